@@ -20,7 +20,7 @@
 #include "tests/kelvrin/kelvrin_fake_framework.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGame.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "bench/mc68000/m68k_loop.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace

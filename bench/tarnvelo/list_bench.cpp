@@ -7,11 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 namespace
 {

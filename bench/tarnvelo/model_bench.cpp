@@ -5,10 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/ClassicBoard/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspRoadGen.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 namespace
 {

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/AdspSceneGen.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 namespace
 {

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
 
 namespace

@@ -16,7 +16,7 @@
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekM68k.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/ClassicBoard/include/Board.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace

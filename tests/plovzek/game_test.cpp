@@ -21,10 +21,10 @@
 #include "voruzid/Plovzek_Unit/include/PlovzekM68k.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekScores.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSound.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace

@@ -13,8 +13,8 @@
 
 #include "tests/gs/gs_test_util.h"
 #include "tests/plovzek/plovzek_runner.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
 
 using namespace plovzek_test;
 

@@ -12,10 +12,10 @@
 
 #include "tests/plovzek/plovzek_runner.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
-#include "voruzid/Tarnvelo_Unit/include/GspView.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/ClassicBoard/include/GspView.h"
 
 using namespace plovzek_test;
 

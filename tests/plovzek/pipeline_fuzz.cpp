@@ -13,9 +13,9 @@
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSceneGen.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
 #include "tests/support/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

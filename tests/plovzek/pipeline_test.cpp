@@ -10,10 +10,10 @@
 #include "tests/plovzek/plovzek_runner.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSceneGen.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
 
 using namespace plovzek_test;
 

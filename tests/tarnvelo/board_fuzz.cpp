@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 #include "voruzid/mc68000/m68k.h"
 #include "tests/support/fuzz_target.h"
 

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace tarnvelo_test

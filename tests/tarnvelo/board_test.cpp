@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "tests/tarnvelo/board_runner.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 using namespace tarnvelo_test;
 

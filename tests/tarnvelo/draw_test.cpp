@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "tests/gs/gs_test_util.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
-#include "voruzid/Tarnvelo_Unit/include/GspView.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspView.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 namespace
 {

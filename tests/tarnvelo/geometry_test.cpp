@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/include/AdspGeometry.h"
-#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
+#include "voruzid/ClassicBoard/include/AdspGeometry.h"
+#include "voruzid/ClassicBoard/include/AdspSceneGen.h"
 
 namespace
 {

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 namespace
 {

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/rom_set_cases.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
 
 namespace

@@ -14,12 +14,13 @@
 
 #include "console/base/fuzz_mark.h"
 #include "tests/support/fuzz_seeds.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspRoadGen.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 namespace
 {

@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
-#include "voruzid/Tarnvelo_Unit/include/GspView.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/AdspSceneGen.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspView.h"
+#include "voruzid/Tarnvelo_Unit/include/DspPort.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // Which folders a product file may include from: never tests/ (a program built from a test's
 // support would ship stand-ins), and a board's folder only from inside that board. What boards
-// share lives in voruzid/common and the processors' own folders.
+// share lives in voruzid/common, voruzid/ClassicBoard (the graphics processor and 3D pipeline of
+// the polygon driving board and the tube racer's) and the processors' own folders.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,10 +24,7 @@ const std::vector<std::string> BOARDS = {"voruzid/Kelvrin_Unit/", "voruzid/Plovz
                                          "board/"};
 
 // Includes still to be moved off, each {including folder, included folder}.
-const std::vector<std::pair<std::string, std::string>> PENDING = {
-    // The tube racer's board runs on the polygon board's graphics processor and 3D pipeline.
-    {"voruzid/Plovzek_Unit/", "voruzid/Tarnvelo_Unit/"},
-};
+const std::vector<std::pair<std::string, std::string>> PENDING = {};
 
 // Includes of a guarded folder that are the design, each {including folder, included path}:
 // the arcade image calls its board through cab_io.h alone, and the tool that writes battery

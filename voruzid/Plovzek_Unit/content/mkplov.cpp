@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/content/content_util.h"
+#include "voruzid/ClassicBoard/content/content_util.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSceneGen.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSound.h"
 

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "voruzid/Tarnvelo_Unit/include/AdspGeometry.h"
+#include "voruzid/ClassicBoard/include/AdspGeometry.h"
 
 constexpr int PLOVZEK_ADSP_FIRST_RECORD = 0xA00;
 constexpr int PLOVZEK_ADSP_RECORD_WORDS = 24;

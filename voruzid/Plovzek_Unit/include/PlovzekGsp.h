@@ -4,7 +4,7 @@
 // clearing, start-up text and the video readout.
 //
 // The memories, the I/O registers, the B-file, the latches and the shared map handlers are the
-// polygon driving board's graphics processor (voruzid/Tarnvelo_Unit/include/Gsp.h): frame memory,
+// polygon driving board's graphics processor (voruzid/ClassicBoard/include/Gsp.h): frame memory,
 // GSP RAM (the first 512 KB of the memory image, all the map reaches), the palette RAMs, g_gsp;
 // host interface A's fields are g_gspPort and g_gspHostControl, B's g_gspSecondPort.
 #pragma once
@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "voruzid/Plovzek_Unit/include/PlovzekGspList.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
 
 // The two frames by their OFFSET values (two bits a pixel, a row of 1024 bits = 512 pixels) and
 // their frame-memory bytes; 240 rows each.

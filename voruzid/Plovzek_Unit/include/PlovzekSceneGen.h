@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
+#include "voruzid/ClassicBoard/include/AdspSceneGen.h"
 
 namespace plov_scene
 {

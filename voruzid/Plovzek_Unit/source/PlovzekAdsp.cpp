@@ -8,9 +8,9 @@
 
 #include "console/base/fuzz_mark.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
 
 PlovzekAdspState g_plovzekAdsp;
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
 
 PlovzekMachineState g_plovzek;
 PlovzekSoundCommand g_plovzekSound[PLOVZEK_SOUND_COMMANDS];

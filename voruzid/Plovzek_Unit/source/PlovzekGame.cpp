@@ -12,8 +12,8 @@
 #include "voruzid/Plovzek_Unit/include/PlovzekM68k.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekScores.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSound.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
 #include "voruzid/mc68000/m68k.h"
 
 const PlovzekRomEntry g_plovzekRoms[PLOVZEK_ROM_ENTRIES] = {

@@ -10,9 +10,9 @@
 #include "console/base/fuzz_mark.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGspList.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
 #include "voruzid/mc68000/m68k.h"
 
 PlovzekGspListState g_plovzekGspList;

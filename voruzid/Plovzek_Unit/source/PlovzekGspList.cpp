@@ -10,10 +10,10 @@
 #include "console/base/fuzz_mark.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
-#include "voruzid/Tarnvelo_Unit/include/GspView.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/ClassicBoard/include/GspView.h"
 
 PlovzekGspDrawState g_plovzekGspDraw;
 

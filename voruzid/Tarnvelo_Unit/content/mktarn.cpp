@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "voruzid/Tarnvelo_Unit/content/content_util.h"
-#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
+#include "voruzid/ClassicBoard/content/content_util.h"
+#include "voruzid/ClassicBoard/include/AdspSceneGen.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspRoadGen.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/ClassicBoard/include/Board.h"
 
 MathDeviceState g_math;
 

@@ -3,9 +3,9 @@
 // steering wheel in the menus.
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
 #include "voruzid/mc68000/m68k.h"
 
 RomHook g_romHooks[ROM_HOOKS];

@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "console/base/fuzz_mark.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/DspPort.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 
 SimState g_sim;

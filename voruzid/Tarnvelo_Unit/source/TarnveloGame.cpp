@@ -1,4 +1,5 @@
 // TarnveloGame.cpp -- the polygon driving game's driver.
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 #include "framework/source/MC_DFSound.h"
 #include "framework/source/TimeMonitor.h"
 #include "framework/source/resfile.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
 
 const RomLoadEntry g_tarnveloRoms[TARNVELO_ROM_ENTRIES] = {

@@ -1,7 +1,7 @@
 // AdspGeometry.cpp -- transform, polygon walk, shading, clipping, projection, scan records and
 // the depth list of the 3D pipeline. The DSP's 32-bit sums wrap: they are computed unsigned.
 // Built without contraction into fused multiply-adds: the float steps' rounding is behaviour.
-#include "voruzid/Tarnvelo_Unit/include/AdspGeometry.h"
+#include "voruzid/ClassicBoard/include/AdspGeometry.h"
 
 #include <algorithm>
 #include <array>

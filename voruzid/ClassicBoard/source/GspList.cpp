@@ -9,11 +9,11 @@
 #include <iterator>
 
 #include "console/base/fuzz_mark.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
-#include "voruzid/Tarnvelo_Unit/include/GspView.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/ClassicBoard/include/GspView.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "voruzid/Tarnvelo_Unit/include/AdspGeometry.h"
+#include "voruzid/ClassicBoard/include/AdspGeometry.h"
 
 constexpr int ADSP_WORDS = 8192;
 constexpr int ADSP_FIRST_RECORD_WORD = 2560;

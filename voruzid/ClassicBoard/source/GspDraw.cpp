@@ -2,7 +2,7 @@
 // the fill colour and frame memory. Drawing writes only frame memory; pixel-block transfers
 // also reach processor RAM where the address map puts them. Every address outside the memories
 // reads 0 and drops its write.
-#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
+#include "voruzid/ClassicBoard/include/GspDraw.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,10 +11,10 @@
 
 #include "console/base/fuzz_mark.h"
 #include "framework/source/image.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
 
 static_assert(std::endian::native == std::endian::little, "frame words are read as host words");
 

@@ -1,6 +1,7 @@
-// BoardDevices.h -- the board's small devices as the 68010 sees them: switch ports and latches
-// (pages 6 and A), the converters (page B), the 3D-pipeline DSP's port registers, the sound-board
-// command port and the DSP port; and the fourteen input channels behind them.
+// BoardDevices.h -- the polygon driving board's small devices as the 68010 sees them, which the
+// tube racer's board shares: switch ports and latches (pages 6 and A), the converters (page B),
+// the 3D-pipeline DSP's port registers, the sound-board command port; and the fourteen input
+// channels behind them.
 #pragma once
 
 #include <cstdint>
@@ -98,19 +99,6 @@ struct AdspPortState
 };
 extern AdspPortState g_adspPort;
 
-// The DSP port's registers.
-struct DspPortState
-{
-  uint16_t address;
-  uint8_t bank;
-  uint16_t r8;
-  uint8_t r12;
-  uint16_t r14;
-  uint16_t r16; // also read by the simulation DSP's exchange
-  uint16_t r24;
-};
-extern DspPortState g_dspPort;
-
 // Channels: 2..9 keep value AND 0xFF, the others the 16-bit value; other numbers are ignored.
 void SetInputChannel(int channel, int16_t value);
 uint8_t InputChannelByte(int channel);
@@ -128,8 +116,6 @@ void InputShiftGear(int direction);
 void BoardResetIoState();
 // The sound records to their reset values (flags 0, volume 0, frequency 0x2000).
 void BoardResetSoundChannels();
-// The DSP port's registers to 0.
-void BoardResetDspPort();
 
 // Page handlers of the devices (addresses are 24-bit).
 uint8_t Page6Read8(uint32_t a);
@@ -149,6 +135,3 @@ uint16_t AdspPortRead16(uint32_t a);
 void AdspPortWrite16(uint32_t a, uint16_t v);
 // 0x840000-0x84FFFF, word writes.
 void SoundPortWrite16(uint32_t a, uint16_t v);
-// 0x850000-0x85C7FF, word accesses.
-uint16_t DspPortRead16(uint32_t a);
-void DspPortWrite16(uint32_t a, uint16_t v);

@@ -1,89 +1,18 @@
-// Board.cpp -- the polygon driving board's memories, page table and reset.
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
+// TarnveloBoard.cpp -- the polygon driving board's page table, its ROM window and its reset.
+#include "voruzid/Tarnvelo_Unit/include/TarnveloBoard.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <iterator>
-
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
-#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/DspPort.h"
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
-#include "console/base/zero_pages.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 
 namespace
 {
-// Buffers a flat block reaches carry 4 guard bytes: a word or long at a memory's last byte is
-// served whole from the buffer (a long written at main RAM's last word keeps its low half there).
-constexpr uint32_t GUARD = 4;
-
-// The zero-filled memories (about 3 MB) are blocks whose clear drops the pages written since
-// the last one: a reset costs what the run wrote, not every byte.
-uint8_t* s_programRom = nullptr;
-uint8_t* s_workRam = nullptr;
-uint8_t* s_dataRom = nullptr;
-uint8_t* s_mainRam = nullptr;
-uint8_t* s_dspBank0 = nullptr;
-uint8_t* s_simRam = nullptr;
-uint8_t* s_adspDataRam = nullptr;
-uint8_t* s_adspProgramRam = nullptr; // both banks, one after the other
-uint8_t* s_adspDataRom = nullptr;
-uint8_t* s_gspRam = nullptr;
-uint8_t* s_frameMemory = nullptr;
-
-struct ZeroMemory
-{
-  uint8_t** block;
-  size_t bytes;
-};
-constexpr ZeroMemory ZERO_MEMORIES[] = {
-    {&s_programRom, BOARD_PROGRAM_ROM_SIZE + GUARD},
-    {&s_workRam, BOARD_WORK_RAM_SIZE + GUARD},
-    {&s_dataRom, BOARD_DATA_ROM_SIZE + GUARD},
-    {&s_mainRam, BOARD_MAIN_RAM_SIZE + GUARD},
-    {&s_dspBank0, BOARD_DSP_BANK0_SIZE},
-    {&s_simRam, BOARD_SIM_RAM_SIZE},
-    {&s_adspDataRam, BOARD_ADSP_DATA_RAM_SIZE},
-    {&s_adspProgramRam, 2 * BOARD_ADSP_PROGRAM_RAM_SIZE},
-    {&s_adspDataRom, BOARD_ADSP_DATA_ROM_SIZE},
-    {&s_gspRam, BOARD_GSP_RAM_SIZE},
-    {&s_frameMemory, BOARD_FRAME_MEMORY_SIZE},
-};
-
-// Maps them at start-up, or at the first accessor or reset that runs before that.
-bool MapZeroMemories()
-{
-  if (s_programRom == nullptr)
-    for (const ZeroMemory& m : ZERO_MEMORIES)
-      *m.block = console::MapZeroPages(m.bytes);
-  return true;
-}
-[[maybe_unused]] const bool s_zeroMemoriesMapped = MapZeroMemories();
-uint8_t* Mapped(uint8_t** block)
-{
-  // They are mapped all at once: a mapped block needs no look at the others (the pipeline reads
-  // its ROM through here word by word).
-  if (*block == nullptr)
-    MapZeroMemories();
-  return *block;
-}
-
-uint8_t s_nvram[BOARD_NVRAM_SIZE];
-uint8_t s_paletteRam1[BOARD_PALETTE_RAM_SIZE];
-uint8_t s_paletteRam2[BOARD_PALETTE_RAM_SIZE];
-uint32_t s_gspBFile[BOARD_GSP_BFILE_WORDS];
-uint8_t s_secondHostStore[4];
-
-uint64_t s_unmapped = 0;
-uint64_t s_refusals = 0;
-const char* s_lastRefusal = "";
-// The kinds already logged on this board; past the last slot every refusal is logged.
-const char* s_loggedKinds[16] = {};
 uint32_t s_romBank = 0;
-
 uint16_t Be16(const uint8_t* p)
 {
   return static_cast<uint16_t>(p[0] << 8 | p[1]);
@@ -144,22 +73,22 @@ uint32_t WindowOffset(uint32_t a)
 
 uint8_t Page0Read8(uint32_t a)
 {
-  return s_programRom[a < WINDOW ? a : WindowOffset(a)];
+  return BoardProgramRom()[a < WINDOW ? a : WindowOffset(a)];
 }
 uint16_t Page0Read16(uint32_t a)
 {
   if (a < WINDOW)
-    return Be16(s_programRom + a);
-  return static_cast<uint16_t>(s_programRom[WindowOffset(a)] << 8 |
-                               s_programRom[WindowOffset(a + 1)]);
+    return Be16(BoardProgramRom() + a);
+  return static_cast<uint16_t>(BoardProgramRom()[WindowOffset(a)] << 8 |
+                               BoardProgramRom()[WindowOffset(a + 1)]);
 }
 uint32_t Page0Read32(uint32_t a)
 {
   if (a < WINDOW)
-    return Be32(s_programRom + a);
+    return Be32(BoardProgramRom() + a);
   uint32_t v = 0;
   for (uint32_t i = 0; i < 4; i++)
-    v = v << 8 | s_programRom[WindowOffset(a + i)];
+    v = v << 8 | BoardProgramRom()[WindowOffset(a + i)];
   return v;
 }
 void Page0Write16(uint32_t a, uint16_t v)
@@ -239,13 +168,13 @@ constexpr uint32_t DATA_ROM = 0x940000;
 // The data ROM repeats through its 768 KB window.
 const uint8_t* DataRomAt(uint32_t a)
 {
-  return s_dataRom + ((a - DATA_ROM) & (BOARD_DATA_ROM_SIZE - 1));
+  return BoardDataRom() + ((a - DATA_ROM) & (BOARD_DATA_ROM_SIZE - 1));
 }
 
 uint8_t Page9Read8(uint32_t a)
 {
   if (a < WORK_RAM_END)
-    return s_workRam[a - WORK_RAM];
+    return BoardWorkRam()[a - WORK_RAM];
   if (a < DATA_ROM)
     return a > 0x917FFF ? 0x40 : 0;
   return *DataRomAt(a);
@@ -253,14 +182,14 @@ uint8_t Page9Read8(uint32_t a)
 void Page9Write8(uint32_t a, uint8_t v)
 {
   if (a < WORK_RAM_END)
-    s_workRam[a - WORK_RAM] = v;
+    BoardWorkRam()[a - WORK_RAM] = v;
   else
     BoardUnmappedAccess();
 }
 uint16_t Page9Read16(uint32_t a)
 {
   if (a < WORK_RAM_END)
-    return Be16(s_workRam + (a - WORK_RAM));
+    return Be16(BoardWorkRam() + (a - WORK_RAM));
   if (a < DATA_ROM)
     return MathDeviceRead16(a);
   return Be16(DataRomAt(a));
@@ -268,7 +197,7 @@ uint16_t Page9Read16(uint32_t a)
 void Page9Write16(uint32_t a, uint16_t v)
 {
   if (a < WORK_RAM_END)
-    PutBe16(s_workRam + (a - WORK_RAM), v);
+    PutBe16(BoardWorkRam() + (a - WORK_RAM), v);
   else if (a < DATA_ROM)
     MathDeviceWrite16(a, v);
   else
@@ -277,7 +206,7 @@ void Page9Write16(uint32_t a, uint16_t v)
 uint32_t Page9Read32(uint32_t a)
 {
   if (a < WORK_RAM_END)
-    return Be32(s_workRam + (a - WORK_RAM));
+    return Be32(BoardWorkRam() + (a - WORK_RAM));
   if (a < DATA_ROM)
   {
     BoardUnmappedAccess();
@@ -288,7 +217,7 @@ uint32_t Page9Read32(uint32_t a)
 void Page9Write32(uint32_t a, uint32_t v)
 {
   if (a < WORK_RAM_END)
-    PutBe32(s_workRam + (a - WORK_RAM), v);
+    PutBe32(BoardWorkRam() + (a - WORK_RAM), v);
   else
     BoardUnmappedAccess();
 }
@@ -314,7 +243,7 @@ uint32_t NvramLoad(uint32_t a, int n)
   for (int i = 0; i < n; i++)
   {
     const uint32_t b = a + static_cast<uint32_t>(i);
-    v = v << 8 | (b < NVRAM_END ? s_nvram[b - NVRAM] : 0);
+    v = v << 8 | (b < NVRAM_END ? BoardNvram()[b - NVRAM] : 0);
   }
   return v;
 }
@@ -324,20 +253,20 @@ void NvramStore(uint32_t a, uint32_t v, int n)
   {
     const uint32_t b = a + static_cast<uint32_t>(i);
     if (b < NVRAM_END)
-      s_nvram[b - NVRAM] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+      BoardNvram()[b - NVRAM] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
   }
 }
 
 uint8_t PageFRead8(uint32_t a)
 {
   if (a >= MAIN_RAM)
-    return s_mainRam[a - MAIN_RAM];
+    return BoardMainRam()[a - MAIN_RAM];
   return a >= NVRAM ? static_cast<uint8_t>(NvramLoad(a, 1)) : 0;
 }
 uint16_t PageFRead16(uint32_t a)
 {
   if (a >= MAIN_RAM)
-    return Be16(s_mainRam + (a - MAIN_RAM));
+    return Be16(BoardMainRam() + (a - MAIN_RAM));
   if (a >= NVRAM)
     return static_cast<uint16_t>(NvramLoad(a, 2));
   BoardUnmappedAccess();
@@ -346,7 +275,7 @@ uint16_t PageFRead16(uint32_t a)
 uint32_t PageFRead32(uint32_t a)
 {
   if (a >= MAIN_RAM)
-    return Be32(s_mainRam + (a - MAIN_RAM));
+    return Be32(BoardMainRam() + (a - MAIN_RAM));
   if (a >= NVRAM)
     return NvramLoad(a, 4);
   BoardUnmappedAccess();
@@ -355,14 +284,14 @@ uint32_t PageFRead32(uint32_t a)
 void PageFWrite8(uint32_t a, uint8_t v)
 {
   if (a >= MAIN_RAM)
-    s_mainRam[a - MAIN_RAM] = v;
+    BoardMainRam()[a - MAIN_RAM] = v;
   else if (a >= NVRAM)
     NvramStore(a, v, 1);
 }
 void PageFWrite16(uint32_t a, uint16_t v)
 {
   if (a >= MAIN_RAM)
-    PutBe16(s_mainRam + (a - MAIN_RAM), v);
+    PutBe16(BoardMainRam() + (a - MAIN_RAM), v);
   else if (a >= NVRAM)
     NvramStore(a, v, 2);
   else
@@ -371,7 +300,7 @@ void PageFWrite16(uint32_t a, uint16_t v)
 void PageFWrite32(uint32_t a, uint32_t v)
 {
   if (a >= MAIN_RAM)
-    PutBe32(s_mainRam + (a - MAIN_RAM), v);
+    PutBe32(BoardMainRam() + (a - MAIN_RAM), v);
   else if (a >= NVRAM)
     NvramStore(a, v, 4);
   else
@@ -401,94 +330,21 @@ const PageHandlers g_boardPages[16] = {PAGE0, UNMAPPED, UNMAPPED, UNMAPPED, UNMA
                                        PAGE6, UNMAPPED, PAGE8,    PAGE9,    PAGEA,    PAGEB,
                                        PAGEC, UNMAPPED, UNMAPPED, PAGEF};
 
-uint8_t* BoardProgramRom()
-{
-  return Mapped(&s_programRom);
-}
-uint8_t* BoardMainRam()
-{
-  return Mapped(&s_mainRam);
-}
-uint8_t* BoardNvram()
-{
-  return s_nvram;
-}
-uint8_t* BoardWorkRam()
-{
-  return Mapped(&s_workRam);
-}
-uint8_t* BoardDataRom()
-{
-  return Mapped(&s_dataRom);
-}
-uint8_t* BoardDspBank0()
-{
-  return Mapped(&s_dspBank0);
-}
-uint8_t* BoardSimRam()
-{
-  return Mapped(&s_simRam);
-}
-uint8_t* BoardAdspDataRam()
-{
-  return Mapped(&s_adspDataRam);
-}
-uint8_t* BoardAdspProgramRam(int bank)
-{
-  return Mapped(&s_adspProgramRam) + (bank & 1) * BOARD_ADSP_PROGRAM_RAM_SIZE;
-}
-uint8_t* BoardAdspDataRom()
-{
-  return Mapped(&s_adspDataRom);
-}
-uint8_t* BoardGspRam()
-{
-  return Mapped(&s_gspRam);
-}
-uint8_t* BoardFrameMemory()
-{
-  return Mapped(&s_frameMemory);
-}
-uint8_t* BoardPaletteRam1()
-{
-  return s_paletteRam1;
-}
-uint8_t* BoardPaletteRam2()
-{
-  return s_paletteRam2;
-}
-uint32_t* BoardGspBFile()
-{
-  return s_gspBFile;
-}
-uint8_t* BoardSecondHostStore()
-{
-  return s_secondHostStore;
-}
-
 void BoardAllocate()
 {
-  MapZeroMemories();
-  for (const ZeroMemory& m : ZERO_MEMORIES)
-    console::ClearZeroPages(*m.block, m.bytes);
-  std::memset(s_nvram, 0xFF, sizeof s_nvram);
-  std::memset(s_paletteRam1, 0, sizeof s_paletteRam1);
-  std::memset(s_paletteRam2, 0, sizeof s_paletteRam2);
-  std::memset(s_gspBFile, 0, sizeof s_gspBFile);
-  std::memset(s_secondHostStore, 0, sizeof s_secondHostStore);
+  BoardClearMemories();
   BoardResetIoState();
   GspResetHostPort();
   SimResetState();
   GspResetSecondHostPort();
+  GspSetSecondPortStep(SimStep);
   AdspResetState();
   BoardResetDspPort();
   InputReset();
   BoardResetHooks();
   s_romBank = 0;
   g_ioPorts.port608000Writes = 0;
-  s_refusals = 0;
-  s_lastRefusal = "";
-  std::fill(std::begin(s_loggedKinds), std::end(s_loggedKinds), nullptr);
+  BoardResetRefusals();
 }
 
 namespace
@@ -505,51 +361,17 @@ void BoardConnectCpu()
 {
   M68kSetPageTable(g_boardPages);
   M68kUnmapFlat(0, 0xFFFFFF);
-  M68kMapFlat(0x000000, WINDOW - 1, s_programRom, false);
+  M68kMapFlat(0x000000, WINDOW - 1, BoardProgramRom(), false);
   // Work RAM up to the block the math device shares.
-  M68kMapFlat(WORK_RAM, WORK_RAM + 0xFFFF, s_workRam, true);
+  M68kMapFlat(WORK_RAM, WORK_RAM + 0xFFFF, BoardWorkRam(), true);
   for (uint32_t mirror = DATA_ROM; mirror < 0xA00000; mirror += BOARD_DATA_ROM_SIZE)
-    M68kMapFlat(mirror, mirror + BOARD_DATA_ROM_SIZE - 1, s_dataRom, false);
-  M68kMapFlat(MAIN_RAM, 0xFFFFFF, s_mainRam, true);
+    M68kMapFlat(mirror, mirror + BOARD_DATA_ROM_SIZE - 1, BoardDataRom(), false);
+  M68kMapFlat(MAIN_RAM, 0xFFFFFF, BoardMainRam(), true);
   M68kSetJsrHook(BoardCheckRomHook);
   M68kSetResetHook(RecreateGraphicsProgram);
   M68kSetSliceEnd(nullptr);
 }
 
-void BoardUnmappedAccess()
-{
-  s_unmapped++;
-  BoardRefuse("an access to an address no device serves");
-}
-
-void BoardRefuse(const char* what)
-{
-  s_refusals++;
-  s_lastRefusal = what;
-  for (const char*& kind : s_loggedKinds)
-  {
-    if (kind == what)
-      return;
-    if (!kind)
-    {
-      kind = what;
-      break;
-    }
-  }
-  std::printf("ZOR2: board refused %s\n", what);
-}
-uint64_t BoardRefusalCount()
-{
-  return s_refusals;
-}
-const char* BoardLastRefusal()
-{
-  return s_lastRefusal;
-}
-uint64_t BoardUnmappedCount()
-{
-  return s_unmapped;
-}
 uint32_t BoardRomBank()
 {
   return s_romBank;

@@ -1,6 +1,6 @@
 // Gsp.cpp -- the graphics processor's host ports, address map, registers, latches and palette
 // RAMs, and the replaced program's frame control.
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,10 @@
 #include <memory>
 
 #include "console/base/fuzz_mark.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/GspList.h"
-#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/GspList.h"
 #include "voruzid/mc68000/m68k.h"
 
 GspModule g_gsp;
@@ -25,6 +24,7 @@ int g_simResetPending = 0;
 namespace
 {
 std::unique_ptr<GspHleState> s_hle;
+void (*s_secondPortStep)() = nullptr;
 
 int32_t& B(int r)
 {
@@ -345,7 +345,8 @@ void PortWrite16(GspHostPort& p, uint16_t& control, uint32_t reg, uint16_t value
   {
     p.controlLow = static_cast<uint16_t>(p.controlLow & ~0x8u);
     SetControl(p, control);
-    SimStep();
+    if (s_secondPortStep)
+      s_secondPortStep();
     g_m68k.cycles -= 4000;
     M68kInterrupt(1);
   }
@@ -448,6 +449,11 @@ void GspResetSecondHostPort()
   g_gspSecondPort = GspHostPort{0, 0x3800, 0, 0x3800, 0};
   g_gsp.simRunning = 0;
   g_simResetPending = 1;
+}
+
+void GspSetSecondPortStep(void (*step)())
+{
+  s_secondPortStep = step;
 }
 
 void GspFlipFrame()

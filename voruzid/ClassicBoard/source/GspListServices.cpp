@@ -3,8 +3,8 @@
 // reset and the panel are GspList.cpp and GspPanel.cpp.
 #include <cstring>
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
 
 namespace
 {

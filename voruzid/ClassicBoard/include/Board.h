@@ -1,10 +1,8 @@
-// Board.h -- the polygon driving board's memory map: its memories, the 68010 page table and the
-// board reset.
+// Board.h -- the memories of the polygon driving board, which the tube racer's board shares for
+// its graphics processor and 3D pipeline, and the count of the paths a board refuses.
 #pragma once
 
 #include <cstdint>
-
-#include "voruzid/mc68000/m68k.h"
 
 // Sizes of the board's memories in bytes.
 constexpr uint32_t BOARD_PROGRAM_ROM_SIZE = 0x100000;
@@ -41,18 +39,9 @@ uint8_t* BoardPaletteRam2();
 uint32_t* BoardGspBFile();       // 15 registers
 uint8_t* BoardSecondHostStore(); // 4 bytes
 
-// The page table, indexed by address bits 20-23; handlers take 24-bit addresses.
-extern const PageHandlers g_boardPages[16];
-
-// Clears every memory to its fill value (the zero-filled ones by giving their pages back to the
-// host, or in place when a quarter or more of their pages were touched) and resets the devices,
-// the input channels, the sound records, the ROM hook table and the banked ROM window. Run once,
-// before the images load.
-void BoardAllocate();
-
-// Installs the page table, the flat blocks of the plain memories and the JSR hook in the 68010
-// interpreter. The machine calls it after BoardAllocate, before the first slice.
-void BoardConnectCpu();
+// Clears every memory to its fill value: the zero-filled ones by giving their pages back to the
+// host, or in place when a quarter or more of their pages were touched.
+void BoardClearMemories();
 
 // Called by every handler for an address it does not serve; it only counts them (for tests
 // and debugging) and changes nothing.
@@ -65,10 +54,5 @@ uint64_t BoardUnmappedCount();
 void BoardRefuse(const char* what);
 uint64_t BoardRefusalCount();
 const char* BoardLastRefusal();
-
-// The banked ROM window at 0x0E0000-0x0FFFFF: the bank it shows (0..3). A word written anywhere
-// in the window selects bank (value AND 3); reads and other writes leave it.
-uint32_t BoardRomBank();
-
-// Writes to port 0x608000 since the reset (the port has no further effect).
-uint32_t BoardPort608000Writes();
+// Forgets the refusals and the kinds already logged.
+void BoardResetRefusals();

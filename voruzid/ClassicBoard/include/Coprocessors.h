@@ -1,5 +1,5 @@
-// Coprocessors.h -- what the board reaches of the graphics processor (Gsp.h), the 3D-pipeline
-// DSP (Adsp.h) and the simulation DSP (SimDsp.h).
+// Coprocessors.h -- what the board reaches of the graphics processor (Gsp.h) and the 3D-pipeline
+// DSP (Adsp.h), and the hand-over to the polygon driving board's simulation DSP.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ void GspClearHostInterrupt();
 // reset-pending flag), to their reset state.
 void GspResetHostPort();
 void GspResetSecondHostPort();
+// The step the second host port's step request runs: the polygon driving board's simulation
+// DSP, which its reset installs; the tube racer's board has no simulation DSP and leaves it unset.
+void GspSetSecondPortStep(void (*step)());
 // The frame flip of the ROM hook at 0x026F24, and the graphics program started afresh.
 void GspFlipFrame();
 void GspDestroyHle();

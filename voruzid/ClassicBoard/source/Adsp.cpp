@@ -1,15 +1,15 @@
 // Adsp.cpp -- the 3D-pipeline DSP's memories on page 8, the start trigger, the parameter block,
 // the object scan and walk, the output layout and its copy into the graphics processor's RAM.
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "console/base/fuzz_mark.h"
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/ClassicBoard/include/Gsp.h"
 
 AdspPipeline g_adsp;
 

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "console/base/fuzz_mark.h"
-#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
-#include "voruzid/Tarnvelo_Unit/include/AdspGeometry.h"
+#include "voruzid/ClassicBoard/include/Adsp.h"
+#include "voruzid/ClassicBoard/include/AdspGeometry.h"
 
 AdspDepthList g_adspDepth;
 

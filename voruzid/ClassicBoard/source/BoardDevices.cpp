@@ -1,12 +1,11 @@
-// BoardDevices.cpp -- switch ports, latches, converters, the DSP port registers, the sound-board
-// port and the input channels of the polygon driving board.
-#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+// BoardDevices.cpp -- switch ports, latches, converters, the 3D-pipeline DSP's port registers, the
+// sound-board port and the input channels of the polygon driving board.
+#include "voruzid/ClassicBoard/include/BoardDevices.h"
 
 #include <cstring>
 
-#include "voruzid/Tarnvelo_Unit/include/Board.h"
-#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
-#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/ClassicBoard/include/Board.h"
+#include "voruzid/ClassicBoard/include/Coprocessors.h"
 
 const InputChannelDesc g_inputChannelDescs[INPUT_CHANNELS] = {
     {0xFFFF, 65313, 1, 0, 0, 0, 0},       {0xFFFF, 65535, 1, 0, 0, 0, 0},
@@ -22,7 +21,6 @@ InputState g_input;
 SoundPortState g_soundPort;
 IoPortState g_ioPorts;
 AdspPortState g_adspPort;
-DspPortState g_dspPort;
 
 namespace
 {
@@ -255,11 +253,6 @@ void BoardResetSoundChannels()
 {
   for (SoundChannelRecord& r : g_soundPort.channels)
     r = {0, 0, 0, 0x2000};
-}
-
-void BoardResetDspPort()
-{
-  g_dspPort = {};
 }
 
 // ---- page 6 -----------------------------------------------------------------------------------
@@ -566,121 +559,4 @@ void SoundPortWrite16(uint32_t a, uint16_t v)
   }
   g_soundPort.previousCommand = v;
   g_soundPort.previousHigh = v >> 8;
-}
-
-// ---- the DSP port (0x850000-0x85C7FF, repeating every 256 bytes) --------------------------------
-namespace
-{
-constexpr uint32_t SIM_STEP_ADDRESS = 0x613E08;
-
-// Banks 0x60-0x6F reach the simulation DSP's RAM (0x64-0x6F lie past it: reads 0, writes
-// vanish).
-bool IsSimBank(uint32_t bank)
-{
-  return bank >= 0x60 && bank <= 0x6F;
-}
-
-// Bank 0's memory for the data register, null otherwise.
-uint8_t* DspPortTarget(uint32_t target)
-{
-  const uint32_t bank = target >> 16;
-  if (bank == 0)
-    return BoardDspBank0() + target;
-  if (bank != 0xFF && !IsSimBank(bank))
-    BoardUnmappedAccess();
-  return nullptr;
-}
-
-void DspPortAdvance()
-{
-  if (g_dspPort.address <= 0xFFFD)
-  {
-    g_dspPort.address = static_cast<uint16_t>(g_dspPort.address + 2);
-    return;
-  }
-  g_dspPort.address = g_dspPort.address == 0xFFFF ? 1 : 0;
-  g_dspPort.bank = static_cast<uint8_t>(g_dspPort.bank + 1);
-}
-
-uint32_t DspPortAddress()
-{
-  return (g_dspPort.address & 0xFFFEu) | static_cast<uint32_t>(g_dspPort.bank) << 16;
-}
-} // namespace
-
-uint16_t DspPortRead16(uint32_t a)
-{
-  switch (a & 0xFF)
-  {
-  case 0:
-    return g_dspPort.address | 1;
-  case 4:
-  {
-    const uint32_t target = DspPortAddress();
-    uint16_t v = 0;
-    if (IsSimBank(target >> 16))
-      v = target == SIM_STEP_ADDRESS ? 0 : SimRamRead16(target);
-    else if (const uint8_t* p = DspPortTarget(target))
-      v = static_cast<uint16_t>(p[0] << 8 | p[1]);
-    DspPortAdvance();
-    return v;
-  }
-  case 8:
-    return g_dspPort.r8;
-  case 0xC:
-    return g_dspPort.r12;
-  case 0xE:
-    return g_dspPort.r14;
-  case 0x10:
-    return g_dspPort.r16;
-  case 0x16:
-    return g_dspPort.bank;
-  case 0x18:
-    return g_dspPort.r24;
-  default:
-    return 0;
-  }
-}
-
-void DspPortWrite16(uint32_t a, uint16_t v)
-{
-  switch (a & 0xFF)
-  {
-  case 0:
-    g_dspPort.address = v;
-    break;
-  case 4:
-  {
-    const uint32_t target = DspPortAddress();
-    DspPortAdvance();
-    if (IsSimBank(target >> 16))
-      SimRamWrite16(target, v);
-    else if (uint8_t* p = DspPortTarget(target))
-    {
-      p[0] = static_cast<uint8_t>(v >> 8);
-      p[1] = static_cast<uint8_t>(v);
-    }
-    break;
-  }
-  case 8:
-    g_dspPort.r8 = v;
-    break;
-  case 0xC:
-    g_dspPort.r12 = static_cast<uint8_t>(v);
-    break;
-  case 0xE:
-    g_dspPort.r14 = v;
-    break;
-  case 0x10:
-    g_dspPort.r16 = v;
-    break;
-  case 0x16:
-    g_dspPort.bank = static_cast<uint8_t>(v);
-    break;
-  case 0x18:
-    g_dspPort.r24 = v;
-    break;
-  default:
-    break;
-  }
 }
