@@ -74,6 +74,8 @@
 	.set TEST_STEPS,3
 	.set ROMTEST,0xFFF00		| ROM image past the program's: the self-test writes it
 
+	.include "selftest.inc"
+
 	.text
 	.org 0
 	.long 0xFFFFF0
@@ -649,34 +651,10 @@ uploads:
 	rts
 
 | ---- the self-test ---------------------------------------------------------------------------
-self_test:
-	movem.l %d0-%d4/%a0-%a1,-(%sp)
-	move.w ATTRACTF,%d0
-	addq.w #1,ATTRACTF
-	subi.w #TEST_FIRST,%d0
-	bmi.s 2f
-	move.w %d0,%d1
-	andi.w #15,%d1
-	bne.s 2f
-	lsr.w #4,%d0
-	cmpi.w #TEST_STEPS,%d0
-	bcc.s 2f
-	add.w %d0,%d0
-	move.w %d0,-(%sp)
-	lea test_steps,%a0
-	move.w 0(%a0,%d0.w),%d1
-	jsr 0(%a0,%d1.w)
-	move.w (%sp)+,%d1
-	lea RESULTS,%a0
-	move.w %d0,0(%a0,%d1.w)
-2:	movem.l (%sp)+,%d0-%d4/%a0-%a1
-	rts
+	SELF_TEST_WALK %d0-%d4/%a0-%a1, 4
 test_steps:
 	.word test_io-test_steps, test_host-test_steps, test_rom-test_steps
-passed:	moveq #1,%d0
-	rts
-failed:	moveq #2,%d0
-	rts
+	SELF_TEST_RESULTS
 
 | "TEST " and a character a step: its number when it passed, X when it failed, - before it ran.
 test_line:

@@ -42,6 +42,8 @@
 | display-list words, 0x900360 the other cars' last steps (4 words), 0x90036C a touch's mass and
 | velocity, 0x900372 the race's touches, 0x900380 the touch test's directions, 0x90173E
 | slow-clock word (1 in a race).
+	.include "selftest.inc"
+
 	.text
 	.org 0
 	.long 0xFFFFF0			| supervisor stack
@@ -1507,36 +1509,12 @@ test_line:
 | data ROM, page 6's and page A's latches, the pipeline DSP's latches with its hold and reset,
 | the DSP port's bank 0 and the second host port, the hooks that skip or replace routines,
 | the menu wheel's hooks with the graphics program's restart, and an unassigned opcode.
-self_test:
-	movem.l %d0-%d6/%a0-%a4,-(%sp)
-	move.w ATTRACTF,%d0
-	addq.w #1,ATTRACTF
-	subi.w #TEST_FIRST,%d0
-	bmi.s 82f
-	move.w %d0,%d1
-	andi.w #31,%d1
-	bne.s 82f
-	lsr.w #5,%d0
-	cmpi.w #TEST_STEPS,%d0
-	bcc.s 82f
-	add.w %d0,%d0
-	move.w %d0,-(%sp)
-	lea test_steps,%a0
-	move.w 0(%a0,%d0.w),%d1
-	jsr 0(%a0,%d1.w)
-	move.w (%sp)+,%d1
-	lea RESULTS,%a0
-	move.w %d0,0(%a0,%d1.w)
-82:	movem.l (%sp)+,%d0-%d6/%a0-%a4
-	rts
+	SELF_TEST_WALK %d0-%d6/%a0-%a4, 5
 test_steps:
 	.word test_math-test_steps, test_data_rom-test_steps, test_page6-test_steps
 	.word test_pageA-test_steps, test_adsp-test_steps, test_ports-test_steps
 	.word test_hooks-test_steps, test_wheel-test_steps, test_reset-test_steps
-passed:	moveq #1,%d0
-	rts
-failed:	moveq #2,%d0
-	rts
+	SELF_TEST_RESULTS
 
 | The math device: the fixed results of commands 2, 3 and 8, command 1's parameters taken back,
 | the product (16) and the transposed product (14) of a matrix and a vector, command 7's clear.
