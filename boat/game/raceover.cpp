@@ -10,6 +10,7 @@
 #include "boat/game/llstream.h"
 #include "boat/game/nvram.h"
 #include "boat/game/statemgr.h"
+#include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 
 void statemgr_RaceOver(int qualified)
@@ -22,6 +23,9 @@ void statemgr_RaceOver(int qualified)
   const int secondFinished = racerCount > 1 && racer_Table[1].finishTime != 0.0f;
   nvram_RecordRaceStats(static_cast<int>(local.place), v.chosenTrack, v.chosenBoat[0], finished,
                         secondFinished, static_cast<int>(humanCount));
+  // The win histories count a win only for a finished race in first place: a human whose time
+  // ran out while leading, or a damaged race's place, goes in as a race not won.
+  racectl_RecordResult(finished, static_cast<int>(local.place));
   std::printf("STATEMGR: race over: place %u, finish %.2f, best %.2f\n", local.place,
               static_cast<double>(local.finishTime),
               static_cast<double>(hiscore_GetBestTime(v.chosenTrack)));

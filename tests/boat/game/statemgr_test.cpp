@@ -19,6 +19,7 @@
 #include "tests/support/boat/standins_race.h"
 #include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
+#include "boat/sim/racectl.h"
 #include "port/ps2Helper.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/game/statemgr_fixture.h"
@@ -308,6 +309,52 @@ TEST_F(StateMgr, AGameRoundTrip)
   EXPECT_EQ(standin_race::Races(), 1);
   EXPECT_EQ(nvram_LiveStatistics[0], 1u);
   EXPECT_EQ(nvram_LiveStatistics[3], 1u) << "started from attract mode";
+}
+
+TEST_F(StateMgr, OnlyAFinishedFirstPlaceGoesIntoTheWinHistoriesAsAWin)
+{
+  // The race over hands the local result to race control's win histories: each race adds one
+  // sample to the overall history and the track's, a win only when the player finished first.
+  struct Case
+  {
+    uint32_t place;
+    int finishes;
+    bool won;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, 1, true, "finished first"},
+      {5, 1, false, "finished fifth"},
+      {1, 0, false, "leading when the time ran out"},
+      {0, 0, false, "a damaged race: never placed"},
+      {17, 1, false, "a damaged race: a place past the sixteen"},
+      {0xFFFFFFFFu, 1, false, "a damaged race: a wrapped place"},
+  };
+  racectl_StartupPacing();
+  const MovingAverage& overall = racectl_State.overallWins;
+  const MovingAverage& track = racectl_State.trackWins[4];
+  race_State.track = 4; // as the race's start sets it
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    standin_race::SetResult(c.place, c.finishes);
+    const int before = overall.count;
+    const float wins = overall.sum, trackWins = track.sum;
+    ToBoatChoice();
+    Frame(START);
+    testing::internal::CaptureStdout();
+    Wait(85);
+    Frame();
+    Frame();
+    ASSERT_EQ(statemgr_GameState, STATEMGR_RACE);
+    for (int i = 0; i < 90; ++i)
+      race_Update(0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(statemgr_GameState, STATEMGR_ATTRACT);
+    EXPECT_EQ(overall.count, before + 1);
+    EXPECT_EQ(overall.sum, wins + (c.won ? 1.0f : 0.0f));
+    EXPECT_EQ(track.sum, trackWins + (c.won ? 1.0f : 0.0f)) << "track 4's own history";
+  }
 }
 } // namespace
 

@@ -14,6 +14,8 @@ int s_qualified = 0;
 int s_races = 0;
 int s_frame = 0;
 int s_racing = 0;
+uint32_t s_place = 1;
+int s_finishes = 1;
 
 const test_support::CallLog Record{&s_log};
 } // namespace
@@ -28,6 +30,8 @@ void Reset()
   s_races = 0;
   s_frame = 0;
   s_racing = 0;
+  s_place = 1;
+  s_finishes = 1;
 }
 
 std::vector<std::string>& Log()
@@ -43,6 +47,12 @@ void SetRaceFrames(int frames)
 void SetQualified(int qualified)
 {
   s_qualified = qualified;
+}
+
+void SetResult(uint32_t place, int finishes)
+{
+  s_place = place;
+  s_finishes = finishes;
 }
 
 int Races()
@@ -65,9 +75,9 @@ void race_Update(int32_t)
 {
   if (s_racing && ++s_frame >= s_raceFrames)
   {
-    // The player finishes first as the race runs out.
-    racer_Table[0].place = 1;
-    racer_Table[0].finishTime = static_cast<float>(s_frame) / 60.0f;
+    // The player's place as the race runs out; a finisher has a finish time.
+    racer_Table[0].place = s_place;
+    racer_Table[0].finishTime = s_finishes ? static_cast<float>(s_frame) / 60.0f : 0.0f;
     race_End(1, s_qualified);
   }
 }

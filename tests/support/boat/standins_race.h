@@ -2,9 +2,10 @@
 // are built: the seed (standins_seed.cpp, library `boat_game_seed_standin`) sets up a race of
 // the player alone on the chosen track and boat at once; the race (standins_race.cpp, library
 // `boat_game_race_standin`) installs its own frame pair, counts its frames and ends after a set
-// number of them with the player first, and the game's own race over takes it back to attract
-// mode (or to the high-score stage when the race says the player qualified). Calls are
-// recorded. A test that links the game's seed or race links only the other stand-in.
+// number of them with the player first (or at the place a test sets), and the game's own race
+// over takes it back to attract mode (or to the high-score stage when the race says the player
+// qualified). Calls are recorded. A test that links the game's seed or race links only the
+// other stand-in.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +27,15 @@ void race_End(int toStateManager, int qualified);
 
 namespace standin_race
 {
-// Clears the log; races of 90 frames, not qualified.
+// Clears the log; races of 90 frames, not qualified, the player finishing first.
 void Reset();
 std::vector<std::string>& Log();
 // Frames a race runs before it ends, and whether it reports a high score.
 void SetRaceFrames(int frames);
 void SetQualified(int qualified);
+// The player's place when the race ends, and whether the player finished (else the time ran
+// out: no finish time).
+void SetResult(uint32_t place, int finishes);
 // Races started so far.
 int Races();
 } // namespace standin_race
