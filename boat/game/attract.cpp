@@ -90,6 +90,17 @@ constexpr float FADE_SECONDS = 0.4f;
 // Passes between two bookkeeping saves.
 constexpr uint32_t PASSES_PER_SAVE = 13;
 
+// A demo race's world is loaded: its counts go out once, when the stage ends.
+int s_demoWorld = 0;
+
+void EndDemoCounts()
+{
+  if (!s_demoWorld)
+    return;
+  s_demoWorld = 0;
+  race_PrintWorldCounts("ATTRACT");
+}
+
 const AttractStage& Stage(int stage)
 {
   return attract_Stages[stage >= 0 && stage < ATTRACT_STAGE_COUNT ? stage : 0];
@@ -301,6 +312,7 @@ bool LoadDemo(const AttractStage& st)
   }
   attract_LoadScript(st.script);
   mesh3d_SetRenderMode(2);
+  s_demoWorld = track ? 1 : 0;
   return track;
 }
 
@@ -325,6 +337,7 @@ bool LoadCredits(const AttractStage& st)
 // A demo or credits stage: abortable, under the loading screen and the stage's stream.
 bool LoadActive(int stage, bool credits, bool (*loader)(const AttractStage&))
 {
+  EndDemoCounts();
   S.tick = 0;
   const int previous = obsys_SetAbortable(1);
   S.loading = ATTRACT_LOADING;
@@ -577,6 +590,7 @@ void attract_RequestLoadRefresh()
 
 void attract_UnloadStage()
 {
+  EndDemoCounts();
   audio_driver_StopStreamVoice();
   lamp_Off(VIEW_LAMPS);
   racer_RemoveAll();

@@ -346,7 +346,7 @@ void race_End(int toStateManager, int qualified)
   if (!race_Flow.active)
     return;
   race_Flow.active = 0;
-  race_PrintWorldCounts();
+  race_PrintWorldCounts("RACE");
   // 1. Streams and the loading screen.
   llClose();
   llOpen("end_race.lin");

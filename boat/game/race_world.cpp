@@ -119,20 +119,20 @@ void race_UpdateEffects(bool spray)
     n.mostAlive = alive;
 }
 
-void race_PrintWorldCounts()
+void race_PrintWorldCounts(const char* who)
 {
   const RaceWorldCounts& n = race_WorldCounts;
-  std::printf("RACE: world track %d: objects %u placed of", static_cast<int>(game_TrackNumber),
+  std::printf("%s: world track %d: objects %u placed of", who, static_cast<int>(game_TrackNumber),
               n.objectsPlaced);
   for (uint32_t c = 1; c < RACE_OBJECT_CLASSES; ++c)
     if (n.byClass[c])
       std::printf(" class%u:%u", c, n.byClass[c]);
   std::printf(", waterfalls %u, effects %u\n", n.waterfalls, n.effectsStarted);
-  std::printf("RACE: frames %u: particles alive %u %u %u (frames 100, 1000, 3000), most %u, "
+  std::printf("%s: frames %u: particles alive %u %u %u (frames 100, 1000, 3000), most %u, "
               "dropped %u emitted %u pooled; spray %u updates %u draws; storm views %u; late "
               "draws %u; waterfall draws %u; shadows %u; sensor entries %u; flare %u looks %u "
               "drawn; circling craft %u set %u steps\n",
-              n.effectFrames, n.aliveAt[0], n.aliveAt[1], n.aliveAt[2], n.mostAlive,
+              who, n.effectFrames, n.aliveAt[0], n.aliveAt[1], n.aliveAt[2], n.mostAlive,
               particle_EmitsDropped, particle_AllocsDropped, n.sprayUpdates, n.sprayDraws,
               n.stormViews, n.lateDraws, n.waterfallDraws, n.shadowsDrawn, sensor_Entries,
               flare_Looks, flare_Drawn, circling_Created, circling_Steps);

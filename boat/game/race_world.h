@@ -41,5 +41,5 @@ void race_PhysicsStep();
 // Every frame: the particles and emitters, the water spray (spray set), the lights attached to
 // world objects.
 void race_UpdateEffects(bool spray);
-// The counts as one debug line ("RACE: world ...").
-void race_PrintWorldCounts();
+// The counts as two debug lines, each starting with `who` ("RACE: world ...").
+void race_PrintWorldCounts(const char* who);

@@ -1,7 +1,7 @@
 // zelvo_attract_boot_test.cpp -- the boat racer booted from its own disc, headless on the virtual
 // clock, left alone in attract mode: the title's still picture, then the first scripted demo race
 // of eight computer boats; the whole cycle on to the credits roll over its fly-through of the
-// course (PNG frames in PNG_DIR).
+// course, each demo race drawing the lens flare on the way (PNG frames in PNG_DIR).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,6 +66,28 @@ std::vector<std::pair<int, long>> Stages(const std::string& out)
       stages.emplace_back(stage, field);
   }
   return stages;
+}
+
+// What each demo race's world ran, from the counts the stage prints at its end.
+struct DemoCounts
+{
+  unsigned frames = 0, flareLooks = 0, flareDrawn = 0;
+};
+std::vector<DemoCounts> DemoWorlds(const std::string& out)
+{
+  std::vector<DemoCounts> demos;
+  const std::string mark = "ATTRACT: frames ";
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+  {
+    DemoCounts d;
+    const size_t flare = out.find("; flare ", at);
+    if (std::sscanf(out.c_str() + at, "ATTRACT: frames %u:", &d.frames) == 1 &&
+        flare != std::string::npos &&
+        std::sscanf(out.c_str() + flare, "; flare %u looks %u drawn", &d.flareLooks,
+                    &d.flareDrawn) == 2)
+      demos.push_back(d);
+  }
+  return demos;
 }
 
 void ExpectCleanAttract(const std::string& out)
@@ -144,6 +166,16 @@ TEST(ZelvoAttract, TheCreditsRollFliesOverTheCourse)
   ASSERT_FALSE(stages.empty());
   ASSERT_EQ(stages.back().first, 9) << r.out;
   const int roll = static_cast<int>(stages.back().second);
+  // The four demo races before the roll: each frame drawn looks for the lens flare, and each
+  // course's sun, low and far ahead, shows it for part of the race.
+  const std::vector<DemoCounts> demos = DemoWorlds(r.out);
+  ASSERT_EQ(demos.size(), 4u) << r.out;
+  for (const DemoCounts& d : demos)
+  {
+    EXPECT_GT(d.frames, 1000u);
+    EXPECT_NEAR(d.flareLooks, d.frames, 1.0);
+    EXPECT_GT(d.flareDrawn, 0u);
+  }
   // Each of the script's shots (a new one every 450 ticks, 900 fields) sees the course's water
   // in the lower half of the screen, with no sky above it: the roll has none.
   for (int at : {600, 1500, 2400, 3300, 4200, 5100})
