@@ -100,11 +100,17 @@ void MergePixel(uint8_t* word, uint32_t address, uint32_t psize, uint32_t colour
   }
   PutLe16(word, w);
 }
+// A line's or a span's pixel in frame memory, its word read and written back through the frame
+// memory's word access.
 FUZZ_NO_HOOKS void MergeFramePixel(uint32_t address, uint32_t psize, uint32_t colour)
 {
   uint32_t bit = 0;
-  if (FrameBit(address & ~15u, bit))
-    MergePixel(BoardFrameMemory() + (bit >> 3), address, psize, colour);
+  if (!FrameBit(address & ~15u, bit))
+    return;
+  uint8_t word[2];
+  PutLe16(word, GspFrameRead16(address));
+  MergePixel(word, address, psize, colour);
+  GspFrameWrite16(address, Le16(word));
 }
 // Pixel values placed where the pixel lies: a colour replicated across the word in pixel-size
 // fields, as the drawing registers hold it.
