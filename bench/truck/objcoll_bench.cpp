@@ -15,6 +15,7 @@
 #include "truck/engine/objcoll.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/syscoll.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 

@@ -13,6 +13,7 @@
 #include "truck/engine/rbody.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/syscoll.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldob.h"
 
@@ -21,15 +22,8 @@ List objcoll_Active;
 namespace
 {
 BlockPool* s_records = nullptr;
-BlockPool* s_spheres = nullptr;
-ObjCollPairFilter s_pairFilter = nullptr;
-ObjCollPairHit s_pairHit = nullptr;
-ObjCollWorldHit s_worldHit = nullptr;
 uint32_t s_pass = 1;
 ObjColl* s_underTest = nullptr;
-ObjCollName s_name = nullptr;
-const ObjCollPairHit* s_pairTable = nullptr;
-uint32_t s_rows = 0, s_rowWidth = 0;
 
 constexpr uint32_t ACTIVE_LINK = offsetof(ObjColl, activeLink);
 static_assert(ACTIVE_LINK == 72);
@@ -238,7 +232,7 @@ bool StaticSpheres(ObjColl* a, Sector* sector)
       continue;
     // Our static spheres carry no surface: 0.
     a->hits |= OBJCOLL_HIT_WORLD;
-    if (s_worldHit(a, &hit, push, d, 0) & 3)
+    if (syscoll_Hooks.worldHit(a, &hit, push, d, 0) & 3)
     {
       worldob_Remove(ob);
       return true;
@@ -283,7 +277,7 @@ bool WorldPolygons(ObjColl* a)
   const uint32_t surface = polygon != nullptr ? polygon->cls : hit.cls;
   if (push[0] == 0.0f && push[1] == 0.0f && push[2] == 0.0f)
     return false;
-  if (s_worldHit(a, &hit, push, normal, surface) & 3)
+  if (syscoll_Hooks.worldHit(a, &hit, push, normal, surface) & 3)
   {
     worldob_Remove(ob);
     return true;
@@ -316,7 +310,7 @@ void Pairs(ObjColl* a, ObjColl** nextA)
           b->pairPass == s_pass || !(b->flags & OBJCOLL_OBJECTS))
         continue;
       b->pairPass = s_pass;
-      if (!s_pairFilter(a, b))
+      if (!syscoll_Hooks.pairFilter(a, b))
         continue;
       const TwsRecord& ra = obA->membership;
       const TwsRecord& rb = obB->membership;
@@ -331,7 +325,7 @@ void Pairs(ObjColl* a, ObjColl** nextA)
         continue;
       a->hits |= OBJCOLL_HIT_OBJECT;
       b->hits |= OBJCOLL_HIT_OBJECT;
-      const int result = s_pairHit(a, b, point, normal, push);
+      const int result = syscoll_Hooks.pairHit(a, b, point, normal, push);
       // Removing B takes its links out of every sector list: the next link fetched is another
       // object's.
       if (result & 2)
@@ -357,12 +351,6 @@ int objcoll_InitList()
   s_underTest = nullptr;
   s_pass = 1;
   s_records = blockpool_Create(sizeof(ObjColl), OBJCOLL_POOL, 1);
-  return 1;
-}
-
-int syscoll_InitPool()
-{
-  s_spheres = blockpool_Create(sizeof(SysColl), SYSCOLL_POOL, 1);
   return 1;
 }
 
@@ -449,129 +437,6 @@ void objcoll_RemoveAll()
   }
 }
 
-SysColl* syscoll_Alloc(int fromPool)
-{
-  void* mark = level_GetMark();
-  ObjColl* rec = objcoll_Alloc(fromPool);
-  if (rec == nullptr)
-  {
-    level_Release(mark);
-    return nullptr;
-  }
-  SysColl* sc = nullptr;
-  if (fromPool && s_spheres != nullptr)
-  {
-    sc = static_cast<SysColl*>(blockpool_Alloc(s_spheres));
-    if (sc != nullptr)
-    {
-      *sc = SysColl{};
-      sc->descriptor.flags = COLLDESC_POOLED;
-    }
-  }
-  else
-    sc = static_cast<SysColl*>(level_AllocClearChecked(sizeof(SysColl)));
-  if (sc == nullptr)
-  {
-    objcoll_Free(rec);
-    level_Release(mark);
-    return nullptr;
-  }
-  sc->record = rec;
-  rec->sphereRecord = sc;
-  return sc;
-}
-
-int syscoll_Init(SysColl* sc, const CollDescriptor* d, ObjCollCollide collide, ObjCollFilter filter,
-                 WorldOb* ob, CollSphereSet* spheres, ObjCollTransform transform)
-{
-  if (spheres == nullptr && transform == nullptr)
-  {
-    debug_Print("syscoll_Init: Object Id %s (%d)\n", syscoll_GetObjectName(d->id), d->id);
-    debug_Print("Missing collision spheres\n");
-    debug_Print("Collisions disabled for this object\n");
-    syscoll_Free(sc);
-    return 0;
-  }
-  if (d->pairClass == COLLDESC_NO_COLLISION)
-  {
-    syscoll_Free(sc);
-    return 0;
-  }
-  uint32_t flags = 0;
-  if (d->flags & COLLDESC_FLAT)
-    flags |= OBJCOLL_FLAT;
-  if (d->flags & COLLDESC_WORLD)
-    flags |= OBJCOLL_WORLD;
-  if (d->level != 0)
-    flags |= OBJCOLL_OBJECTS;
-  if (d->flags & COLLDESC_BIT5)
-    flags |= OBJCOLL_BIT4;
-  if (!(flags & (OBJCOLL_WORLD | OBJCOLL_OBJECTS)))
-    flags |= OBJCOLL_DISABLED;
-  ObjColl* rec = sc->record.get();
-  objcoll_Setup(rec, ob, spheres, transform, flags, sc);
-  objcoll_Activate(rec);
-  sc->collide = Address(collide);
-  sc->filter = Address(filter);
-  const uint16_t pool = sc->descriptor.flags & COLLDESC_POOLED;
-  sc->descriptor = *d;
-  sc->descriptor.flags = static_cast<uint16_t>((d->flags & ~COLLDESC_POOLED) | pool);
-  return 1;
-}
-
-int syscoll_SetSphere(SysColl* sc, const CollDescriptor* d, ObjCollCollide collide,
-                      ObjCollFilter filter)
-{
-  sc->collide = Address(collide);
-  sc->filter = Address(filter);
-  sc->descriptor = *d;
-  sc->descriptor.flags &= static_cast<uint16_t>(~COLLDESC_POOLED);
-  return 1;
-}
-
-void syscoll_Free(SysColl* sc)
-{
-  if (sc == nullptr)
-    return;
-  objcoll_Free(sc->record.get());
-  sc->record = nullptr;
-  if ((sc->descriptor.flags & COLLDESC_POOLED) && s_spheres != nullptr)
-    blockpool_Free(s_spheres, sc);
-}
-
-const char* syscoll_GetObjectName(uint32_t id)
-{
-  return s_name != nullptr ? s_name(id) : "UNKNOWN";
-}
-
-void syscoll_SetCallbacks(ObjCollName name, uint32_t rows, const ObjCollPairHit* pairTable,
-                          uint32_t rowWidth)
-{
-  s_name = name;
-  s_rows = rows;
-  s_pairTable = pairTable;
-  s_rowWidth = rowWidth;
-}
-
-void syscoll_SetCollideHandler(ObjCollWorldHit worldHandler)
-{
-  s_pairFilter = objcoll_DefaultPairFilter;
-  s_pairHit = objcoll_DefaultPairHit;
-  s_worldHit = worldHandler != nullptr ? worldHandler : objcoll_DefaultWorldHit;
-}
-
-int syscoll_Clear()
-{
-  s_name = nullptr;
-  s_pairTable = nullptr;
-  s_rows = s_rowWidth = 0;
-  s_pairFilter = nullptr;
-  s_pairHit = nullptr;
-  s_worldHit = nullptr;
-  s_spheres = nullptr;
-  return 1;
-}
-
 int objcoll_ModuleInit()
 {
   list_Init(&objcoll_Active, ACTIVE_LINK);
@@ -654,10 +519,8 @@ int objcoll_DefaultPairHit(ObjColl* a, ObjColl* b, const float* point, const flo
       Callback<ObjCollCollide>(sb->collide)(b, a, point, nn, np, sb->descriptor.collideArg) == -1)
     return 0;
   const uint32_t ca = sa->descriptor.pairClass, cb = sb->descriptor.pairClass;
-  // A class outside the installed table has no entry.
-  if (s_pairTable != nullptr && ca < s_rows && cb < s_rowWidth &&
-      s_pairTable[ca * s_rowWidth + cb] != nullptr)
-    return s_pairTable[ca * s_rowWidth + cb](a, b, point, normal, push);
+  if (ObjCollPairHit handler = syscoll_PairHandler(ca, cb))
+    return handler(a, b, point, normal, push);
   WorldOb* obA = a->object.get();
   WorldOb* obB = b->object.get();
   obA->flags &= ~WOB_AT_REST;
@@ -708,7 +571,7 @@ void objcoll_Update()
     else
       std::memset(r->velocity, 0, sizeof(r->velocity));
   }
-  if (s_pairFilter != nullptr && s_pairHit != nullptr)
+  if (syscoll_Hooks.pairFilter != nullptr && syscoll_Hooks.pairHit != nullptr)
   {
     auto* a = static_cast<ObjColl*>(list_First(&objcoll_Active));
     while (a != nullptr)
@@ -719,7 +582,7 @@ void objcoll_Update()
       a = next;
     }
   }
-  if (s_worldHit != nullptr)
+  if (syscoll_Hooks.worldHit != nullptr)
   {
     auto* a = static_cast<ObjColl*>(list_First(&objcoll_Active));
     while (a != nullptr)

@@ -1,8 +1,9 @@
-// objcoll.h -- world objects colliding as sets of spheres: each colliding object's collision-
-// sphere record (its mesh's descriptor and callbacks) and object-collision record on the
-// active list, and the once-a-frame pass that finds object pairs through the sectors they
-// share and objects against the world's polygons and static spheres, handing every hit to the
-// handlers the game installs (rigid-body contact impulses and pushing apart by default).
+// objcoll.h -- world objects colliding as sets of spheres: each colliding object's
+// object-collision record on the active list (its collision-sphere record, syscoll.h, holds
+// the mesh's descriptor and callbacks), and the once-a-frame pass that finds object pairs
+// through the sectors they share and objects against the world's polygons and static spheres,
+// handing every hit to the handlers the game installs (rigid-body contact impulses and pushing
+// apart by default).
 // Main thread only.
 #pragma once
 
@@ -105,7 +106,6 @@ constexpr uint32_t SYSCOLL_POOL = 100;
 extern List objcoll_Active;
 
 int objcoll_InitList();
-int syscoll_InitPool();
 ObjColl* objcoll_Alloc(int fromPool);
 void objcoll_Free(ObjColl* rec);
 void objcoll_Activate(ObjColl* rec);
@@ -115,20 +115,6 @@ void objcoll_RemoveAll();
 // The world object's release of its record: through syscoll_Free when it has a collision-
 // sphere record, else objcoll_Free.
 void objcoll_Release(void* record);
-SysColl* syscoll_Alloc(int fromPool);
-int syscoll_Init(SysColl* sc, const CollDescriptor* descriptor, ObjCollCollide collide,
-                 ObjCollFilter filter, WorldOb* ob, CollSphereSet* spheres,
-                 ObjCollTransform transform);
-int syscoll_SetSphere(SysColl* sc, const CollDescriptor* descriptor, ObjCollCollide collide,
-                      ObjCollFilter filter);
-void syscoll_Free(SysColl* sc);
-const char* syscoll_GetObjectName(uint32_t id);
-void syscoll_SetCallbacks(ObjCollName name, uint32_t rows, const ObjCollPairHit* pairTable,
-                          uint32_t rowWidth);
-// The default pair filter and pair-hit handler, and this world-hit handler (the default when
-// null).
-void syscoll_SetCollideHandler(ObjCollWorldHit worldHandler);
-int syscoll_Clear();
 int objcoll_ModuleInit();
 void objcoll_Update();
 

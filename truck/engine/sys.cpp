@@ -10,6 +10,7 @@
 #include "truck/engine/r2.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/syscoll.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"

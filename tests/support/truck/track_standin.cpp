@@ -9,6 +9,7 @@
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/spark.h"
+#include "truck/engine/syscoll.h"
 #include "truck/engine/worldob.h"
 #include "tests/support/truck/truck_log.h"
 

@@ -64,6 +64,7 @@
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/actsys.h"
+#include "truck/engine/syscoll.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/sys.h"
