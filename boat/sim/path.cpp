@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 
 #include "boat/engine/flow.h"
@@ -20,6 +21,7 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
+#include "engine/pathlinks.h"
 
 PathSector* pathSectors = nullptr;
 uint32_t pathSectorCount = 0;
@@ -331,24 +333,10 @@ void path_ComputeHeadings(PathEdge* edges, uint32_t count)
 
 void path_RepairLinks(PathSector* sectors, uint32_t count)
 {
-  const PathCheck check{sectors, count};
-  for (uint32_t i = 0; sectors && i < count; ++i)
-  {
-    PathSector* s = &sectors[i];
-    // Only links into the array are followed; the measuring refuses the others.
-    if (s->prev && !(s->flags & PATH_PREV_LIST) && check.IsSector(s->prev) &&
-        AsSector(s->prev)->next == 0)
-    {
-      AsSector(s->prev)->next = AddrOf(s);
-      std::printf(">>> A Path Sector pNext was NULL and required correction.\n");
-    }
-    if (s->next && !(s->flags & PATH_NEXT_LIST) && check.IsSector(s->next) &&
-        AsSector(s->next)->prev == 0)
-    {
-      AsSector(s->next)->prev = AddrOf(s);
-      std::printf(">>> A Path Sector pPrev was NULL and required correction.\n");
-    }
-  }
+  static constexpr PathLinkLayout LAYOUT{sizeof(PathSector), offsetof(PathSector, prev),
+                                         offsetof(PathSector, next), PATH_PREV_LIST,
+                                         PATH_NEXT_LIST};
+  pathlinks_Repair(sectors, count, LAYOUT, [](const char* m) { std::printf("%s", m); });
 }
 
 void path_FindTrackEnd(PathSector* sectors, uint32_t count, const float* finishEdge)

@@ -2,10 +2,12 @@
 #include "truck/engine/path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "engine/pathlinks.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
@@ -539,20 +541,10 @@ void path_ComputeHeadings(PathPoint* points, uint32_t count)
 
 void path_RepairLinks(PathSector* sectors, uint32_t count)
 {
-  for (uint32_t i = 0; sectors != nullptr && i < count; ++i)
-  {
-    PathSector* s = &sectors[i];
-    if (s->pPrev != 0 && !(s->flags & PATH_PREV_LIST) && AsSector(s->pPrev)->pNext == 0)
-    {
-      AsSector(s->pPrev)->pNext = AddrOf(s);
-      debug_Print(">>> A Path Sector pNext was NULL and required correction.\n");
-    }
-    if (s->pNext != 0 && !(s->flags & PATH_NEXT_LIST) && AsSector(s->pNext)->pPrev == 0)
-    {
-      AsSector(s->pNext)->pPrev = AddrOf(s);
-      debug_Print(">>> A Path Sector pPrev was NULL and required correction.\n");
-    }
-  }
+  static constexpr PathLinkLayout LAYOUT{sizeof(PathSector), offsetof(PathSector, pPrev),
+                                         offsetof(PathSector, pNext), PATH_PREV_LIST,
+                                         PATH_NEXT_LIST};
+  pathlinks_Repair(sectors, count, LAYOUT, [](const char* m) { debug_Print("%s", m); });
 }
 
 PathSector* path_FindTrackEnd(PathSector* sector)

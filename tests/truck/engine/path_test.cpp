@@ -332,3 +332,79 @@ TEST_F(TruckPath, TracksWhosePathNamesNoRecordOfItsTablesAreRefused)
   }
 }
 } // namespace
+
+namespace
+{
+// Four sectors in a row (0 -> 1 -> 2 -> 3) and a list, reached by 32-bit addresses.
+PathSector s_row[4];
+PathSectorList s_list;
+
+uint32_t At(int i)
+{
+  return console::ee::AddrOf(&s_row[i]);
+}
+
+void Row()
+{
+  for (int i = 0; i < 4; ++i)
+  {
+    s_row[i] = PathSector{};
+    s_row[i].pPrev = i > 0 ? At(i - 1) : 0;
+    s_row[i].pNext = i < 3 ? At(i + 1) : 0;
+  }
+}
+} // namespace
+
+TEST(TruckPathLinks, AMissingLinkBackIsFilledButNeverAListsOrOneOutside)
+{
+  const std::string next = ">>> A Path Sector pNext was NULL and required correction.\n";
+  const std::string prev = ">>> A Path Sector pPrev was NULL and required correction.\n";
+  const struct
+  {
+    const char* what;
+    void (*damage)();
+    std::string log;
+    uint32_t next0, prev3; // sector 0's next, sector 3's previous afterwards
+  } cases[] = {
+      {"whole", [] {}, "", At(1), At(2)},
+      {"0 forgot 1", [] { s_row[0].pNext = 0; }, next, At(1), At(2)},
+      {"3 forgot 2", [] { s_row[3].pPrev = 0; }, prev, At(1), At(2)},
+      // A merge's previous link is a list: 0 stays without a next.
+      {"merge",
+       []
+       {
+         s_row[0].pNext = 0;
+         s_row[1].flags = PATH_PREV_LIST;
+       },
+       "", 0, At(2)},
+      // A branch's next is a list: 3 stays without a previous.
+      {"branch",
+       []
+       {
+         s_row[3].pPrev = 0;
+         s_row[2].flags = PATH_NEXT_LIST;
+       },
+       "", At(1), 0},
+      // A link to something that is not one of the array's sectors is not followed.
+      {"outside",
+       []
+       {
+         s_row[3].pPrev = 0;
+         s_row[2].pNext = console::ee::AddrOf(&s_list);
+         s_row[1].pNext = At(1) + 4;
+       },
+       "", At(1), 0},
+  };
+  for (const auto& c : cases)
+  {
+    Row();
+    s_list = PathSectorList{};
+    c.damage();
+    truck_support::TakeDebugLog();
+    path_RepairLinks(s_row, 4);
+    EXPECT_EQ(truck_support::TakeDebugLog(), c.log) << c.what;
+    EXPECT_EQ(s_row[0].pNext, c.next0) << c.what;
+    EXPECT_EQ(s_row[3].pPrev, c.prev3) << c.what;
+    EXPECT_EQ(s_list.count, 0) << c.what;
+  }
+}
