@@ -300,6 +300,20 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         return dx * dx + dy * dy < 1.0f ? 0xFF20A040u : 0x0020A040u;
       },
       pictures));
+  // The flame trail's ten frames: a band across (s), brightest at its middle, tongues of flame
+  // flickering along it (t) from frame to frame.
+  for (uint32_t k = 0; k < 10; ++k)
+    w.push_back(ParticleTexture(
+        "TGFTRFLFX2" + std::to_string(k), 32,
+        [k](uint32_t x, uint32_t y)
+        {
+          const float across = std::fabs(static_cast<float>(x) - 15.5f) / 16.0f;
+          const float flicker = 0.25f * static_cast<float>((y * 5 + x + k * 7) % 4) / 3.0f;
+          const float a = std::fmax(0.0f, 1.0f - across * across - flicker);
+          const auto g = static_cast<uint32_t>(200.0f * (1.0f - across));
+          return static_cast<uint32_t>(230.0f * a) << 24 | 0x20u << 16 | g << 8 | 0xFFu;
+        },
+        pictures));
   truckmesh::MaterialSpec chipColour;
   chipColour.mode = 0;
   chipColour.color[0] = 0.2f, chipColour.color[1] = 0.5f, chipColour.color[2] = 0.8f;

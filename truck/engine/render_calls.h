@@ -22,17 +22,12 @@ void mesh3d_AddDynamicLight(void* light);
 int mesh3d_Init();
 int light_ModuleInit();
 int water_ModuleInit();
-int skid_EngineInit();
 
 // What the world draw calls in modules that land later: positional sound emitters (the game
-// flow's), light sprites, skid marks, puddles and waterfalls.
+// flow's), light sprites, puddles and waterfalls.
 void soundemit_Update(void* emitters, uint32_t count);
 void soundemit_Stop(void* emitters, uint32_t count);
 void light_DrawSprites(void* sprites, uint32_t count);
-void skid_BeginDraw();
-void skid_EndDraw();
-void skid_DrawStrip(void* strip);
-void skid_ReleaseSector(void* sector);
 void puddle_Draw(void* puddle);
 void waterfall_DrawInSector(void* waterfall, void* sector);
 void waterfall_DrawMistPass();

@@ -23,6 +23,7 @@
 #include "truck/engine/spark.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/skid.h"
 #include "truck/engine/tmu.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
@@ -1401,7 +1402,8 @@ void sector_RenderWorld(Sector* cameraSector)
         sector_ApplyColor(s.cache.get(), 0.5f);
         sector_ApplyLights(s.cache.get(), 0.5f);
         sector_AddLightsToMesh(&s, nullptr);
-        EachLinked(&s.cache->lists[SECTOR_LIST_SKIDS], [](void* strip) { skid_DrawStrip(strip); });
+        EachLinked(&s.cache->lists[SECTOR_LIST_SKIDS],
+                   [](void* strip) { skid_DrawStrip(static_cast<SkidStrip*>(strip)); });
       });
   skid_EndDraw();
   xlucent_Draw();

@@ -8,6 +8,7 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/skid.h"
 #include "truck/engine/spark.h"
 #include "truck/engine/syscoll.h"
 #include "truck/engine/worldob.h"
@@ -116,9 +117,11 @@ void* LoadTrackObject(const char* name)
     return nullptr;
   path_Reset();
   spark_ClearPool();
+  skid_Clear();
   if (!sector_LoadCache(object, obsys_GetDataSize(name)))
     return nullptr;
   spark_InitPool(256);
+  skid_Init(384, 1024, 1.0f);
   SetUpPath(object);
   ResetCollision();
   if (!PlaceInstances(object))
@@ -136,12 +139,14 @@ void* LoadTrack(const std::vector<uint8_t>& bytes)
     std::memcpy(object, bytes.data(), bytes.size());
   path_Reset();
   spark_ClearPool();
+  skid_Clear();
   if (!sector_LoadCache(object, static_cast<uint32_t>(bytes.size())))
   {
     level_Release(mark);
     return nullptr;
   }
   spark_InitPool(256);
+  skid_Init(384, 1024, 1.0f);
   SetUpPath(object);
   ResetCollision();
   return object;

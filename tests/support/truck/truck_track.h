@@ -12,8 +12,8 @@ struct ObjectClass;
 
 namespace truck_support
 {
-// The bytes copied to the level heap's high end, then sector_LoadCache and the spark pool of
-// 256 showers; the object or null.
+// The bytes copied to the level heap's high end, then sector_LoadCache, the spark pool of 256
+// showers and the trail pools (384 strips, 1,024 points, spacing 1); the object or null.
 void* LoadTrack(const std::vector<uint8_t>& bytes);
 // The loader's path set-up over a loaded track object (both loads call it): path_Reset, then
 // with a path network the headings, the repaired links and path 0.

@@ -1,5 +1,5 @@
 // worlddraw_standin.cpp -- what the world draw calls in modules not built yet (the game
-// flow's sound emitters, light sprites, skid marks, puddles,
+// flow's sound emitters, light sprites, puddles,
 // waterfalls): recorded, with counts, so the tests see the pass order.
 #include <string>
 
@@ -29,23 +29,6 @@ void light_DrawSprites(void*, uint32_t count)
 {
   Note("light_DrawSprites", count);
 }
-
-void skid_BeginDraw()
-{
-  truck_support::Record("skid_BeginDraw");
-}
-
-void skid_EndDraw()
-{
-  truck_support::Record("skid_EndDraw");
-}
-
-void skid_DrawStrip(void*)
-{
-  truck_support::Record("skid_DrawStrip");
-}
-
-void skid_ReleaseSector(void*) {}
 
 void puddle_Draw(void*)
 {

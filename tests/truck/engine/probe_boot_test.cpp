@@ -226,6 +226,44 @@ TEST(TruckProbeBoot, ShowsTheTracksParticlesAndThrowsSparksAtTheWall)
   }
 }
 
+// "-trail" has the dust's mover ahead lay the flame trail: strips of points fading behind it,
+// drawn on the road between it and the camera; a golden of the trail on the road.
+TEST(TruckProbeBoot, TheMoverAheadLaysAFadingFlameTrail)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "trail";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bootrun::Boot b;
+  b.disc = "klvrn_vx";
+  b.args = "-at 30 -trail";
+  b.frames = 130;
+  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
+  const bootrun::Result r = bootrun::Run(b);
+  int points = 0, triangles = 0;
+  const size_t at = r.out.find("klvrn: frame 60 ", r.out.find("klvrn: frame 60 over ground"));
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const size_t line = r.out.find("trail points", at);
+  ASSERT_NE(line, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.rfind("klvrn: frame 60 ", line),
+                        "klvrn: frame 60 %d trail points, %d trail triangles", &points, &triangles),
+            2)
+      << r.out;
+  // Seven or eight frames' points live (0.7 fading 0.1 a frame to the cutoff 0.05), a frame's
+  // step apart, each strip's first point also ending its predecessor.
+  EXPECT_GE(points, 6);
+  EXPECT_LE(points, 12);
+  EXPECT_GT(triangles, 4) << "drawn between the camera and the mover";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", 121, 121);
+  ASSERT_FALSE(shot.empty()) << "no frame at field 121";
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/engine/golden/trail_flame.png", w, h, px,
+                                   {.alpha = false}),
+            "");
+}
+
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into
 // two lanes and on past their merge at place 12, the distance to go falling all the way.
 TEST(TruckProbeBoot, CircleShowsThePathSectorTheDistanceToGoAndHowFarAcross)

@@ -15,6 +15,7 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/skid.h"
 #include "truck/engine/view.h"
 
 namespace
@@ -166,8 +167,48 @@ TEST_F(TruckWorldDraw, ThePassesRunInOrder)
   for (const std::string& c : truck_support::TakeCalls())
     if (c.find("Draw") != std::string::npos)
       order.push_back(c);
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"skid_BeginDraw", "skid_EndDraw", "waterfall_DrawMistPass"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"waterfall_DrawMistPass"}));
+}
+
+// Trail strips filed in a visible sector are drawn in the second pass, and go when their sector
+// is released unless persistent.
+TEST_F(TruckWorldDraw, TheStripsFiledInAVisibleSectorAreDrawn)
+{
+  static SkidStyle style{"Static", "", SKIDSTYLE_UNLIT, nullptr, 0.02f, 0, 0, 0, 0, 0.05f};
+  static Ptr32<SkidStrip> slot;
+  Sector* camera = Look(0.0f);
+  // Six points across the road half a place ahead, about 1.9 ft apart, sides turned in turn,
+  // all filed in the sector of the middle one.
+  const float m = 2.0f * PI * 0.55f / 22.0f;
+  Sector* road = sector_Find(nullptr, 110.0f * std::cos(m), 110.0f * std::sin(m));
+  ASSERT_NE(road, nullptr);
+  const auto lay = [&]
+  {
+    SkidStrip* strip = nullptr;
+    for (int i = 0; i < 6; ++i)
+    {
+      const float a = 2.0f * PI * (0.4f + 0.06f * static_cast<float>(i)) / 22.0f;
+      const float at[3] = {110.0f * std::cos(a), -1.9f, 110.0f * std::sin(a)};
+      const float turn = (i & 1) ? 0.17f : 0.0f;
+      const float side[3] = {std::cos(a + turn), 0, std::sin(a + turn)}, up[3] = {0, 1, 0};
+      strip = skid_AddPoint(strip, &slot, road, skid_NewPoint(&style, at, side, up, 0.8f, 1.0f), 0);
+    }
+    return strip;
+  };
+  SkidStrip* strip = lay();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->points.count, 6u);
+  gameloop_AdvanceFrame(1, 0);
+  sector_RenderWorld(camera);
+  EXPECT_EQ(skid_TrianglesDrawn(), 10u) << "five segments";
+  const uint32_t freeStrips = skid_FreeStrips();
+  skid_ReleaseSector(road);
+  EXPECT_EQ(skid_FreeStrips(), freeStrips + 1);
+  EXPECT_EQ(road->cache->lists[SECTOR_LIST_SKIDS].count, 0u);
+  strip = lay();
+  strip->flags |= SKIDSTRIP_PERSISTENT;
+  skid_ReleaseSector(road);
+  EXPECT_EQ(road->cache->lists[SECTOR_LIST_SKIDS].count, 1u);
 }
 
 TEST_F(TruckWorldDraw, SectorFogBlendsItsEdgesAndStepsK)

@@ -11,7 +11,7 @@
 //   "-path") shows the track path's sector under it, the distance to go and how far across the
 //   road; SQUARE throws a spark shower at the nearest wall. The track's emitters (a fountain,
 //   smoke, a fire, chips, leaves) run while their sectors are drawn, and a mover ahead kicks
-//   up dust.
+//   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -63,6 +63,7 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/skid.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/syscoll.h"
 #include "truck/engine/worldcoll.h"
@@ -394,7 +395,16 @@ struct Flight
   float toGo = 0, across = 0;
   uint32_t cardSlots = 0;   // card vertices taken in the last frame
   bool throwSparks = false; // SQUARE: a shower at the nearest wall
+  bool laying = false;      // CROSS: the mover ahead lays a flame trail
+  uint32_t trailTriangles = 0;
 };
+
+// The flame trail's style (the trucks' wheels will lay it): unlit, fading 0.1 and widening 5% a
+// frame from the base intensity 0.7, its texture found once the track is in.
+SkidStyle g_flameTrail{
+    "FlameTrail", "TGFTRFLFX29", SKIDSTYLE_UNLIT, nullptr, 0.02f, 0.05f, 0.7f, 0.1f, 0.0f, 0.05f};
+// The producer's pointer to the strip it feeds (a 32-bit address: in the static image).
+Ptr32<SkidStrip> g_trailSlot;
 
 // The dust type's particles behind an unseen mover ahead of the camera on the ground, one a
 // frame, drifting back and up in the road's brown.
@@ -534,6 +544,27 @@ void ThrowSparks(Flight& f)
     list_AddTail(&sector->cache->lists[SECTOR_LIST_SPARKS], shower);
 }
 
+// A point of the flame trail where the mover 25 ft ahead stands on the ground, across its way;
+// the strip ended when no point is laid. The strips are drawn lifted by 2 ft: the points lie
+// that much under the ground they mark.
+void LayTrail(const Flight& f, float dx, float dz)
+{
+  if (!f.laying)
+  {
+    if (SkidStrip* strip = g_trailSlot.get())
+      skid_EndStrip(strip);
+    return;
+  }
+  const float x = f.x + 25.0f * dx, z = f.z + 25.0f * dz;
+  Sector* sector = sector_Find(f.sector, x, z);
+  const float at[3] = {x, GroundUnder(x, z, f.ground) - 1.9f, z};
+  worldcoll_SetClassFilter(nullptr, 0);
+  const float side[3] = {dz, 0.0f, -dx}, up[3] = {0, 1, 0};
+  if (sector != nullptr)
+    skid_AddPoint(g_trailSlot.get(), &g_trailSlot, sector,
+                  skid_NewPoint(&g_flameTrail, at, side, up, g_flameTrail.producerValue, 1.2f), 0);
+}
+
 // On the road's middle at a place of the ring, facing along it.
 void PlaceAt(Flight& f, float place)
 {
@@ -565,6 +596,7 @@ void DrawTrack(Flight& f, View& view)
   // Dust kicked up by a mover 25 ft ahead on the road, then the particle driver: its live
   // emitters and every particle, the cards queued before the scene's translucent pass.
   KickDust(f, dx, dz);
+  LayTrail(f, dx, dz);
   particle_UpdateAll();
   if (f.throwSparks)
     ThrowSparks(f);
@@ -579,6 +611,7 @@ void DrawTrack(Flight& f, View& view)
   mesh3d_SetAlpha(1.0f);
   const uint32_t before = mesh3d_Stats.groupsDrawn;
   sector_RenderWorld(f.sector);
+  f.trailTriangles = skid_TrianglesDrawn();
   f.cardSlots = static_cast<uint32_t>(particle_SlotsUsed());
   particle_FreeFrameSlots();
   f.groups = mesh3d_Stats.groupsDrawn - before;
@@ -630,6 +663,8 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
       t.showPath = !t.showPath;
     if (pressed & PAD_SQUARE)
       t.throwSparks = true;
+    if (pressed & PAD_CROSS)
+      t.laying = !t.laying;
     return;
   }
   if (held & PAD_LEFT)
@@ -653,7 +688,7 @@ int main(int argc, char** argv)
 {
   // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
   // makes frame 30 finish three fields late, "-at PLACE" starts the flight at that place.
-  bool shot = false, late = false, track = true, showPath = false;
+  bool shot = false, late = false, track = true, showPath = false, trail = false;
   float start = 18.0f;
   for (int i = 1; i < argc; ++i)
   {
@@ -663,6 +698,7 @@ int main(int argc, char** argv)
     late = late || std::strcmp(argv[i], "-late") == 0;
     track = track && std::strcmp(argv[i], "-scene") != 0;
     showPath = showPath || std::strcmp(argv[i], "-path") == 0;
+    trail = trail || std::strcmp(argv[i], "-trail") == 0;
   }
   StartConsole(argc, argv);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
@@ -697,6 +733,7 @@ int main(int argc, char** argv)
   light_SetGlowTexture(ps2draw_WhiteTexture, nullptr);
   Flight flight;
   flight.showPath = showPath;
+  flight.laying = trail;
   // The demo track from the demo world, as the track loader will read it.
   for (truck_support::ObjectClass& c : truck_support::g_objectClasses)
     c.init = InitBeacon;
@@ -706,6 +743,7 @@ int main(int argc, char** argv)
     std::printf("klvrn: the track did not load\n");
     track = false;
   }
+  g_flameTrail.texture = static_cast<TmuTexture*>(obsys_Load(g_flameTrail.textureName));
   PlaceAt(flight, start);
   worldcoll_SetMaxClass(CLASS_LAST);
   ps2draw_Fog.k = 0.0f;
@@ -756,6 +794,8 @@ int main(int argc, char** argv)
                   objcoll_Active.count, onWorld);
       std::printf("klvrn: frame %d %u particles live, %u card vertices, %u spark showers\n", f,
                   particle_Active.count, flight.cardSlots, 256 - spark_FreeCount());
+      std::printf("klvrn: frame %d %u trail points, %u trail triangles\n", f,
+                  1024 - skid_FreePoints(), flight.trailTriangles);
     }
     if (track && flight.showPath && f % 30 == 0)
       std::printf("klvrn: frame %d on path sector %d%s, %.0f ft to go, across %.2f\n", f,
