@@ -281,8 +281,9 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         "TPFLAME_" + std::to_string(k) + "AA", 32,
         [k](uint32_t x, uint32_t y)
         {
-          // A tongue narrowing upward (t 0 at the bottom row), yellow at its root to red.
-          const float t = static_cast<float>(31 - y) / 31.0f;
+          // A tongue narrowing upward, yellow at its root to red. The picture's first row is
+          // texture t 0, which a standing card puts on its bottom edge: the root.
+          const float t = static_cast<float>(y) / 31.0f;
           const float half = 14.0f * (1.0f - t) + (k ? 2.0f : 0.0f);
           const float dx = std::fabs(static_cast<float>(x) - 15.5f);
           if (dx > half)
