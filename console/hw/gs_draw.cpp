@@ -866,6 +866,8 @@ struct LayerRowSetup
 constexpr size_t LAYER_AHEAD = 128;
 
 #if defined(__x86_64__) || defined(__i386__)
+#define GS_AVX2 __attribute__((target("avx2")))
+
 bool HaveAvx2()
 {
   static const bool have = __builtin_cpu_supports("avx2");
@@ -896,21 +898,16 @@ LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column, const uint32_t* tex
   // The row's first lines at once, the rest LAYER_AHEAD pixels ahead of the stores.
   for (size_t j = i; j < std::min(n, i + LAYER_AHEAD); j += 8)
     _mm_prefetch(reinterpret_cast<const char*>(addr(j)), _MM_HINT_T0);
-  for (; i + 4 <= n; i += 4)
+  // Pixels j .. j + 3 from their pairs' words p0 and p1.
+  auto four = [&](size_t j, __m128i* p0, __m128i* p1) GS_AVX2
   {
-    // The frame's lines lie in swizzled order, which no hardware prefetcher follows: a row's
-    // line (eight pixels, shared with the next row) is asked for LAYER_AHEAD pixels early.
-    if (((x0 + i) & 7) < 4 && i + LAYER_AHEAD < n)
-      _mm_prefetch(reinterpret_cast<const char*>(addr(i + LAYER_AHEAD)), _MM_HINT_T0);
-    __m128i* p0 = addr(i);
-    __m128i* p1 = addr(i + 2);
     __m256i t;
     if constexpr (POINT)
-      t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
+      t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + j)));
     else
     {
-      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i));
-      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i + 4));
+      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * j));
+      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * j + 4));
       t = _mm256_srli_epi16(
           _mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)), 8);
     }
@@ -940,6 +937,26 @@ LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column, const uint32_t* tex
         _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)), fba);
     _mm_storel_epi64(p0, packed);
     _mm_storel_epi64(p1, _mm_unpackhi_epi64(packed, packed));
+  };
+  while (i + 4 <= n)
+  {
+    // The frame's lines lie in swizzled order, which no hardware prefetcher follows: a row's
+    // line (eight pixels, shared with the next row) is asked for LAYER_AHEAD pixels early.
+    if (((x0 + i) & 7) < 4 && i + LAYER_AHEAD < n)
+      _mm_prefetch(reinterpret_cast<const char*>(addr(i + LAYER_AHEAD)), _MM_HINT_T0);
+    __m128i* const p = addr(i);
+    if (((x0 + i) & 7) == 0 && i + 8 <= n)
+    {
+      // A whole line's row: its pixel pairs lie 16 bytes apart, so one address serves all four.
+      four(i, p, p + 1);
+      four(i + 4, p + 2, p + 3);
+      i += 8;
+    }
+    else
+    {
+      four(i, p, addr(i + 2));
+      i += 4;
+    }
   }
   return i;
 }
@@ -2605,7 +2622,6 @@ FUZZ_NO_HOOKS uint64_t FastRows(const Setup& shared, const FastTex& k, const Tri
 // four channels in 16-bit lanes; the pixels that passed are stored one by one. Only for states
 // whose frame, depth buffer and texture share no memory (`bandable`), as a step reads before
 // it writes.
-#define GS_AVX2 __attribute__((target("avx2")))
 
 // A function's own copy of the state (so stores to graphics memory do not make it reload the
 // fields), in vector moves: the string copy the compiler picks for a block this size costs as
