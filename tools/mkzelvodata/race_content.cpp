@@ -531,7 +531,7 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed, const Placing& place 
     const std::array<float, 3> p = Beside(*c, i, k % 2 ? 1.6f : -1.6f, 140);
     c->objects.push_back(Object(15, k, "", p[0], p[1], p[2], Yaw(*c, i)));
   }
-  // Plumes: mist at every waterfall edge, smoke from the shore.
+  // Plumes: mist at every waterfall edge, smoke by the banks.
   auto plume = [c](uint8_t type, const std::array<float, 3>& p, float spread, float rate)
   {
     std::array<uint32_t, 19> w{};
@@ -569,8 +569,10 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed, const Placing& place 
         c->waterfalls.push_back({{lip[0], lip[1], lip[2]}, {dx / d, 0, dz / d}, 80, 30, 0});
       }
     }
+  // Smoke rising off the water by the banks: a puff is filed in the sector under it, and one
+  // emitted over the shore has none, so the plume would make nothing.
   for (size_t i = 9; i < last && c->effects.size() < 16; i += 23)
-    plume(7, Beside(*c, i, i % 2 ? 1.4f : -1.4f, 20), 30, 0.2f);
+    plume(7, Beside(*c, i, i % 2 ? 0.6f : -0.6f, 20), 30, 0.2f);
 }
 
 // The world objects of the showcase's catalogue a course carries: classes [first, last] of the

@@ -32,6 +32,23 @@ int LineOf(const Course& c, uint32_t id)
   return -1;
 }
 
+// Whether (x, z) lies over the course's water: less than half the width across the nearest
+// line (the engine files a particle only in the sector under it, and drops one with none).
+bool OverWater(const Course& c, float x, float z)
+{
+  const size_t n = c.lines.size();
+  size_t at = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (std::hypot(x - c.lines[i].x, z - c.lines[i].z) <
+        std::hypot(x - c.lines[at].x, z - c.lines[at].z))
+      at = i;
+  const boattrack::CrossLine& l = c.lines[at];
+  const boattrack::CrossLine& a = at + 1 < n || c.loop ? l : c.lines[at - 1];
+  const boattrack::CrossLine& b = at + 1 < n || c.loop ? c.lines[(at + 1) % n] : l;
+  const float dx = b.x - a.x, dz = b.z - a.z, d = std::hypot(dx, dz);
+  return std::fabs(((x - l.x) * dz - (z - l.z) * dx) / d) < l.width / 2;
+}
+
 std::string RunCommand(const std::string& command, int* status)
 {
   std::string out;
@@ -75,6 +92,26 @@ TEST(RaceContent, EveryTrackKeepsTheGamesLimitsAndItsMapFrame)
     {
       EXPECT_GE(zelvoradar::MAP_SCALE * (l.x - l.width / 2) + zelvoradar::ORIGINS[t][0], 0.0f);
       EXPECT_GE(zelvoradar::ORIGINS[t][1] - zelvoradar::MAP_SCALE * (l.z + l.width / 2), 0.0f);
+    }
+  }
+}
+
+TEST(RaceContent, EveryPlumeEmitsOverTheWater)
+{
+  // A puff with no sector under it is never made: a plume on the shore emits nothing all race.
+  std::vector<Course> courses = {zelvodata::DemoCourse("H2WPWELTRH0", 3),
+                                 zelvodata::DemoCourse("H1WARCTTRH0", 4)};
+  for (const zelvodata::RaceTrack& track : zelvodata::RaceTracks())
+    courses.push_back(zelvodata::RaceCourse(track));
+  for (const Course& c : courses)
+  {
+    SCOPED_TRACE(c.name);
+    for (size_t e = 0; e < c.effects.size(); ++e)
+    {
+      float p[6]; // the line's start and its extent
+      std::memcpy(p, &c.effects[e][1], sizeof p);
+      EXPECT_TRUE(OverWater(c, p[0], p[2])) << "effect " << e << " starts off the water";
+      EXPECT_TRUE(OverWater(c, p[0] + p[3], p[2] + p[5])) << "effect " << e << " ends off it";
     }
   }
 }
