@@ -1,6 +1,7 @@
 // boatkit.cpp -- the boat modules' shared drawing, light, particle and flash pieces.
 #include "boat/sim/boatkit.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "boat/engine/flow.h"
@@ -301,6 +302,21 @@ void EffectsFrame::Close()
   mesh3d_SetLightRange(range);
   mesh3d_RestoreColorState(saved);
   mstack_Pop();
+}
+
+void Normalise2(float* v)
+{
+  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+  if (l > 0.0f)
+  {
+    v[0] /= l;
+    v[1] /= l;
+  }
+  else
+  {
+    v[0] = 0.0f;
+    v[1] = 1.0f;
+  }
 }
 
 int FireButton(const RacerRecord* racer)

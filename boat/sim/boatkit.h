@@ -134,6 +134,9 @@ int SetFireTextures(FlameMeshes* m, void* const* textures, int textureCount, int
 void DrawFire(const FlameMeshes& m, const RacerRecord* racer, int fireCount, int f, float alpha,
               bool billboarded);
 
+// A 2D direction made unit length; (0, 1) for one of no length.
+void Normalise2(float* v);
+
 // The booster-fire button counts: held, and the racer still racing.
 int FireButton(const RacerRecord* racer);
 

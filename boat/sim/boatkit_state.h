@@ -100,13 +100,23 @@ template <typename S> struct BoatEffects
   void Close() { frame.Close(); }
 };
 
+// What a boat's booster does of its own in each state: a boat's steps derive from this and
+// hide what they need.
+struct BoosterSteps
+{
+  void Arm() {}                  // deploying begins
+  bool Deploy() { return true; } // a frame of deploying with seconds left: true when it is out
+  void Hold() {}                 // a frame deployed with seconds left
+  void Retract() {}              // stowing begins
+  bool Stow() { return true; }   // a frame of stowing: true when it is in
+};
+
 // The booster over a record with boosterState and fireState: off (0) until the pickup's seconds
-// run, then deploying (1) while they last, `deploy()` true on the frame it is out; deployed (2),
-// the pickup's timer started, until they end; stowing (3) until `stow()` says it is in. `arm`
-// and `retract` set the boat's own counters as deploying and stowing begin. The fire state
-// goes 0 at the start, 2 deployed, 3 stowing; the physics follows each state.
-template <typename S, typename Arm, typename Deploy, typename Retract, typename Stow>
-void BoosterStep(RacerRecord* racer, S* s, Arm arm, Deploy deploy, Retract retract, Stow stow)
+// run, then deploying (1) while they last; deployed (2), the pickup's timer started, until they
+// end; stowing (3) until it is in. The fire state goes 0 as deploying begins, `deployedFire`
+// deployed (2, or 5 where a pilot flame leads), 3 stowing; the physics follows each state.
+template <typename S, typename Steps>
+void BoosterStep(RacerRecord* racer, S* s, Steps steps, int deployedFire = 2)
 {
   const bool seconds = racer->pickupSeconds > 0.0f;
   switch (s->boosterState)
@@ -116,27 +126,30 @@ void BoosterStep(RacerRecord* racer, S* s, Arm arm, Deploy deploy, Retract retra
       return;
     s->boosterState = 1;
     s->fireState = 0;
-    arm();
+    steps.Arm();
     phys_SetBoosterState(&racer->physBoat, 1);
     return;
   case 1:
-    if (!seconds || !deploy())
+    if (!seconds || !steps.Deploy())
       return;
     s->boosterState = 2;
-    s->fireState = 2;
+    s->fireState = static_cast<decltype(s->fireState)>(deployedFire);
     powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
     phys_SetBoosterState(&racer->physBoat, 2);
     return;
   case 2:
     if (seconds)
+    {
+      steps.Hold();
       return;
+    }
     s->boosterState = 3;
     s->fireState = 3;
-    retract();
+    steps.Retract();
     phys_SetBoosterState(&racer->physBoat, 3);
     return;
   case 3:
-    if (!stow())
+    if (!steps.Stow())
       return;
     s->boosterState = 0;
     phys_SetBoosterState(&racer->physBoat, 0);

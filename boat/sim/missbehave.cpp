@@ -167,42 +167,35 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
 
 void missbehave_BoosterStep(RacerRecord* racer, MissBehaveState* s)
 {
-  const bool seconds = racer->pickupSeconds > 0.0f;
-  switch (s->boosterState)
+  // The mast rises on a curve over 40 frames and sinks over 25; the fan spins up with it, runs
+  // with the fire button while deployed and winds down as it stows.
+  struct Steps : boatkit::BoosterSteps
   {
-  case 0:
-    if (!seconds)
-      return;
-    s->boosterState = 1;
-    s->boosterCount = 0;
-    s->raise = 0.0f;
-    s->fanSpeed = -4.0f;
-    s->raiseHeight = 0.0f;
-    s->fireState = 0;
-    phys_SetBoosterState(&racer->physBoat, 1);
-    return;
-  case 1:
-    if (!seconds)
-      return; // waits where it is until seconds come back
-    s->raise += s->raise * (1.0f - s->raise) * 0.109102f + 0.01f;
-    s->raiseHeight = s->raise * kMastHeight;
-    ++s->boosterCount;
-    s->fanSpeed *= 1.1f;
-    if (s->fanSpeed < -130.0f)
-      s->fanSpeed = -130.0f;
-    if (s->boosterCount > 39)
+    MissBehaveState* s;
+    RacerRecord* racer;
+    void Arm()
     {
+      s->boosterCount = 0;
+      s->raise = 0.0f;
+      s->fanSpeed = -4.0f;
+      s->raiseHeight = 0.0f;
+    }
+    bool Deploy()
+    {
+      s->raise += s->raise * (1.0f - s->raise) * 0.109102f + 0.01f;
+      s->raiseHeight = s->raise * kMastHeight;
+      ++s->boosterCount;
+      s->fanSpeed *= 1.1f;
+      if (s->fanSpeed < -130.0f)
+        s->fanSpeed = -130.0f;
+      if (s->boosterCount <= 39)
+        return false;
       s->raise = 0.0f;
       s->raiseHeight = kMastHeight;
       s->fanSpeed = -130.0f;
-      s->boosterState = 2;
-      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
-      phys_SetBoosterState(&racer->physBoat, 2);
-      s->fireState = 2;
+      return true;
     }
-    return;
-  case 2:
-    if (seconds)
+    void Hold()
     {
       if (missbehave_FireButton(racer))
       {
@@ -216,35 +209,31 @@ void missbehave_BoosterStep(RacerRecord* racer, MissBehaveState* s)
         if (s->fanSpeed > -130.0f)
           s->fanSpeed = -130.0f;
       }
-      return;
     }
-    s->boosterState = 3;
-    s->boosterCount = 0;
-    s->raise = 1.0f;
-    s->raiseHeight = kMastHeight;
-    phys_SetBoosterState(&racer->physBoat, 3);
-    s->fireState = 3;
-    return;
-  case 3:
-    s->fanSpeed *= 0.935f;
-    if (s->fanSpeed > 0.0f)
-      s->fanSpeed = 0.0f;
-    s->raise -= 0.04f;
-    s->raiseHeight = s->raise * kMastHeight;
-    ++s->boosterCount;
-    if (s->boosterCount > 24)
+    void Retract()
     {
-      s->boosterState = 0;
+      s->boosterCount = 0;
+      s->raise = 1.0f;
+      s->raiseHeight = kMastHeight;
+    }
+    bool Stow()
+    {
+      s->fanSpeed *= 0.935f;
+      if (s->fanSpeed > 0.0f)
+        s->fanSpeed = 0.0f;
+      s->raise -= 0.04f;
+      s->raiseHeight = s->raise * kMastHeight;
+      ++s->boosterCount;
+      if (s->boosterCount <= 24)
+        return false;
       s->boosterCount = 0;
       s->raise = 0.0f;
       s->fanSpeed = 0.0f;
       s->raiseHeight = 0.0f;
-      phys_SetBoosterState(&racer->physBoat, 0);
+      return true;
     }
-    return;
-  default:
-    return;
-  }
+  };
+  boatkit::BoosterStep(racer, s, Steps{{}, s, racer});
 }
 
 void missbehave_FireStep(RacerRecord* racer, MissBehaveState* s)

@@ -53,21 +53,6 @@ Xform s_roofLights[4]; // red left, white left, red right, white right
 Xform s_beaconOffset;
 Xform s_nozzle;
 
-void Normalise2(float* v)
-{
-  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-  if (l > 0.0f)
-  {
-    v[0] /= l;
-    v[1] /= l;
-  }
-  else
-  {
-    v[0] = 0.0f;
-    v[1] = 1.0f;
-  }
-}
-
 void NewSweep(MpBoatState* s)
 {
   s->sweepAngle = -12740.0f + 25480.0f * rand_Float();
@@ -174,39 +159,43 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
 
 void mpboat_UpdateBooster(RacerRecord* racer, MpBoatState* s)
 {
-  BoosterStep(
-      racer, s,
-      [s]
-      {
-        s->boosterCount = 0;
-        s->raise = s->raiseHeight = 0.0f;
-      },
-      [s]
-      {
-        s->raise += s->raise * (1.0f - s->raise) * 0.109102f + 0.01f;
-        s->raiseHeight = 4.0f * s->raise;
-        if (++s->boosterCount < 40)
-          return false;
-        s->raise = 0.0f;
-        s->raiseHeight = 4.0f;
-        return true;
-      },
-      [s]
-      {
-        s->boosterCount = 0;
-        s->raise = 1.0f;
-        s->raiseHeight = 4.0f;
-      },
-      [s]
-      {
-        s->raise -= 0.04f;
-        s->raiseHeight = 4.0f * s->raise;
-        if (++s->boosterCount < 25)
-          return false;
-        s->boosterCount = 0;
-        s->raise = s->raiseHeight = 0.0f;
-        return true;
-      });
+  // The engine rises on a curve over 40 frames and sinks over 25.
+  struct Steps : BoosterSteps
+  {
+    MpBoatState* s;
+    void Arm()
+    {
+      s->boosterCount = 0;
+      s->raise = s->raiseHeight = 0.0f;
+    }
+    bool Deploy()
+    {
+      s->raise += s->raise * (1.0f - s->raise) * 0.109102f + 0.01f;
+      s->raiseHeight = 4.0f * s->raise;
+      if (++s->boosterCount < 40)
+        return false;
+      s->raise = 0.0f;
+      s->raiseHeight = 4.0f;
+      return true;
+    }
+    void Retract()
+    {
+      s->boosterCount = 0;
+      s->raise = 1.0f;
+      s->raiseHeight = 4.0f;
+    }
+    bool Stow()
+    {
+      s->raise -= 0.04f;
+      s->raiseHeight = 4.0f * s->raise;
+      if (++s->boosterCount < 25)
+        return false;
+      s->boosterCount = 0;
+      s->raise = s->raiseHeight = 0.0f;
+      return true;
+    }
+  };
+  BoosterStep(racer, s, Steps{{}, s});
 }
 
 void mpboat_UpdateMast(RacerRecord* racer, MpBoatState* s)

@@ -64,21 +64,6 @@ void DrawFigure(void* mesh, AnimState* a, int frame)
   anim_DrawFrame(static_cast<Mesh3dObject*>(mesh), a, frame >= n ? n - 1 : frame < 0 ? 0 : frame);
 }
 
-void Normalise2(float* v)
-{
-  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-  if (l > 0.0f)
-  {
-    v[0] /= l;
-    v[1] /= l;
-  }
-  else
-  {
-    v[0] = 0.0f;
-    v[1] = 1.0f;
-  }
-}
-
 // Whether the circle is in the cone ahead: h . d, and d.
 bool InCone(const TwsRecord* own, const TwsRecord* other, const float* h, float* dot, float* d)
 {
@@ -215,54 +200,58 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
 
 void seadog_UpdateBooster(RacerRecord* racer, SeadogState* s)
 {
-  BoosterStep(
-      racer, s,
-      [s]
+  // The engine deploys in two animated stages and stows back through both.
+  struct Steps : BoosterSteps
+  {
+    SeadogState* s;
+    void Arm()
+    {
+      s->stageFrame = 0;
+      s->deployStage = 1;
+    }
+    bool Deploy()
+    {
+      // Armed every frame, so it cannot light while the engine deploys.
+      s->fireState = 2;
+      if (s->deployStage == 1)
       {
-        s->stageFrame = 0;
-        s->deployStage = 1;
-      },
-      [s]
-      {
-        // Armed every frame, so it cannot light while the engine deploys.
-        s->fireState = 2;
-        if (s->deployStage == 1)
+        if (++s->stageFrame >= s->deployFrames1)
         {
-          if (++s->stageFrame >= s->deployFrames1)
-          {
-            s->deployStage = 2;
-            s->stageFrame = 0;
-          }
-          return false;
+          s->deployStage = 2;
+          s->stageFrame = 0;
         }
-        if (++s->stageFrame < s->deployFrames2)
-          return false;
-        s->deployStage = 3;
-        s->stageFrame = 0;
-        return true;
-      },
-      [s]
+        return false;
+      }
+      if (++s->stageFrame < s->deployFrames2)
+        return false;
+      s->deployStage = 3;
+      s->stageFrame = 0;
+      return true;
+    }
+    void Retract()
+    {
+      s->stageFrame = static_cast<int16_t>(s->deployFrames2 - 1);
+      s->deployStage = 2;
+    }
+    bool Stow()
+    {
+      if (s->deployStage == 2)
       {
-        s->stageFrame = static_cast<int16_t>(s->deployFrames2 - 1);
-        s->deployStage = 2;
-      },
-      [s]
-      {
-        if (s->deployStage == 2)
+        if (--s->stageFrame <= 0)
         {
-          if (--s->stageFrame <= 0)
-          {
-            s->deployStage = 1;
-            s->stageFrame = static_cast<int16_t>(s->deployFrames1 - 1);
-          }
-          return false;
+          s->deployStage = 1;
+          s->stageFrame = static_cast<int16_t>(s->deployFrames1 - 1);
         }
-        if (--s->stageFrame > 0)
-          return false;
-        s->deployStage = 0;
-        s->stageFrame = 0;
-        return true;
-      });
+        return false;
+      }
+      if (--s->stageFrame > 0)
+        return false;
+      s->deployStage = 0;
+      s->stageFrame = 0;
+      return true;
+    }
+  };
+  BoosterStep(racer, s, Steps{{}, s});
 }
 
 void seadog_UpdateFigures(RacerRecord* racer, SeadogState* s)

@@ -236,55 +236,45 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
 
 void tidalblade_UpdateBooster(RacerRecord* racer, TidalbladeState* s)
 {
-  const bool seconds = racer->pickupSeconds > 0.0f;
-  switch (s->boosterState)
+  // The deploy and stow scripts move the rails, flaps and engine; the player's rails follow
+  // each scripted frame.
+  struct Steps : boatkit::BoosterSteps
   {
-  case 0:
-    if (!seconds)
-      return;
-    s->boosterState = 1;
-    ClearScript(s);
-    s->fireState = 0;
-    phys_SetBoosterState(&racer->physBoat, 1);
-    return;
-  case 1:
-    if (!seconds)
-      return;
-    if (DeployScript(s))
+    TidalbladeState* s;
+    bool player;
+    void Arm() { ClearScript(s); }
+    bool Deploy()
     {
-      s->fireState = 5;
-      s->boosterState = 2;
+      const bool out = DeployScript(s);
+      if (out)
+        s->scriptProgress = 0.0f;
+      else if (s->boosterCount == 46)
+        s->fireState = 2; // the pilot lights after the 46th script frame
+      Rails();
+      return out;
+    }
+    void Retract()
+    {
+      s->boosterCount = 0;
+      s->railShift = -kRail;
+      s->flapShift = -3.0f;
       s->scriptProgress = 0.0f;
-      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
-      phys_SetBoosterState(&racer->physBoat, 2);
     }
-    else if (s->boosterCount == 46)
-      s->fireState = 2; // the pilot lights after the 46th script frame
-    break;
-  case 2:
-    if (seconds)
-      return;
-    s->boosterState = 3;
-    s->boosterCount = 0;
-    s->railShift = -kRail;
-    s->flapShift = -3.0f;
-    s->scriptProgress = 0.0f;
-    phys_SetBoosterState(&racer->physBoat, 3);
-    s->fireState = 3;
-    return;
-  case 3:
-    if (StowScript(s))
+    bool Stow()
     {
-      s->boosterState = 0;
-      ClearScript(s);
-      phys_SetBoosterState(&racer->physBoat, 0);
+      const bool in = StowScript(s);
+      if (in)
+        ClearScript(s);
+      Rails();
+      return in;
     }
-    break;
-  default:
-    return;
-  }
-  if (racer->lodKind == BOAT_LOD_PLAYER)
-    WriteRails(s);
+    void Rails()
+    {
+      if (player)
+        WriteRails(s);
+    }
+  };
+  boatkit::BoosterStep(racer, s, Steps{{}, s, racer->lodKind == BOAT_LOD_PLAYER}, 5);
 }
 
 void tidalblade_UpdateExhaust(const RacerRecord* racer, TidalbladeState* s)
