@@ -3720,11 +3720,21 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       bool znew_known = s.zpsm == PSMZ32;
       if (s.ztst >= 2)
       {
+        // A lane past its row's end reads the first live lane's word instead of its own: its
+        // row may be another band's, which another thread draws meanwhile.
+        alignas(16) uint32_t at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), za);
+        __m128i zfetch = za;
+        if (pass != 15)
+        {
+          const uint32_t first = at[__builtin_ctz(pass)];
+          for (int l = 0; l < 4; l++)
+            at[l] = (pass >> l) & 1 ? at[l] : first;
+          zfetch = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+        }
         __m128i old;
         if (z32)
         {
-          alignas(16) uint32_t at[4];
-          _mm_store_si128(reinterpret_cast<__m128i*>(at), za);
           const __m128i word = FetchAt4(words, at);
           old = _mm_and_si128(word, zlow);
           if (!znew_known)
@@ -3734,7 +3744,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
           }
         }
         else
-          old = Fetch(halves, za);
+          old = Fetch(halves, zfetch);
         // GEQUAL: the new depth is the larger (unsigned); GREATER: the old one is not.
         if (s.ztst == 2)
           pass &= static_cast<unsigned>(
