@@ -12,21 +12,12 @@
 #include "voruzid/ClassicBoard/include/Board.h"
 #include "voruzid/ClassicBoard/include/BoardDevices.h"
 #include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/common/ByteOrder.h"
 
 using namespace plovzek_test;
 
 namespace
 {
-uint16_t Le16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void PutLe16(uint8_t* p, uint16_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // Accesses no device claimed: the board's own count and the shared handlers' count.
 uint64_t Unmapped()
 {

@@ -15,6 +15,7 @@
 #include "tests/plovzek/plovzek_runner.h"
 #include "voruzid/ClassicBoard/include/Board.h"
 #include "voruzid/ClassicBoard/include/Coprocessors.h"
+#include "voruzid/common/ByteOrder.h"
 
 using namespace plovzek_test;
 
@@ -27,10 +28,6 @@ uint8_t* Frame()
 int32_t& B(int r)
 {
   return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
-}
-uint16_t Le16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
 class PlovzekGsp : public ::testing::Test

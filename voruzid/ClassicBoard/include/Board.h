@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "voruzid/common/ByteOrder.h"
+
 // Sizes of the board's memories in bytes.
 constexpr uint32_t BOARD_PROGRAM_ROM_SIZE = 0x100000;
 constexpr uint32_t BOARD_MAIN_RAM_SIZE = 0x8000;
@@ -38,6 +40,28 @@ uint8_t* BoardPaletteRam1();
 uint8_t* BoardPaletteRam2();
 uint32_t* BoardGspBFile();       // 15 registers
 uint8_t* BoardSecondHostStore(); // 4 bytes
+
+// The work RAM at a 68010 address (0x900000 up): its byte, and words and longs high byte first.
+inline uint8_t* BoardWork(uint32_t address)
+{
+  return BoardWorkRam() + (address - 0x900000);
+}
+inline uint16_t BoardWork16(uint32_t address)
+{
+  return Be16(BoardWork(address));
+}
+inline uint32_t BoardWork32(uint32_t address)
+{
+  return Be32(BoardWork(address));
+}
+inline void BoardPutWork16(uint32_t address, uint16_t v)
+{
+  PutBe16(BoardWork(address), v);
+}
+inline void BoardPutWork32(uint32_t address, uint32_t v)
+{
+  PutBe32(BoardWork(address), v);
+}
 
 // Clears every memory to its fill value: the zero-filled ones by giving their pages back to the
 // host, or in place when a quarter or more of their pages were touched.

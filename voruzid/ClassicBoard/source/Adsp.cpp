@@ -22,41 +22,6 @@ constexpr uint32_t LIST_END_ADDRESS = 0x90016E;
 constexpr uint32_t LIST_DONE = 0x900178;
 constexpr int RECORD_MAP[8] = {0, 1, 3, 2, 5, 4, 7, 6};
 
-uint16_t Le16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void PutLe16(uint8_t* p, uint16_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint8_t* Work(uint32_t address)
-{
-  return BoardWorkRam() + (address - 0x900000);
-}
-uint16_t Work16(uint32_t address)
-{
-  const uint8_t* p = Work(address);
-  return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-void PutWork16(uint32_t address, uint16_t v)
-{
-  uint8_t* p = Work(address);
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-uint32_t Work32(uint32_t address)
-{
-  return static_cast<uint32_t>(Work16(address)) << 16 | Work16(address + 2);
-}
-void PutWork32(uint32_t address, uint32_t v)
-{
-  PutWork16(address, static_cast<uint16_t>(v >> 16));
-  PutWork16(address + 2, static_cast<uint16_t>(v));
-}
-
 // The memory a page-8 address reaches: data RAM up to 0x80FFFF, the current bank above.
 uint8_t* Word(uint32_t address)
 {
@@ -123,7 +88,7 @@ void AdspRamWrite16(uint32_t address, uint16_t value)
   PutLe16(Word(address), value);
   if (address == START_ADDRESS && value == 0)
   {
-    g_adsp.bank = Work16(BANK_FLAG) != 0 ? 2 : 1;
+    g_adsp.bank = BoardWork16(BANK_FLAG) != 0 ? 2 : 1;
     AdspStart();
   }
 }
@@ -347,17 +312,17 @@ void GspHostCopy(const uint16_t* words, int count)
 void AdspCopyOutputToGsp()
 {
   const uint32_t saved = g_gspPort.address;
-  PutWork16(BANK_FLAG, Work16(BANK_FLAG) != 0 ? 0 : 1);
-  g_gspPort.address = Work32(HOST_ADDRESS);
+  BoardPutWork16(BANK_FLAG, BoardWork16(BANK_FLAG) != 0 ? 0 : 1);
+  g_gspPort.address = BoardWork32(HOST_ADDRESS);
   const uint8_t* bank = AdspCurrentBank();
   const int k = std::clamp(g_adsp.polygonEnd, 2, ADSP_WORDS);
   static uint16_t words[ADSP_WORDS];
   for (int i = 2; i < k; i++)
     words[i - 2] = Le16(bank + 2 * i);
   GspHostCopy(words, k - 2);
-  PutWork32(HOST_ADDRESS, g_gspPort.address);
-  const uint32_t end = Work32(LIST_END_ADDRESS);
-  PutWork16(LIST_DONE, 1);
+  BoardPutWork32(HOST_ADDRESS, g_gspPort.address);
+  const uint32_t end = BoardWork32(LIST_END_ADDRESS);
+  BoardPutWork16(LIST_DONE, 1);
   if (end >= 0xFFC00000u)
     GspRamWrite16(end, 0xFFFF);
   g_gspPort.address = saved;

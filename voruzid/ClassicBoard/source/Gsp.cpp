@@ -12,6 +12,8 @@
 #include "voruzid/ClassicBoard/include/BoardDevices.h"
 #include "voruzid/ClassicBoard/include/Coprocessors.h"
 #include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/ClassicBoard/include/UnmappedPage.h"
+#include "voruzid/common/ByteOrder.h"
 #include "voruzid/mc68000/m68k.h"
 
 GspModule g_gsp;
@@ -23,22 +25,13 @@ int g_simResetPending = 0;
 
 namespace
 {
+using Unmapped = UnmappedPage<BoardUnmappedAccess>;
 std::unique_ptr<GspHleState> s_hle;
 void (*s_secondPortStep)() = nullptr;
 
 int32_t& B(int r)
 {
   return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void PutLe16(uint8_t* p, uint16_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // Word-aligned byte offsets of the memory views (the bit address inside a word is dropped).
@@ -95,24 +88,6 @@ constexpr std::array<uint16_t, 512> PALETTE_A = PaletteA();
 constexpr std::array<uint16_t, 512> PALETTE_BANK1 = PaletteBank1();
 
 // ---- map handlers ---------------------------------------------------------------------------
-uint8_t NoRead8(uint32_t)
-{
-  BoardUnmappedAccess();
-  return 0;
-}
-void NoWrite8(uint32_t, uint8_t)
-{
-  BoardUnmappedAccess();
-}
-uint32_t NoRead32(uint32_t)
-{
-  BoardUnmappedAccess();
-  return 0;
-}
-void NoWrite32(uint32_t, uint32_t)
-{
-  BoardUnmappedAccess();
-}
 
 uint16_t VramRead16(uint32_t)
 {
@@ -363,24 +338,24 @@ uint16_t& SecondControl()
 } // namespace
 
 const GspMapRecord g_gspMap[GSP_MAP_RECORDS] = {
-    {0xF0000, 0x02000000, 0x02FFFFFF, 0x0FFFFFFF, NoRead8, NoWrite8, VramRead16, VramWrite16,
-     NoRead32, NoWrite32},
-    {0x100000, 0xC0000000, 0xC00001FF, 0xFFFFFFFF, NoRead8, NoWrite8, IoRead16, IoWrite16, NoRead32,
-     NoWrite32},
-    {0x110000, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, LatchRead16, LatchWrite16,
-     NoRead32, NoWrite32},
-    {0x120000, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, PaletteRead16, PaletteWrite16,
-     NoRead32, NoWrite32},
-    {0x130000, 0xFF800000, 0xFFBFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, FrameRead16, FrameWrite16,
-     NoRead32, NoWrite32},
-    {0x140000, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, RamRead16, RamWrite16,
-     NoRead32, NoWrite32},
-    {0x150000, 0x00000000, 0x0000200F, 0x00FFFFFF, NoRead8, NoWrite8, RamRead16, RamWrite16,
-     NoRead32, NoWrite32},
+    {0xF0000, 0x02000000, 0x02FFFFFF, 0x0FFFFFFF, Unmapped::Read8, Unmapped::Write8, VramRead16,
+     VramWrite16, Unmapped::Read32, Unmapped::Write32},
+    {0x100000, 0xC0000000, 0xC00001FF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, IoRead16,
+     IoWrite16, Unmapped::Read32, Unmapped::Write32},
+    {0x110000, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, LatchRead16,
+     LatchWrite16, Unmapped::Read32, Unmapped::Write32},
+    {0x120000, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, PaletteRead16,
+     PaletteWrite16, Unmapped::Read32, Unmapped::Write32},
+    {0x130000, 0xFF800000, 0xFFBFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, FrameRead16,
+     FrameWrite16, Unmapped::Read32, Unmapped::Write32},
+    {0x140000, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, RamRead16,
+     RamWrite16, Unmapped::Read32, Unmapped::Write32},
+    {0x150000, 0x00000000, 0x0000200F, 0x00FFFFFF, Unmapped::Read8, Unmapped::Write8, RamRead16,
+     RamWrite16, Unmapped::Read32, Unmapped::Write32},
 };
-const GspMapRecord g_gspSecondPortRecord = {0x160000, 0x00700000, 0x007FFFFF,   0x00FFFFFF,
-                                            NoRead8,  NoWrite8,   SecondRead16, SecondWrite16,
-                                            NoRead32, NoWrite32};
+const GspMapRecord g_gspSecondPortRecord = {
+    0x160000,         0x00700000,   0x007FFFFF,    0x00FFFFFF,       Unmapped::Read8,
+    Unmapped::Write8, SecondRead16, SecondWrite16, Unmapped::Read32, Unmapped::Write32};
 
 // ---- 68010 side ---------------------------------------------------------------------------
 uint16_t GspHostRead16(uint32_t address)

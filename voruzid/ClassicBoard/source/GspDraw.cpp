@@ -15,6 +15,7 @@
 #include "voruzid/ClassicBoard/include/Board.h"
 #include "voruzid/ClassicBoard/include/Gsp.h"
 #include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/common/ByteOrder.h"
 
 static_assert(std::endian::native == std::endian::little, "frame words are read as host words");
 
@@ -42,16 +43,6 @@ int16_t Hi(uint32_t xy)
 uint32_t AddXy(uint32_t a, uint32_t b)
 {
   return GspXy(Lo(a) + Lo(b), Hi(a) + Hi(b));
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void PutLe16(uint8_t* p, uint16_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 constexpr uint32_t FRAME_BITS = BOARD_FRAME_MEMORY_SIZE * 8;

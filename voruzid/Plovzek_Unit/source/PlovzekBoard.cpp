@@ -10,6 +10,8 @@
 #include "voruzid/ClassicBoard/include/BoardDevices.h"
 #include "voruzid/ClassicBoard/include/Coprocessors.h"
 #include "voruzid/ClassicBoard/include/Gsp.h"
+#include "voruzid/ClassicBoard/include/UnmappedPage.h"
+#include "voruzid/common/ByteOrder.h"
 
 PlovzekMachineState g_plovzek;
 PlovzekSoundCommand g_plovzekSound[PLOVZEK_SOUND_COMMANDS];
@@ -18,6 +20,7 @@ const uint16_t g_plovzekInputInitial[PLOVZEK_INPUT_CHANNELS] = {33, 0xFFFF, 128,
 
 namespace
 {
+using Unmapped = UnmappedPage<PlovzekUnmappedAccess>;
 // The buffers the flat blocks reach carry 4 guard bytes: a word or long at a memory's last byte
 // is served whole from the buffer, by the flat path and the handlers alike.
 constexpr uint32_t GUARD = 4;
@@ -29,60 +32,6 @@ uint8_t s_adspDataRom[PLOVZEK_ADSP_DATA_ROM_SIZE];
 constexpr uint32_t MAIN_RAM = 0xFF8000;
 constexpr uint32_t ZPR = 0xFF4000;
 constexpr uint32_t ADSP_START = 0x80BFFE;
-
-uint16_t Be16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t Be32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-void PutBe16(uint8_t* p, uint16_t v)
-{
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void PutBe32(uint8_t* p, uint32_t v)
-{
-  PutBe16(p, static_cast<uint16_t>(v >> 16));
-  PutBe16(p + 2, static_cast<uint16_t>(v));
-}
-void PutLe16(uint8_t* p, uint16_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-// ---- unmapped pages (1-5, 7, 9, D, E) ---------------------------------------------------------
-uint8_t NoRead8(uint32_t)
-{
-  PlovzekUnmappedAccess();
-  return 0;
-}
-uint16_t NoRead16(uint32_t)
-{
-  PlovzekUnmappedAccess();
-  return 0;
-}
-uint32_t NoRead32(uint32_t)
-{
-  PlovzekUnmappedAccess();
-  return 0;
-}
-void NoWrite8(uint32_t, uint8_t)
-{
-  PlovzekUnmappedAccess();
-}
-void NoWrite16(uint32_t, uint16_t)
-{
-  PlovzekUnmappedAccess();
-}
-void NoWrite32(uint32_t, uint32_t)
-{
-  PlovzekUnmappedAccess();
-}
 
 // ---- page 0: the ROM image, read and written -------------------------------------------------
 uint8_t RomRead8(uint32_t a)
@@ -324,12 +273,13 @@ void Page15Write32(uint32_t a, uint32_t v)
     PlovzekUnmappedAccess();
 }
 
-constexpr PageHandlers UNMAPPED = {NoRead8, NoWrite8, NoRead16, NoWrite16, NoRead32, NoWrite32};
+// Pages 1-5, 7, 9, D and E.
+constexpr PageHandlers UNMAPPED = Unmapped::HANDLERS;
 constexpr PageHandlers ROM = {RomRead8, RomWrite8, RomRead16, RomWrite16, RomRead32, RomWrite32};
 constexpr PageHandlers IO = {Page6Read8Plovzek,   Page6Write8Plovzek, Page6Read16Plovzek,
-                             Page6Write16Plovzek, NoRead32,           NoWrite32};
-constexpr PageHandlers ADSP = {AdspRamRead8, NoWrite8,      Page8Read16,
-                               Page8Write16, AdspRamRead32, AdspRamWrite32};
+                             Page6Write16Plovzek, Unmapped::Read32,   Unmapped::Write32};
+constexpr PageHandlers ADSP = {AdspRamRead8, Unmapped::Write8, Page8Read16,
+                               Page8Write16, AdspRamRead32,    AdspRamWrite32};
 constexpr PageHandlers SWITCHES = {Page10Read8,  PageAWrite8,  PageARead16,
                                    PageAWrite16, Page10Read32, Page10Write32};
 constexpr PageHandlers ADC = {PageBRead8,   PageBWrite8,  PageBRead16,

@@ -13,12 +13,15 @@
 #include "voruzid/ClassicBoard/include/Board.h"
 #include "voruzid/ClassicBoard/include/Coprocessors.h"
 #include "voruzid/ClassicBoard/include/GspList.h"
+#include "voruzid/ClassicBoard/include/UnmappedPage.h"
+#include "voruzid/common/ByteOrder.h"
 #include "voruzid/mc68000/m68k.h"
 
 PlovzekGspListState g_plovzekGspList;
 
 namespace
 {
+using Unmapped = UnmappedPage<PlovzekUnmappedAccess>;
 std::unique_ptr<PlovzekGspHleState> s_hle;
 
 int32_t& B(int r)
@@ -30,11 +33,6 @@ uint32_t U(int r)
   return static_cast<uint32_t>(B(r));
 }
 
-uint16_t Le16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 // The GSP RAM byte of a processor address at 0xFFC00000 and up.
 uint32_t RamByte(uint32_t address)
 {
@@ -42,24 +40,6 @@ uint32_t RamByte(uint32_t address)
 }
 
 // ---- map handlers ---------------------------------------------------------------------------
-uint8_t NoRead8(uint32_t)
-{
-  PlovzekUnmappedAccess();
-  return 0;
-}
-void NoWrite8(uint32_t, uint8_t)
-{
-  PlovzekUnmappedAccess();
-}
-uint32_t NoRead32(uint32_t)
-{
-  PlovzekUnmappedAccess();
-  return 0;
-}
-void NoWrite32(uint32_t, uint32_t)
-{
-  PlovzekUnmappedAccess();
-}
 uint16_t VramRead16(uint32_t)
 {
   return 0;
@@ -208,20 +188,20 @@ void DisplayService(PlovzekGspHleState& s)
 // The latch read, the palettes, the GSP RAM read and the low mirror are the polygon board's
 // handlers, reached through its own map (which holds each of these ranges in one record).
 const GspMapRecord g_plovzekGspMap[GSP_MAP_RECORDS] = {
-    {0, 0x02000000, 0x02FFFFFF, 0x0FFFFFFF, NoRead8, NoWrite8, VramRead16, PlovzekGspVramWrite16,
-     NoRead32, NoWrite32},
-    {1, 0xC0000000, 0xC00001FF, 0xFFFFFFFF, NoRead8, NoWrite8, GspReadIoReg, GspWriteIoReg,
-     NoRead32, NoWrite32},
-    {2, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspRead16, PlovzekGspLatchWrite16,
-     NoRead32, NoWrite32},
-    {3, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspRead16, GspWrite16, NoRead32,
-     NoWrite32},
-    {4, 0xFF800000, 0xFFBFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspFrameRead16, GspFrameWrite16,
-     NoRead32, NoWrite32},
-    {5, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspRead16, PlovzekGspHighWrite16,
-     NoRead32, NoWrite32},
-    {6, 0x00000000, 0x0000200F, 0x00FFFFFF, NoRead8, NoWrite8, GspRead16, GspWrite16, NoRead32,
-     NoWrite32},
+    {0, 0x02000000, 0x02FFFFFF, 0x0FFFFFFF, Unmapped::Read8, Unmapped::Write8, VramRead16,
+     PlovzekGspVramWrite16, Unmapped::Read32, Unmapped::Write32},
+    {1, 0xC0000000, 0xC00001FF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, GspReadIoReg,
+     GspWriteIoReg, Unmapped::Read32, Unmapped::Write32},
+    {2, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, GspRead16,
+     PlovzekGspLatchWrite16, Unmapped::Read32, Unmapped::Write32},
+    {3, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, GspRead16,
+     GspWrite16, Unmapped::Read32, Unmapped::Write32},
+    {4, 0xFF800000, 0xFFBFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, GspFrameRead16,
+     GspFrameWrite16, Unmapped::Read32, Unmapped::Write32},
+    {5, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, Unmapped::Read8, Unmapped::Write8, GspRead16,
+     PlovzekGspHighWrite16, Unmapped::Read32, Unmapped::Write32},
+    {6, 0x00000000, 0x0000200F, 0x00FFFFFF, Unmapped::Read8, Unmapped::Write8, GspRead16,
+     GspWrite16, Unmapped::Read32, Unmapped::Write32},
 };
 
 uint16_t PlovzekGspRead16(uint32_t address)

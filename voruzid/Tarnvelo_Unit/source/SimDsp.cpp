@@ -28,39 +28,11 @@ int64_t Offset(uint32_t address)
 
 uint16_t Ram16(uint32_t offset)
 {
-  const uint8_t* p = BoardSimRam() + offset;
-  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+  return Be16(BoardSimRam() + offset);
 }
 void PutRam16(uint32_t offset, uint16_t v)
 {
-  uint8_t* p = BoardSimRam() + offset;
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-
-uint8_t* Work(uint32_t address)
-{
-  return BoardWorkRam() + (address - 0x900000);
-}
-uint16_t Work16(uint32_t address)
-{
-  const uint8_t* p = Work(address);
-  return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-void PutWork16(uint32_t address, uint32_t v)
-{
-  uint8_t* p = Work(address);
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-uint32_t Work32(uint32_t address)
-{
-  return static_cast<uint32_t>(Work16(address)) << 16 | Work16(address + 2);
-}
-void PutWork32(uint32_t address, uint32_t v)
-{
-  PutWork16(address, v >> 16);
-  PutWork16(address + 2, v & 0xFFFF);
+  PutBe16(BoardSimRam() + offset, v);
 }
 } // namespace
 
@@ -134,38 +106,38 @@ void SimStep()
 
 void SimExchangeWithCpu()
 {
-  PutWork16(0x900E6C, g_dspPort.r16);
-  const int8_t c = static_cast<int8_t>(*Work(0x900E5C) - 1);
+  BoardPutWork16(0x900E6C, g_dspPort.r16);
+  const int8_t c = static_cast<int8_t>(*BoardWork(0x900E5C) - 1);
   if (c > 0)
-    *Work(0x900E5C) = static_cast<uint8_t>(c);
+    *BoardWork(0x900E5C) = static_cast<uint8_t>(c);
   else
   {
-    const uint32_t s = Work32(0x900014);
-    const uint32_t d = s - Work32(0x900D70);
-    PutWork32(0x900D6A, d);
-    PutWork32(0x900D70, s);
-    PutWork32(0x900D6C, d);
-    *Work(0x900E5C) = 8;
+    const uint32_t s = BoardWork32(0x900014);
+    const uint32_t d = s - BoardWork32(0x900D70);
+    BoardPutWork32(0x900D6A, d);
+    BoardPutWork32(0x900D70, s);
+    BoardPutWork32(0x900D6C, d);
+    *BoardWork(0x900E5C) = 8;
   }
-  PutRam16(SIM_BLOCK_A + 0, static_cast<uint16_t>((Work32(0x900D6C) << 4) & 0xFFF0));
-  const uint16_t v = static_cast<uint16_t>(Work16(0x900D46) << 1);
-  PutWork16(0x900D28, v);
+  PutRam16(SIM_BLOCK_A + 0, static_cast<uint16_t>((BoardWork32(0x900D6C) << 4) & 0xFFF0));
+  const uint16_t v = static_cast<uint16_t>(BoardWork16(0x900D46) << 1);
+  BoardPutWork16(0x900D28, v);
   PutRam16(SIM_BLOCK_A + 2, v);
-  PutRam16(SIM_BLOCK_A + 4, Work16(0x900F92));
-  const int16_t g = static_cast<int16_t>(Work16(0x900D64));
+  PutRam16(SIM_BLOCK_A + 4, BoardWork16(0x900F92));
+  const int16_t g = static_cast<int16_t>(BoardWork16(0x900D64));
   PutRam16(SIM_BLOCK_A + 6, static_cast<uint16_t>(g));
-  const int16_t p = static_cast<int16_t>(Work16(0x900D66));
+  const int16_t p = static_cast<int16_t>(BoardWork16(0x900D66));
   if (g != 0 && p != 0)
   {
-    PutWork16(0x900D48, Ram16(SIM_BLOCK_B + 0));
-    PutWork16(0x900D4C, Ram16(SIM_BLOCK_B + 2));
-    PutWork16(0x900D4A, Ram16(SIM_BLOCK_B + 4));
-    PutWork16(0x900E5A, 1);
+    BoardPutWork16(0x900D48, Ram16(SIM_BLOCK_B + 0));
+    BoardPutWork16(0x900D4C, Ram16(SIM_BLOCK_B + 2));
+    BoardPutWork16(0x900D4A, Ram16(SIM_BLOCK_B + 4));
+    BoardPutWork16(0x900E5A, 1);
   }
-  PutWork16(0x900D68, g == 0 && p == 0 ? 1 : 0);
-  PutWork16(0x900D66, static_cast<uint16_t>(g));
-  PutWork32(0x900D74, Work32(0x90246E));
-  PutWork16(0x900D4E, 0);
+  BoardPutWork16(0x900D68, g == 0 && p == 0 ? 1 : 0);
+  BoardPutWork16(0x900D66, static_cast<uint16_t>(g));
+  BoardPutWork32(0x900D74, BoardWork32(0x90246E));
+  BoardPutWork16(0x900D4E, 0);
 }
 
 void SimResetState()

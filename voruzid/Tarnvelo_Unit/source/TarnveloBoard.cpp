@@ -9,58 +9,13 @@
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/ClassicBoard/include/UnmappedPage.h"
+#include "voruzid/common/ByteOrder.h"
 
 namespace
 {
+using Unmapped = UnmappedPage<BoardUnmappedAccess>;
 uint32_t s_romBank = 0;
-uint16_t Be16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t Be32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-void PutBe16(uint8_t* p, uint16_t v)
-{
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void PutBe32(uint8_t* p, uint32_t v)
-{
-  PutBe16(p, static_cast<uint16_t>(v >> 16));
-  PutBe16(p + 2, static_cast<uint16_t>(v));
-}
-
-// ---- unmapped pages (1-5, 7, D, E) ----------------------------------------------------------
-uint8_t NoRead8(uint32_t)
-{
-  BoardUnmappedAccess();
-  return 0;
-}
-uint16_t NoRead16(uint32_t)
-{
-  BoardUnmappedAccess();
-  return 0;
-}
-uint32_t NoRead32(uint32_t)
-{
-  BoardUnmappedAccess();
-  return 0;
-}
-void NoWrite8(uint32_t, uint8_t)
-{
-  BoardUnmappedAccess();
-}
-void NoWrite16(uint32_t, uint16_t)
-{
-  BoardUnmappedAccess();
-}
-void NoWrite32(uint32_t, uint32_t)
-{
-  BoardUnmappedAccess();
-}
 
 // ---- page 0: program ROM and the banked window ----------------------------------------------
 constexpr uint32_t WINDOW = 0x0E0000;
@@ -307,19 +262,20 @@ void PageFWrite32(uint32_t a, uint32_t v)
     BoardUnmappedAccess();
 }
 
-constexpr PageHandlers UNMAPPED = {NoRead8, NoWrite8, NoRead16, NoWrite16, NoRead32, NoWrite32};
-constexpr PageHandlers PAGE0 = {Page0Read8,   NoWrite8,    Page0Read16,
-                                Page0Write16, Page0Read32, NoWrite32};
-constexpr PageHandlers PAGE6 = {Page6Read8,   Page6Write8, Page6Read16,
-                                Page6Write16, NoRead32,    NoWrite32};
+// Pages 1-5, 7, D and E.
+constexpr PageHandlers UNMAPPED = Unmapped::HANDLERS;
+constexpr PageHandlers PAGE0 = {Page0Read8,   Unmapped::Write8, Page0Read16,
+                                Page0Write16, Page0Read32,      Unmapped::Write32};
+constexpr PageHandlers PAGE6 = {Page6Read8,   Page6Write8,      Page6Read16,
+                                Page6Write16, Unmapped::Read32, Unmapped::Write32};
 constexpr PageHandlers PAGE8 = {Page8Read8,   Page8Write8, Page8Read16,
                                 Page8Write16, Page8Read32, Page8Write32};
 constexpr PageHandlers PAGE9 = {Page9Read8,   Page9Write8, Page9Read16,
                                 Page9Write16, Page9Read32, Page9Write32};
-constexpr PageHandlers PAGEA = {PageARead8,   PageAWrite8, PageARead16,
-                                PageAWrite16, NoRead32,    NoWrite32};
-constexpr PageHandlers PAGEB = {PageBRead8,   PageBWrite8, PageBRead16,
-                                PageBWrite16, NoRead32,    NoWrite32};
+constexpr PageHandlers PAGEA = {PageARead8,   PageAWrite8,      PageARead16,
+                                PageAWrite16, Unmapped::Read32, Unmapped::Write32};
+constexpr PageHandlers PAGEB = {PageBRead8,   PageBWrite8,      PageBRead16,
+                                PageBWrite16, Unmapped::Read32, Unmapped::Write32};
 constexpr PageHandlers PAGEC = {PageCRead8,     PageCWrite8,   GspHostRead16,
                                 GspHostWrite16, GspHostRead32, GspHostWrite32};
 constexpr PageHandlers PAGEF = {PageFRead8,   PageFWrite8, PageFRead16,
