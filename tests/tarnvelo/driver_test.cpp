@@ -839,11 +839,14 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
   EXPECT_EQ(g_sim.steps, steps + 5);
   EXPECT_NE(work16(0x900040), flag) << "five starts: the bank flag toggled an odd number of times";
   EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(ADSP_STATUS_WORD)), 0xFFFF);
-  // The screen scales (512: the projection as it is) and the fog from depth 0.
+  // The screen scales (512: the projection as it is) and the fog, its first step at depth 1,500.
   EXPECT_EQ(AdspDataRead(8164), 512);
   EXPECT_EQ(AdspDataRead(8165), 512);
-  EXPECT_EQ(AdspDataRead(8166), 4000);
-  EXPECT_EQ(AdspDataRead(7959) | AdspDataRead(7960), 0);
+  EXPECT_EQ(AdspDataRead(8166), 30000);
+  EXPECT_EQ(
+      static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(AdspDataRead(7959))) << 16 |
+                           static_cast<uint16_t>(AdspDataRead(7960))),
+      1500 - 0x10000);
   // The scene's polygons in the current bank (k, the order list behind it up to e), the first
   // record also in processor RAM.
   const uint8_t* bank = AdspCurrentBank();
@@ -1300,6 +1303,44 @@ namespace
 {
 // The scene through the whole road: the program's object records, culling, transform, clipping
 // and emission, and command 7 of its display list, with the camera at its start.
+// The race's fog: run again on the view the program left, without its fog factor, the same
+// polygons come out, and the shaded faces of the trees and cars down the road lighter; none
+// darker. (Every depth of the generated loop lies inside one of the fog's 65,536-unit steps, so
+// with the fog starting at 0 nothing would change.)
+TEST_F(RomSet, TheFogDarkensTheFarFacesOfTheRace)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  for (int i = 0; i < 60; i++)
+    Drive(game.get());
+  const auto colours = []
+  {
+    AdspStart();
+    const uint8_t* bank = AdspCurrentBank();
+    const auto word = [bank](int i)
+    { return static_cast<uint16_t>(bank[2 * i] | bank[2 * i + 1] << 8); };
+    std::vector<uint16_t> c;
+    for (int i = word(1) + 1; i < word(0); i++)
+      c.push_back(word(word(i) + 1));
+    return c;
+  };
+  const std::vector<uint16_t> fogged = colours();
+  AdspDataWrite(8166, 0);
+  const std::vector<uint16_t> clear = colours();
+  ASSERT_EQ(fogged.size(), clear.size());
+  ASSERT_GT(fogged.size(), 40u);
+  int darker = 0;
+  for (size_t i = 0; i < fogged.size(); i++)
+  {
+    EXPECT_LE(fogged[i], clear[i]) << i;
+    darker += fogged[i] < clear[i];
+  }
+  EXPECT_GT(darker, 10);
+  EXPECT_LT(darker, static_cast<int>(fogged.size()) / 2) << "the near faces keep their shades";
+}
+
 TEST_F(RomSet, TheGeneratedSceneDrawsFarToNear)
 {
   auto game = std::make_unique<Tarnvelo_Game>();

@@ -680,6 +680,8 @@ vblk_template:
 
 	.equ ADSPSCALE, 0x80BFC8	| data word 8164: the screen scales (0: none) and the fog factor
 	.equ ADSPFOG, 0x80BE2E		| data words 7959-7960: the depth the fog starts at
+	.equ FOG_FACTOR, 30000		| f = 15,000 at the first step: x (32767 - f) / 32768
+	.equ FOG_NEAR, 1500		| view units (half the world's): 75 feet
 	.equ ADSPEYE, 0x80BFD2		| data word 8169: the viewer's x, y, z (longs)
 	.equ ADSPLIGHT, 0x80BFDE	| data word 8175: two light vectors
 	.equ CAMZ, 0x90011C
@@ -752,8 +754,11 @@ coprocessors:
 	clr.l (%a0)+
 	clr.w (%a0)+
 	move.l #0x02000200,ADSPSCALE	| screen scales x and y of 512: the projection as it is
-	move.w #4000,ADSPSCALE+4	| fog: a shade darker each 65,536 units of depth
-	clr.l ADSPFOG			| from depth 0
+	| Fog: a shaded face whose far corner lies more than FOG_NEAR ahead shows a little over
+	| half as bright. Its steps are 65,536 units of depth apart, longer than the loop is across,
+	| so the start sits one step short of FOG_NEAR, and only the first step is ever met.
+	move.w #FOG_FACTOR,ADSPSCALE+4
+	move.l #FOG_NEAR-0x10000,ADSPFOG
 	move.l #0xFFF00000,0x90016A	| where the polygon data goes in processor RAM
 	move.l #0xFFF80000,0x90016E	| and the word that ends it
 	clr.w ADSPSTART
