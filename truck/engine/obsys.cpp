@@ -53,6 +53,11 @@ struct Obsys
   // While a mesh pass places blocks the walk of loaded objects stops at the low end it began
   // at: the blocks above it are not read yet.
   uint8_t* walkLimit = nullptr;
+  // A load of one entry whose references are all in place reads the entry's file once, in
+  // scratch at the low end, and takes the references from its tail: its block then starts
+  // there and needs no second read.
+  int32_t wholeIndex = -1;
+  uint8_t* wholeAt = nullptr;
 };
 Obsys s_ob;
 
@@ -187,6 +192,30 @@ bool SkipReference(const char* entryName, const char* ref, uint32_t place)
          place == OBSYS_LOD_PLACE;
 }
 
+bool ReadEntryFile(const char* folder, const char* name, void* dest, uint32_t bytes);
+
+enum class Whole
+{
+  NotRead,
+  Read,
+  Failed, // reported: the load fails as its block's read would have
+};
+
+// Reads the only entry on the list whole into scratch when its file is read directly anyway:
+// outside the recorded loading order, a data entry (not a texture, not a deferred model).
+Whole ReadWhole(const LoadList& list, const LoadListEntry& e, const R2EntryInfo& info)
+{
+  if (list.count != 1 || (e.flags & LOAD_TEXTURE) || sysfile_ShortCut() || info.name[0] == 'F' ||
+      info.name[0] == 'f' || r2_EntrySize(&info) > Scratch(list))
+    return Whole::NotRead;
+  uint8_t* at = LowEnd();
+  if (!ReadEntryFile(R2_PIECE_FOLDER, info.name, at, r2_EntrySize(&info)))
+    return Whole::Failed;
+  s_ob.wholeIndex = e.index;
+  s_ob.wholeAt = at;
+  return Whole::Read;
+}
+
 bool ResolveEntry(LoadList& list, LoadListEntry& e)
 {
   const R2IndexRecord* rec = r2_EntryAt(e.index);
@@ -198,7 +227,16 @@ bool ResolveEntry(LoadList& list, LoadListEntry& e)
   if (n > Scratch(list))
     return false;
   uint8_t* refs = LowEnd();
-  if (!r2_ReadReferences(refs, rec))
+  uint32_t held = n; // the scratch bytes the list must stay above while the references are read
+  const Whole whole = ReadWhole(list, e, info);
+  if (whole == Whole::Failed)
+    return false;
+  if (whole == Whole::Read)
+  {
+    refs += 8 + info.size;
+    held += 8 + info.size;
+  }
+  else if (!r2_ReadReferences(refs, rec))
     return false;
   for (uint32_t i = 0; i < info.refCount; ++i)
   {
@@ -217,7 +255,7 @@ bool ResolveEntry(LoadList& list, LoadListEntry& e)
     // The list grows down towards the references just read: it must stay above them.
     if (!OnList(list, index))
     {
-      if (Scratch(list) < n + sizeof(LoadListEntry) || !AddToList(list, name))
+      if (Scratch(list) < held + sizeof(LoadListEntry) || !AddToList(list, name))
         return false;
     }
   }
@@ -547,7 +585,9 @@ bool MeshPass(LoadList& list, const char* requested, void** out)
       debug_Print(">>> Object %s does not fit the level heap.\n", info.name);
       return false;
     }
-    if (!ReadEntryFile(R2_PIECE_FOLDER, info.name, e->block, size))
+    const bool inPlace = e->index == s_ob.wholeIndex && e->block == s_ob.wholeAt;
+    s_ob.wholeIndex = -1;
+    if (!inPlace && !ReadEntryFile(R2_PIECE_FOLDER, info.name, e->block, size))
       return false;
     const uint8_t kind = e->block[3]; // the type letter: the top byte of the first word
     if (!PatchEntry(list, *e, info))
@@ -609,8 +649,11 @@ void* LoadFromR2(const char* name)
   const auto high = reinterpret_cast<uintptr_t>(levelheap_GetEnd(LEVELHEAP_HIGH));
   auto* top = reinterpret_cast<LoadListEntry*>(high & ~uintptr_t{alignof(LoadListEntry) - 1});
   LoadList list{top, top, 0};
+  s_ob.wholeIndex = -1;
   if (!AddToList(list, name) || !BuildList(list))
     return nullptr;
+  if (list.count != 1)
+    s_ob.wholeIndex = -1; // the references' own reads have used the scratch since
   const Marks marks = TakeMarks();
   void* result = nullptr;
   const bool placed = TexturePass(list) && MeshPass(list, name, &result);

@@ -120,6 +120,40 @@ TEST(TruckObsys, LoadOnceLoadFreshAndChains)
             std::string::npos);
 }
 
+// An entry whose references are all loaded is read once, whole, its references taken from its
+// own tail; one with a reference still to load goes the long way. Both must come out the same.
+TEST(TruckObsys, AnEntryWithItsReferencesLoadedComesOutAsOneLoadedTheLongWay)
+{
+  std::vector<Entry> w = Demo();
+  const std::vector<r2build::Reference> refs = {
+      {"", 8}, {"TROAD_DIRAA", 12}, {"GTRUCK_LOD1", 16}, {"GWHOLE_REF_", 20}};
+  w.push_back(DataEntry("GWHOLE_A___", 96, refs, 0, 11));
+  w.push_back(DataEntry("GWHOLE_B___", 96, refs, 0, 11));
+  w.push_back(DataEntry("GWHOLE_REF_", 32, {}));
+  const std::vector<uint8_t> bytes = w[w.size() - 3].data;
+  OpenWorld("whole", w);
+  ASSERT_TRUE(obsys_Load("GTRUCK_LOD1") && obsys_Load("TROAD_DIRAA"));
+  // B first: its last reference is not loaded, so it takes the long way and loads it.
+  auto* low = static_cast<uint8_t*>(levelheap_GetEnd(0));
+  void* b = obsys_Load("GWHOLE_B___");
+  ASSERT_NE(b, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(static_cast<uint8_t*>(levelheap_GetEnd(0)) - low, (4 + 32) + (4 + 96));
+  low = static_cast<uint8_t*>(levelheap_GetEnd(0));
+  void* a = obsys_Load("GWHOLE_A___");
+  ASSERT_NE(a, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(a, low + 4) << "its block starts where its file was read";
+  EXPECT_EQ(static_cast<uint8_t*>(levelheap_GetEnd(0)) - low, 4 + 96) << "no tail kept";
+  for (void* o : {a, b})
+  {
+    EXPECT_EQ(Word(o, 8), Addr(o) + Word(bytes.data(), 8));
+    EXPECT_EQ(Word(o, 12), Addr(tex_Find("TROAD_DIRAA")));
+    EXPECT_EQ(Word(o, 16), Addr(obsys_FindLoaded("GTRUCK_LOD1")));
+    EXPECT_EQ(Word(o, 20), Addr(obsys_FindLoaded("GWHOLE_REF_")));
+    EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(o) + 24, bytes.data() + 24, 96 - 24), 0);
+  }
+  EXPECT_EQ(truck_support::TakeDebugLog().find(">>> Object"), std::string::npos);
+}
+
 TEST(TruckObsys, CodesCardNamesSkipsAndTheDeferredObject)
 {
   OpenWorld("codes", Demo());
