@@ -10,8 +10,10 @@
 #include "truck/engine/glide.h"
 #include "truck/engine/level.h"
 #include "truck/engine/mstack.h"
+#include "truck/engine/ps2draw.h"
 #include "truck/engine/rand.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/tmu.h"
 #include "truck/engine/view.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/xlucent.h"
@@ -289,6 +291,10 @@ void spark_Free(void* shower)
 
 void spark_BeginDraw()
 {
+  // The streaks carry their own colours; the triangle path always samples the bound texture,
+  // so the white picture stands in for the untextured combine.
+  if (ps2draw_WhiteTexture != nullptr)
+    tex_Bind(ps2draw_WhiteTexture);
   gfx_AddDepthBias(25);
 }
 

@@ -9,7 +9,9 @@
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/mstack.h"
+#include "truck/engine/ps2draw.h"
 #include "truck/engine/spark.h"
+#include "truck/engine/tmu.h"
 #include "truck/engine/view.h"
 
 namespace
@@ -110,5 +112,18 @@ TEST_F(TruckSpark, RampsMixTheirKeys)
     EXPECT_NEAR(out[0], c.rgb[2], 0.01f) << c.ramp << " " << c.t;
     EXPECT_EQ(out[3], 255.0f);
   }
+}
+// The streaks are drawn through the triangle path, which samples whatever texture is bound:
+// the pass binds the white picture so they keep their ramp colours.
+TEST_F(TruckSpark, ThePassBindsTheWhitePicture)
+{
+  TmuTexture white{}, other{};
+  TmuTexture* const saved = ps2draw_WhiteTexture;
+  ps2draw_WhiteTexture = &white;
+  tex_Bind(&other);
+  spark_BeginDraw();
+  EXPECT_EQ(tex_GetCurrent(), &white);
+  spark_EndDraw();
+  ps2draw_WhiteTexture = saved;
 }
 } // namespace
