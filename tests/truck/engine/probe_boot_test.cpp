@@ -209,7 +209,7 @@ TEST(TruckProbeBoot, ShowsTheTracksParticlesAndThrowsSparksAtTheWall)
       << r.out;
   EXPECT_GT(live, 40) << "the emitters' and the dust";
   EXPECT_GT(vertices, 100);
-  EXPECT_EQ(showers, 1) << "thrown at frame 49, still flying";
+  EXPECT_EQ(showers, 0) << "thrown at frame 49 at the wall 80 ft ahead, ended once passed";
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   for (const auto& [field, golden] :
        {std::pair{61, "particles_fire_fountain"}, std::pair{111, "particles_sparks"}})

@@ -396,6 +396,8 @@ struct Flight
   uint32_t cardSlots = 0;   // card vertices taken in the last frame
   bool throwSparks = false; // SQUARE: a shower at the nearest wall
   bool laying = false;      // CROSS: the mover ahead lays a flame trail
+  float ahead = 25.0f;      // how far ahead the mover runs ("-ahead FT")
+  bool dust = true;         // whether it kicks up dust ("-nodust": the trail alone)
   uint32_t trailTriangles = 0;
 };
 
@@ -411,7 +413,7 @@ Ptr32<SkidStrip> g_trailSlot;
 void KickDust(const Flight& f, float dx, float dz)
 {
   ParticleType* dust = particle_FindType(1);
-  const float at[3] = {f.x + 25.0f * dx, f.ground + 0.5f, f.z + 25.0f * dz};
+  const float at[3] = {f.x + f.ahead * dx, f.ground + 0.5f, f.z + f.ahead * dz};
   const float drift[3] = {-0.2f * dx, 0.25f, -0.2f * dz};
   if (Particle* p = particle_Emit(dust, at, drift))
   {
@@ -508,9 +510,9 @@ bool StepClear(Flight& f, float x, float z)
   return !f.atObject;
 }
 
-// A spark shower where a sweep ahead of the camera and out to a side of the road (20 degrees
-// off its heading) meets the wall, the outer side first, thrown back toward the road; filed in
-// the camera's sector's spark list.
+// A spark shower where a way ahead of the camera and out to a side of the road (20 degrees off
+// its heading) meets the wall, the outer side first, thrown back toward the road; filed in the
+// camera's sector's spark list.
 void ThrowSparks(Flight& f)
 {
   f.throwSparks = false;
@@ -525,13 +527,26 @@ void ThrowSparks(Flight& f)
     const float dir[2] = {c * fx + s * fz, c * fz - s * fx};
     worldcoll_ClearHits();
     const float d[3] = {dir[0] * 250.0f, 0, dir[1] * 250.0f};
-    const float to[3] = {f.x + d[0], f.ground + 3.0f, f.z + d[2]};
-    if (worldcoll_SweepSphere(to, d, nullptr, 0.5f) && worldcoll_Nearest != nullptr)
-    {
-      std::memcpy(hit, worldcoll_Nearest->point, 12);
-      found = true;
-      break;
-    }
+    const float from[3] = {f.x, f.ground + 3.0f, f.z};
+    const float to[3] = {from[0] + d[0], from[1], from[2] + d[2]};
+    if (!worldcoll_SweepSphere(to, d, nullptr, 0.5f) || worldcoll_Nearest == nullptr)
+      continue;
+    // The hit records the sphere at the sweep's end: the wall is where the way crosses the
+    // hit polygon's plane.
+    const CollPolygon* wall = worldcoll_Nearest->polygon.get();
+    const float across = wall != nullptr ? wall->n[0] * d[0] + wall->n[2] * d[2] : 0.0f;
+    if (across == 0.0f)
+      continue;
+    const float t =
+        -(wall->n[0] * from[0] + wall->n[1] * from[1] + wall->n[2] * from[2] + wall->d) / across;
+    if (t < 0.0f || t > 1.0f)
+      continue;
+    // Half a foot short of it, the sweep's radius.
+    const float at = std::fmax(t - 0.5f / 250.0f, 0.0f);
+    for (int k = 0; k < 3; ++k)
+      hit[k] = from[k] + at * d[k];
+    found = true;
+    break;
   }
   worldcoll_SetClassFilter(nullptr, 0);
   Sector* sector = f.sector;
@@ -544,7 +559,7 @@ void ThrowSparks(Flight& f)
     list_AddTail(&sector->cache->lists[SECTOR_LIST_SPARKS], shower);
 }
 
-// A point of the flame trail where the mover 25 ft ahead stands on the ground, across its way;
+// A point of the flame trail where the mover ahead stands on the ground, across its way;
 // the strip ended when no point is laid. The strips are drawn lifted by 2 ft: the points lie
 // that much under the ground they mark.
 void LayTrail(const Flight& f, float dx, float dz)
@@ -555,7 +570,7 @@ void LayTrail(const Flight& f, float dx, float dz)
       skid_EndStrip(strip);
     return;
   }
-  const float x = f.x + 25.0f * dx, z = f.z + 25.0f * dz;
+  const float x = f.x + f.ahead * dx, z = f.z + f.ahead * dz;
   Sector* sector = sector_Find(f.sector, x, z);
   const float at[3] = {x, GroundUnder(x, z, f.ground) - 1.9f, z};
   worldcoll_SetClassFilter(nullptr, 0);
@@ -593,9 +608,10 @@ void DrawTrack(Flight& f, View& view)
   actsys_Work();
   // The race process's collision pass.
   objcoll_Update();
-  // Dust kicked up by a mover 25 ft ahead on the road, then the particle driver: its live
+  // Dust kicked up by a mover ahead on the road (25 ft), then the particle driver: its live
   // emitters and every particle, the cards queued before the scene's translucent pass.
-  KickDust(f, dx, dz);
+  if (f.dust)
+    KickDust(f, dx, dz);
   LayTrail(f, dx, dz);
   particle_UpdateAll();
   if (f.throwSparks)
@@ -687,18 +703,23 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
 int main(int argc, char** argv)
 {
   // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
-  // makes frame 30 finish three fields late, "-at PLACE" starts the flight at that place.
-  bool shot = false, late = false, track = true, showPath = false, trail = false;
-  float start = 18.0f;
+  // makes frame 30 finish three fields late, "-at PLACE" starts the flight at that place,
+  // "-ahead FT" puts the mover that far ahead (a trail far enough out merges its segments),
+  // "-nodust" has it kick up none.
+  bool shot = false, late = false, track = true, showPath = false, trail = false, dust = true;
+  float start = 18.0f, ahead = 25.0f;
   for (int i = 1; i < argc; ++i)
   {
     if (std::strcmp(argv[i], "-at") == 0 && i + 1 < argc)
       start = static_cast<float>(std::atof(argv[i + 1]));
+    if (std::strcmp(argv[i], "-ahead") == 0 && i + 1 < argc)
+      ahead = static_cast<float>(std::atof(argv[i + 1]));
     shot = shot || std::strcmp(argv[i], "-shot") == 0;
     late = late || std::strcmp(argv[i], "-late") == 0;
     track = track && std::strcmp(argv[i], "-scene") != 0;
     showPath = showPath || std::strcmp(argv[i], "-path") == 0;
     trail = trail || std::strcmp(argv[i], "-trail") == 0;
+    dust = dust && std::strcmp(argv[i], "-nodust") != 0;
   }
   StartConsole(argc, argv);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
@@ -734,6 +755,8 @@ int main(int argc, char** argv)
   Flight flight;
   flight.showPath = showPath;
   flight.laying = trail;
+  flight.ahead = ahead;
+  flight.dust = dust;
   // The demo track from the demo world, as the track loader will read it.
   for (truck_support::ObjectClass& c : truck_support::g_objectClasses)
     c.init = InitBeacon;
