@@ -1966,7 +1966,7 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
     // Each source row once: the pieces whose pixels differ from the last fetch are marked.
     pool.Run(
         0, static_cast<int>(fc.sources.size()),
-        [&](int s0, int s1, unsigned)
+        [&](int s0, int s1, unsigned) FUZZ_NO_HOOKS
         {
           for (int si = s0; si < s1; si++)
           {
@@ -1990,7 +1990,7 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
               const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
               FetchRowsAhead(words, 0xFFFFF, sw.ct32, 31, 5, 2048, k.bp * 64, k.bw, sy, sx0 + l,
                              sx0 + h, 8);
-              auto one = [&](uint32_t at)
+              auto one = [&](uint32_t at) FUZZ_NO_HOOKS
               {
                 const uint32_t sx = sx0 + at;
                 const uint32_t v =
@@ -2058,7 +2058,7 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
                 for (uint32_t off = 0; off < width; off += 32)
                   _mm_prefetch(reinterpret_cast<const char*>(raw + width + off), _MM_HINT_T0);
 #endif
-              auto one = [&](uint32_t at)
+              auto one = [&](uint32_t at) FUZZ_NO_HOOKS
               {
                 const uint32_t sx = sx0 + at;
                 const uint16_t v = halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF];
@@ -2114,7 +2114,7 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
           m_frames[k].pixels.size() == out.pixels.size() && &m_frames[k] != &out)
         holders[k] = {fc.built[k].data(), &m_frames[k]};
     pool.Run(0, static_cast<int>(height),
-             [&](int y0, int y1, unsigned)
+             [&](int y0, int y1, unsigned) FUZZ_NO_HOOKS
              {
                for (uint32_t oy = static_cast<uint32_t>(y0); oy < static_cast<uint32_t>(y1); oy++)
                {
@@ -2127,7 +2127,7 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
                      use2 ? &fc.sources[static_cast<size_t>(s2)] : nullptr;
                  const uint32_t* r1 = src1 ? fc.Rgba(static_cast<size_t>(s1)) : nullptr;
                  const uint32_t* r2 = src2 ? fc.Rgba(static_cast<size_t>(s2)) : nullptr;
-                 auto below = [&](uint32_t ox)
+                 auto below = [&](uint32_t ox) FUZZ_NO_HOOKS
                  { return ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u; };
                  for (uint32_t p = 0; p < fc.pieces; p++)
                  {
@@ -2182,7 +2182,7 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
     r.resize(width);
   pool.Run(
       0, static_cast<int>(height),
-      [&](int band_y0, int band_y1, unsigned band)
+      [&](int band_y0, int band_y1, unsigned band) FUZZ_NO_HOOKS
       {
         uint32_t* buf[2] = {m_frame_rows[band * 2].data(), m_frame_rows[band * 2 + 1].data()};
         uint32_t last_sy[2] = {~0u, ~0u};

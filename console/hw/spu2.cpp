@@ -1060,7 +1060,7 @@ FUZZ_NO_HOOKS int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int l
     const __m128i s32 = _mm_srai_epi32(_mm_add_epi32(even, odd), 14);
     const __m128i s16 = _mm_packs_epi32(s32, s32);
     const __m128i twice = _mm_unpacklo_epi16(s16, s16);
-    auto accumulate = [&](int j)
+    auto accumulate = [&](int j) FUZZ_NO_HOOKS
     {
       auto* sum = reinterpret_cast<__m128i*>(planes[j] + k);
       const __m128i add = _mm_srai_epi32(_mm_madd_epi16(twice, gain_lanes[j]), 15);
