@@ -2279,6 +2279,11 @@ struct FastTex
   // Whether the queued rows ask for texel lines ahead of their loads: a texture that fits in
   // the first-level cache stays there, and the requests would cost more than they save.
   bool texel_ahead = true;
+  // A small texture that repeats both ways as its texels' bilinear footprints (see
+  // BuildFootprints), or nullptr; `footprints_ahead` when they do not fit in the first-level
+  // cache.
+  const uint32_t* footprints = nullptr;
+  bool footprints_ahead = false;
 };
 
 // One texture row: the part of a texel's address that depends only on y, and its swizzle row.
@@ -2324,6 +2329,40 @@ inline __attribute__((always_inline)) uint32_t FastTexelAt(const Setup& s, const
   {
     const uint32_t a = (row.base + (x >> 7) * 16384 + row.table[x & 127]) & 0x7FFFFF;
     return k.palette[(m.Bytes()[a >> 1] >> ((a & 1) * 4)) & 0xF];
+  }
+}
+
+// The largest texture kept as footprints (texels): its footprints stay in the second-level
+// cache.
+constexpr uint32_t FOOTPRINT_TEXELS = 4096;
+// The bounding boxes' pixels a texel of footprints must serve before they are made.
+constexpr uint64_t FOOTPRINT_AREA = 2;
+
+// A texture that repeats both ways as each texel's bilinear footprint, four words at
+// 4 (y tw + x): the texel, its right neighbour, the one below and the one below right, each
+// wrapped as the repeat wraps, and read as the rows read them.
+template <int TEX> void BuildFootprints(const Setup& s, const FastTex& k, uint32_t* out)
+{
+  uint32_t texels[FOOTPRINT_TEXELS];
+  const uint32_t tw = s.tw, th = s.th;
+  for (uint32_t y = 0; y < th; y++)
+  {
+    const FastTexRow row = FastRow<TEX>(s, k, y);
+    for (uint32_t x = 0; x < tw; x++)
+      texels[y * tw + x] = FastTexelAt<TEX>(s, k, row, x);
+  }
+  for (uint32_t y = 0; y < th; y++)
+  {
+    const uint32_t* const top = texels + y * tw;
+    const uint32_t* const bottom = texels + ((y + 1) & (th - 1)) * tw;
+    for (uint32_t x = 0; x < tw; x++, out += 4)
+    {
+      const uint32_t right = (x + 1) & (tw - 1);
+      out[0] = top[x];
+      out[1] = top[right];
+      out[2] = bottom[x];
+      out[3] = bottom[right];
+    }
   }
 }
 
@@ -3303,9 +3342,36 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       }
     }
   };
+  // With the footprints of a repeating texture a pixel's four texels are one load, at the
+  // footprint of its top-left texel (`top` holds its index).
+  const __m128i* const footprints = reinterpret_cast<const __m128i*>(k.footprints);
+  auto stage_footprints = [&]() GS_AVX2
+  {
+    for (int i = 0; i < n; i += 4)
+    {
+      __m128i u, v;
+      TexelCoords<FST>(queue, i, tw16, th16, u, v);
+      const BilinearTexels b = BilinearLanes<true>(u, v, wrap_u, wrap_v);
+      Staged& f = staged[i / 4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(f.top),
+                      _mm_add_epi32(_mm_slli_epi32(b.y0, static_cast<int>(s.twlog)), b.x0));
+      f.wu = b.wu;
+      f.wv0 = b.wv0;
+      f.wv1 = b.wv1;
+      for (int l = 0; l < 4 && k.footprints_ahead; l++)
+        _mm_prefetch(reinterpret_cast<const char*>(footprints + f.top[l]), _MM_HINT_T0);
+    }
+  };
+  // A footprint's bytes as the top pair's channels interleaved (c00 c10 per channel), then the
+  // bottom pair's.
+  const __m256i footprint_order =
+      _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
+                       8, 12, 9, 13, 10, 14, 11, 15);
   if constexpr (STAGED)
   {
-    if (s.wms == 0 && s.wmt == 0)
+    if (footprints)
+      stage_footprints();
+    else if (s.wms == 0 && s.wmt == 0)
       stage(std::true_type());
     else
       stage(std::false_type());
@@ -3321,7 +3387,27 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       if constexpr (STAGED)
       {
         const Staged& f = staged[i / 4];
-        t = FilterLanes(Words32At<TEX>(s, f.top), Words32At<TEX>(s, f.bottom), f.wu, f.wv0, f.wv1);
+        if (footprints)
+        {
+          // Pixels 0 and 2, 1 and 3: the unpacks put the four top pairs in order, then the
+          // four bottom ones.
+          const __m256i a =
+              _mm256_shuffle_epi8(_mm256_set_m128i(_mm_loadu_si128(footprints + f.top[2]),
+                                                   _mm_loadu_si128(footprints + f.top[0])),
+                                  footprint_order);
+          const __m256i b =
+              _mm256_shuffle_epi8(_mm256_set_m128i(_mm_loadu_si128(footprints + f.top[3]),
+                                                   _mm_loadu_si128(footprints + f.top[1])),
+                                  footprint_order);
+          const __m256i across_top = _mm256_maddubs_epi16(_mm256_unpacklo_epi64(a, b), f.wu);
+          const __m256i across_bottom = _mm256_maddubs_epi16(_mm256_unpackhi_epi64(a, b), f.wu);
+          t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(across_top, f.wv0),
+                                                 _mm256_mullo_epi16(across_bottom, f.wv1)),
+                                8);
+        }
+        else
+          t = FilterLanes(Words32At<TEX>(s, f.top), Words32At<TEX>(s, f.bottom), f.wu, f.wv0,
+                          f.wv1);
       }
       else if constexpr (BIL)
       {
@@ -4348,6 +4434,11 @@ struct TriState
   bool fill = false;     // a flat or Gouraud fill with nothing else to do
   bool iip = false;
   bool bandable = false; // rows may be drawn on different threads
+  // Whether the rows can take the texture as footprints (the AVX2 bilinear rows of a small
+  // 32 or 24-bit texture that repeats both ways), and the bounding boxes' pixels of the
+  // state's triangles, to judge whether making them pays.
+  bool footprints = false;
+  uint64_t area = 0;
   Range writes{0, 0}, reads{0, 0};
 };
 
@@ -4401,6 +4492,11 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
                 (!s.ate || s.atst == 1) && !s.date && !s.fge && !s.dither && s.fbmsk == 0 &&
                 s.colclamp && s.tfx <= 1 && (!s.abe || source_over);
   t.span = fast && !t.fill ? ChooseSpan(s, avx2 && t.bandable) : nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+  t.footprints = t.span && avx2 && t.bandable && HaveAvx2() && s.tme &&
+                 (s.tpsm == PSMCT32 || s.tpsm == PSMCT24) && s.bilinear_mag && s.wms == 0 &&
+                 s.wmt == 0 && s.tw * s.th <= FOOTPRINT_TEXELS;
+#endif
 }
 
 // Rows [ya, yb) of a triangle; returns the pixels covered.
@@ -4508,6 +4604,80 @@ struct Gs::TriangleBatch
     }
   };
 
+  // Footprints made for the states being drawn (BuildFootprints), kept from draw to draw for
+  // their buffers: one per texture the states read, made when its states' triangles cover
+  // enough pixels to pay for it.
+  struct FootprintTable
+  {
+    const GsMemory* tmem = nullptr;
+    uint32_t tbp = 0, tbw = 0, tpsm = 0, tw = 0, th = 0, ta0 = 0;
+    bool aem = false;
+    uint64_t area = 0;
+    std::vector<uint32_t> words;
+    bool Reads(const Setup& s) const
+    {
+      return tmem == s.tmem && tbp == s.tbp && tbw == s.tbw && tpsm == s.tpsm && tw == s.tw &&
+             th == s.th && ta0 == s.ta0 && aem == s.aem;
+    }
+  };
+  std::vector<FootprintTable> footprint_tables;
+
+  void MakeFootprints(std::vector<TriState>& list)
+  {
+    size_t used = 0;
+    for (TriState& t : list)
+    {
+      t.tex.footprints = nullptr;
+      if (!t.footprints)
+        continue;
+      size_t j = 0;
+      while (j < used && !footprint_tables[j].Reads(t.s))
+        j++;
+      if (j == used)
+      {
+        if (used == footprint_tables.size())
+          footprint_tables.emplace_back();
+        FootprintTable& f = footprint_tables[used++];
+        f.tmem = t.s.tmem;
+        f.tbp = t.s.tbp;
+        f.tbw = t.s.tbw;
+        f.tpsm = t.s.tpsm;
+        f.tw = t.s.tw;
+        f.th = t.s.th;
+        f.ta0 = t.s.ta0;
+        f.aem = t.s.aem;
+        f.area = 0;
+        f.words.clear();
+      }
+      footprint_tables[j].area += t.area;
+    }
+    if (used == 0)
+      return;
+    for (TriState& t : list)
+    {
+      if (!t.footprints)
+        continue;
+      size_t j = 0;
+      while (!footprint_tables[j].Reads(t.s))
+        j++;
+      FootprintTable& f = footprint_tables[j];
+      // Making them costs about what drawing a pixel saves, a texel.
+      const uint64_t texels = uint64_t{f.tw} * f.th;
+      if (f.area < FOOTPRINT_AREA * texels)
+        continue;
+      if (f.words.empty())
+      {
+        f.words.resize(4 * texels);
+        if (f.tpsm == PSMCT32)
+          BuildFootprints<TEX_CT32>(t.s, t.tex, f.words.data());
+        else
+          BuildFootprints<TEX_CT24>(t.s, t.tex, f.words.data());
+      }
+      t.tex.footprints = f.words.data();
+      t.tex.footprints_ahead = 16 * texels > 16384;
+    }
+  }
+
   // Each triangle's first and last row (low and high 16 bits), beside `tris`: a band finds its
   // triangles in this short array without a branch per triangle, and asks for the records of
   // the next few it draws while it draws one.
@@ -4570,6 +4740,7 @@ struct Gs::TriangleBatch
     part.y1 = y1;
     part.drawn = 0;
     part.running = true;
+    MakeFootprints(part.states);
     if (!part.job)
       part.job = [this](int ya, int yb, unsigned)
       { part.drawn += Rows(part.states, part.tris, part.spans, ya, yb); };
@@ -4628,6 +4799,7 @@ void Gs::FlushTriangles()
     b.copied_bytes = 0;
     return;
   }
+  b.MakeFootprints(b.states);
   std::atomic<uint64_t> drawn{0};
   auto rows = [&](int ya, int yb, unsigned)
   { drawn += TriangleBatch::Rows(b.states, b.tris, b.spans, ya, yb); };
@@ -4805,7 +4977,9 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   batch.spans.push_back(static_cast<uint32_t>(py0) | (static_cast<uint32_t>(py1) << 16));
   batch.y0 = batch.y1 < batch.y0 ? py0 : std::min(batch.y0, py0);
   batch.y1 = std::max(batch.y1, py1);
-  batch.area += static_cast<uint64_t>(px1 - px0 + 1) * static_cast<uint64_t>(py1 - py0 + 1);
+  const uint64_t area = static_cast<uint64_t>(px1 - px0 + 1) * static_cast<uint64_t>(py1 - py0 + 1);
+  batch.area += area;
+  batch.states[state].area += area;
   // A long batch goes to the workers a part at a time while the packet goes on.
   if (batch.tris.size() >= PART_TRIANGLES && batch.area >= 16384 && batch.y1 > batch.y0 &&
       Pool().RunsBeside())

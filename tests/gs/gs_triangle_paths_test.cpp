@@ -608,6 +608,145 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
   }
 }
 
+// Small 32- and 24-bit textures that repeat both ways, bilinear, as a racer tiles its water
+// and walls: the batch's states take turns between textures (some read the same one, some one
+// of the same place and size in another format or alpha expansion), with one Q per triangle or
+// Q varying, ST and UV, a long run that goes to the workers while the packet goes on, and
+// textures from one texel up to 64 x 64 (magnified far and minified); the fast rows on one and
+// four threads against the general pipeline.
+TEST(GsTrianglePaths, SmallRepeatingTexturesMatchThePixelPipeline)
+{
+  struct Texture
+  {
+    uint32_t tbp, psm, tw, th; // TW and TH as their logarithms
+    uint64_t texa;
+  };
+  struct Case
+  {
+    const char* name;
+    bool fst, flat_q;
+    int tris, size;                // triangles a turn, and their reach in pixels
+    std::vector<Texture> textures; // the states' turns, in order
+  };
+  const uint64_t texa = 0x80 | (uint64_t{0x40} << 32), texa_aem = texa | (1u << 15);
+  const Texture a64{0x2A00, gs::PSMCT32, 6, 6, texa}, b64{0x2B00, gs::PSMCT32, 6, 6, texa};
+  const Case cases[] = {
+      {"64 x 64, 32-bit, one Q", false, true, 60, 200, {a64, b64, a64}},
+      {"32 x 8 and 8 x 32, 24-bit with and without alpha expansion, Q varying",
+       false,
+       false,
+       40,
+       160,
+       {{0x2A00, gs::PSMCT24, 5, 3, texa},
+        {0x2A00, gs::PSMCT24, 5, 3, texa_aem},
+        {0x2A00, gs::PSMCT24, 3, 5, texa},
+        {0x2A00, gs::PSMCT32, 5, 3, texa}}},
+      {"one texel, 1 x 16 and 16 x 1, UV",
+       true,
+       false,
+       40,
+       120,
+       {{0x2A00, gs::PSMCT32, 0, 0, texa},
+        {0x2A00, gs::PSMCT32, 0, 4, texa},
+        {0x2A00, gs::PSMCT32, 4, 0, texa}}},
+      {"64 x 64, a long run to the workers, minified",
+       false,
+       true,
+       1200,
+       40,
+       {b64, {0x2A00, gs::PSMCT24, 6, 6, texa}}},
+  };
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 fill(97531);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(fill());
+  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
+    image[i] = 0;
+  for (const Case& c : cases)
+  {
+    std::mt19937 rng(8642);
+    AdPacket scene;
+    gs::FrameReg f;
+    f.set_FBW(FBW);
+    gs::ScissorReg sc;
+    sc.set_SCAX1(FW - 1);
+    sc.set_SCAY1(FH - 1);
+    gs::ZbufReg z;
+    z.set_ZBP(Z_PAGE);
+    z.set_PSM(gs::PSMZ24 & 0xF);
+    z.set_ZMSK(1);
+    scene.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
+    // Depth GEQUAL without writes, source-over blending, modulated: the racer's water.
+    scene.Ad(gs::GS_TEST_1, 0x10000 | (2u << 17)).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_ALPHA_1, 0x44);
+    scene.Ad(gs::GS_TEX1_1, 0x60).Ad(gs::GS_CLAMP_1, 0);
+    for (const Texture& t : c.textures)
+    {
+      gs::Tex0Reg tex;
+      tex.set_TBP0(t.tbp);
+      tex.set_TBW(1);
+      tex.set_PSM(t.psm);
+      tex.set_TW(t.tw);
+      tex.set_TH(t.th);
+      tex.set_TCC(1);
+      scene.Ad(gs::GS_TEXA, t.texa).Ad(gs::GS_TEX0_1, tex.hex);
+      gs::PrimReg p;
+      p.set_PRIM(gs::PRIM_TRIANGLE);
+      p.set_IIP(1);
+      p.set_TME(1);
+      p.set_ABE(1);
+      p.set_FST(c.fst);
+      scene.Ad(gs::GS_PRIM, p.hex);
+      for (int tri = 0; tri < c.tris; tri++)
+      {
+        const int cx = static_cast<int>(rng() % FW), cy = static_cast<int>(rng() % FH);
+        const float flat = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
+        for (int i = 0; i < 3; i++)
+        {
+          const float q = c.flat_q ? flat : 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
+          const int x = (cx + static_cast<int>(rng() % c.size) - c.size / 2) * 16,
+                    y = (cy + static_cast<int>(rng() % c.size) - c.size / 2) * 16;
+          scene.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(q) << 32));
+          // Up to three repeats each way, from below zero.
+          scene.Ad(gs::GS_ST,
+                   Bits((static_cast<float>(rng() % 3000) / 1000.0f - 1.0f) * q) |
+                       (Bits((static_cast<float>(rng() % 3000) / 1000.0f - 1.0f) * q) << 32));
+          scene.Ad(gs::GS_UV, (rng() & 0x3FFF) | (uint64_t{rng() & 0x3FFF} << 16));
+          scene.Ad(gs::GS_XYZ2, static_cast<uint64_t>(std::clamp(x, 0, 0xFFFF)) |
+                                    (static_cast<uint64_t>(std::clamp(y, 0, 0xFFFF)) << 16) |
+                                    (uint64_t{rng()} << 32));
+        }
+      }
+    }
+    auto draw = [&](const DrawPath& path, unsigned threads)
+    {
+      auto g = MakeGs(path);
+      g->SetDrawThreads(threads);
+      std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+      g->HoldTriangles();
+      AdPacket copy = scene;
+      copy.Send(*g, gs::Path::PATH1);
+      g->ReleaseTriangles();
+      return std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
+    };
+    const std::vector<uint8_t> general = draw(PATHS[0], 1);
+    size_t changed = 0;
+    for (size_t i = 0; i < image.size(); i++)
+      changed += general[i] != image[i];
+    EXPECT_GT(changed, 10000u) << c.name;
+    for (const auto& [path, threads] :
+         {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
+    {
+      const std::vector<uint8_t> fast = draw(path, threads);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << c.name << ", " << path.name << ", " << threads
+                               << " threads: first difference at byte 0x" << std::hex << first;
+    }
+  }
+}
+
 // Pictures and layers sent as textured quads (two triangles or a strip), where the texture row
 // is the same along each frame row when the quad is upright and Q constant: every format,
 // filter, wrap mode, ST and UV, Q exactly and nearly constant, scaled up, down, far down and
