@@ -551,7 +551,8 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   // Driven round the loop: the engine turns and the pitch follows it, the gearbox shifts up, the
   // car passes the far side and comes back to the start.
   int frames = 0, topGear = 0, lowPitch = 100000, highPitch = 0, farthest = 0, onRoad = 0,
-      roadShown = 0, skyline = 0, lowPhase = 1 << 30, highPhase = -1;
+      roadShown = 0, skyline = 0, lowPhase = 1 << 30, highPhase = -1, farLampLit = 0,
+      farLampEarly = 0;
   while (game->IsGameRunning() && frames < 4000)
   {
     Drive(game.get());
@@ -574,6 +575,10 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
         grey += (r == 90 && g == 90 && b == 100) || (r == 120 && g == 120 && b == 130);
       }
       roadShown += grey > 8000;
+      // Lamp 3 (face 52 of the lower layer's palette) is lit once the car is past the far side.
+      const uint8_t* face = f.lowerPal + 4 * 52;
+      const bool lit = (face[0] << 16 | face[1] << 8 | face[2]) == 0xFFAA00;
+      (Work16(0x900126) ? farLampLit : farLampEarly) += lit;
     }
     topGear = std::max(topGear, g_simModel.s.gear);
     const int rpm = static_cast<int16_t>(Work16(0x90012C));
@@ -591,6 +596,8 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   EXPECT_GE(skyline, frames - 2) << "the skyline behind the whole lap";
   EXPECT_GT(highPhase - lowPhase, 3000) << "a lap turns the skyline round (3,584 a turn)";
   EXPECT_GE(topGear, 2);
+  EXPECT_GT(farLampLit, 0) << "the far side's lamp";
+  EXPECT_EQ(farLampEarly, 0) << "the far side's lamp before the far side";
   EXPECT_GT(highPitch, lowPitch) << "the engine sample's rate follows the rpm";
   EXPECT_GE(lowPitch, (300 + 1500 / 16) * 12);
   // The lap's time (hundredths of the race's frames) is the best one now, with a valid check word.
