@@ -791,14 +791,14 @@ std::vector<float> CheckpointFractions(int track)
   return out;
 }
 
-// The tracks' layouts; 1, 3 and 5 are the simulation's fixed courses, 4 and 10 the first layouts.
+// The tracks' layouts; 1, 3 and 5 are the simulation's fixed courses, 10 the first loop.
 Layout LayoutOf(int track)
 {
   Layout l;
   l.seed = static_cast<uint32_t>(track);
   // The course is as long as a good run covers at the course's own pace (measured over its
   // shape: straights, bends and falls); a loop's lap a third of that.
-  static const float kPace[13] = {345, 0, 300, 0, 0, 0, 270, 500, 246, 680, 0, 900, 720};
+  static const float kPace[13] = {345, 0, 300, 0, 360, 0, 270, 500, 246, 680, 0, 900, 720};
   l.length = kPace[track] * GoodTime(track) / (track >= 10 ? 3.0f : 1.0f);
   switch (track)
   {
@@ -814,6 +814,16 @@ Layout LayoutOf(int track)
     l.waves = {{500, 3600, 0.5f}, {150, 1700, 2}};
     l.falls = {{0.5f, 20}};
     l.sun[0] = 0.7f, l.sun[1] = 0.8f, l.sun[2] = 1.0f;
+    break;
+  case 4: // the ice field: a broad, nearly straight channel a boat held straight keeps to, falling
+          // down two long flumes between the floes
+    l.width = 640;
+    l.waves = {{40, 20000, 0}};
+    l.flumes = {{0.3f, 0.4f, -30}, {0.62f, 0.72f, -35}};
+    l.sun[0] = 1.0f, l.sun[1] = 0.95f, l.sun[2] = 0.85f;
+    l.sunDirection[0] = 0.3f, l.sunDirection[1] = -0.5f, l.sunDirection[2] = 0.8f;
+    l.fog[0] = 0.85f, l.fog[1] = 0.9f, l.fog[2] = 0.95f;
+    l.fogSpan = {0.7f, 0.9f};
     break;
   case 6:            // the flooded city: broad reaches, falls down the streets
     l.spacing = 160; // past sector 113, which the bake patches
@@ -889,7 +899,7 @@ boattrack::Course RaceCourse(const RaceTrack& track)
       number = static_cast<int>(i);
   // A track under another name (attract mode's) takes the first layouts.
   boattrack::Course c;
-  if (number == 4 || number == 10 || number < 0)
+  if (number == 10 || number < 0)
   {
     c = FirstLayout(track);
     if (number == 10)
@@ -909,7 +919,8 @@ boattrack::Course RaceCourse(const RaceTrack& track)
   {
     // The track's share of the catalogue's objects.
     static const std::vector<uint16_t> kClasses[13] = {
-        {7, 8}, {}, {9, 10}, {}, {}, {}, {2, 3, 11}, {12}, {5, 6, 4}, {17, 7}, {}, {11, 12}, {8, 9},
+        {7, 8}, {},        {9, 10}, {}, {3, 7, 12}, {},     {2, 3, 11},
+        {12},   {5, 6, 4}, {17, 7}, {}, {11, 12},   {8, 9},
     };
     const Layout l = LayoutOf(number);
     c = Generated(track, number, l, kClasses[number]);
@@ -918,7 +929,7 @@ boattrack::Course RaceCourse(const RaceTrack& track)
   c.name = track.objectName;
   // The first layouts move whole into the frame their radar origin gives them; the generated
   // courses are fitted into it.
-  const bool first = number == 4 || number == 10 || number < 0;
+  const bool first = number == 10 || number < 0;
   if (first && (track.originX != 0 || track.originZ != 0))
     Move(&c, track.originX, track.originZ);
   else if (!first && number != 1 && number != 3 && number != 5)

@@ -74,11 +74,11 @@ run() {
     CONSOLE_MEMCARD_DIR="$work/$1-cards" CONSOLE_HOST_ROOT="$work/$1" \
     "$console" boot "$disc" -hdd -sle > "$work/$1.txt" 2>&1
 }
-# The race is over near field at + 3,650 (the human wins on the centred stick's part throttle);
-# the high-score stage's stream opens at once. The two runs go side by side.
+# The race is over near field at + 10,500 (the human finishes on the centred stick's part
+# throttle); the high-score stage's stream opens at once. The two runs go side by side.
 run root2 "$work/script2.txt" $((demo + 1500)) &
 second=$!
-run root "$work/script.txt" $((at + 5800)) || { cat "$work/root.txt" >&2; exit 1; }
+run root "$work/script.txt" $((at + 12700)) || { cat "$work/root.txt" >&2; exit 1; }
 wait $second || { cat "$work/root2.txt" >&2; exit 1; }
 for lin in booting.lin pausmen.lin wkj_opti.lin wkj_vol.lin menu_hiscore.lin end_race_hiscore.lin; do
   [ -s "$work/root/$lin" ] || { cat "$work/root.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }

@@ -129,10 +129,10 @@ TEST(RaceContent, CoursesHaveNoFoldsOrOverlapsAndTheirLinesInRaceOrder)
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.lines.size());
     const std::string name = c.name;
-    // The simulation's fixed courses (tracks 1, 3 and 5) and the first layouts (4 and 10) are
+    // The simulation's fixed courses (tracks 1, 3 and 5) and the first loop (track 10) are
     // laid by hand; the generated ones are checked for their shape.
     const bool generated = name != "HJTAMAZTRH0" && name != "HPTPWELTRH0" &&
-                           name != "HNTNILETRH0" && name != "HATARCTTRH0" && name != "HXTLOO1TRH0";
+                           name != "HNTNILETRH0" && name != "HXTLOO1TRH0";
     // Lines further apart along the course than a bend's width keep their water apart: a
     // course crossing itself would put two sectors over one place.
     for (int i = 0; generated && i < n; ++i)

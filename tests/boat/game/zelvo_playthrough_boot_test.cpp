@@ -118,7 +118,8 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   // The first launch: START at the title prompt; attract mode shows its title still for 1800
   // ticks, then loads and runs its first demo race (stage 5), in which CROSS starts a game. One
   // player (the main menu's default), track 4 (RIGHT twice), boat 4 (LEFT once); the human runs
-  // at the centred stick's part throttle and wins, which makes the track's table;
+  // at the centred stick's part throttle and finishes behind computer boats, in a time that
+  // makes the top of the track's table;
   // initials A, B, C (the cursor starts on J: nine to the left is A) and the end, where three
   // letters leave the cursor; CROSS leaves the table for the track screen, TRIANGLE twice goes
   // back to attract mode.
@@ -128,7 +129,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   script += Press(60, "START") + Press(kStart, "CROSS") + Press(kMenu + 300, "CROSS") +
             Press(kMenu + 500, "RIGHT") + Press(kMenu + 510, "RIGHT") +
             Press(kMenu + 600, "CROSS") + Press(kMenu + 850, "LEFT") + Press(kMenu + 900, "CROSS");
-  const int initials = kMenu + 2900;
+  const int initials = kMenu + 9750;
   for (int i = 0; i < 9; ++i)
     script += Press(initials + 10 * i, "LEFT");
   script += Press(initials + 100, "CROSS") + Press(initials + 120, "RIGHT") +
@@ -145,7 +146,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   for (int i = 0; i < 4; ++i)
     script += Press(500 + 20 * i, "RIGHT");
   script += Press(1100, "TRIANGLE") + Press(1200, "TRIANGLE") + Leave(1300) + "[hub]\n";
-  constexpr int kFields = 10600;
+  constexpr int kFields = 17450;
 
   const bootrun::Result r =
       bootrun::Run({.disc = "demo",
@@ -165,9 +166,10 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
        "STATEMGR: race loading screen: track 4, boat 4, ",
        "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: GO! at frame ",
        "HUD: finish summary at frame ",
-       // First of sixteen: one human and fifteen computer boats.
-       "STATEMGR: race over: place 1, finish ", "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
-       "launch: cdrom0:\\HUB.ELF", "hub: menu ready",
+       // One human and fifteen computer boats.
+       "STATEMGR: race over: place ", ", finish ",
+       "STATEMGR: Switching to STATEMGR_HISCORE mode!\n", "launch: cdrom0:\\HUB.ELF",
+       "hub: menu ready",
        // The second launch takes the card's save through the launcher.
        "launch: cdrom0:\\ZELVO.ELF\n", "Loaded the Savedata from MC\n", "**QT**:bdatavalid:1\n",
        "STATEMGR: Switching to STATEMGR_HISCORE mode!\n", "launch: cdrom0:\\HUB.ELF",
@@ -189,9 +191,9 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   const Entry top = SavedEntry(save, 4, 0);
   EXPECT_EQ(top.initials, "ABC");
   EXPECT_EQ(top.boat, 4);
-  const size_t finish = r.out.find("race over: place 1, finish ");
+  const size_t finish = r.out.find(", finish ", r.out.find("race over: place "));
   ASSERT_NE(finish, std::string::npos);
-  EXPECT_NEAR(top.time, std::stof(r.out.substr(finish + 27)), 0.01);
+  EXPECT_NEAR(top.time, std::stof(r.out.substr(finish + 9)), 0.01);
 
   // Frames: the launcher, the race, the table after it, the launcher again, the second launch's
   // table of track 4 from the menu, the launcher at the end.

@@ -153,9 +153,9 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   const bootrun::Result r =
       bootrun::Run({.disc = "zelvo_game",
                     .script = script,
-                    // The human, on the centred stick's part throttle, wins near field 2,400; the
-                    // high-score stage follows at once.
-                    .frames = 5400,
+                    // The human, on the centred stick's part throttle, finishes near field
+                    // 9,200 behind computer boats; the high-score stage follows at once.
+                    .frames = 10400,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -164,7 +164,7 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
                                  "STATEMGR: Switching to STATEMGR_RACE mode!\n",
                                  "STATEMGR: race over: place ",
                                  "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
-                                 "console: frame limit of 5400 fields reached"});
+                                 "console: frame limit of 10400 fields reached"});
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
@@ -173,18 +173,21 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   EXPECT_EQ(r.out.find("The 3d Floating Font could not be loaded!"), std::string::npos) << r.out;
 
   // The race's text in order: the countdown a second (30 frames) apart, each of the course's
-  // five checkpoints extending the time with the split beside it, then the finish summary and
-  // "WINNER!" (the computer boats are slower than the human's part throttle).
-  const auto shown = HudMessages(r.out);
+  // five checkpoints extending the time with the split beside it, then the finish summary, not
+  // "WINNER!": the computer boats outrun the human's part throttle (a booster the straight line
+  // takes aside).
+  const auto shown = hudlog::TimingMessages(r.out);
   std::vector<std::string> names;
   for (const auto& m : shown)
     names.push_back(m.first);
   std::vector<std::string> expected = {"3", "2", "1", "GO!"};
   for (int checkpoint = 0; checkpoint < 5; ++checkpoint)
     expected.insert(expected.end(), {"TIME EXTENDED!", "checkpoint split"});
-  expected.insert(expected.end(), {"finish summary", "WINNER!"});
+  expected.push_back("finish summary");
   ASSERT_EQ(names, expected) << r.out;
-  EXPECT_NE(r.out.find("STATEMGR: race over: place 1, "), std::string::npos) << r.out;
+  const size_t place = r.out.find("STATEMGR: race over: place ");
+  ASSERT_NE(place, std::string::npos) << r.out;
+  EXPECT_GT(std::atoi(r.out.c_str() + place + 27), 1) << r.out.substr(place, 60);
   // Shadows go only under boats the view draws, which always holds the player's own: at least
   // one shadow for each view drawn.
   const size_t late = r.out.find("late draws "), cast = r.out.find("; shadows ");
@@ -202,7 +205,7 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   // digit is a jump of the orange count), then "GO!" in red. Where the pictures fall within a
   // digit's second depends on the field the race's load ended at.
   std::vector<std::pair<int, Colours>> seen;
-  for (int field = 1; field < 5400; field += 10)
+  for (int field = 1; field < 10400; field += 10)
     seen.emplace_back(field, CountColours(Shot(shots, field)));
   size_t at = 0;
   while (at < seen.size() && seen[at].second.orange <= 800)
