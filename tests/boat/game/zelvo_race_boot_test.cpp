@@ -40,6 +40,10 @@ struct Box
   uint32_t x0, y0, x1, y1;
 };
 constexpr Box CENTRE{200, 60, 440, 220};
+// The band of the centre box the countdown's digits take (rows 107-156). Below it, on the
+// horizon, the course's first booster, a small orange pickup, can show a pixel or two from the
+// back of the grid.
+constexpr Box DIGITS{200, 60, 440, 190};
 
 // Calls fn(r, g, b) for each pixel of a box of a screenshot; false when there is none.
 template <class Fn> bool ForEachPixel(const fs::path& png, Box box, Fn fn)
@@ -219,7 +223,7 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
     const Colours& c = seen[at].second;
     if (c.red > 2000)
     {
-      EXPECT_EQ(c.orange, 0u);
+      EXPECT_EQ(CountColours(Shot(shots, seen[at].first), DIGITS).orange, 0u) << seen[at].first;
       go = seen[at].first;
     }
     else if (c.orange > seen[at - 1].second.orange + 300)
