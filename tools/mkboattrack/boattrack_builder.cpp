@@ -324,15 +324,19 @@ r2build::Entry TrackEntry(const Course& c)
     t.links.push_back({nS - 1, 0, c.lines[0].tripwires});
   // Sixteen starts in four rows of four past the first line, start 1 in the front row. An open
   // course has no water behind its first line: its back row starts far enough in for the chase
-  // camera behind it to stay over the course.
+  // camera behind it to stay over the course. Each start of a row lies a little behind the one
+  // before it: places are ranked by distance to go, so a row abreast would read in an order of
+  // its own through the countdown (the last boat of the grid shown 13th).
   const float backRow = c.loop ? 20.0f : 70.0f;
+  constexpr float STAGGER = 8.0f;
   for (int s = 0; s < 16; ++s)
   {
     float dx, dz;
     Direction(c, 0, &dx, &dz);
     const CrossLine& l = c.lines[0];
     r2build::TrackStartRecord st;
-    const float ahead = backRow + 40.0f * static_cast<float>(3 - s / 4);
+    const float ahead =
+        backRow + 40.0f * static_cast<float>(3 - s / 4) + STAGGER * static_cast<float>(3 - s % 4);
     const float across = (static_cast<float>(s % 4) - 1.5f) * 20.0f;
     st.x = l.x + dx * ahead + dz * across;
     st.z = l.z + dz * ahead - dx * across;

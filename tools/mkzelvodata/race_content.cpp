@@ -798,7 +798,7 @@ Layout LayoutOf(int track)
   l.seed = static_cast<uint32_t>(track);
   // The course is as long as a good run covers at the course's own pace (measured over its
   // shape: straights, bends and falls); a loop's lap a third of that.
-  static const float kPace[13] = {345, 0, 300, 0, 360, 0, 270, 500, 246, 680, 0, 900, 720};
+  static const float kPace[13] = {345, 0, 300, 0, 400, 0, 270, 500, 246, 680, 0, 900, 720};
   l.length = kPace[track] * GoodTime(track) / (track >= 10 ? 3.0f : 1.0f);
   switch (track)
   {

@@ -18,7 +18,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "1f880001";
+constexpr const char* kEightRacerRaceHash = "1fea0203";
 
 struct Outcome
 {
@@ -94,9 +94,8 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
   const Outcome o = Parse(first.out);
   // Everyone finishes, in places that follow the finish times; every tracker has a path sector
   // every frame; no boat capsizes or turns over. The pack bumps; banked, the course keeps every
-  // boat on it. One drone, carried wide at the hairpin's entry, sticks at 25 mph against its
-  // bank and is put back by the stuck rule; one is pressed under for a frame by a boat riding
-  // over it.
+  // boat on it. One drone sticks against its bank on the second lap and is put back by the
+  // stuck rule.
   ASSERT_EQ(o.results.size(), 8u) << first.out;
   EXPECT_EQ(o.finished, "all");
   for (size_t i = 0; i < o.results.size(); ++i)

@@ -195,7 +195,7 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
                        bootrun::Press(510, "RIGHT") + bootrun::Press(850, "LEFT");
   for (int field : {200, 300, 600, 900})
     script += bootrun::Press(field, "CROSS");
-  constexpr size_t PAUSED = 1150, CURSOR = 1200, RESUMED = 1270, FIELDS = 11400;
+  constexpr size_t PAUSED = 1150, CURSOR = 1200, RESUMED = 1270, FIELDS = 9800;
   script += bootrun::Press(PAUSED, "START") + bootrun::Press(CURSOR, "DOWN") +
             bootrun::Press(RESUMED, "START");
   const fs::path wav =

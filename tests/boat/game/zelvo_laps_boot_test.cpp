@@ -62,11 +62,12 @@ std::string LeftStick(int field, int x)
 // throttle 2.1 s in (near 1,188). A player's start: the throttle idle at the sample, pressed
 // at `press` before the signal and held. The boats are held until the signal, so any press of
 // that last second gives the same race. From just after the signal the stick leans a little
-// right (0x88 of 0xFF), into the loop's turn, for the rest of the race: from the back row's
-// right-hand start that line rides the banks round all three laps.
+// right (0x8C of 0xFF), into the loop's turn, for the rest of the race: from the back row's
+// right-hand start that line rides the banks round all three laps. A lighter lean (0x86-0x89)
+// runs onto a bank after the third checkpoint among the staggered grid's boats and sticks there.
 std::string PlayersStart(int press)
 {
-  return ToTheLoop() + Hold(press, "R1") + LeftStick(1250, 0x88);
+  return ToTheLoop() + Hold(press, "R1") + LeftStick(1250, 0x8C);
 }
 
 using hudlog::HudMessages;
@@ -148,7 +149,7 @@ TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
 TEST(ZelvoLaps, APlayersStartIsOneRaceWhicheverFieldOfTheLastSecondTheThrottleComesIn)
 {
   // Presses at either end of the countdown's last second: the HUD's messages, the five
-  // checkpoints of the first lap among them (the fifth near field 3,560), come at the same
+  // checkpoints of the first lap among them (the fifth near field 3,500), come at the same
   // frames.
   std::vector<std::vector<std::pair<std::string, int>>> runs;
   for (int press : {1195, 1235})

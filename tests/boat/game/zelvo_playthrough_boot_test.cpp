@@ -118,7 +118,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   // The first launch: START at the title prompt; attract mode shows its title still for 1800
   // ticks, then loads and runs its first demo race (stage 5), in which CROSS starts a game. One
   // player (the main menu's default), track 4 (RIGHT twice), boat 4 (LEFT once); the human runs
-  // at the centred stick's part throttle and finishes behind computer boats, in a time that
+  // at the centred stick's part throttle and finishes behind a computer boat, in a time that
   // makes the top of the track's table;
   // initials A, B, C (the cursor starts on J: nine to the left is A) and the end, where three
   // letters leave the cursor; CROSS leaves the table for the track screen, TRIANGLE twice goes
@@ -129,7 +129,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   script += Press(60, "START") + Press(kStart, "CROSS") + Press(kMenu + 300, "CROSS") +
             Press(kMenu + 500, "RIGHT") + Press(kMenu + 510, "RIGHT") +
             Press(kMenu + 600, "CROSS") + Press(kMenu + 850, "LEFT") + Press(kMenu + 900, "CROSS");
-  const int initials = kMenu + 9750;
+  const int initials = kMenu + 9060;
   for (int i = 0; i < 9; ++i)
     script += Press(initials + 10 * i, "LEFT");
   script += Press(initials + 100, "CROSS") + Press(initials + 120, "RIGHT") +
@@ -146,7 +146,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   for (int i = 0; i < 4; ++i)
     script += Press(500 + 20 * i, "RIGHT");
   script += Press(1100, "TRIANGLE") + Press(1200, "TRIANGLE") + Leave(1300) + "[hub]\n";
-  constexpr int kFields = 17450;
+  constexpr int kFields = 16760;
 
   const bootrun::Result r =
       bootrun::Run({.disc = "demo",

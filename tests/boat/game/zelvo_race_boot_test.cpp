@@ -158,8 +158,8 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
       bootrun::Run({.disc = "zelvo_game",
                     .script = script,
                     // The human, on the centred stick's part throttle, finishes near field
-                    // 9,200 behind computer boats; the high-score stage follows at once.
-                    .frames = 10400,
+                    // 8,550 behind a computer boat; the high-score stage follows at once.
+                    .frames = 9400,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -168,7 +168,7 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
                                  "STATEMGR: Switching to STATEMGR_RACE mode!\n",
                                  "STATEMGR: race over: place ",
                                  "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
-                                 "console: frame limit of 10400 fields reached"});
+                                 "console: frame limit of 9400 fields reached"});
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
@@ -178,8 +178,8 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
 
   // The race's text in order: the countdown a second (30 frames) apart, each of the course's
   // five checkpoints extending the time with the split beside it, then the finish summary, not
-  // "WINNER!": the computer boats outrun the human's part throttle (a booster the straight line
-  // takes aside).
+  // "WINNER!": race control paces the computer boats on the human's own projected time, and a
+  // part-throttle run is slower than the track's fast schedule, so some of them finish ahead.
   const auto shown = hudlog::TimingMessages(r.out);
   std::vector<std::string> names;
   for (const auto& m : shown)
@@ -208,8 +208,9 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   // "3" in orange, then "2" and "1" a second apart, each fading before the next comes on (a new
   // digit is a jump of the orange count), then "GO!" in red. Where the pictures fall within a
   // digit's second depends on the field the race's load ended at.
+  // The countdown lies in the race's first seconds, well inside the first 3,000 fields.
   std::vector<std::pair<int, Colours>> seen;
-  for (int field = 1; field < 10400; field += 10)
+  for (int field = 1; field < 3000; field += 10)
     seen.emplace_back(field, CountColours(Shot(shots, field)));
   size_t at = 0;
   while (at < seen.size() && seen[at].second.orange <= 800)
