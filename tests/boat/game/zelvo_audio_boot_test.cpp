@@ -312,10 +312,13 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
       greyAt = f;
     }
   EXPECT_LT(greyest, 40.0) << "no interference";
-  // How soon the clear zone comes depends on how the human's boat runs the course.
+  // How soon the clear zone comes depends on how the human's boat runs the course. The static
+  // zone's level (a third) flickers by up to 45% at random from frame to frame, so a shot in it
+  // can read above 45; the clear zone is where the radar reads as clear as it does with no
+  // static at all.
   size_t clearAt = 0;
   for (size_t f = greyAt + 30; f < end && !clearAt; f += 30)
-    if (shot(f) > 45.0)
+    if (shot(f) > 70.0)
       clearAt = f;
   EXPECT_NE(clearAt, 0u) << "the interference at " << greyAt << " stayed";
   // Clear from there on, but for the burst at the waterfall's line (twelve frames: one shot).
