@@ -43,7 +43,9 @@ void race_DrawEyeWorld(bool trackingNumbers, bool sky, bool spray)
   if (storm_State.active)
     ++n.stormViews;
   storm_Update();
-  // The world as the eye sees it, fogged as decided.
+  // The world as the eye sees it, fogged as decided. Outside a race (attract's demos) the world
+  // drawing ends with the waterfalls and the spray itself: both are counted where they are drawn.
+  const uint32_t falls = waterfall_DrawCalls, sprays = waterspray_DrawCalls;
   fog_Enable(fogged);
   sector_RenderWorld(sector);
   // The boats' shadows on the water the world just drew.
@@ -56,13 +58,11 @@ void race_DrawEyeWorld(bool trackingNumbers, bool sky, bool spray)
   if (race_Running)
   {
     waterfall_DrawVisible();
-    ++n.waterfallDraws;
     if (spray && sector_ViewList)
-    {
       waterspray_Draw(sector_ViewList, sector_ViewCount);
-      ++n.sprayDraws;
-    }
   }
+  n.waterfallDraws += waterfall_DrawCalls - falls;
+  n.sprayDraws += waterspray_DrawCalls - sprays;
   if (trackingNumbers)
     boats_DrawTrackingNumbers();
   fog_Enable(0);

@@ -20,8 +20,8 @@ struct RaceWorldCounts
   uint32_t mostAlive;      // most live particles in one frame
   uint32_t stormViews;     // views drawn with the storm's lights
   uint32_t lateDraws;      // views whose late draw ran (track objects of tracks 5 and 11)
-  uint32_t waterfallDraws; // views that drew the waterfalls after the world
-  uint32_t sprayDraws;     // views that drew the water spray after the world
+  uint32_t waterfallDraws; // views that drew the waterfalls (after the world, or in it)
+  uint32_t sprayDraws;     // views that drew the water spray (after the world, or in it)
   uint32_t shadowsDrawn;   // boat shadows drawn, over every view
 };
 extern RaceWorldCounts race_WorldCounts;

@@ -631,8 +631,11 @@ void waterfall_DrawMist(Waterfall* w)
   }
 }
 
+uint32_t waterfall_DrawCalls;
+
 void waterfall_DrawVisible()
 {
+  ++waterfall_DrawCalls;
   if (s_mistCount > 0)
   {
     const int depth = gfx_SetDepthMode(2);

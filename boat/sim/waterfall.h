@@ -80,6 +80,8 @@ void waterfall_BuildSheet(Waterfall* w);
 void waterfall_DrawSheet(Waterfall* w);
 // Draws the mist of the queued waterfalls and empties the queue.
 void waterfall_DrawVisible();
+// Calls of waterfall_DrawVisible, wherever they come from.
+extern uint32_t waterfall_DrawCalls;
 void waterfall_DrawMist(Waterfall* w);
 // The local frame as a transform (local to world).
 void waterfall_Xform(const Waterfall* w, Xform* out);

@@ -74,6 +74,8 @@ int waterspray_AddMeshEmitters(const void* mesh, uint32_t dataSize, const char* 
 void waterspray_Update();
 // The live particles in the listed sectors (sector addresses) through the current view.
 void waterspray_Draw(const uint32_t* visible, uint32_t count);
+// Calls of waterspray_Draw, wherever they come from (the race's view or the world drawing).
+extern uint32_t waterspray_DrawCalls;
 void waterspray_RemoveForObject(WorldOb* owner);
 void waterspray_Reset();
 // A cleared slot for a release at squared camera distance d with the owner's visibility flags

@@ -129,8 +129,11 @@ bool Listed(const uint32_t* visible, uint32_t count, const Sector* s)
 }
 } // namespace
 
+uint32_t waterspray_DrawCalls;
+
 void waterspray_Draw(const uint32_t* visible, uint32_t count)
 {
+  ++waterspray_DrawCalls;
   // The releases of the next frames measure from this view's eye.
   if (view_Current)
     waterspray_SetEye(view_Current->invTrans);

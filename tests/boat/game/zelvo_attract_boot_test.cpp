@@ -71,7 +71,8 @@ std::vector<std::pair<int, long>> Stages(const std::string& out)
 // What each demo race's world ran, from the counts the stage prints at its end.
 struct DemoCounts
 {
-  unsigned frames = 0, flareLooks = 0, flareDrawn = 0;
+  unsigned frames = 0, flareLooks = 0, flareDrawn = 0, sprayUpdates = 0, sprayDraws = 0,
+           waterfallDraws = 0;
 };
 std::vector<DemoCounts> DemoWorlds(const std::string& out)
 {
@@ -80,11 +81,17 @@ std::vector<DemoCounts> DemoWorlds(const std::string& out)
   for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
   {
     DemoCounts d;
-    const size_t flare = out.find("; flare ", at);
+    const size_t flare = out.find("; flare ", at), spray = out.find("; spray ", at),
+                 falls = out.find("; waterfall draws ", at);
     if (std::sscanf(out.c_str() + at, "ATTRACT: frames %u:", &d.frames) == 1 &&
         flare != std::string::npos &&
         std::sscanf(out.c_str() + flare, "; flare %u looks %u drawn", &d.flareLooks,
-                    &d.flareDrawn) == 2)
+                    &d.flareDrawn) == 2 &&
+        spray != std::string::npos &&
+        std::sscanf(out.c_str() + spray, "; spray %u updates %u draws", &d.sprayUpdates,
+                    &d.sprayDraws) == 2 &&
+        falls != std::string::npos &&
+        std::sscanf(out.c_str() + falls, "; waterfall draws %u", &d.waterfallDraws) == 1)
       demos.push_back(d);
   }
   return demos;
@@ -167,7 +174,8 @@ TEST(ZelvoAttract, TheCreditsRollFliesOverTheCourse)
   ASSERT_EQ(stages.back().first, 9) << r.out;
   const int roll = static_cast<int>(stages.back().second);
   // The four demo races before the roll: each frame drawn looks for the lens flare, and each
-  // course's sun, low and far ahead, shows it for part of the race.
+  // course's sun, low and far ahead, shows it for part of the race; the world drawing ends each
+  // view with the waterfalls and the spray it steps every frame.
   const std::vector<DemoCounts> demos = DemoWorlds(r.out);
   ASSERT_EQ(demos.size(), 4u) << r.out;
   for (const DemoCounts& d : demos)
@@ -175,6 +183,9 @@ TEST(ZelvoAttract, TheCreditsRollFliesOverTheCourse)
     EXPECT_GT(d.frames, 1000u);
     EXPECT_NEAR(d.flareLooks, d.frames, 1.0);
     EXPECT_GT(d.flareDrawn, 0u);
+    EXPECT_EQ(d.sprayUpdates, d.frames);
+    EXPECT_NEAR(d.sprayDraws, d.frames, 1.0);
+    EXPECT_NEAR(d.waterfallDraws, d.frames, 1.0);
   }
   // Each of the script's shots (a new one every 450 ticks, 900 fields) sees the course's water
   // in the lower half of the screen, with no sky above it: the roll has none.
