@@ -1,8 +1,10 @@
 // truck_mesh.cpp -- meshes in the truck racer's mesh layout (see truck_mesh.h).
 #include "tools/mktruckdata/truck_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace truckmesh
 {
@@ -213,6 +215,14 @@ void Layout(const MeshSpec& m, uint32_t at, r2build::Bytes* bytes,
         const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         for (uint32_t k = 0; k < 3; ++k)
           w.PutF(t + 4 * k, l > 0 ? n[k] / l : 0);
+        // The corners' bounding circle in x-z (the shadows' first test): about the centroid.
+        const float cx = (p0.x + p1.x + p2.x) / 3.0f, cz = (p0.z + p1.z + p2.z) / 3.0f;
+        float r2 = 0;
+        for (const auto* c : {&p0, &p1, &p2})
+          r2 = std::max(r2, (c->x - cx) * (c->x - cx) + (c->z - cz) * (c->z - cz));
+        w.PutF(t + 12, cx);
+        w.PutF(t + 16, cz);
+        w.PutF(t + 20, std::sqrt(r2));
         for (uint32_t c = 0; c < 3; ++c)
           for (uint32_t k = 0; k < 3; ++k)
             w.Put16(t + 28 + 6 * c + 2 * k, tri[c][k]);

@@ -331,6 +331,23 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   // Its faces are its collision polygons: what stops the probe's camera.
   beacon.collisionClass = mktrucktrack::CLASS_WALL;
   w.push_back(truckmesh::MeshEntry("ABEACON_LT0", beacon));
+  // The probe's marker that casts a shadow: an orange post 4 ft tall, and its shadow, a soft
+  // dark disc whose edge texels are clear (the shadow's mapping is clamped).
+  truckmesh::MaterialSpec orange;
+  orange.mode = 0;
+  orange.color[0] = 0.1f, orange.color[1] = 0.45f, orange.color[2] = 0.95f;
+  w.push_back(
+      truckmesh::MeshEntry("AMARKER_LT0", truckmesh::Box(0, 2, 0, 1.5f, 2, 1.5f, 1, orange)));
+  w.push_back(ParticleTexture(
+      "TSHADOWMRK0", 64,
+      [](uint32_t x, uint32_t y)
+      {
+        const float dx = (static_cast<float>(x) - 31.5f) / 28.0f;
+        const float dy = (static_cast<float>(y) - 31.5f) / 28.0f;
+        const float d2 = dx * dx + dy * dy;
+        return d2 < 1.0f ? static_cast<uint32_t>(200.0f * (1.0f - d2)) << 24 : 0u;
+      },
+      pictures));
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"

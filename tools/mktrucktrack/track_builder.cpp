@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace mktrucktrack
 {
@@ -476,6 +477,12 @@ uint32_t PutTerrain(Image& img, const Track& track)
         for (float& x : nn)
           x = l > 0 ? x / l : 0;
         PutF3(img, tri, nn);
+        // The corners' bounding circle in x-z (the shadows' first test): about the centroid.
+        const float cx = (a[0] + b[0] + c[0]) / 3.0f, cz = (a[2] + b[2] + c[2]) / 3.0f;
+        float r2 = 0;
+        for (const auto* q : {&a, &b, &c})
+          r2 = std::fmax(r2, ((*q)[0] - cx) * ((*q)[0] - cx) + ((*q)[2] - cz) * ((*q)[2] - cz));
+        PutF3(img, tri + 12, {cx, cz, std::sqrt(r2)});
         for (uint32_t k = 0; k < 3; ++k)
         {
           // Position and vertex record share the index; no coordinates.

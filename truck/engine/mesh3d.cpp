@@ -14,6 +14,7 @@
 #include "truck/engine/mstack.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/ps2draw.h"
+#include "truck/engine/shadow.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/tmu.h"
@@ -677,10 +678,20 @@ int DrawPart(Mesh* m, MeshPart* part, int mask, bool fx)
   const int savedBias = gfx_GetDepthBias();
   DrawContext* lit = nullptr;
   DrawContext* unlit = nullptr;
+  // A receiver's part takes the shadows near it onto its triangles.
+  const bool shadows = mesh3d_ShadowReceiver != 0;
+  if (shadows)
+  {
+    shadow_ClearCollected();
+    shadow_CollectForItem(part);
+  }
   for (uint32_t gi = 0; gi < part->groupCount; ++gi)
   {
     MeshGroup& g = part->groups[gi];
     const Material& mat = *g.material;
+    if (shadows && shadow_CollectedShadows() > 0)
+      for (uint32_t t = 0; t < g.triangleCount; ++t)
+        shadow_CollectTriangles(&g.triangles[t], m->positions.get());
     if (fx)
       mesh3d_SetMaterialFlags(mat.mode, mat.gloss, mat.specular);
     ++mesh3d_Stats.groupsDrawn;
@@ -707,6 +718,8 @@ int DrawPart(Mesh* m, MeshPart* part, int mask, bool fx)
     else
       ps2draw_DrawPacket(ref->word, context);
   }
+  if (shadows)
+    shadow_DrawTriangles();
   if (fx)
     gfx_SetDepthBias(savedBias);
   ++mesh3d_Stats.partsDrawn;

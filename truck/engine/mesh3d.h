@@ -56,7 +56,8 @@ static_assert(sizeof(Material) == 44);
 struct MeshTriangle
 {
   float normal[3];
-  uint8_t pad[16];
+  float circle[3]; // the corners' bounding circle in x-z: centre x, z and radius
+  uint8_t pad[4];
   uint16_t corner[3][3]; // position, vertex record, texture coordinate
   uint16_t pad2;
 };

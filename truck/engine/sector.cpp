@@ -23,6 +23,7 @@
 #include "truck/engine/spark.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/shadow.h"
 #include "truck/engine/skid.h"
 #include "truck/engine/tmu.h"
 #include "truck/engine/tws.h"
@@ -1391,6 +1392,8 @@ void sector_RenderWorld(Sector* cameraSector)
         mesh3d_SetLightWindow(window);
       });
   Flush();
+  // The shadows the receiving meshes collected, after the meshes they lie on.
+  shadow_FlushBuffers(1, -1);
   skid_BeginDraw();
   // Pass 2: skid marks in the sectors' colour and light.
   each(

@@ -11,7 +11,8 @@
 //   "-path") shows the track path's sector under it, the distance to go and how far across the
 //   road; SQUARE throws a spark shower at the nearest wall. The track's emitters (a fountain,
 //   smoke, a fire, chips, leaves) run while their sectors are drawn, and a mover ahead kicks
-//   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it.
+//   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it. With
+//   "-shadow" a marker 20 ft ahead casts its shadow on the road.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -63,6 +64,7 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/shadow.h"
 #include "truck/engine/skid.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/syscoll.h"
@@ -393,11 +395,12 @@ struct Flight
   PathSector* pathSector = nullptr; // found last frame: the next search's hint
   bool onPath = false;
   float toGo = 0, across = 0;
-  uint32_t cardSlots = 0;   // card vertices taken in the last frame
-  bool throwSparks = false; // SQUARE: a shower at the nearest wall
-  bool laying = false;      // CROSS: the mover ahead lays a flame trail
-  float ahead = 25.0f;      // how far ahead the mover runs ("-ahead FT")
-  bool dust = true;         // whether it kicks up dust ("-nodust": the trail alone)
+  uint32_t cardSlots = 0;       // card vertices taken in the last frame
+  bool throwSparks = false;     // SQUARE: a shower at the nearest wall
+  bool laying = false;          // CROSS: the mover ahead lays a flame trail
+  float ahead = 25.0f;          // how far ahead the mover runs ("-ahead FT")
+  bool dust = true;             // whether it kicks up dust ("-nodust": the trail alone)
+  uint32_t shadowTriangles = 0; // laid by the marker's shadow in the last frame
   uint32_t trailTriangles = 0;
 };
 
@@ -510,6 +513,34 @@ bool StepClear(Flight& f, float x, float z)
   return !f.atObject;
 }
 
+// The marker 20 ft ahead of the camera on the ground, turned with it, and its shadow (the
+// trucks' will be made the same way): the shadow square's 8 ft across the texture.
+WorldOb g_marker;
+ShadowRecord* g_markerShadow = nullptr;
+
+void MakeMarker()
+{
+  auto* mesh = static_cast<Mesh*>(obsys_Load("AMARKER_LT0"));
+  if (mesh == nullptr || mesh3d_IsRefused(mesh))
+    return;
+  worldob_Init(&g_marker);
+  g_marker.mesh = mesh;
+  std::memcpy(g_marker.localSphere, mesh->bounds.centre, 12);
+  g_marker.localSphere[3] = mesh->bounds.radius;
+  g_markerShadow = shadow_Create(&g_marker, "TSHADOWMRK0", 32.0f, 32.0f, 128.0f, 128.0f);
+}
+
+void PlaceMarker(const Flight& f, float dx, float dz)
+{
+  const float x = f.x + 20.0f * dx, z = f.z + 20.0f * dz;
+  const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
+  std::memcpy(g_marker.orient.rot, rot, sizeof(rot));
+  g_marker.orient.pos[0] = x, g_marker.orient.pos[2] = z;
+  g_marker.orient.pos[1] = GroundUnder(x, z, f.ground);
+  worldcoll_SetClassFilter(nullptr, 0);
+  worldob_UpdateBounds(&g_marker, 1);
+}
+
 // A spark shower where a way ahead of the camera and out to a side of the road (20 degrees off
 // its heading) meets the wall, the outer side first, thrown back toward the road; filed in the
 // camera's sector's spark list.
@@ -616,6 +647,10 @@ void DrawTrack(Flight& f, View& view)
   particle_UpdateAll();
   if (f.throwSparks)
     ThrowSparks(f);
+  // The game loop's shadow pass, after the objects have moved and before the draw.
+  if (g_markerShadow != nullptr)
+    PlaceMarker(f, dx, dz);
+  shadow_UpdateAll();
   f.sky = sector_UpdateFog(f.sector, f.x, f.z);
   ps2draw_ResetBatches();
   ps2draw_ResetDeferred();
@@ -627,6 +662,9 @@ void DrawTrack(Flight& f, View& view)
   mesh3d_SetAlpha(1.0f);
   const uint32_t before = mesh3d_Stats.groupsDrawn;
   sector_RenderWorld(f.sector);
+  if (g_markerShadow != nullptr)
+    worldob_Draw(&g_marker);
+  f.shadowTriangles = shadow_TakeTrianglesBuilt();
   f.trailTriangles = skid_TrianglesDrawn();
   f.cardSlots = static_cast<uint32_t>(particle_SlotsUsed());
   particle_FreeFrameSlots();
@@ -705,8 +743,9 @@ int main(int argc, char** argv)
   // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
   // makes frame 30 finish three fields late, "-at PLACE" starts the flight at that place,
   // "-ahead FT" puts the mover that far ahead (a trail far enough out merges its segments),
-  // "-nodust" has it kick up none.
-  bool shot = false, late = false, track = true, showPath = false, trail = false, dust = true;
+  // "-nodust" has it kick up none, "-shadow" sets the marker with its shadow ahead.
+  bool shot = false, late = false, track = true, showPath = false, trail = false, dust = true,
+       marker = false;
   float start = 18.0f, ahead = 25.0f;
   for (int i = 1; i < argc; ++i)
   {
@@ -720,6 +759,7 @@ int main(int argc, char** argv)
     showPath = showPath || std::strcmp(argv[i], "-path") == 0;
     trail = trail || std::strcmp(argv[i], "-trail") == 0;
     dust = dust && std::strcmp(argv[i], "-nodust") != 0;
+    marker = marker || std::strcmp(argv[i], "-shadow") == 0;
   }
   StartConsole(argc, argv);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
@@ -767,6 +807,13 @@ int main(int argc, char** argv)
     track = false;
   }
   g_flameTrail.texture = static_cast<TmuTexture*>(obsys_Load(g_flameTrail.textureName));
+  // The game flow's part: the shadow module's start and reset, and the sky set-up naming the
+  // world record as the mesh whose sector draws receive shadows.
+  shadow_ModuleInit();
+  shadow_ModuleReset();
+  sky_SpecialMesh = static_cast<Mesh*>(sector_World());
+  if (flight.loaded && marker)
+    MakeMarker();
   PlaceAt(flight, start);
   worldcoll_SetMaxClass(CLASS_LAST);
   ps2draw_Fog.k = 0.0f;
@@ -819,6 +866,11 @@ int main(int argc, char** argv)
                   particle_Active.count, flight.cardSlots, 256 - spark_FreeCount());
       std::printf("klvrn: frame %d %u trail points, %u trail triangles\n", f,
                   1024 - skid_FreePoints(), flight.trailTriangles);
+      if (g_markerShadow != nullptr)
+        std::printf("klvrn: frame %d marker at %.0f %.1f %.0f, %u shadow triangles\n", f,
+                    static_cast<double>(g_marker.orient.pos[0]),
+                    static_cast<double>(g_marker.orient.pos[1]),
+                    static_cast<double>(g_marker.orient.pos[2]), flight.shadowTriangles);
     }
     if (track && flight.showPath && f % 30 == 0)
       std::printf("klvrn: frame %d on path sector %d%s, %.0f ft to go, across %.2f\n", f,
