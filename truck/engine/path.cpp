@@ -237,19 +237,7 @@ bool CircleTouchesPolygon(const float* c, int n, const float* p, float r)
     return true;
   if (gfx_PointInQuad2D(p, c[0], c[1]) && n == 4)
     return true;
-  for (int i = 0; i < n; ++i)
-  {
-    const float* a = p + 2 * i;
-    const float* b = p + 2 * ((i + 1) % n);
-    const float ex = b[0] - a[0], ez = b[1] - a[1];
-    const float l2 = ex * ex + ez * ez;
-    float t = l2 > 0.0f ? ((c[0] - a[0]) * ex + (c[1] - a[1]) * ez) / l2 : 0.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const float dx = a[0] + ex * t - c[0], dz = a[1] + ez * t - c[1];
-    if (dx * dx + dz * dz <= r * r)
-      return true;
-  }
-  return false;
+  return path_CircleMeetsEdges(c, n, p, r);
 }
 
 void ShadowQuad(float* q, const PathSector* s)
@@ -523,6 +511,23 @@ bool Better(bool haveBest, float best, float h)
   return h >= 0.0f && h < best;
 }
 } // namespace
+
+bool path_CircleMeetsEdges(const float* c, int n, const float* p, float r)
+{
+  for (int i = 0; i < n; ++i)
+  {
+    const float* a = p + 2 * i;
+    const float* b = p + 2 * ((i + 1) % n);
+    const float ex = b[0] - a[0], ez = b[1] - a[1];
+    const float l2 = ex * ex + ez * ez;
+    float t = l2 > 0.0f ? ((c[0] - a[0]) * ex + (c[1] - a[1]) * ez) / l2 : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const float dx = a[0] + ex * t - c[0], dz = a[1] + ez * t - c[1];
+    if (dx * dx + dz * dz <= r * r)
+      return true;
+  }
+  return false;
+}
 
 void path_Reset()
 {

@@ -182,6 +182,10 @@ float pathsector_SurfaceDistance(const PathSector* sector, const float* point3,
                                  const PathSurface* surface);
 float pathsector_GetSurfaceHeight(int path, const PathSector* sector, const float* point3);
 
+// Whether the circle (x, z centre c, radius r) reaches an edge of the closed polygon of n (x, z)
+// points; the caller tests the centre inside.
+bool path_CircleMeetsEdges(const float* c, int n, const float* p, float r);
+
 // The set-up records of a sector of a set-up path: null when it has none.
 const PathSurface* path_SurfaceOf(const PathSector* sector);
 const PathCentreLine* path_CentreLineOf(int path, const PathSector* sector);
