@@ -48,6 +48,12 @@ Combine DecodeCombine(uint32_t bits)
           (bits & 0x40) != 0, (bits & 0x80) != 0, (bits & 0x100) != 0};
 }
 
+// Nothing of the other input, the local added: the local value as it is.
+bool GivesLocal(const Combine& c)
+{
+  return c.zero_other && !c.sub_local && c.add_local && !c.invert;
+}
+
 // other x factor (+ local): the factor 0-255 taken as (factor + 1) / 256, as the hardware does.
 int Apply(const Combine& c, int other, int local, int local_alpha, int factor)
 {
@@ -99,7 +105,6 @@ enum TexFormat : uint32_t
   FMT_ARGB4444 = 12,
   FMT_AI88 = 13,
 };
-constexpr Rgba FLAT_TEXEL{255, 0, 255, 255};
 
 bool FormatDrawn(uint32_t f)
 {
@@ -118,68 +123,105 @@ struct Unit
   bool s_wider = true;
   uint32_t aspect = 0; // log2 of the long side over the short
   uint32_t base = 0;   // byte address of level 0 (the 256 texel level)
-  std::array<uint32_t, 10> level_offset{};
+  // Each level's size in texels and its byte address; levels 0-8 (256 to 1 texels).
+  struct Level
+  {
+    uint32_t w, h, address;
+    float scale; // texels of the level per texel of the 256 scale
+  };
+  std::array<Level, 9> levels{};
   Combine color, alpha;
   int detail_max = 0, detail_scale = 0, detail_bias = 0;
   bool needs_other = false; // its combine reads the unit upstream
+  bool decal = false;       // its combine gives its own texel as it is
 };
 
-Rgba Texel(const Unit& u, uint32_t addr)
+// A texel as 0xAARRGGBB.
+constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+  return a << 24 | r << 16 | g << 8 | b;
+}
+constexpr uint32_t FLAT_PACKED = Pack(255, 0, 255, 255);
+
+// The texels at `addr[0..n)` as 0xAARRGGBB, in place (the format looked at once).
+template <int N> void Texels(const Unit& u, uint32_t (&t)[N])
 {
   const uint8_t* m = u.mem;
-  uint32_t t;
-  if (u.bpp == 1)
-    t = m[addr & TEX_MASK];
-  else
+  for (uint32_t& v : t)
   {
-    addr &= TEX_MASK & ~1u;
-    t = uint32_t(m[addr]) | uint32_t(m[addr + 1]) << 8;
+    if (u.bpp == 1)
+      v = m[v & TEX_MASK];
+    else
+    {
+      const uint32_t addr = v & TEX_MASK & ~1u;
+      v = uint32_t(m[addr]) | uint32_t(m[addr + 1]) << 8;
+    }
   }
-  auto ncc = [&](uint32_t v)
+  auto ncc = [&](uint32_t v, uint32_t alpha)
   {
     const TexUnitState::Ncc& n = *u.ncc;
     const int y = n.y[v >> 4];
     const auto& i = n.i[v >> 2 & 3];
     const auto& q = n.q[v & 3];
-    return Rgba{Clamp255(y + i[0] + q[0]), Clamp255(y + i[1] + q[1]), Clamp255(y + i[2] + q[2]),
-                255};
+    return Pack(uint32_t(Clamp255(y + i[0] + q[0])), uint32_t(Clamp255(y + i[1] + q[1])),
+                uint32_t(Clamp255(y + i[2] + q[2])), alpha);
   };
   switch (u.format)
   {
   case FMT_RGB332:
-    return {int(Expand3(t >> 5 & 7)), int(Expand3(t >> 2 & 7)), int((t & 3) * 0x55), 255};
+    for (uint32_t& v : t)
+      v = Pack(Expand3(v >> 5 & 7), Expand3(v >> 2 & 7), (v & 3) * 0x55, 255);
+    break;
   case FMT_YIQ422:
-    return ncc(t);
+    for (uint32_t& v : t)
+      v = ncc(v, 255);
+    break;
   case FMT_A8:
-    return {int(t), int(t), int(t), int(t)};
+    for (uint32_t& v : t)
+      v *= 0x01010101u;
+    break;
   case FMT_I8:
-    return {int(t), int(t), int(t), 255};
+    for (uint32_t& v : t)
+      v = 0xFF000000u | v * 0x010101u;
+    break;
   case FMT_AI44:
-  {
-    const int i = int(Expand4(t & 15));
-    return {i, i, i, int(Expand4(t >> 4))};
-  }
+    for (uint32_t& v : t)
+      v = Expand4(v >> 4) << 24 | Expand4(v & 15) * 0x010101u;
+    break;
   case FMT_ARGB8332:
-    return {int(Expand3(t >> 5 & 7)), int(Expand3(t >> 2 & 7)), int((t & 3) * 0x55), int(t >> 8)};
+    for (uint32_t& v : t)
+      v = Pack(Expand3(v >> 5 & 7), Expand3(v >> 2 & 7), (v & 3) * 0x55, v >> 8);
+    break;
   case FMT_AYIQ8422:
-  {
-    Rgba c = ncc(t & 0xFF);
-    c.a = int(t >> 8);
-    return c;
-  }
+    for (uint32_t& v : t)
+      v = ncc(v & 0xFF, v >> 8);
+    break;
   case FMT_RGB565:
-    return {int(Expand5(t >> 11)), int(Expand6(t >> 5 & 63)), int(Expand5(t & 31)), 255};
+    for (uint32_t& v : t)
+      v = Pack(Expand5(v >> 11), Expand6(v >> 5 & 63), Expand5(v & 31), 255);
+    break;
   case FMT_ARGB1555:
-    return {int(Expand5(t >> 10 & 31)), int(Expand5(t >> 5 & 31)), int(Expand5(t & 31)),
-            t & 0x8000 ? 255 : 0};
+    for (uint32_t& v : t)
+      v = Pack(Expand5(v >> 10 & 31), Expand5(v >> 5 & 31), Expand5(v & 31), v & 0x8000 ? 255 : 0);
+    break;
   case FMT_ARGB4444:
-    return {int(Expand4(t >> 8 & 15)), int(Expand4(t >> 4 & 15)), int(Expand4(t & 15)),
-            int(Expand4(t >> 12))};
+    for (uint32_t& v : t)
+      v = Pack(Expand4(v >> 8 & 15), Expand4(v >> 4 & 15), Expand4(v & 15), Expand4(v >> 12));
+    break;
   case FMT_AI88:
-    return {int(t & 0xFF), int(t & 0xFF), int(t & 0xFF), int(t >> 8)};
+    for (uint32_t& v : t)
+      v = (v >> 8) << 24 | (v & 0xFF) * 0x010101u;
+    break;
   default:
-    return FLAT_TEXEL;
+    for (uint32_t& v : t)
+      v = FLAT_PACKED;
+    break;
   }
+}
+
+Rgba Unpack(uint32_t c)
+{
+  return {int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF), int(c >> 24)};
 }
 
 Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
@@ -199,6 +241,7 @@ Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
   u.alpha = DecodeCombine(s.mode >> 21 & 0x1FF);
   u.needs_other =
       !u.color.zero_other || !u.alpha.zero_other || u.color.mselect == 2 || u.alpha.mselect == 2;
+  u.decal = GivesLocal(u.color) && GivesLocal(u.alpha);
   // Levels in quarters; a range outside the chip's 0-8 is clamped.
   u.lod_min = std::min(float(s.lod & 0x3F) / 4, 8.0f);
   u.lod_max = std::min(float(s.lod >> 6 & 0x3F) / 4, 8.0f);
@@ -209,10 +252,11 @@ Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
   u.aspect = s.lod >> 21 & 3;
   u.base = (s.base & 0x7FFFF) * 8;
   uint32_t offset = 0;
-  for (uint32_t n = 0; n < u.level_offset.size(); ++n)
+  for (uint32_t n = 0; n < u.levels.size(); ++n)
   {
-    u.level_offset[n] = offset;
     const uint32_t longer = std::max(256u >> n, 1u), shorter = std::max(longer >> u.aspect, 1u);
+    u.levels[n] = {u.s_wider ? longer : shorter, u.s_wider ? shorter : longer, u.base + offset,
+                   float(longer) / 256.0f};
     offset += longer * shorter * u.bpp;
   }
   u.detail_max = int(s.detail & 0xFF);
@@ -229,12 +273,10 @@ Rgba Sample(const Unit& u, float s, float t, float lod_raw, float* lod_out)
   lod = std::clamp(lod, u.lod_min, u.lod_max);
   *lod_out = lod;
   if (!u.drawn)
-    return FLAT_TEXEL;
-  const uint32_t n = uint32_t(lod);
-  const uint32_t longer = std::max(256u >> n, 1u), shorter = std::max(longer >> u.aspect, 1u);
-  const uint32_t w = u.s_wider ? longer : shorter, h = u.s_wider ? shorter : longer;
-  const float scale = float(longer) / 256.0f;
-  const uint32_t level = u.base + u.level_offset[n];
+    return Unpack(FLAT_PACKED);
+  const Unit::Level& lv = u.levels[uint32_t(lod)];
+  const uint32_t w = lv.w, h = lv.h;
+  const float scale = lv.scale;
   const bool bilinear = lod_raw + u.lod_bias <= u.lod_min ? u.mag_bilinear : u.min_bilinear;
   auto coord = [](float v, uint32_t size, bool clamp) -> uint32_t
   {
@@ -244,32 +286,48 @@ Rgba Sample(const Unit& u, float s, float t, float lod_raw, float* lod_out)
       return uint32_t(std::clamp<int64_t>(i, 0, int64_t(size) - 1));
     return uint32_t(i) & (size - 1);
   };
-  auto fetch = [&](uint32_t x, uint32_t y) { return Texel(u, level + (y * w + x) * u.bpp); };
+  auto at = [&](uint32_t x, uint32_t y) { return lv.address + (y * w + x) * u.bpp; };
   float fs = s * scale, ft = t * scale;
   // Coordinates far outside any texture wrap to the same texels (and stay finite).
-  fs = std::isfinite(fs) ? std::fmod(fs, 65536.0f) : 0.0f;
-  ft = std::isfinite(ft) ? std::fmod(ft, 65536.0f) : 0.0f;
+  if (!(std::fabs(fs) < 65536.0f))
+    fs = std::isfinite(fs) ? std::fmod(fs, 65536.0f) : 0.0f;
+  if (!(std::fabs(ft) < 65536.0f))
+    ft = std::isfinite(ft) ? std::fmod(ft, 65536.0f) : 0.0f;
   if (!bilinear)
-    return fetch(coord(std::floor(fs), w, u.clamp_s), coord(std::floor(ft), h, u.clamp_t));
+  {
+    uint32_t one[1] = {
+        at(coord(std::floor(fs), w, u.clamp_s), coord(std::floor(ft), h, u.clamp_t))};
+    Texels(u, one);
+    return Unpack(one[0]);
+  }
   fs -= 0.5f;
   ft -= 0.5f;
   const float x0f = std::floor(fs), y0f = std::floor(ft);
-  const int fx = int((fs - x0f) * 256), fy = int((ft - y0f) * 256);
+  const uint64_t fx = uint64_t((fs - x0f) * 256), fy = uint64_t((ft - y0f) * 256);
   const uint32_t x0 = coord(x0f, w, u.clamp_s), x1 = coord(x0f + 1, w, u.clamp_s);
   const uint32_t y0 = coord(y0f, h, u.clamp_t), y1 = coord(y0f + 1, h, u.clamp_t);
-  const Rgba a = fetch(x0, y0), b = fetch(x1, y0), c = fetch(x0, y1), d = fetch(x1, y1);
-  auto mix = [&](int pa, int pb, int pc, int pd)
+  uint32_t four[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
+  Texels(u, four);
+  const uint32_t a = four[0], b = four[1], c = four[2], d = four[3];
+  // Two channels at a time, each in its own 32 bits: red and blue, then alpha and green.
+  constexpr uint64_t LANES = 0x000000FF000000FFull;
+  auto lanes = [](uint32_t v, int shift)
+  { return (uint64_t(v >> shift) | uint64_t(v) << (16 - shift)) & LANES; };
+  auto mix = [&](int shift)
   {
-    const int top = pa * (256 - fx) + pb * fx, bottom = pc * (256 - fx) + pd * fx;
-    return (top * (256 - fy) + bottom * fy) >> 16;
+    const uint64_t top = lanes(a, shift) * (256 - fx) + lanes(b, shift) * fx;
+    const uint64_t bottom = lanes(c, shift) * (256 - fx) + lanes(d, shift) * fx;
+    return (top * (256 - fy) + bottom * fy) >> 16 & LANES;
   };
-  return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
-          mix(a.a, b.a, c.a, d.a)};
+  const uint64_t rb = mix(0), ag = mix(8);
+  return {int(rb >> 32), int(ag), int(rb & 0xFF), int(ag >> 32)};
 }
 
 // A unit's output: its texel combined with the unit upstream's.
 Rgba CombineUnit(const Unit& u, const Rgba& local, const Rgba& other, float lod)
 {
+  if (u.decal)
+    return local;
   auto factor = [&](const Combine& c, int channel_local) -> int
   {
     switch (c.mselect)
@@ -371,18 +429,20 @@ uint32_t WDepth(float oow)
     return 0; // w of 1 or nearer (NaN too: never drawn anyway)
   if (!(oow > 0.0f))
     return 0xFFFF;
-  int e2;
-  const float m = std::frexp(oow, &e2); // oow = m 2^e2, m in [0.5, 1)
-  // oow in (2^-(e+1), 2^-e]: e = -e2, or one less when m is exactly 0.5.
-  int e = -e2;
-  float q = m; // oow 2^e, in (0.5, 1]
-  if (q <= 0.5f)
-  {
-    e += 1;
-    q *= 2;
-  }
+  // oow = m 2^-e with m in (0.5, 1], read from the float's own fields (denormals are far past
+  // the 16 octaves).
+  uint32_t bits;
+  std::memcpy(&bits, &oow, sizeof bits);
+  const uint32_t mantissa = bits & 0x7FFFFF;
+  const int e = 126 - int(bits >> 23) + (mantissa == 0 ? 1 : 0);
   if (e > 15)
     return 0xFFFF;
+  float q = 1.0f;
+  if (mantissa != 0)
+  {
+    const uint32_t qbits = mantissa | 126u << 23;
+    std::memcpy(&q, &qbits, sizeof q);
+  }
   const uint32_t frac = std::min(uint32_t((1.0f - q) * 8192.0f), 4095u);
   return uint32_t(e) << 12 | frac;
 }
@@ -466,6 +526,10 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
   const uint32_t a_local_select = cp >> 5 & 3;
   const Combine ccolor = DecodeCombine(cp >> 8 & 0x1FF), calpha = DecodeCombine(cp >> 17 & 0x1FF);
   const bool texturing = cp & (1u << 27);
+  // The iterated colour is read as the other input, or as the local one the combine uses.
+  const bool iterated_rgb =
+      rgb_select == 0 || ((!local_color0 || local_override) &&
+                          (ccolor.sub_local || ccolor.add_local || ccolor.mselect == 1));
   const bool wbuffer = fbz & 0x8, depth_test = fbz & 0x10, rgb_writes = fbz & 0x200;
   const bool depth_writes = fbz & 0x400, depth_bias = fbz & 0x10000;
   const uint32_t depth_func = fbz >> 5 & 7;
@@ -473,6 +537,7 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
   const bool alpha_test = am & 1, blend = am & 0x10;
   const uint32_t alpha_func = am >> 1 & 7, alpha_ref = am >> 24;
   const uint32_t rgb_src = am >> 8 & 0xF, rgb_dst = am >> 12 & 0xF;
+  const bool over = rgb_src == 1 && rgb_dst == 5;
   const bool fog = fm & 1, fog_add = fm & 2, fog_mult = fm & 4, fog_alpha = fm & 8;
   const Rgba c0{int(st.color0 >> 16 & 0xFF), int(st.color0 >> 8 & 0xFF), int(st.color0 & 0xFF),
                 int(st.color0 >> 24)};
@@ -526,6 +591,14 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
     }
     uint16_t* cline = mem.color + size_t(y) * FB_WIDTH;
     uint16_t* dline = mem.depth + size_t(y) * FB_WIDTH;
+    // The next line's pixels are a stride away, past what the cache fetches ahead by itself.
+    if (y + 1 < y_to)
+    {
+      __builtin_prefetch(cline + FB_WIDTH + lo, 1);
+      __builtin_prefetch(cline + FB_WIDTH + hi, 1);
+      __builtin_prefetch(dline + FB_WIDTH + lo, 1);
+      __builtin_prefetch(dline + FB_WIDTH + hi, 1);
+    }
     for (int64_t x = lo; x <= hi; ++x)
     {
       const float i = float(x - lo);
@@ -533,9 +606,10 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
       if (!(oow > 0.0f) || !std::isfinite(oow))
         continue; // 1/w of 0 (or behind the eye): nothing is drawn
       // Depth.
+      const uint32_t wdepth = wbuffer || (fog && !fog_alpha) ? WDepth(oow) : 0;
       int64_t depth;
       if (wbuffer)
-        depth = WDepth(oow);
+        depth = wdepth;
       else
       {
         const float zf = pz.v + pz.dx * i;
@@ -547,8 +621,13 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
         continue;
 
       // Iterated colour.
-      const Rgba it{Clamp255f(pr.v + pr.dx * i), Clamp255f(pg.v + pg.dx * i),
-                    Clamp255f(pb.v + pb.dx * i), Clamp255f(pa.v + pa.dx * i)};
+      Rgba it{0, 0, 0, Clamp255f(pa.v + pa.dx * i)};
+      if (iterated_rgb)
+      {
+        it.r = Clamp255f(pr.v + pr.dx * i);
+        it.g = Clamp255f(pg.v + pg.dx * i);
+        it.b = Clamp255f(pb.v + pb.dx * i);
+      }
       // Texture: unit 1 feeds unit 0, which feeds the colour path.
       Rgba tex;
       if (texturing)
@@ -639,8 +718,7 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
           f = it.a;
         else
         {
-          const uint32_t d = WDepth(oow);
-          const uint32_t index = d >> 10, frac = d >> 2 & 0xFF;
+          const uint32_t index = wdepth >> 10, frac = wdepth >> 2 & 0xFF;
           const int f0 = st.fog[index], f1 = st.fog[std::min(index + 1, 63u)];
           f = f0 + (((f1 - f0) * int(frac)) >> 8);
         }
@@ -663,14 +741,25 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
         // No alpha plane beside the depth buffer: destination alpha reads as full.
         const int dr = int(Expand5(dst >> 10 & 31)), dg = int(Expand5(dst >> 5 & 31));
         const int db = int(Expand5(dst & 31)), da = 255;
-        auto mix = [&](int s, int d, int pf)
+        if (over)
         {
-          return Clamp255(Scale(s, BlendFactor(rgb_src, false, s, out.a, d, da, pf)) +
-                          Scale(d, BlendFactor(rgb_dst, true, s, out.a, d, da, pf)));
-        };
-        out.r = mix(out.r, dr, prefog.r);
-        out.g = mix(out.g, dg, prefog.g);
-        out.b = mix(out.b, db, prefog.b);
+          // The engine's source alpha over one minus it, as the factors below give it.
+          const int fs = out.a + 1, fd = 256 - out.a;
+          out.r = Clamp255((out.r * fs >> 8) + (dr * fd >> 8));
+          out.g = Clamp255((out.g * fs >> 8) + (dg * fd >> 8));
+          out.b = Clamp255((out.b * fs >> 8) + (db * fd >> 8));
+        }
+        else
+        {
+          auto mix = [&](int s, int d, int pf)
+          {
+            return Clamp255(Scale(s, BlendFactor(rgb_src, false, s, out.a, d, da, pf)) +
+                            Scale(d, BlendFactor(rgb_dst, true, s, out.a, d, da, pf)));
+          };
+          out.r = mix(out.r, dr, prefog.r);
+          out.g = mix(out.g, dg, prefog.g);
+          out.b = mix(out.b, db, prefog.b);
+        }
       }
       if (rgb_writes)
         cline[x] =
