@@ -192,6 +192,25 @@ TEST_F(RasterTest, WBufferKeepsTheNearerWhateverTheOrderAndHonoursItsState)
   Flat(200, 0, 300, 0, 200, 100, 0xFFFFFF, 255, 1.0f / 10);
   EXPECT_EQ(Px(210, 10), 0x7FFF);
   EXPECT_EQ(Depth(210, 10), WDepth(1.0f / 10) - 8);
+
+  // As a picture: two triangles crossing in depth, a coplanar one in front only by its bias,
+  // and one drawn through both with the function always passing and depth writes off.
+  grDepthBiasLevel(0);
+  grDepthBufferFunction(GR_CMP_LEQUAL);
+  Tri(V(40, 140, 255, 0, 0, 255, 1.0f / 4), V(300, 160, 255, 255, 0, 255, 1.0f / 64),
+      V(60, 370, 255, 0, 255, 255, 1.0f / 4));
+  Tri(V(300, 140, 0, 255, 0, 255, 1.0f / 64), V(40, 260, 0, 255, 255, 255, 1.0f / 4),
+      V(280, 370, 0, 0, 255, 255, 1.0f / 64));
+  grDepthBufferFunction(GR_CMP_LESS);
+  Flat(330, 140, 480, 140, 330, 290, 0x808080, 255, 1.0f / 30);
+  Flat(330, 140, 480, 140, 330, 290, 0xFFFF00, 255, 1.0f / 30); // equal: not less
+  grDepthBiasLevel(-8);
+  Flat(330, 140, 430, 140, 330, 240, 0x0000FF, 255, 1.0f / 30); // in front by the bias
+  grDepthBiasLevel(0);
+  grDepthBufferFunction(GR_CMP_ALWAYS);
+  grDepthMask(FXFALSE);
+  Flat(20, 300, 500, 330, 20, 360, 0xFFFFFF, 255, 1.0f / 5000);
+  ExpectPicture("raster-wbuffer");
 }
 
 TEST_F(RasterTest, WDepthGrowsWithWAndItsTopBitsIndexTheFogTable)
@@ -230,15 +249,29 @@ TEST_F(RasterTest, AlphaBlendingMixesByItsFactors)
       {GR_BLEND_SRC_ALPHA, GR_BLEND_ONE, 0x6108},
       {GR_BLEND_DST_COLOR, GR_BLEND_ZERO, 0x4000}, // white x ground
   };
+  float x = 0;
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.src << "/" << c.dst);
     grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
-    Flat(0, 0, 64, 0, 0, 64, 0x840000);
+    Flat(x, 0, x + 64, 0, x, 64, 0x840000);
     grAlphaBlendFunction(c.src, c.dst, GR_BLEND_ONE, GR_BLEND_ZERO);
-    Flat(0, 0, 64, 0, 0, 64, 0xFFFFFF, 64);
-    EXPECT_EQ(Px(5, 5), c.expect);
+    Flat(x, 0, x + 64, 0, x, 64, 0xFFFFFF, 64);
+    EXPECT_EQ(Px(int(x) + 5, 5), c.expect);
+    x += 80;
   }
+  // The engine's blend of a shaded ramp of alpha over stripes, beside its alpha test.
+  grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+  for (int i = 0; i < 8; ++i)
+    Flat(float(i) * 64, 100, float(i) * 64 + 32, 100, float(i) * 64, 380,
+         i % 2 ? 0x2040C0 : 0xC0A020);
+  grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE,
+                       GR_BLEND_ZERO);
+  Tri(V(0, 120, 255, 255, 255, 0), V(512, 120, 255, 0, 0, 255), V(0, 240, 255, 255, 255, 0));
+  grAlphaTestFunction(GR_CMP_GREATER);
+  grAlphaTestReferenceValue(128);
+  Tri(V(0, 260, 255, 255, 255, 0), V(512, 260, 0, 255, 0, 255), V(0, 380, 255, 255, 255, 0));
+  ExpectPicture("raster-blend-alpha-test");
 }
 
 TEST_F(RasterTest, AlphaTestDropsWhatFailsItsReference)
@@ -287,6 +320,24 @@ TEST_F(RasterTest, TableFogTakesTheFogColourWithW)
   grFogMode(GR_FOG_DISABLE);
   Flat(0, 0, 16, 0, 0, 16, 0xFF0000, 255, 1.0f / 4000);
   EXPECT_EQ(Px(2, 2), 0x7C00);
+
+  // As a picture: floors going away from w 10 to w 1000, under the linear table and then under
+  // an exponential one, 255 (1 - e^(-w / 100)).
+  grBufferClear(0, 0, 0xFFFF);
+  auto floor = [](float x0)
+  {
+    Tri(V(x0, 380, 255, 128, 0, 255, 1.0f / 10), V(x0 + 240, 380, 0, 255, 128, 255, 1.0f / 10),
+        V(x0 + 120, 40, 255, 255, 255, 255, 1.0f / 1000));
+  };
+  grFogMode(GR_FOG_WITH_TABLE);
+  floor(10);
+  uint8_t expo[64];
+  for (int i = 0; i < 64; ++i)
+    expo[i] = uint8_t(std::lround(255 * (1 - std::exp(-guFogTableIndexToW(i) / 100))));
+  grFogTable(expo);
+  floor(262);
+  EXPECT_LT(Px(130, 200) & 31, Px(382, 200) & 31) << "the exponential fog starts sooner";
+  ExpectPicture("raster-fog-linear-exp");
 }
 
 TEST_F(RasterTest, TheClipWindowBoundsEveryTriangle)

@@ -143,6 +143,14 @@ TEST_F(TextureTest, TheEngineColourPathDarkensTheTextureByTheShade)
   grConstantColorValue(0xFF000000);
   Quad(300, 0, 364, 64, 0, 0, 256, 256);
   EXPECT_EQ(Px(340, 40), 0x7FFF);
+  // As a picture: the three shades large, and a shade rising from 0 to 255 across a quad.
+  for (int k = 0; k < 3; ++k)
+    Quad(float(k) * 170, 90, float(k) * 170 + 160, 250, 0, 0, 256, 256, cases[k].shade);
+  EngineVertex a = Vertex(0, 270, 0, 0, 1, 0), b = Vertex(512, 270, 256, 0, 1, 255);
+  EngineVertex c = Vertex(512, 380, 256, 256, 1, 255), d = Vertex(0, 380, 0, 256, 1, 0);
+  grDrawTriangleTmu0(&c, &b, &a);
+  grDrawTriangleTmu0(&d, &c, &a);
+  ExpectPicture("texture-engine-shades");
 }
 
 TEST_F(TextureTest, ConstantColourModeMultipliesTheTextureAndIgnoresTheShade)
@@ -154,6 +162,15 @@ TEST_F(TextureTest, ConstantColourModeMultipliesTheTextureAndIgnoresTheShade)
   Quad(0, 0, 64, 64, 0, 0, 256, 256, 255);
   EXPECT_EQ(Px(48, 48), Rgb555(128, 255, 0)) << "white times the constant, shade or not";
   EXPECT_EQ(Px(16, 16), Rgb555(128, 0, 0));
+  // Beside it the same texture in three constant colours, shades 0 and 255 alike.
+  const uint32_t colours[] = {0xFFFFFFFF, 0xFF00C0FF, 0xFFFF4000};
+  for (int k = 0; k < 3; ++k)
+  {
+    grConstantColorValue(colours[k]);
+    Quad(100 + float(k) * 130, 40, 220 + float(k) * 130, 160, 0, 0, 256, 256, 0);
+    Quad(100 + float(k) * 130, 200, 220 + float(k) * 130, 320, 0, 0, 256, 256, 255);
+  }
+  ExpectPicture("texture-constant-colour");
 }
 // Every format the units draw, as a texel of (level, x, y): a level's own hue, a checker of two
 // shades, and in the formats with alpha a transparent column at x = 0.
@@ -314,6 +331,33 @@ TEST_F(TextureTest, ColourTablesSwitchedBetweenTrianglesEachKeepTheirOwn)
   cab_io_w32(mode, cab_io_r32(mode) | 0x20);
   Quad(120, 0, 152, 32, 0, 0, 256, 256);
   EXPECT_EQ(Px(130, 10), Rgb555(0, 0, 90)) << "intensity 0 from the rewritten word";
+
+  // As a picture: a texture using every index (intensity across, I and Q down), each quad's
+  // two triangles with different tables, then both with the same.
+  grTexDownloadTable(GR_TMU0, GR_TEXTABLE_NCC1, &b);
+  const Texture ramp =
+      MakeTexture(GR_TEXFMT_YIQ_422, GR_LOD_16, GR_LOD_16, GR_ASPECT_1x1,
+                  [](int, int x, int y) { return uint32_t(x << 4 | (y >> 2 & 3) << 2 | (y & 3)); });
+  Load(GR_TMU0, 0x2000, ramp);
+  const uint32_t ramp_mode = cab_io_r32(mode);
+  auto half = [&](int table, float x0, float y0, float x1, float y1, bool upper)
+  {
+    cab_io_w32(mode, table ? ramp_mode | 0x20 : ramp_mode & ~0x20u);
+    EngineVertex p = Vertex(x0, y0, 0, 0), q = Vertex(x1, y0, 256, 0);
+    EngineVertex r = Vertex(x1, y1, 256, 256), u = Vertex(x0, y1, 0, 256);
+    if (upper)
+      grDrawTriangleTmu0(&r, &q, &p);
+    else
+      grDrawTriangleTmu0(&u, &r, &p);
+  };
+  const int tables[][2] = {{0, 1}, {1, 0}, {0, 0}, {1, 1}};
+  for (int k = 0; k < 4; ++k)
+  {
+    const float x0 = 8 + float(k) * 126, y0 = 100;
+    half(tables[k][0], x0, y0, x0 + 118, y0 + 240, true);
+    half(tables[k][1], x0, y0, x0 + 118, y0 + 240, false);
+  }
+  ExpectPicture("texture-ncc-tables");
 }
 
 TEST_F(TextureTest, TheReflectionPathAddsUnitOneByTheDetailFactor)
@@ -345,6 +389,26 @@ TEST_F(TextureTest, TheReflectionPathAddsUnitOneByTheDetailFactor)
     EXPECT_NEAR(p & 31, c.expect & 31, 1) << "detail max " << c.detail_max;
     x += 40;
   }
+
+  // As a picture: a checked object under a striped reflection, with detail maximum 0, 120
+  // and 240.
+  const Texture checks =
+      MakeTexture(GR_TEXFMT_RGB_565, GR_LOD_16, GR_LOD_16, GR_ASPECT_1x1,
+                  [](int, int u, int v) { return ((u >> 2) + (v >> 2)) & 1 ? 0x4208u : 0x0210u; });
+  const Texture stripes =
+      MakeTexture(GR_TEXFMT_RGB_565, GR_LOD_16, GR_LOD_16, GR_ASPECT_1x1,
+                  [](int, int u, int v) { return (u + v) % 8 < 3 ? 0xFFFFu : 0x2104u; });
+  Load(GR_TMU0, 0x1000, checks);
+  Load(GR_TMU1, 0x1000, stripes);
+  cab_io_w32(mode, (cab_io_r32(mode) & 0xFFF) | 0x0827u << 16);
+  x = 16;
+  for (const uint32_t detail_max : {0u, 120u, 240u})
+  {
+    cab_io_w32(CHIP + SELECT_UNIT0 + CHIP_TEXTURE_DETAIL, 0x1DF00 | detail_max);
+    Quad(x, 100, x + 150, 340, 0, 0, 256, 256, 0, true);
+    x += 166;
+  }
+  ExpectPicture("texture-reflection");
 }
 
 TEST_F(TextureTest, ATexturedCubeInPerspectiveAcrossTheScreenEdge)
