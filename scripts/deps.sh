@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libpng-dev libsdl2-dev libmpeg2-4-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev
   xorriso ffmpeg binutils-m68k-linux-gnu z80asm
   libfreetype-dev fonts-dejavu-core
   xvfb x11-apps
