@@ -143,7 +143,8 @@ uint32_t grSstStatus();
 
 void grBufferClear(uint32_t color, uint8_t alpha, uint16_t depth);
 void grBufferSwap(int swapInterval);
-// Write-only access to a colour buffer: 16-bit pixels, strideInBytes a line.
+// Access to a colour buffer, 16-bit pixels, strideInBytes a line: writes in the write mode
+// given, or reads (the write mode ignored) of what the triangles before drew.
 FxBool grLfbLock(int type, int buffer, int writeMode, int origin, FxBool pixelPipeline,
                  GrLfbInfo* info);
 FxBool grLfbUnlock(int type, int buffer);

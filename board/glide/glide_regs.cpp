@@ -251,11 +251,17 @@ void grBufferSwap(int swapInterval)
 
 FxBool grLfbLock(int type, int buffer, int writeMode, int origin, FxBool, GrLfbInfo* info)
 {
-  if (!s_open || !info || type != GR_LFB_WRITE_ONLY ||
+  const bool read = type == GR_LFB_READ_ONLY;
+  if (!s_open || !info || (!read && type != GR_LFB_WRITE_ONLY) ||
       (buffer != GR_BUFFER_BACKBUFFER && buffer != GR_BUFFER_FRONTBUFFER) ||
-      (writeMode != GR_LFBWRITEMODE_555 && writeMode != GR_LFBWRITEMODE_1555) || origin != s_origin)
+      (!read && writeMode != GR_LFBWRITEMODE_555 && writeMode != GR_LFBWRITEMODE_1555) ||
+      origin != s_origin)
     return FXFALSE;
-  W(CHIP_LFB_MODE, uint32_t(writeMode) | uint32_t(buffer) << 4);
+  // Either lock sends the mode through the chip, which draws what it holds first.
+  if (read)
+    Update(CHIP_LFB_MODE, 3u << LFB_READ_SHIFT, uint32_t(buffer) << LFB_READ_SHIFT);
+  else
+    Update(CHIP_LFB_MODE, 0x3F, uint32_t(writeMode) | uint32_t(buffer) << 4);
   info->size = sizeof *info;
   info->lfbPtr = GlideLfbAddress(buffer == GR_BUFFER_BACKBUFFER);
   info->strideInBytes = FB_STRIDE_BYTES;
@@ -266,7 +272,7 @@ FxBool grLfbLock(int type, int buffer, int writeMode, int origin, FxBool, GrLfbI
 
 FxBool grLfbUnlock(int type, int)
 {
-  return s_open && type == GR_LFB_WRITE_ONLY ? FXTRUE : FXFALSE;
+  return s_open && (type == GR_LFB_WRITE_ONLY || type == GR_LFB_READ_ONLY) ? FXTRUE : FXFALSE;
 }
 
 void grDepthBufferMode(int mode)

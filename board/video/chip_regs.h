@@ -25,7 +25,7 @@ enum ChipReg : uint32_t
                            // 24-31 test reference
   CHIP_FBZ_MODE = 0x110,   // 3 w-buffer, 4 depth on, 5-7 depth function, 9 colour writes,
                            // 10 depth writes, 16 depth bias, 17 lower-left origin
-  CHIP_LFB_MODE = 0x114,   // 0-3 the write format, 4-5 the buffer written
+  CHIP_LFB_MODE = 0x114,   // 0-3 the write format, 4-5 the buffer written, 6-7 the one read
   CHIP_CLIP_X = 0x118,     // left << 16 | right (exclusive)
   CHIP_CLIP_Y = 0x11C,     // low << 16 | high (exclusive)
   CHIP_FAST_FILL = 0x124,  // any write clears the clip window of the back buffer
@@ -71,6 +71,8 @@ constexpr uint32_t STATUS_BUSY = 0x80;
 constexpr uint32_t STATUS_SHOWN_BUFFER = 0x400;
 constexpr uint32_t FBZ_RGB_WRITES = 1u << 9, FBZ_DEPTH_WRITES = 1u << 10;
 constexpr uint32_t FBZ_LOWER_LEFT = 1u << 17;
+// The frame buffer's reads: 0 the shown buffer, 1 the back one, 2 the depth buffer.
+constexpr uint32_t LFB_READ_SHIFT = 6;
 constexpr uint32_t SWAP_WAIT_RETRACE = 1;
 
 // Frame memory: 1024 pixels a line, 1024 lines a buffer; lines 384 and up are off screen.

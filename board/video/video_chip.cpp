@@ -186,12 +186,27 @@ uint32_t VideoChip::StatusBits()
 
 bool VideoChip::Read(uint32_t offset, uint32_t& value)
 {
+  if (offset >= CHIP_LFB && offset < CHIP_TEXTURE)
+  {
+    // Two pixels a word of the buffer the write mode's bits 6-7 name, with what the
+    // triangles before drew in it.
+    Flush();
+    const uint32_t index = (offset - CHIP_LFB) >> 1 & ~1u;
+    const uint32_t select = Reg(CHIP_LFB_MODE) >> LFB_READ_SHIFT & 3;
+    if (select == 3 || index >= FB_WIDTH * FB_LINES)
+    {
+      m_board.Trace(TRACE_VIDEO, "frame-buffer read at 0x%06x of buffer %u gives 0", offset,
+                    select);
+      value = 0;
+      return true;
+    }
+    const uint16_t* pixels = Buffer(select == 0 ? m_shown : select == 1 ? Back() : 2);
+    value = uint32_t(pixels[index]) | uint32_t(pixels[index + 1]) << 16;
+    return true;
+  }
   if (offset >= CHIP_REGS_END)
   {
-    m_board.Trace(TRACE_VIDEO,
-                  "read of the frame buffer's or texture memory's write window at "
-                  "0x%06x gives 0",
-                  offset);
+    m_board.Trace(TRACE_VIDEO, "read of texture memory's write window at 0x%06x gives 0", offset);
     value = 0;
     return true;
   }

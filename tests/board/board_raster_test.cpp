@@ -351,6 +351,37 @@ TEST_F(RasterTest, TheClipWindowBoundsEveryTriangle)
   EXPECT_EQ(Px(99, 50), 0);
 }
 
+TEST_F(RasterTest, TheFrameBufferReadsBackWhatWasDrawn)
+{
+  // Drawn on threads, read through the chip's window as the board's image reads it: the
+  // read lock names the buffer, and the triangles before are drawn first.
+  Chip().SetDrawThreads(4);
+  grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+  grDepthBufferFunction(GR_CMP_ALWAYS);
+  grDepthMask(FXTRUE);
+  Flat(0, 0, 64, 0, 0, 64, 0xFF0000, 255, 1.0f / 10);
+  GrLfbInfo info{};
+  ASSERT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555,
+                        GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+  const uint32_t lfb = CHIP + CHIP_LFB, line = 5 * FB_STRIDE_BYTES;
+  EXPECT_EQ(cab_io_r32(lfb + line + 4), 0x7C007C00u) << "pixels 2 and 3 of line 5, red";
+  EXPECT_EQ(cab_io_r32(lfb + line + 200), 0u) << "past the triangle";
+  const auto* direct = static_cast<const uint16_t*>(info.lfbPtr);
+  EXPECT_EQ(direct[5 * FB_WIDTH + 2], 0x7C00) << "the library's pointer shows the same";
+  ASSERT_TRUE(grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER));
+  // The shown buffer: the clear's black until a swap shows the red.
+  grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_FRONTBUFFER, 0, GR_ORIGIN_LOWER_LEFT, FXFALSE, &info);
+  EXPECT_EQ(cab_io_r32(lfb + line + 4), 0u);
+  grBufferSwap(0);
+  EXPECT_EQ(cab_io_r32(lfb + line + 4), 0x7C007C00u);
+  // Bits 6-7 of the write mode at 2: the depth buffer; at 3: nothing.
+  const uint32_t mode = cab_io_r32(CHIP + CHIP_LFB_MODE) & ~(3u << LFB_READ_SHIFT);
+  cab_io_w32(CHIP + CHIP_LFB_MODE, mode | 2u << LFB_READ_SHIFT);
+  EXPECT_EQ(cab_io_r32(lfb + line + 4) & 0xFFFF, WDepth(1.0f / 10));
+  cab_io_w32(CHIP + CHIP_LFB_MODE, mode | 3u << LFB_READ_SHIFT);
+  EXPECT_EQ(cab_io_r32(lfb + line + 4), 0u);
+}
+
 TEST_F(RasterTest, ColourPathSelectsItsInputsAsTheLibrarySetsThem)
 {
   grConstantColorValue(0x80102030);
