@@ -6,6 +6,7 @@
 #include "board/bus/cab_io.h"
 #include "board/glide/glide.h"
 #include "cabinet/engine/eblit.h"
+#include "cabinet/engine/edump.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/eobj.h"
@@ -711,6 +712,7 @@ void draw_frame()
   // The text layer over the picture, then the system's frame wait swaps.
   if (txt_overlay_mode())
     txt_draw(TXT_DRAW_FIFO_WAIT);
+  dump_before_swap();
   CabFrameWait(0);
   // The retraces since the last frame, from the 24-bit count of vertical syncs.
   const uint32_t vsyncs = CabVideoTimingGet()->vsyncs & 0xFFFFFF;

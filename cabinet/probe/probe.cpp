@@ -3,6 +3,7 @@
 // statistics and the message line on the text layer.
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
+#include "cabinet/engine/edump.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emath.h"
 #include "cabinet/engine/emsg.h"
@@ -17,6 +18,7 @@
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st_mem.h"
+#include "cabinet/selftest/sw.h"
 #include "cabinet/video/txt.h"
 
 namespace
@@ -117,6 +119,8 @@ void Entry()
   float pos[3] = {0, 12, -70};
   float heading = 0;
   char line1[96], line2[96];
+  int movie_frame = -1; // the movie dump's next frame, -1 when none is being written
+  sw_flush();
   for (uint32_t frame = 0;; frame++)
   {
     eng::TimerCalc(false);
@@ -158,6 +162,18 @@ void Entry()
     if (grid)
       eng::SelectBlit(grid, int(frame / 8 % 16), 4, 16);
     eng::blit_run_callbacks();
+    // View 1 dumps the scene in six tiles, view 3 in 24; view 2 starts a movie of the next
+    // 101 frames.
+    const uint32_t pressed = sw_read(SW_VIEW1 | SW_VIEW2 | SW_VIEW3);
+    if (pressed & (SW_VIEW1 | SW_VIEW3))
+      eng::screen_dump(pressed & SW_VIEW3);
+    if (pressed & SW_VIEW2 && movie_frame < 0)
+      movie_frame = 0;
+    if (movie_frame >= 0)
+    {
+      eng::movie_dump(movie_frame);
+      movie_frame = movie_frame < eng::MOVIE_LAST_FRAME ? movie_frame + 1 : -1;
+    }
     eng::draw_frame();
   }
 }

@@ -5,13 +5,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/board_run.h"
+#include "tools/cabvol/cabvol_read.h"
 #include "tests/support/cab_shot.h"
 #include "tests/support/cab_text.h"
 #include "tests/support/golden.h"
@@ -30,7 +33,11 @@ constexpr int GAME = 825;
 // The disk's last 126 sectors after a run: the error log's area.
 std::vector<uint8_t> s_log_area;
 
-Shot Fly(const std::string& name, int retraces, const std::string& script = "")
+// What a test reads of the disk after its run (while the copy is still there).
+using DiskCheck = std::function<void(const std::string& disk)>;
+
+Shot Fly(const std::string& name, int retraces, const std::string& script = "",
+         const DiskCheck& check = {})
 {
   const fs::path dir =
       fs::path(testing::TempDir()) / ("probe-" + name + "-" + std::to_string(getpid()));
@@ -51,6 +58,8 @@ Shot Fly(const std::string& name, int retraces, const std::string& script = "")
   s_log_area.assign(126 * 512, 0);
   in.seekg(size - std::streamoff(s_log_area.size()));
   in.read(reinterpret_cast<char*>(s_log_area.data()), std::streamsize(s_log_area.size()));
+  if (check)
+    check(disk);
   fs::remove_all(dir);
   return s;
 }
@@ -110,6 +119,84 @@ TEST(EngineProbe, PlaysItsMovieOnOneScreenBlit)
   // A frame of the movie over the whole screen, the world and the 2D layer under it.
   const Shot s = Fly("movie", GAME + 70);
   ExpectGolden(s, "movie");
+}
+
+// A file of the volume as its first copy holds it, or empty when the volume has no such file.
+std::vector<uint8_t> VolumeFile(const std::string& disk, const std::string& path)
+{
+  cabvol::FileDisk d;
+  std::string error;
+  if (!d.Open(disk, error))
+    return {};
+  const cabvol::VolumeReport r = cabvol::ReadVolume(d);
+  for (const cabvol::FileInfo& f : r.files)
+    if (f.path == path)
+    {
+      std::vector<uint8_t> bytes;
+      std::vector<uint8_t> sector(cabvol::SECTOR);
+      for (const cabvol::Extent& e : f.sets[0])
+        for (uint32_t k = 0; k < e.count && bytes.size() < f.size; k++)
+        {
+          if (!d.Read(uint64_t(e.lba) + k, sector.data()))
+            return {};
+          bytes.insert(bytes.end(), sector.begin(), sector.end());
+        }
+      bytes.resize(std::min<size_t>(bytes.size(), f.size));
+      return bytes;
+    }
+  return {};
+}
+
+// Dumped pictures (512 x 384 16-bit pixels each, top line first) laid out `columns` wide as
+// one picture, 0xAABBGGRR.
+std::vector<uint32_t> Tiles(const std::vector<uint8_t>& file, int first, int count, int columns)
+{
+  constexpr int W = 512, H = 384;
+  const int rows = (count + columns - 1) / columns, width = W * columns;
+  std::vector<uint32_t> out(size_t(width) * H * size_t(rows), 0xFF000000);
+  for (int t = 0; t < count; t++)
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+      {
+        const size_t at = size_t(first + t) * 0x60000 + (size_t(y) * W + size_t(x)) * 2;
+        const uint32_t p = uint32_t(file[at]) | uint32_t(file[at + 1]) << 8;
+        auto c = [](uint32_t v) { return (v & 31) << 3 | (v & 31) >> 2; };
+        out[(size_t(t / columns * H + y)) * size_t(width) + size_t(t % columns * W + x)] =
+            0xFF000000 | c(p) << 16 | c(p >> 5) << 8 | c(p >> 10);
+      }
+  return out;
+}
+
+bool Blank(const std::vector<uint8_t>& file, int picture)
+{
+  const auto from = file.begin() + picture * 0x60000;
+  return std::all_of(from, from + 0x60000, [](uint8_t b) { return b == 0; });
+}
+
+TEST(EngineProbe, DumpsTheSceneInTilesAndAMovieOfFrames)
+{
+  // View 1 dumps the scene as 2 x 3 tiles of twice and three times the scale; view 2 starts
+  // the movie, a frame written as each draw ends (the disk takes some 30 retraces a frame).
+  std::vector<uint8_t> high, movie;
+  const Shot s = Fly("dumps", GAME + 400,
+                     cabshot::Press(GAME + 100, "SQUARE") + cabshot::Press(GAME + 250, "TRIANGLE"),
+                     [&](const std::string& disk)
+                     {
+                       high = VolumeFile(disk, "/screendump/screendump_high.rom");
+                       movie = VolumeFile(disk, "/screendump/moviedump.rom");
+                     });
+  ASSERT_EQ(high.size(), 6u * 0x60000);
+  ASSERT_EQ(movie.size(), 101u * 0x60000);
+  for (int t = 0; t < 6; t++)
+    EXPECT_FALSE(Blank(high, t)) << "tile " << t;
+  EXPECT_EQ(golden::MatchGoldenPng("tests/arcade/engine/golden/screendump_high.png", 1024, 1152,
+                                   Tiles(high, 0, 6, 2), {.alpha = false}),
+            "");
+  // The first frames, each the whole picture with the text layer; the rest not yet.
+  EXPECT_FALSE(Blank(movie, 0));
+  EXPECT_FALSE(Blank(movie, 1));
+  EXPECT_TRUE(Blank(movie, 20));
+  EXPECT_TRUE(Has(s, "Write frame ")) << s.text;
 }
 
 TEST(EngineProbe, FliesOnThroughTheWorld)
