@@ -27,6 +27,12 @@ constexpr uint32_t ARENA_RESERVE = 0x10000; // below the stack top, for the stac
 constexpr uint32_t FRAME_SWAP = 2;          // the frame wait swaps; the engine draws the text
 constexpr uint32_t MOVIE_FRAMES = 32;
 
+// The movie's library streams in, a piece at a time: the abort switch held stops it.
+int StopLoading()
+{
+  return sw_level() & SW_ABORT ? 1 : 0;
+}
+
 void Entry()
 {
   CabFrameModeSet(FRAME_SWAP);
@@ -41,9 +47,10 @@ void Entry()
   eng::clock_start();
   eng::lib_reset();
   if (eng::lib_load("/STATIC", false, false, -1) < 0 ||
-      eng::lib_load("/PROBE", false, false, -1) < 0 ||
-      eng::lib_load("/MOVIE", false, false, -1) < 0)
+      eng::lib_load("/PROBE", false, false, -1) < 0)
     eng::fatal(5, "The probe's libraries did not load");
+  if (eng::lib_load_streamed("/MOVIE", StopLoading) < 0)
+    eng::msg(4, "The movie did not load");
   int32_t reflection = 0;
   eng::MBOX_FindTexture("REF_SKY", 0, -1, 1, &reflection);
   eng::engine_set_reflection(reflection);

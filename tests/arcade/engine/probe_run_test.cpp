@@ -121,6 +121,18 @@ TEST(EngineProbe, PlaysItsMovieOnOneScreenBlit)
   ExpectGolden(s, "movie");
 }
 
+TEST(EngineProbe, TheAbortSwitchStopsTheMoviesStreamedLoad)
+{
+  // The movie's library streams in after the other two; the abort switch held through it
+  // stops it before its first piece, so its textures are missing. The lines are in the log.
+  Fly("abort", GAME + 60,
+      std::to_string(GAME - 45) + " 0 press CROSS\n" + std::to_string(GAME + 75) +
+          " 0 release CROSS\n");
+  const std::string log(s_log_area.begin(), s_log_area.end());
+  ExpectInOrder(
+      log, {"The movie did not load\n", "MBOX ERR: MBOX_FindTexture: Unable to find MOVIE0\n"});
+}
+
 // A file of the volume as its first copy holds it, or empty when the volume has no such file.
 std::vector<uint8_t> VolumeFile(const std::string& disk, const std::string& path)
 {
