@@ -5,6 +5,7 @@
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
+#include "cabinet/engine/eobj.h"
 #include "cabinet/libc/cab_libc.h"
 
 namespace eng
@@ -557,8 +558,25 @@ void RenameFontBlitChar(const TextCursor* cursor, Blit* blit, char c)
   UpdateBlit(blit);
 }
 
+namespace
+{
+// The instance no longer counted with its object.
+void Detach(PolyInstance& p)
+{
+  if (p.param[1] <= 0)
+    return;
+  const int16_t object = int16_t(p.param[1] - 1);
+  if (object < obj_count() && obj(object)->npoly > 0)
+    obj(object)->npoly--;
+  p.param[1] = 0;
+}
+} // namespace
+
 void polys_reset()
 {
+  for (PolyInstance& p : s_poly)
+    if (p.nverts > 0)
+      Detach(p);
   libc::memset(s_poly, 0, sizeof s_poly);
   s_poly[0].nverts = -1;
 }
@@ -680,7 +698,23 @@ void poly_hide(int index)
 void poly_remove(int index)
 {
   if (PolyInstance* p = poly_instance(index))
+  {
+    Detach(*p);
     p->nverts = 0;
+  }
+}
+
+void poly_attach(int index, int16_t object)
+{
+  PolyInstance* p = poly_instance(index);
+  if (!p || p->param[0] == POLY_SCREEN || object >= obj_count())
+    return;
+  Detach(*p);
+  if (object < 0 || obj(object)->model < -1)
+    return;
+  p->param[1] = int16_t(object + 1);
+  obj(object)->npoly++;
+  obj_changed(object) = 1;
 }
 
 void poly_transparency(int index, int transparency)

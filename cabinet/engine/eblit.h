@@ -142,6 +142,11 @@ void poly_show(int index);
 void poly_hide(int index);
 void poly_remove(int index);
 void poly_transparency(int index, int transparency);
+// Attaches the instance to scene object `object` (-1 detaches): its positions are then in the
+// object's own axes, and it is drawn with the object, before its model and whether or not the
+// object is in view, instead of with its view's instances. The object's count of attached
+// instances follows; param[1] holds the object + 1.
+void poly_attach(int index, int16_t object);
 PolyInstance* poly_instance(int index);
 // The records, for the draw: up to the one whose count is -1.
 const PolyInstance* poly_table();

@@ -459,6 +459,9 @@ uint32_t DrawModel(const View& v, int16_t index, const Place& world, uint32_t pl
   return sent;
 }
 
+void DrawPolys(const View& v, int view_index, bool screen, int16_t object = -1,
+               const Place* frame = nullptr);
+
 void Walk(const View& v, int16_t i, const Place* parent, int list, bool child)
 {
   for (; i >= 0; i = obj(i)->next[list])
@@ -490,6 +493,9 @@ void Walk(const View& v, int16_t i, const Place* parent, int list, bool child)
       for (int k = 0; k < 3; k++)
         w.p[k] = o.p[k];
     }
+    // Its attached instances first, whether it is in view or not.
+    if (o.npoly)
+      DrawPolys(v, list, false, i, &w);
     const ModelRecord* rec = model_record(o.model);
     float c[3];
     view_to_camera(v, w.p, c);
@@ -517,9 +523,44 @@ void Walk(const View& v, int16_t i, const Place* parent, int list, bool child)
   }
 }
 
-// The view's poly instances: in the world (through the clipper, against all five planes) or
-// on the screen, each a fan with the texture's colour and 255 less its transparency as alpha.
-void DrawPolys(const View& v, int view_index, bool screen)
+// One world poly instance into the view through the clipper, against all five planes; its
+// positions in the axes of `frame` when it is attached to an object.
+void DrawWorldPoly(const View& v, const PolyInstance& p, const TexDesc* t, const Place* frame)
+{
+  for (int i = 0; i < p.nverts; i++)
+  {
+    XVertex& x = s_xv[i];
+    x = XVertex{};
+    float at[3] = {p.pos[i][0], p.pos[i][1], p.pos[i][2]};
+    if (frame)
+      for (int k = 0; k < 3; k++)
+        at[k] = p.pos[i][0] * frame->m[0][k] + p.pos[i][1] * frame->m[1][k] +
+                p.pos[i][2] * frame->m[2][k] + frame->p[k];
+    float c[3];
+    view_to_camera(v, at, c);
+    x.cx = c[0];
+    x.cy = c[1];
+    x.cz = c[2];
+    const float oow = c[2] == 0 ? 65535.0f : 1.0f / c[2];
+    x.oow = x.oow2 = oow;
+    x.x = Snap(c[0] * oow * v.scale_x + v.cx);
+    x.y = Snap(c[1] * oow * v.scale_y + v.cy);
+    x.s0 = p.uv[i][0] * oow;
+    x.t0 = p.uv[i][1] * oow;
+  }
+  grConstantColorValue(p.colour | uint32_t(255 - (p.transparency & 0xFF)) << 24);
+  UseTexture(0, t, 0);
+  for (int i = 1; i + 1 < p.nverts; i++)
+  {
+    s_xnext = p.nverts;
+    Clip(v, 0, i, i + 1, 0x1F, false);
+  }
+}
+
+// The view's poly instances: in the world or on the screen, each a fan with the texture's
+// colour and 255 less its transparency as alpha. With `object` at 0 or above, only those
+// attached to it, in its axes `frame`; otherwise only those attached to none.
+void DrawPolys(const View& v, int view_index, bool screen, int16_t object, const Place* frame)
 {
   const PolyInstance* table = poly_table();
   uint32_t saved = 0;
@@ -527,7 +568,8 @@ void DrawPolys(const View& v, int view_index, bool screen)
   for (int k = 0; k < POLY_INSTANCES && table[k].nverts >= 0; k++)
   {
     const PolyInstance& p = table[k];
-    if (p.nverts < 3 || !p.visible || p.view != view_index || (p.param[0] == POLY_SCREEN) != screen)
+    if (p.nverts < 3 || !p.visible || p.view != view_index ||
+        (p.param[0] == POLY_SCREEN) != screen || p.param[1] != object + 1)
       continue;
     const TexDesc* t = texture_desc(p.texture);
     if (!t || t->address < 0)
@@ -545,29 +587,7 @@ void DrawPolys(const View& v, int view_index, bool screen)
       flat_draw(t, p.transparency, f, p.nverts);
       continue;
     }
-    for (int i = 0; i < p.nverts; i++)
-    {
-      XVertex& x = s_xv[i];
-      x = XVertex{};
-      float c[3];
-      view_to_camera(v, p.pos[i], c);
-      x.cx = c[0];
-      x.cy = c[1];
-      x.cz = c[2];
-      const float oow = c[2] == 0 ? 65535.0f : 1.0f / c[2];
-      x.oow = x.oow2 = oow;
-      x.x = Snap(c[0] * oow * v.scale_x + v.cx);
-      x.y = Snap(c[1] * oow * v.scale_y + v.cy);
-      x.s0 = p.uv[i][0] * oow;
-      x.t0 = p.uv[i][1] * oow;
-    }
-    grConstantColorValue(p.colour | uint32_t(255 - (p.transparency & 0xFF)) << 24);
-    UseTexture(0, t, 0);
-    for (int i = 1; i + 1 < p.nverts; i++)
-    {
-      s_xnext = p.nverts;
-      Clip(v, 0, i, i + 1, 0x1F, false);
-    }
+    DrawWorldPoly(v, p, t, frame);
   }
   if (begun)
     flat_path_end(saved);

@@ -106,6 +106,15 @@ void Entry()
   const float corner[3][3] = {{448, 200, 0}, {500, 200, 0}, {474, 250, 0}};
   const float corner_uv[3][2] = {{0, 1}, {1, 1}, {0.5f, 0}};
   eng::poly_add(3, corner, corner_uv, grid_tex, 0xFFFFFF, 0, eng::POLY_SCREEN);
+  // A label on the front of the turned brick box, in the box's own axes: it turns with it.
+  const int32_t brick = eng::MBOX_FindObject("BOX565", 0, -1, 0);
+  for (int16_t i = 0; i < eng::obj_count(); i++)
+    if (eng::obj(i)->model == brick)
+    {
+      const float tag[4][3] = {{-3, -3, -4.05f}, {3, -3, -4.05f}, {3, 3, -4.05f}, {-3, 3, -4.05f}};
+      eng::poly_attach(eng::poly_add(4, tag, mark_uv, grid_tex, 0xFFFFFF, 0, 0), i);
+      break;
+    }
 
   // The movie first: its eight frames on one 512 x 384 blit, four video frames each.
   int32_t movie[8];

@@ -593,6 +593,46 @@ TEST_F(EngineLibraries, PolyInstancesFillTheirListAndClipInTheWorld)
       EXPECT_FLOAT_EQ(std::abs(eng::poly_instance(k)->pos[v][0]), 1.0f) << k;
 }
 
+TEST_F(EngineLibraries, AttachedPolyInstancesDrawWithTheirObjectInItsAxes)
+{
+  const Made& m = Library();
+  ASSERT_EQ(Attach(m.objects, m.textures), 0);
+  int32_t wide = -1;
+  ASSERT_NE(eng::MBOX_FindTexture("WIDE", 0, -1, 1, &wide), nullptr);
+  // A cube turned half a turn at z 10, and a quad on its near side in its own axes, at
+  // z -2: where the cube's turn puts it, at z 12, behind the cube's centre.
+  const float at[3] = {0, 0, 10};
+  const float turn[3][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+  const int16_t cube = eng::obj_create(1, at, turn, -1, 1);
+  const float quad[4][3] = {{-1, -1, -2}, {1, -1, -2}, {1, 1, -2}, {-1, 1, -2}};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const int label = eng::poly_add(4, quad, uv, wide, 0xFFFFFF, 0, 0);
+  const float eye[3] = {0, 0, 0};
+  const float look[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  eng::view_set_camera(eye, look, 1);
+  // Apart, the quad is behind the eye: the cube's 12 triangles alone.
+  eng::draw_views();
+  EXPECT_EQ(eng::frame_stats().triangles, 12u);
+  eng::poly_attach(label, cube);
+  EXPECT_EQ(eng::obj(cube)->npoly, 1);
+  eng::draw_views();
+  EXPECT_EQ(eng::frame_stats().triangles, 14u);
+  float depth = 0;
+  for (int i = 0; i < 4; i++)
+    depth += eng::xvertices()[i].cz / 4;
+  EXPECT_FLOAT_EQ(depth, 12.0f) << "in the cube's axes";
+  // Hidden or out of view, the cube still draws what is attached to it.
+  eng::obj_hide(cube, 1);
+  eng::draw_views();
+  EXPECT_EQ(eng::frame_stats().triangles, 2u);
+  EXPECT_EQ(eng::frame_stats().visible, 0u);
+  // Removed, the instance leaves the cube's count.
+  eng::poly_remove(label);
+  EXPECT_EQ(eng::obj(cube)->npoly, 0);
+  eng::draw_views();
+  EXPECT_EQ(eng::frame_stats().triangles, 0u);
+}
+
 TEST_F(EngineLibraries, EachViewLightsFromTheFirstLightOnItsChain)
 {
   const Made& m = Library();
