@@ -51,12 +51,16 @@ constexpr uint32_t ADJUST_DEFAULTS[NVRAM_ADJUSTMENTS] = {
     0,                                                                                  // 60
 };
 
-// Place 1 and place 10 of each track's default table; track 9 repeats track 8.
-constexpr float HISCORE_RANGE[13][2] = {{126.53f, 147.08f}, {141.20f, 162.45f}, {158.74f, 180.10f},
-                                        {172.36f, 195.02f}, {198.15f, 219.88f}, {225.58f, 245.53f},
-                                        {133.47f, 154.90f}, {164.22f, 186.71f}, {185.09f, 207.34f},
-                                        {185.09f, 207.34f}, {149.61f, 171.25f}, {177.83f, 199.40f},
-                                        {206.92f, 229.16f}};
+// Place 1 and place 10 of each track's default table; track 9 repeats track 8. Tracks 0 and 5
+// are the given ones. The others are laid on the race-time blocks (track_defaults.h): place 1
+// at a good run (85% of the whole allowance, less two seconds at the start), place 10 at the
+// whole allowance, so that a finished race can enter its table; tracks 8 and 9 share theirs up
+// to track 9's longer allowance.
+constexpr float HISCORE_RANGE[13][2] = {{126.53f, 147.08f}, {129.75f, 155.00f}, {118.70f, 142.00f},
+                                        {107.65f, 129.00f}, {116.15f, 139.00f}, {225.58f, 245.53f},
+                                        {100.85f, 121.00f}, {114.45f, 137.00f}, {107.65f, 165.00f},
+                                        {107.65f, 165.00f}, {121.25f, 145.00f}, {102.55f, 123.00f},
+                                        {105.95f, 127.00f}};
 constexpr char INITIALS[10][4] = {"ZLV", "RKA", "MOT", "TID", "VEX",
                                   "ORA", "BLU", "KEL", "SAN", "JEF"};
 constexpr uint32_t BEST_TIME_DEFAULT = 0x4361ab85u; // 225.67 s

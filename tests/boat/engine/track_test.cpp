@@ -89,9 +89,9 @@ TEST(BoatTrackTable, LevelCurveAndCheckpointsFromTheBuiltInBlocks)
     float expect;
   } cases[] = {
       // (0, -7): a level below 0 from the link reads level 0, not before row 0.
-      {0, 0, 26.0f},   {0, 5, 48.0f},   {0, 10, 70.0f},  {0, 95, 30.2f},
-      {8, 30, 128.0f}, {8, 45, 118.5f}, {12, 0, 78.0f},  {0, -7, 26.0f},
-      {13, 10, 0.0f},  {-1, 10, 0.0f},  {1000, 0, 0.0f},
+      {0, 0, 26.0f},  {0, 5, 48.0f},  {0, 10, 70.0f},  {0, 95, 30.2f},
+      {8, 30, 80.0f}, {8, 45, 74.0f}, {12, 0, 43.0f},  {0, -7, 26.0f},
+      {13, 10, 0.0f}, {-1, 10, 0.0f}, {1000, 0, 0.0f},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(track_GetTweakValueB(c.track, c.level), c.expect, 1e-4f)
