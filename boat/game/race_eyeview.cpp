@@ -27,6 +27,10 @@ void race_DrawEyeWorld(bool trackingNumbers, bool sky, bool spray)
   Sector* sector = camera_State.cameraSector;
   if (!sector)
     sector = sector_Find(nullptr, eye[0], eye[2]);
+  // A camera shot that dips its eye below the water shows the underside of the surface.
+  if (Sector* under = sector_Find(sector, eye[0], eye[2]);
+      under && eye[1] < sector_GetSurfaceHeight(under, eye[0], eye[2]))
+    ++n.eyeUnderWater;
   sector_ApplyFog(sector, eye[0], eye[2]);
   const uint32_t fogged = fog_Enable(0);
   camera_ApplyView();

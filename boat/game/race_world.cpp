@@ -131,9 +131,9 @@ void race_PrintWorldCounts(const char* who)
   std::printf("%s: frames %u: particles alive %u %u %u (frames 100, 1000, 3000), most %u, "
               "dropped %u emitted %u pooled; spray %u updates %u draws; storm views %u; late "
               "draws %u; waterfall draws %u; shadows %u; sensor entries %u; flare %u looks %u "
-              "drawn; circling craft %u set %u steps\n",
+              "drawn; circling craft %u set %u steps; eye under water %u views\n",
               who, n.effectFrames, n.aliveAt[0], n.aliveAt[1], n.aliveAt[2], n.mostAlive,
               particle_EmitsDropped, particle_AllocsDropped, n.sprayUpdates, n.sprayDraws,
               n.stormViews, n.lateDraws, n.waterfallDraws, n.shadowsDrawn, sensor_Entries,
-              flare_Looks, flare_Drawn, circling_Created, circling_Steps);
+              flare_Looks, flare_Drawn, circling_Created, circling_Steps, n.eyeUnderWater);
 }
