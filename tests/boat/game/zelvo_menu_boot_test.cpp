@@ -3,8 +3,9 @@
 // icon greyed), options into the volume screen, the music slider moved and the back button,
 // and the volume screen entered again with the music volume as it was before, heard in a WAV as
 // the test stream's level, its stop on back and its level again; the effects slider's level and
-// the level put back by the back button. The
-// frames go to PNG_DIR (in the build tree) for a person to look at.
+// the level put back by the back button; from the demo disc's launcher, the chosen track's and
+// boat's names called in their own voices. The frames go to PNG_DIR (in the build tree) for a
+// person to look at.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -214,4 +215,55 @@ TEST(ZelvoMenu, TheEffectsSliderSetsTheLevelAndBackPutsItBack)
   // Effects 1 + 254 x 0.5 = 128: a voice at (128 - 1) / 255 against (255 - 1) / 255.
   EXPECT_NEAR(lowered / atEntry, 127.0 / 254.0, 0.1);
   EXPECT_NEAR(back / atEntry, 1.0, 0.1);
+}
+
+TEST(ZelvoMenu, TheChosenTrackAndBoatAreCalledByName)
+{
+  // From the demo disc's launcher: START, one player, then the screens' defaults: track 10 and
+  // boat 8 confirmed, each name called a moment after its confirm sound, in its own voice (the
+  // name's formant: id 490 for the loop, 387 for the boat) from the front end's bank.
+  const std::string script = "[hub]\n" + bootrun::Press(30, "CROSS", 6) + "[zelvo]\n" +
+                             bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
+                             bootrun::Press(300, "CROSS") + bootrun::Press(600, "CROSS") +
+                             bootrun::Press(900, "CROSS");
+  const fs::path wav =
+      fs::temp_directory_path() / ("zelvo-names-" + std::to_string(getpid()) + ".wav");
+  const bootrun::Result r = bootrun::Run({.disc = "demo",
+                                          .script = script,
+                                          // up to the race's loading screen
+                                          .frames = 1000,
+                                          .wav = wav.string(),
+                                          .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"launch: cdrom0:\\ZELVO.ELF\n", "Gameloop started.\n"});
+  const std::vector<int16_t> left = wavtones::LeftChannel(wav);
+  fs::remove(wav);
+  auto formant = [](uint32_t id)
+  {
+    return zelvosound::ToneHz(40, zelvosound::NameSound(id)) * 1881 / 4096.0 * 48000.0 /
+           zelvosound::kToneRate;
+  };
+  const double track = formant(490), boat = formant(387);
+  // The field whose four-field window holds the most of a tone, and that level.
+  auto loudest = [&](double hz, size_t from, size_t to)
+  {
+    std::pair<size_t, double> best{0, 0};
+    for (size_t f = from; f + 4 <= to; ++f)
+      if (const double l = wavtones::ToneAmplitude(left, f, f + 4, hz); l > best.second)
+        best = {f, l};
+    return best;
+  };
+  const size_t fields = left.size() / wavtones::FIELD;
+  const auto [trackAt, trackLevel] = loudest(track, 0, fields);
+  const auto [boatAt, boatLevel] = loudest(boat, 0, fields);
+  // Each name once, the track's first; at each the other name's formant is not heard. (The
+  // formant's harmonic of a name at volume 185 reaches some 300; the screens' other sounds
+  // stay under 40 at either formant.)
+  ASSERT_GT(trackLevel, 150) << "the track's name is not heard";
+  ASSERT_GT(boatLevel, 150) << "the boat's name is not heard";
+  EXPECT_LT(trackAt + 200, boatAt) << "the boat is confirmed 300 fields after the track";
+  EXPECT_LT(wavtones::ToneAmplitude(left, trackAt, trackAt + 4, boat), trackLevel / 4);
+  EXPECT_LT(wavtones::ToneAmplitude(left, boatAt, boatAt + 4, track), boatLevel / 4);
+  EXPECT_LT(loudest(track, boatAt - 100, fields).second, trackLevel / 4)
+      << "the track's name called again on the boat screen";
 }
