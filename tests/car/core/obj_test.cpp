@@ -3,6 +3,7 @@
 // refusal of pairs that break their own sizes, and freeing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -343,6 +344,17 @@ TEST_F(CarObj, PairsThatBreakTheirSizesAreRefusedWithNothingLoaded)
       {"vertex count", odi, word(odd, 48 + 8, 0x8000 | 52), 64, "more vertices than a chunk"},
       {"last batch", odi, word(odd, 48 + 3312 + 8, 0x8000 | 2), 64, "run past its mesh"},
       {"layers", odi, odd, 233, "not three layers"},
+      // The codes VIF1 runs are the packet format's own.
+      {"not a return tag", odi, word(odd, 0, (odd[0] | odd[1] << 8) | 0x10000000u), 64,
+       "not start with a return tag"},
+      {"header code", odi, word(odd, 8, 0x01000000), 64, "header is not the packet's"},
+      {"header tag without its end", odi, word(odd, 16, 3), 64, "header is not the packet's"},
+      {"batch cycle", odi, word(odd, 48, 0x01000000), 64, "codes are not the packet's"},
+      {"batch unpack count", odi, word(odd, 48 + 28, 0x6C008001u | 200 << 16), 64,
+       "codes are not the packet's"},
+      {"batch packet mode", odi, word(odd, 48 + 12, 0x38000000), 64, "codes are not the packet's"},
+      {"no MSCNT after the batch", odi, word(odd, 48 + 32 + 64 * 51, 0x15000000), 64,
+       "codes are not the packet's"},
   };
   for (const Case& c : cases)
   {
@@ -358,13 +370,25 @@ TEST_F(CarObj, PairsThatBreakTheirSizesAreRefusedWithNothingLoaded)
     EXPECT_NE(out.find(">>> obj: bad refused: "), std::string::npos) << out;
     EXPECT_FALSE(g_objFileSets[6].loaded);
   }
-  // A short-form chunk holds 68 vertices.
-  EXPECT_EQ(obj_CheckFiles(odi.data(), uint32_t(odi.size()), word(odd, 48 + 8, 68).data(),
-                           uint32_t(odd.size()), 251),
-            nullptr);
-  EXPECT_NE(obj_CheckFiles(odi.data(), uint32_t(odi.size()), word(odd, 48 + 8, 69).data(),
-                           uint32_t(odd.size()), 251),
-            nullptr);
+  // A short-form chunk holds 68 vertices; after a shorter batch VIF no-ops fill it.
+  const carset::ObjectPair brief =
+      carset::BuildObjects({{Obj("A", {Vertices(52, "T")}), Obj("B", {Vertices(3)})}, true});
+  const auto batchOf = [&](uint32_t n)
+  {
+    carset::Bytes b = word(brief.odd, 48 + 8, 0x8000 | n);
+    b = word(b, 48 + 28, 0x6C008001u | (3 * n) << 16);
+    b = word(b, 48 + 32 + 48 * 51, 0);
+    return word(b, 48 + 32 + 48 * std::min(n, 68u), 0x17000000);
+  };
+  const auto check = [&](const carset::Bytes& b)
+  {
+    return obj_CheckFiles(brief.odi.data(), uint32_t(brief.odi.size()), b.data(),
+                          uint32_t(b.size()), 251);
+  };
+  EXPECT_EQ(check(brief.odd), nullptr);
+  EXPECT_EQ(check(batchOf(68)), nullptr);
+  EXPECT_NE(check(batchOf(69)), nullptr);
+  EXPECT_NE(check(word(brief.odd, 48 + 3000, 0x12345678)), nullptr) << "a code in the padding";
   EXPECT_EQ(obj_CheckFiles(odi.data(), uint32_t(odi.size()), odd.data(), uint32_t(odd.size()), 64),
             nullptr);
   // A missing half loads nothing.
