@@ -433,4 +433,13 @@ TEST_F(CarTex, SpecialNamesGetTheirFlags)
   EXPECT_FALSE(none.texture);
   tex_FreeSet(slot);
 }
+
+TEST(CarTexSizeCode, PowersOfTwoFrom16To1024AndOneForAnyOtherSide)
+{
+  const int cases[][2] = {{16, 4},    {32, 5},  {64, 6}, {128, 7},  {256, 8}, {512, 9},
+                          {1024, 10}, {100, 1}, {8, 1},  {2048, 1}, {0, 1},   {-256, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(tex_SizeCode(c[0]), c[1]) << c[0];
+}
+
 } // namespace
