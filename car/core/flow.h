@@ -58,6 +58,11 @@ void progress_ResetAllTables();
 void progress_ResetLaps();
 void progress_ComputeFinish();
 void progress_ClearRaceCounters();
+// The series standings: non-zero while a series is running, the index of its first-place
+// player, and the grid place the series table gives standings racer r (0-5).
+int series_IsRunning();
+int series_FirstPlacePlayer();
+int series_GridPosition(int racer);
 
 // Sound and the per-mode bank hook.
 extern uint8_t g_soundOff;

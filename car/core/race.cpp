@@ -329,7 +329,17 @@ void game_InitRaceField()
   {
     RaceSetupEntry& e = g_raceSetup[s];
     e = {};
-    if (s < g_numPlayers)
+    if (g_gameType == 3 && s < g_numRacers && series_IsRunning())
+    {
+      // The standings set the grid: the first-place player, the other of players 0 and 1,
+      // then each slot's own racer.
+      const int first = series_FirstPlacePlayer();
+      const int racer = s == 0 ? first : s == 1 ? first ^ 1 : s;
+      e.grid = static_cast<int8_t>(series_GridPosition(racer));
+      e.presence = 0xB0;
+      e.kind = s < g_numPlayers ? RACE_KIND_HUMAN : RACE_KIND_COMPUTER;
+    }
+    else if (s < g_numPlayers)
     {
       e.grid = static_cast<int8_t>(drones + s); // humans start behind the drones
       e.presence = 0xB0;

@@ -71,6 +71,12 @@ Sim& Race()
   }();
   return sim;
 }
+
+Series& SeriesStandings()
+{
+  static Series series{};
+  return series;
+}
 } // namespace standins
 
 namespace
@@ -282,6 +288,18 @@ void progress_ComputeFinish()
   Say("progress_ComputeFinish");
 }
 void progress_ClearRaceCounters() {}
+int series_IsRunning()
+{
+  return standins::SeriesStandings().running;
+}
+int series_FirstPlacePlayer()
+{
+  return standins::SeriesStandings().firstPlace;
+}
+int series_GridPosition(int racer)
+{
+  return racer >= 0 && racer < 6 ? standins::SeriesStandings().grid[racer] : 0;
+}
 void hiscore_Run()
 {
   Say("hiscore_Run");

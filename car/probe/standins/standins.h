@@ -39,4 +39,12 @@ struct Sim
   int team[4];
 };
 Sim& Race();
+// The series standings: none running unless a test starts one.
+struct Series
+{
+  int running;
+  int firstPlace;
+  int grid[6];
+};
+Series& SeriesStandings();
 } // namespace standins

@@ -84,6 +84,34 @@ TEST(CarRaceField, ASeriesRacesDronesOnDistinctRandomPlaces)
   g_gameType = 0;
 }
 
+TEST(CarRaceField, ARunningSeriesSetsTheGridFromItsStandings)
+{
+  // Player 1 leads the series: slot 0 takes racer 1's place, slot 1 racer 0's, the others
+  // their own racer's; outside game type 3 the standings are not read.
+  standins::SeriesStandings() = {1, 1, {4, 2, 0, 5, 1, 3}};
+  g_numPlayers = 2;
+  g_raceOptions.drones = 4;
+  struct Case
+  {
+    int gameType;
+    int grid[6];
+  } const cases[] = {{3, {2, 4, 0, 5, 1, 3}}, {0, {4, 5, 0, 1, 2, 3}}};
+  for (const Case& c : cases)
+  {
+    g_gameType = c.gameType;
+    game_InitRaceField();
+    for (int s = 0; s < RACE_SLOTS; s++)
+    {
+      const std::string what = "type " + std::to_string(c.gameType) + " slot " + std::to_string(s);
+      EXPECT_EQ(g_raceSetup[s].grid, c.grid[s]) << what;
+      EXPECT_EQ(g_raceSetup[s].kind, s < 2 ? RACE_KIND_HUMAN : RACE_KIND_COMPUTER) << what;
+      EXPECT_EQ(g_raceSetup[s].presence, 0xB0) << what;
+    }
+  }
+  standins::SeriesStandings() = {};
+  g_gameType = 0;
+}
+
 // A race in its racing state with one human on car 0 and a clock at 60 frames a second.
 class CarRaceEnd : public ::testing::Test
 {
