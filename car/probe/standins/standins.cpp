@@ -208,6 +208,8 @@ int ctrl_RemovedScreen(int count)
 void loadscr_BeginGame()
 {
   Say("loadscr_BeginGame");
+  // The race's loading state runs within the frame that asked for the race: say which.
+  std::printf("kesh: loading screen on frame %d, mode 0x%x\n", g_frameCounter, g_gameMode);
 }
 int loadscr_IsActive()
 {
@@ -618,8 +620,42 @@ void sky_Build() {}
 void sky_Reset() {}
 void ghostrec_Init() {}
 void ghostrec_Finish() {}
-void hud_Build() {}
-void hud_Free() {}
+// The race HUD's labels, one a pass: a track picture lying on the ground at the first area
+// (pass 0), a view-space marker of the same picture (pass 2) and a half-transparent screen bar
+// (pass 1).
+Label* s_hudLabels[3] = {};
+void hud_Build()
+{
+  if (s_hudLabels[0] && s_hudLabels[0]->vertexCount)
+    return;
+  Vec3 at{0.0f, 0.0f, 0.0f};
+  if (g_areaTree)
+    at = g_areaTree[0].transform.position;
+  uint16_t id = 0;
+  const PictureRecord* picture = model_FindPicture("grass", &id, 0, g_displaySetLimit - 1);
+  const float ground[12] = {at.x - 60, at.y, at.z + 60, at.x + 60, at.y, at.z + 60,
+                            at.x + 60, at.y, at.z - 60, at.x - 60, at.y, at.z - 60};
+  const float marker[9] = {-60, -40, 100, -40, -40, 100, -50, -25, 100};
+  const float bar[6] = {24, 404, 0, 216, 420, 0};
+  // Colour bytes as the labels keep them: the fill reads the third as red.
+  const uint8_t plain[4] = {128, 128, 128, 128}, bright[4] = {255, 255, 255, 255},
+                amber[4] = {40, 160, 255, 128};
+  s_hudLabels[0] = label_Create(4, ground, id, plain, 0x000F, picture != nullptr);
+  s_hudLabels[1] =
+      label_Create(3, marker, id, bright, 0x0800 | 0x0010 | 0x000F, picture != nullptr);
+  s_hudLabels[2] = label_Create(2, bar, 0, amber, 0x0040 | 0x4000 | 0x2000 | 0x000F, 0);
+  if (s_hudLabels[2])
+    label_SetValue(s_hudLabels[2], 10000);
+}
+void hud_Free()
+{
+  for (Label*& l : s_hudLabels)
+  {
+    if (l && l->vertexCount)
+      label_Free(l);
+    l = nullptr;
+  }
+}
 void hud_FreeSplitFrame() {}
 void countdown_Update(int) {}
 void trackanim_Init() {}

@@ -75,6 +75,16 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   const int countdown = ChangeFrame(r.out, "0x40000", "0x200000");
   EXPECT_EQ(ChangeFrame(r.out, "0x200000", "0x100000") - countdown, 210);
   EXPECT_EQ(ChangeFrame(r.out, "0x100000", "0x400000"), countdown + 210) << "20 for one pass";
+  // The loading state (19) runs in the pass that applied the race's request (18): its loading
+  // screen starts while the mode word still holds 18, the track loads in that call, and the
+  // countdown (21) is applied by the same frame's second pass.
+  const std::string loading = "kesh: loading screen on frame ";
+  const size_t at = r.out.find(loading);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(std::atoi(r.out.c_str() + at + loading.size()), ChangeFrame(r.out, "0x40", "0x40000"));
+  const std::string word = ", mode 0x40000\n";
+  EXPECT_EQ(r.out.compare(r.out.find(", ", at), word.size(), word), 0) << r.out.substr(at, 60);
+  EXPECT_EQ(countdown, ChangeFrame(r.out, "0x40", "0x40000"));
 
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 61, 61), "kesh-setup.png");
