@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "car/core/heap.h"
 #include "car/core/res.h"
@@ -49,5 +51,37 @@ inline int FindFile(int index, int32_t& size)
   char path[64];
   std::snprintf(path, sizeof path, "ps2all\\%s", g_gameFileTable.name[index]);
   return diSearchFile(path, &size, nullptr, nullptr, nullptr);
+}
+
+struct DiscFile
+{
+  int32_t file = -1;
+  int32_t size = 0;
+};
+
+// What loading game file `index` reads from the disc: the set and the companions of its base
+// name that the disc carries (its texture and object pairs), as handles and sizes.
+inline std::vector<DiscFile> FilesOfSet(int index)
+{
+  std::vector<DiscFile> files;
+  DiscFile set;
+  set.file = FindFile(index, set.size);
+  if (set.file < 0)
+    return files;
+  files.push_back(set);
+  char base[48];
+  std::snprintf(base, sizeof base, "%s", g_gameFileTable.name[index]);
+  if (char* dot = std::strchr(base, '.'))
+    *dot = 0;
+  for (const char* ext : {"tdd", "tdi", "odd", "odi"})
+  {
+    char path[64];
+    std::snprintf(path, sizeof path, "ps2all\\%s.%s", base, ext);
+    DiscFile f;
+    f.file = diSearchFile(path, &f.size, nullptr, nullptr, nullptr);
+    if (f.file >= 0)
+      files.push_back(f);
+  }
+  return files;
 }
 } // namespace kesh_bench

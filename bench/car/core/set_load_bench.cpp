@@ -1,9 +1,11 @@
 // set_load_bench.cpp -- the four sets of the largest generated track (track, worlds, road,
 // path: about 4.4 MB) loaded and linked by res_Load from KESH.IMG through the port server in
-// process (real clock), against plain diReadSync reads of the same bytes in the same run.
+// process (real clock), with their texture and object pairs, against plain diReadSync reads of
+// the same files in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 #include "car/core/res.h"
 #include "console/ee/heap.h"
@@ -17,12 +19,7 @@ constexpr int TRACK = kesh_content::LARGEST_TRACK;
 const int FILES[4] = {RES_FIRST_TRACK + TRACK, RES_FIRST_WORLDS + TRACK, RES_FIRST_ROAD + TRACK,
                       RES_FIRST_PATH + TRACK};
 
-struct Plain
-{
-  int32_t file = -1;
-  int32_t size = 0;
-};
-Plain g_plain[4];
+std::vector<kesh_bench::DiscFile> g_plain;
 void* g_plainBuffer = nullptr;
 uint64_t g_bytes = 0;
 
@@ -35,13 +32,17 @@ bool Setup()
   if (!kesh_bench::StartDisc("car_set_load_bench"))
     return false;
   int32_t largest = 0;
-  for (int i = 0; i < 4; ++i)
+  for (int index : FILES)
   {
-    g_plain[i].file = kesh_bench::FindFile(FILES[i], g_plain[i].size);
-    if (g_plain[i].file < 0)
+    const std::vector<kesh_bench::DiscFile> files = kesh_bench::FilesOfSet(index);
+    if (files.empty())
       return false;
-    largest = std::max(largest, g_plain[i].size);
-    g_bytes += static_cast<uint64_t>(g_plain[i].size);
+    g_plain.insert(g_plain.end(), files.begin(), files.end());
+  }
+  for (const kesh_bench::DiscFile& f : g_plain)
+  {
+    largest = std::max(largest, f.size);
+    g_bytes += static_cast<uint64_t>(f.size);
   }
   g_plainBuffer = console::ee::HeapAllocAligned(64, static_cast<size_t>(largest) + 64);
   ok = g_plainBuffer != nullptr;
@@ -71,7 +72,7 @@ void BM_TrackSetsAgainstPlainReads(benchmark::State& state)
       }
     }
     const auto t1 = Clock::now();
-    for (const Plain& p : g_plain)
+    for (const kesh_bench::DiscFile& p : g_plain)
       if (diReadSync(p.file, g_plainBuffer, 0, p.size) != p.size)
       {
         state.SkipWithError("a plain read failed");
@@ -94,6 +95,7 @@ void BM_TrackSetsAgainstPlainReads(benchmark::State& state)
   const double n = static_cast<double>(state.iterations());
   const double mb = static_cast<double>(g_bytes) / (1024.0 * 1024.0);
   state.counters["set_MB"] = mb;
+  state.counters["files"] = static_cast<double>(g_plain.size());
   state.counters["load_MBps"] = mb * n / loadSeconds;
   state.counters["plain_MBps"] = mb * n / plainSeconds;
   state.counters["ratio"] = plainSeconds / loadSeconds;
