@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "car/core/gs.h"
 #include "car/core/heap.h"
 #include "car/core/mdraw.h"
 #include "car/core/obj.h"
@@ -16,7 +17,6 @@
 
 Vu1Matrix g_vu1WorldView, g_vu1WorldScreen, g_vu1WorldClip, g_vu1ClipScreen;
 float g_vu1FogF = 40000.0f, g_vu1FogN = 3999.0f;
-uint8_t g_vu1FogColour[3];
 float g_viewUVRows[2][4];
 float g_texScroll[2];
 
@@ -232,8 +232,9 @@ void rend_SetupViewVU1(const Viewport* viewport)
     g_vu1FogF = viewport->farZ;
     g_vu1FogN = 0.0f;
   }
-  for (int c = 0; c < 3; ++c)
-    g_vu1FogColour[c] = viewport->fogColor[c];
+  // The view's GS set-up writes it as FOGCOL.
+  g_vuFogColor = uint32_t{viewport->fogColor[0]} | uint32_t{viewport->fogColor[1]} << 8 |
+                 uint32_t{viewport->fogColor[2]} << 16;
   const bool pal = GSettings.bPal != 0;
   const float aspect = pal ? 1.3333334f : 0.93333f;
   const float width = pal ? 512.0f * viewport->width / 640.0f : viewport->width;

@@ -43,7 +43,6 @@ struct Vu1Matrix
 // The view's matrices and fog, rewritten by each view's set-up.
 extern Vu1Matrix g_vu1WorldView, g_vu1WorldScreen, g_vu1WorldClip, g_vu1ClipScreen;
 extern float g_vu1FogF, g_vu1FogN;
-extern uint8_t g_vu1FogColour[3];
 // The view-dependent texture state's two rows (the scene renderer sets them, the transparent
 // lists restore them per entry) and the texture-scroll pair the model drawer loads.
 extern float g_viewUVRows[2][4];

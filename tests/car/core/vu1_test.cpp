@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "car/core/gs.h"
 #include "car/core/heap.h"
 #include "car/core/mdraw.h"
 #include "car/core/obj.h"
@@ -179,6 +180,17 @@ TEST_F(CarVu1, TheViewBlockCarriesFogAndTheProjections)
     EXPECT_EQ(F(Words(model + 6) + 2), c.fogDelta);
     EXPECT_EQ(F(Words(model + 6) + 3), c.fogFar);
   }
+}
+
+TEST_F(CarVu1, TheViewsFogColourIsTheNextGsSetupsFogcol)
+{
+  Viewport v = View(2500.0f);
+  v.fogColor[0] = 150, v.fogColor[1] = 140, v.fogColor[2] = 190;
+  rend_SetupViewVU1(&v);
+  EXPECT_EQ(g_vuFogColor, 0xBE8C96u);
+  const uint64_t from = g_pktUsed;
+  gs_WriteViewSetup(&v);
+  EXPECT_EQ(cartest::LastWrite(0x3D, from), 0xBE8C96) << "FOGCOL";
 }
 
 TEST_F(CarVu1, APointOnTheViewAxisProjectsToTheCentre)
