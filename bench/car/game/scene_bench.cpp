@@ -172,9 +172,12 @@ bool Start()
   CameraMatrix camera{};
   camera_GetViewCamera(0, &camera);
   const Matrix33& r = camera.rotation;
+  // The tables' own transforms stop at 299: the placements' lie in main memory, as the area
+  // trees' do.
+  auto* transforms = static_cast<Transform*>(heap_Alloc(nullptr, sizeof(Transform) * INST_MAX));
   const auto place = [&](int i, float depth, float across, float up)
   {
-    Transform* t = inst_AllocTransform();
+    Transform* t = &transforms[i];
     t->orientation = {};
     t->orientation.at(0, 0) = t->orientation.at(1, 1) = t->orientation.at(2, 2) = 1.0f;
     t->position = {camera.position.x + depth * r.at(2, 0) + across * r.at(0, 0) + up * r.at(1, 0),
