@@ -1,0 +1,259 @@
+// scene_view_test.cpp -- a model viewer in process: generated objects placed as instances, drawn
+// by the scene renderer through the VU1 microprogram into the console's GS, each frame compared
+// with a golden PNG: levels of detail by distance, a lit cube through the near plane, fog at
+// two far values, the mirrored track and four views.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "car/core/flow.h"
+#include "car/core/gs.h"
+#include "car/core/heap.h"
+#include "car/core/inst.h"
+#include "car/core/obj.h"
+#include "car/core/res.h"
+#include "car/core/tex.h"
+#include "car/core/view.h"
+#include "car/core/vu1.h"
+#include "car/core/vu1prog.h"
+#include "car/probe/standins/standins.h"
+#include "console/base/settings.h"
+#include "console/ee/dma.h"
+#include "console/ee/gs_lib.h"
+#include "console/ee/heap.h"
+#include "port/ps2File.h"
+#include "port/ps2Helper.h"
+#include "tests/gs/gs_test_util.h"
+#include "tools/mkcarsets/object_builder.h"
+#include "tools/mkcarsets/set_builder.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+namespace ee = console::ee;
+
+constexpr int SLOT = 41;
+enum Model
+{
+  CUBE,   // one level, a textured box of half size 40
+  VIEWED, // three levels: red, green and blue boxes of half size 10, limits 50, 150, 400
+  MODELS
+};
+
+void Save(const fs::path& path, const carset::Bytes& bytes)
+{
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// The textures, the objects and their models, registered as a linked set's.
+void Start()
+{
+  static bool started = false;
+  if (started)
+    return;
+  started = true;
+  const fs::path root = fs::temp_directory_path() / ("car_scene_view_" + std::to_string(getpid()));
+  fs::create_directories(root / "ps2all");
+  console::SetSetting("CONSOLE_HOST_ROOT", root.c_str());
+  ee::InitHeap();
+  heap_Init(500, 250);
+  ps2FileInit();
+  GSettings.width = 640;
+  GSettings.height = 448;
+  GSettings.bLinearSave = 32;
+  gs_Init();
+  gs_StartFrameBuffers();
+  tex_ResetTables();
+  vu1prog_Upload();
+  rend_Init();
+
+  const std::vector<carset::Texture> textures = {{"CHECK", 32, 32},
+                                                 {"RED", 16, 16, 0, false, false, 0xFF2020E0},
+                                                 {"GREEN", 16, 16, 0, false, false, 0xFF20E020},
+                                                 {"BLUE", 16, 16, 0, false, false, 0xFFE02020}};
+  const carset::TexturePair pair = carset::BuildTextures(textures);
+  Save(root / "ps2all" / "view.tdd", pair.tdd);
+  Save(root / "ps2all" / "view.tdi", pair.tdi);
+  tex_LoadSet(SLOT, "view");
+  ASSERT_TRUE(g_texFileSets[SLOT].refCount);
+  TexSet& set = *g_texFileSets[SLOT].set;
+  for (int i = 0; i < set.count; ++i)
+  {
+    auto* p = static_cast<PictureRecord*>(heap_Alloc(nullptr, sizeof(PictureRecord)));
+    *p = {};
+    std::memcpy(p->name, set.entries[i].name, sizeof p->name);
+    p->texture = &set.entries[i];
+    set.entries[i].owner = p;
+  }
+
+  const uint8_t white[4] = {128, 128, 128, 128};
+  carset::ObjectSet objects;
+  objects.objects.push_back({"CUBE", {carset::BoxMesh(40, 40, 40, white, "CHECK")}});
+  for (const char* t : {"RED", "GREEN", "BLUE"})
+    objects.objects.push_back(
+        {std::string("VIEWED_") + t, {carset::BoxMesh(10, 10, 10, white, t)}});
+  const carset::ObjectPair objPair = carset::BuildObjects(objects);
+  Save(root / "ps2all" / "view.odd", objPair.odd);
+  Save(root / "ps2all" / "view.odi", objPair.odi);
+  ASSERT_EQ(obj_LoadSet(SLOT, "view", RES_FIRST_CAR), 1);
+  obj_ResolveMaterials();
+  const ObjectSet& o = *g_objFileSets[SLOT].set;
+
+  auto* models = static_cast<ModelRecord*>(heap_Alloc(nullptr, sizeof(ModelRecord) * MODELS));
+  std::memset(static_cast<void*>(models), 0, sizeof(ModelRecord) * MODELS);
+  std::strcpy(models[CUBE].name, "CUBE");
+  models[CUBE].radius = 70.0f;
+  models[CUBE].lodCount = 1;
+  models[CUBE].lods[0].object = &o.objects[0];
+  std::strcpy(models[VIEWED].name, "VIEWED");
+  models[VIEWED].radius = 18.0f;
+  models[VIEWED].lodCount = 3;
+  const float limits[3] = {50, 150, 400};
+  for (int k = 0; k < 3; ++k)
+  {
+    models[VIEWED].lods[k].object = &o.objects[1 + k];
+    models[VIEWED].lods[k].switchDistance = limits[k];
+  }
+  g_modelSets[SLOT] = {models, MODELS};
+  DataSetSlot& s = g_dataSetSlots[SLOT];
+  s.fileIndex = RES_FIRST_CAR;
+  s.data = models;
+  s.linked = s.hasDisplayData = 1;
+  g_displaySetLimit = SLOT + 1;
+  // The first frame's set-up, as the program's start-up screens give it.
+  gs_StartFrame();
+  gs_PresentFrame();
+  ee::DmaWait(ee::DMA_VIF1);
+}
+
+class CarSceneView : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Start();
+    // The placements lie in main memory, as the game's records do.
+    if (!transforms)
+      transforms = static_cast<Transform*>(heap_Alloc(nullptr, sizeof(Transform) * 64));
+    inst_ResetTables();
+    g_mirrorTrack = 0;
+    g_numViews = 1;
+    view_SetupRaceViews(1);
+    Far(4000.0f);
+    standins::Camera() = {0, 0, 0};
+    camera_GetViewCamera(0, &camera);
+  }
+  void TearDown() override
+  {
+    g_mirrorTrack = 0;
+    g_numViews = 1;
+    view_SetupRaceViews(1);
+    inst_ResetTables();
+  }
+  static void Far(float farZ)
+  {
+    for (Viewport& v : g_viewports)
+    {
+      v.farZ = farZ;
+      v.fogColor[0] = 150, v.fogColor[1] = 150, v.fogColor[2] = 190;
+    }
+  }
+  // An instance `depth` along the view axis, `across` to the right and `up` of it.
+  void Place(Model model, float depth, float across, float up = 0.0f, float scale = 1.0f)
+  {
+    const Matrix33& r = camera.rotation;
+    Transform& t = transforms[used++];
+    t.orientation = {};
+    t.orientation.at(0, 0) = t.orientation.at(1, 1) = t.orientation.at(2, 2) = 1.0f;
+    t.position = {camera.position.x + depth * r.at(2, 0) + across * r.at(0, 0) + up * r.at(1, 0),
+                  camera.position.y + depth * r.at(2, 1) + across * r.at(0, 1) + up * r.at(1, 1),
+                  camera.position.z + depth * r.at(2, 2) + across * r.at(0, 2) + up * r.at(1, 2)};
+    const int16_t i = inst_Add(uint16_t(SLOT << 10 | model), &t, -1, 0);
+    ASSERT_GE(i, 0);
+    g_instances[i].scale = scale;
+  }
+  // The frame drawn and shown; "" when it matches tests/car/game/golden/NAME.png.
+  std::string Frame(const char* name)
+  {
+    gs_StartFrame();
+    rend_RenderFrame(0);
+    g_vblankTarget = 0;
+    gs_PresentFrame();
+    ee::DmaWait(ee::DMA_VIF1);
+    sceGsSyncPath(0, 0);
+    const uint32_t w = 640, h = 448;
+    const auto bytes = gstest::Download(ee::GsDevice(), uint32_t(g_gsDrawEnv.page1) * 32,
+                                        uint32_t(g_gsDrawEnv.bufferWidth), 0, 0, 0, w, h);
+    std::vector<uint32_t> pixels(size_t{w} * h);
+    std::memcpy(pixels.data(), bytes.data(), pixels.size() * 4);
+    for (auto& p : pixels)
+      p |= 0xFF000000;
+    return gstest::MatchGoldenPng(std::string("tests/car/game/golden/") + name + ".png", w, h,
+                                  pixels);
+  }
+  // Levels 0, 1 and 2 and nothing (scale 2: up to 100, 300 and 800) left to right.
+  void LevelsRow()
+  {
+    Place(VIEWED, 80, -50, 0, 2);
+    Place(VIEWED, 120, -5, 0, 2);
+    Place(VIEWED, 500, 60, 0, 2);
+    Place(VIEWED, 900, 250, 0, 2);
+  }
+  // Cubes from near to far, left to right.
+  void FogRow()
+  {
+    const float depths[5] = {300, 900, 1600, 2300, 3200};
+    for (int k = 0; k < 5; ++k)
+      Place(CUBE, depths[k], (float(k) - 2.0f) * depths[k] * 0.3f);
+  }
+  CameraMatrix camera{};
+  static inline Transform* transforms = nullptr;
+  int used = 0;
+};
+
+TEST_F(CarSceneView, LevelsOfDetailByDistance)
+{
+  LevelsRow();
+  EXPECT_EQ(Frame("scene_levels"), "");
+}
+
+TEST_F(CarSceneView, ALitCubeThroughTheNearPlaneIsCutIntoFans)
+{
+  Place(CUBE, 20, 0);
+  EXPECT_EQ(Frame("scene_near_cube"), "");
+}
+
+TEST_F(CarSceneView, FogFromTheFarValue)
+{
+  FogRow();
+  EXPECT_EQ(Frame("scene_fog_4000"), "");
+  Far(2500.0f);
+  EXPECT_EQ(Frame("scene_fog_2500"), "");
+}
+
+TEST_F(CarSceneView, TheMirroredTrackTurnsTheScene)
+{
+  LevelsRow();
+  g_mirrorTrack = 1;
+  EXPECT_EQ(Frame("scene_mirrored"), "");
+}
+
+TEST_F(CarSceneView, FourViews)
+{
+  g_numViews = 4;
+  view_SetupRaceViews(4);
+  Far(2500.0f);
+  FogRow();
+  LevelsRow();
+  EXPECT_EQ(Frame("scene_four_views"), "");
+}
+} // namespace
