@@ -332,18 +332,19 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   beacon.collisionClass = mktrucktrack::CLASS_WALL;
   w.push_back(truckmesh::MeshEntry("ABEACON_LT0", beacon));
   // The probe's marker that casts a shadow: an orange post 4 ft tall, and its shadow, a soft
-  // dark disc whose edge texels are clear (the shadow's mapping is clamped).
+  // dark disc about 3 ft across in the middle of a clear picture that spans the shadow's whole
+  // 100 ft square once (the packets repeat their textures whatever the clamp asks).
   truckmesh::MaterialSpec orange;
   orange.mode = 0;
   orange.color[0] = 0.1f, orange.color[1] = 0.45f, orange.color[2] = 0.95f;
   w.push_back(
       truckmesh::MeshEntry("AMARKER_LT0", truckmesh::Box(0, 2, 0, 1.5f, 2, 1.5f, 1, orange)));
   w.push_back(ParticleTexture(
-      "TSHADOWMRK0", 64,
+      "TSHADOWMRK0", 256,
       [](uint32_t x, uint32_t y)
       {
-        const float dx = (static_cast<float>(x) - 31.5f) / 28.0f;
-        const float dy = (static_cast<float>(y) - 31.5f) / 28.0f;
+        const float dx = (static_cast<float>(x) - 127.5f) / 8.0f;
+        const float dy = (static_cast<float>(y) - 127.5f) / 8.0f;
         const float d2 = dx * dx + dy * dy;
         return d2 < 1.0f ? static_cast<uint32_t>(200.0f * (1.0f - d2)) << 24 : 0u;
       },

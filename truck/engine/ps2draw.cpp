@@ -301,9 +301,17 @@ DrawContext* ps2draw_CurrentContext()
 DrawContext* ps2draw_UnlitContext()
 {
   DrawContext& c = s.unlit;
+  // Its packets hold world positions (the shadows laid on the world's triangles) and the
+  // microprogram's model matrix maps to the camera: the view's world-to-camera entry, not the
+  // identity, which would draw them as if the camera stood at the world's origin.
+  const Xform* view = mstack_Depth > 0 ? &mstack_View[0] : nullptr;
   std::memset(c.model, 0, sizeof(c.model));
-  for (int i = 0; i < 4; ++i)
-    c.model[i][i] = 1.0f;
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 3; ++i)
+      c.model[row][i] = view ? view->mtx[3 * row + i] : (row == i ? 1.0f : 0.0f);
+  for (int i = 0; i < 3; ++i)
+    c.model[3][i] = view ? view->trans[i] : 0.0f;
+  c.model[3][3] = 1.0f;
   std::memset(c.ambient, 0, sizeof(c.ambient));
   c.pointCount[0] = 0;
   return &c;

@@ -167,10 +167,12 @@ void HeaderPart(Registers& r, ee::Vu1& vu)
   std::memcpy(r.fanTag, vu.Qword(vu.Top()), 16);
 }
 
-// The ambient colour scales the vertex colour; the point lights (mesh parts only) add to it.
+// The ambient colour scales the vertex colour, not its alpha (the unlit context's zero ambient
+// leaves its shadows black but as opaque as their textures); the point lights (mesh parts
+// only) add to it.
 void Light(const Registers& r, const float* view, float* colour)
 {
-  for (int c = 0; c < 4; ++c)
+  for (int c = 0; c < 3; ++c)
     colour[c] *= r.lightColour[3][c];
   if (!r.meshPart)
     return;

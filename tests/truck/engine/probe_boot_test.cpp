@@ -91,17 +91,18 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   EXPECT_EQ(FieldOf(r.out, 120) - FieldOf(r.out, 60), 120) << "60 frames take 120 fields";
   EXPECT_EQ(r.out.find("the track did not load"), std::string::npos);
   const std::string f60 = "frame 60 at field " + std::to_string(FieldOf(r.out, 60));
-  EXPECT_NE(r.out.find(f60 + ", sector 18, 15 visible, 40 groups, 408 figure triangles, fog 0\n"),
+  // 41 groups: the world's and the marker's.
+  EXPECT_NE(r.out.find(f60 + ", sector 18, 15 visible, 41 groups, 408 figure triangles, fog 0\n"),
             std::string::npos)
       << r.out;
   const std::string f120 = "frame 120 at field " + std::to_string(FieldOf(r.out, 120));
-  EXPECT_NE(r.out.find(f120 + ", sector 19, 15 visible, 40 groups, 360 figure triangles, fog 1\n"),
+  EXPECT_NE(r.out.find(f120 + ", sector 19, 15 visible, 41 groups, 360 figure triangles, fog 1\n"),
             std::string::npos)
       << "the far edge's fog";
   const std::string f540 = "frame 540 at field " + std::to_string(FieldOf(r.out, 540));
   EXPECT_NE(
       r.out.find(f540 +
-                 ", sector 24, 15 visible, 42 groups, 0 figure triangles, fog 1 over the sky"),
+                 ", sector 24, 15 visible, 43 groups, 0 figure triangles, fog 1 over the sky"),
       std::string::npos);
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
@@ -260,6 +261,39 @@ TEST(TruckProbeBoot, TheMoverAheadLaysAFadingFlameTrail)
   std::vector<uint32_t> px;
   ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
   EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/engine/golden/trail_flame.png", w, h, px,
+                                   {.alpha = false}),
+            "");
+}
+
+// The marker 20 ft ahead casts its shadow as a truck does: every frame the road's triangles
+// under it take shadow triangles, drawn as a soft dark disc at the marker's foot (golden).
+TEST(TruckProbeBoot, TheMarkerAheadCastsItsShadowOnTheRoad)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "shadow";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bootrun::Boot b;
+  b.disc = "klvrn_vx";
+  b.args = "-at 30 -nodust";
+  b.frames = 130;
+  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
+  const bootrun::Result r = bootrun::Run(b);
+  for (int frame : {0, 30, 60})
+  {
+    const std::string key = "klvrn: frame " + std::to_string(frame) + " marker at ";
+    const size_t at = r.out.find(key);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t count = r.out.find(", ", at + key.size());
+    ASSERT_NE(count, std::string::npos) << r.out;
+    EXPECT_GT(std::atoi(r.out.c_str() + count + 2), 0) << r.out.substr(at, 80);
+  }
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", 61, 61);
+  ASSERT_FALSE(shot.empty()) << "no frame at field 61";
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/engine/golden/shadow_marker.png", w, h, px,
                                    {.alpha = false}),
             "");
 }

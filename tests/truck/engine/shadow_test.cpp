@@ -13,6 +13,7 @@
 
 #include "tests/truck/engine/draw_fixture.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/mstack.h"
 #include "truck/engine/path.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/worldob.h"
@@ -272,6 +273,34 @@ TEST_F(TruckShadow, BuffersAreSharedByTextureAndFlushEverySixtySixTriangles)
   shadow_FlushBuffers(1, -1);
   EXPECT_NE(buffer->currentArea, first);
   EXPECT_TRUE(Vertices().empty());
+}
+
+// The shadow packets hold world positions: their deferred draw maps them by the view's world
+// to camera entry (drawn through the identity they landed far off the screen), blended, unlit.
+TEST_F(TruckShadow, TheDeferredDrawMapsWorldPositionsByTheView)
+{
+  static View view;
+  truck_support::LookAt(&view, 30, 8, -20, 0, 0, 10);
+  ASSERT_NE(Create(&s_owner), nullptr);
+  Receive(&s_part, {Triangle(0, {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}})});
+  const uint32_t from = dmaPktCount();
+  shadow_FlushBuffers(1, -1);
+  const std::vector<uint32_t> w = truck_test::PacketWords(from);
+  // Past the texture's GIF pieces (by their DMA tags' counts) to the upload's call tag.
+  size_t call = 0;
+  while (call < w.size() && (w[call] >> 28 & 7) != 5)
+    call += 4 * ((w[call] >> 28 & 7) == 1 ? 1 + (w[call] & 0xFFFF) : 1);
+  ASSERT_LT(call + 60, w.size()) << "no draw of the shadow packet";
+  const Xform& v = mstack_View[0];
+  for (int row = 0; row < 4; ++row)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_FLOAT_EQ(truck_test::AsFloat(w[call + 4 + 4 * row + i]),
+                      row < 3 ? v.mtx[3 * row + i] : v.trans[i])
+          << row << " " << i;
+  EXPECT_EQ(w[call + 21], 1u) << "blended by the texture's alpha";
+  EXPECT_EQ(w[call + 22], 3u) << "marked as a part packet";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(truck_test::AsFloat(w[call + 56 + i]), 0.0f) << "no ambient: black";
 }
 
 TEST_F(TruckShadow, ARoadUnderTheOwnerHidesItsShadowFromTheMeshBeneath)

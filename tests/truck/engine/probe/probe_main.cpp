@@ -11,8 +11,8 @@
 //   "-path") shows the track path's sector under it, the distance to go and how far across the
 //   road; SQUARE throws a spark shower at the nearest wall. The track's emitters (a fountain,
 //   smoke, a fire, chips, leaves) run while their sectors are drawn, and a mover ahead kicks
-//   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it. With
-//   "-shadow" a marker 20 ft ahead casts its shadow on the road.
+//   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it. A marker
+//   20 ft ahead, as a truck would, casts its shadow on the road.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -514,7 +514,7 @@ bool StepClear(Flight& f, float x, float z)
 }
 
 // The marker 20 ft ahead of the camera on the ground, turned with it, and its shadow (the
-// trucks' will be made the same way): the shadow square's 8 ft across the texture.
+// trucks' will be made the same way): the shadow's 100 ft square spans its texture once.
 WorldOb g_marker;
 ShadowRecord* g_markerShadow = nullptr;
 
@@ -527,7 +527,7 @@ void MakeMarker()
   g_marker.mesh = mesh;
   std::memcpy(g_marker.localSphere, mesh->bounds.centre, 12);
   g_marker.localSphere[3] = mesh->bounds.radius;
-  g_markerShadow = shadow_Create(&g_marker, "TSHADOWMRK0", 32.0f, 32.0f, 128.0f, 128.0f);
+  g_markerShadow = shadow_Create(&g_marker, "TSHADOWMRK0", 2.56f, 2.56f, 128.0f, 128.0f);
 }
 
 void PlaceMarker(const Flight& f, float dx, float dz)
@@ -743,9 +743,8 @@ int main(int argc, char** argv)
   // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
   // makes frame 30 finish three fields late, "-at PLACE" starts the flight at that place,
   // "-ahead FT" puts the mover that far ahead (a trail far enough out merges its segments),
-  // "-nodust" has it kick up none, "-shadow" sets the marker with its shadow ahead.
-  bool shot = false, late = false, track = true, showPath = false, trail = false, dust = true,
-       marker = false;
+  // "-nodust" has it kick up none.
+  bool shot = false, late = false, track = true, showPath = false, trail = false, dust = true;
   float start = 18.0f, ahead = 25.0f;
   for (int i = 1; i < argc; ++i)
   {
@@ -759,7 +758,6 @@ int main(int argc, char** argv)
     showPath = showPath || std::strcmp(argv[i], "-path") == 0;
     trail = trail || std::strcmp(argv[i], "-trail") == 0;
     dust = dust && std::strcmp(argv[i], "-nodust") != 0;
-    marker = marker || std::strcmp(argv[i], "-shadow") == 0;
   }
   StartConsole(argc, argv);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
@@ -812,7 +810,7 @@ int main(int argc, char** argv)
   shadow_ModuleInit();
   shadow_ModuleReset();
   sky_SpecialMesh = static_cast<Mesh*>(sector_World());
-  if (flight.loaded && marker)
+  if (flight.loaded)
     MakeMarker();
   PlaceAt(flight, start);
   worldcoll_SetMaxClass(CLASS_LAST);
