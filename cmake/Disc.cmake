@@ -23,6 +23,13 @@
 #   "twwopti_z20", and the title and pause pictures, made by tools/mkzelvodata (target
 #   zelvo_data). The image alone is ${CONSOLE_ZELVO_DATA_IMAGE}.
 #
+# console_truck_data(DISC name [BASE])
+#   Puts the truck racer's demo archive KELVRIN.GDF on the disc as "VXGDF/KELVRIN.GDF": "gd3.r2",
+#   every entry's own file and the textures' pictures, made by tools/mktruckdata (target
+#   truck_data), with the engine probe's recorded loading order "cddata\\track_00.lin"; BASE
+#   puts the archive without it (target truck_data_base), which the recording run reads. The
+#   archives alone are ${CONSOLE_TRUCK_DATA_ARCHIVE} and ${CONSOLE_TRUCK_BASE_ARCHIVE}.
+#
 # For every disc, the target disc_<name> (part of the default build) writes the manifest
 # ${CMAKE_BINARY_DIR}/discs/<name>.manifest at generate time and lays out the folder
 # ${CMAKE_BINARY_DIR}/discs/<name>/ with mkdisc at build time.
@@ -127,11 +134,18 @@ endfunction()
 
 set(CONSOLE_TRUCK_DATA_DIR ${CMAKE_BINARY_DIR}/truckdata)
 set(CONSOLE_TRUCK_DATA_ARCHIVE ${CONSOLE_TRUCK_DATA_DIR}/KELVRIN.GDF)
+set(CONSOLE_TRUCK_BASE_ARCHIVE ${CONSOLE_TRUCK_DATA_DIR}/base/KELVRIN.GDF)
+set(CONSOLE_TRUCK_LINS_DIR ${CONSOLE_TRUCK_DATA_DIR}/lins)
 
 function(console_truck_data)
-  cmake_parse_arguments(PARSE_ARGV 0 T "" "DISC" "")
-  _console_data_image(console_truck_data "${T_DISC}" VXGDF/KELVRIN.GDF
-    ${CONSOLE_TRUCK_DATA_ARCHIVE} truck_data)
+  cmake_parse_arguments(PARSE_ARGV 0 T "BASE" "DISC" "")
+  if(T_BASE)
+    _console_data_image(console_truck_data "${T_DISC}" VXGDF/KELVRIN.GDF
+      ${CONSOLE_TRUCK_BASE_ARCHIVE} truck_data_base)
+  else()
+    _console_data_image(console_truck_data "${T_DISC}" VXGDF/KELVRIN.GDF
+      ${CONSOLE_TRUCK_DATA_ARCHIVE} truck_data)
+  endif()
 endfunction()
 
 # Runs once the whole project is read, when every area has added its files.

@@ -59,6 +59,28 @@ bool LinerServes()
   return GSettings.bLinearLoad && !sysfile_IsDirect();
 }
 
+struct Recording
+{
+  int fd = -1;
+  int32_t bytes = 0;
+};
+Recording s_record;
+int32_t s_linerDelivered = 0;
+
+void Record(const void* buffer, int32_t got)
+{
+  if (s_record.fd < 0 || sysfile_IsDirect() || got <= 0)
+    return;
+  if (ee::FioWrite(s_record.fd, buffer, got) == got)
+    s_record.bytes += got;
+  else
+  {
+    std::printf("liner recording: a write failed; the recording stops\n");
+    ee::FioClose(s_record.fd);
+    s_record.fd = -1;
+  }
+}
+
 int32_t OpenFile(const char* name, int)
 {
   std::snprintf(s_path, sizeof(s_path), GSettings.bCd ? "cdrom0:%s" : "host0:%s", name);
@@ -160,12 +182,57 @@ int32_t ps2FileRead(int slot, void* buffer, int32_t count)
 {
 #if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
   if (slot == PS2_FILE_LINER_SLOT)
-    return eeLinerRead(buffer, count);
-#endif
+  {
+    const int32_t got = eeLinerRead(buffer, count);
+    s_linerDelivered += got > 0 ? got : 0;
+    return got;
+  }
+  if (!SlotOpen(slot))
+    return 0;
+  const int32_t got = ReadFile(s_slot[slot].handle, buffer, count);
+  Record(buffer, got);
+  return got;
+#else
   if (!SlotOpen(slot))
     return 0;
   return ReadFile(s_slot[slot].handle, buffer, count);
+#endif
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+bool ps2LinerRecordOpen(const char* name)
+{
+  ps2LinerRecordClose();
+  std::snprintf(s_path, sizeof(s_path), "host0:%s", name);
+  s_record.fd = ee::FioOpen(s_path, ee::FIO_WRONLY | ee::FIO_CREAT | ee::FIO_TRUNC);
+  s_record.bytes = 0;
+  if (s_record.fd >= 0)
+    return true;
+  s_record.fd = -1;
+  std::printf("failed to open lin: %s\n", name);
+  return false;
+}
+
+int32_t ps2LinerRecordClose()
+{
+  if (s_record.fd >= 0)
+    ee::FioClose(s_record.fd);
+  s_record.fd = -1;
+  return s_record.bytes;
+}
+
+bool sysfile_Recording()
+{
+  return s_record.fd >= 0 && !sysfile_IsDirect();
+}
+
+int32_t ps2LinerTakeDelivered()
+{
+  const int32_t n = s_linerDelivered;
+  s_linerDelivered = 0;
+  return n;
+}
+#endif
 
 #if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
 bool sysfile_ShortCut()

@@ -42,6 +42,19 @@ int32_t sysfile_Seek(int slot, int32_t offset, int32_t whence);
 int32_t sysfile_Tell(int slot);
 // The size taken when the file was opened.
 int32_t sysfile_GetSize(int slot);
+// The recording side of linear loading ("-sle"), ours: from ps2LinerRecordOpen to
+// ps2LinerRecordClose every byte the file layer delivers outside a direct-access phase is
+// appended, in read order, to the host file "host0:NAME", which packed as "cddata\NAME" is the
+// liner a replay reads back. False (with a message) when the host file cannot be created.
+bool ps2LinerRecordOpen(const char* name);
+// The bytes recorded; the file is closed.
+int32_t ps2LinerRecordClose();
+// True while recording outside a direct-access phase: readers take the paths a replay takes
+// (no read-ahead windows, no whole-file short cuts), so the liner holds exactly the reads the
+// replay will make.
+bool sysfile_Recording();
+// The bytes the liner has delivered since the last call (replay's count for the game flow).
+int32_t ps2LinerTakeDelivered();
 #endif
 
 // Loads a picture file whole: header receives the first 28 bytes of its 64-byte header; the

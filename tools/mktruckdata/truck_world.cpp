@@ -120,6 +120,10 @@ void MainPictures(std::vector<mkgdf::Input>* pictures)
       pictures->push_back({"ps2data\\textures\\" + name + ".tps", bytes});
   };
   add("WHITE000000", picture(16, 16, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; }), false);
+  // The texture manager's placeholder "tdummyTex10" is loaded by name as every texture is: its
+  // picture, opaque red at the port table's smallest size. A load that finds no file reads
+  // nothing, which a replayed loading order cannot tell from a file that is there.
+  add("tdummyTex10", picture(8, 8, [](uint32_t, uint32_t) { return 0xFF0000FFu; }), false);
   // The selection bar: a soft amber band, fading at its ends.
   add("opbar",
       picture(256, 64,

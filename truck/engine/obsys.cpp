@@ -202,11 +202,12 @@ enum class Whole
 };
 
 // Reads the only entry on the list whole into scratch when its file is read directly anyway:
-// outside the recorded loading order, a data entry (not a texture, not a deferred model).
+// outside the recorded loading order (replayed or being recorded), a data entry (not a
+// texture, not a deferred model).
 Whole ReadWhole(const LoadList& list, const LoadListEntry& e, const R2EntryInfo& info)
 {
-  if (list.count != 1 || (e.flags & LOAD_TEXTURE) || sysfile_ShortCut() || info.name[0] == 'F' ||
-      info.name[0] == 'f' || r2_EntrySize(&info) > Scratch(list))
+  if (list.count != 1 || (e.flags & LOAD_TEXTURE) || sysfile_ShortCut() || sysfile_Recording() ||
+      info.name[0] == 'F' || info.name[0] == 'f' || r2_EntrySize(&info) > Scratch(list))
     return Whole::NotRead;
   uint8_t* at = LowEnd();
   if (!ReadEntryFile(R2_PIECE_FOLDER, info.name, at, r2_EntrySize(&info)))

@@ -164,6 +164,9 @@ bool r2_Read(void* dest, uint32_t n, int32_t offset)
     return false;
   if (sysfile_ShortCut() || offset < 0)
     return file_Read(dest, 1, n, s_r2.file) == static_cast<int32_t>(n);
+  // A recording holds what the replay will read: these n bytes, not a window around them.
+  if (sysfile_Recording())
+    return r2_Seek(offset) && file_Read(dest, 1, n, s_r2.file) == static_cast<int32_t>(n);
   // Small reads at given places (the reference lists) come through a window of the file:
   // loads take their entries' references from places close together, and each request to the
   // driver costs more than the bytes it carries.

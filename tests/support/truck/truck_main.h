@@ -26,3 +26,27 @@ void ResetModules();
 
 // The game flow's GAME module start-up: sets the rigid bodies' rest threshold to 0.0833^2.
 int game_ModuleInit();
+
+namespace truck_support
+{
+// The game flow's loading phase over the file layer's linear loading, main's until the game
+// flow lands. Under "-sle" the phase's reads are recorded into the host file NAME; under "-ll"
+// they are replayed from the archive's liner "cddata\NAME"; otherwise, or when the liner does
+// not open ("failed to open lin: NAME"), the phase reads its files as a direct-access phase.
+enum class LoadingPhase
+{
+  Direct,
+  Replay,
+  Record,
+};
+LoadingPhase BeginLoadingPhase(const char* name);
+struct LoadingPhaseEnd
+{
+  LoadingPhase kind;
+  int32_t bytes; // replayed or recorded
+  int32_t left;  // a replay's liner bytes the phase did not read: a stale recording when not 0
+};
+// Ends the phase. Whatever it was, later reads come from the archive (a direct-access phase
+// for the rest of the run): no later phase is recorded.
+LoadingPhaseEnd EndLoadingPhase();
+} // namespace truck_support

@@ -89,6 +89,11 @@ bool sysfile_ShortCut()
   return false;
 }
 
+bool sysfile_Recording()
+{
+  return false;
+}
+
 int32_t sysfile_Seek(int slot, int32_t offset, int32_t whence)
 {
   Open* o = Slot(slot);

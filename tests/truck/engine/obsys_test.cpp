@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include <unistd.h>
+
+#include "console/base/settings.h"
+#include "port/bgm_rpc_ee.h"
 #include "port/ps2File.h"
 #include "port/texture.h"
 #include "tests/support/truck/truck_track.h"
@@ -339,14 +346,26 @@ TEST(TruckObsys, RecordLoadReadsAndReleasesTheObject)
   EXPECT_EQ(obsys_FindLoaded("D_SKYDEFS01"), kept) << "loaded before, still loaded after";
 }
 
-TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
+// What a load of GTRUCK_LOD1 reads, in order: the header, the directory, the mesh's
+// references in gd3.r2, its texture's file and picture, its own file; the archive's files and
+// the world beside it.
+struct LodLoad
 {
-  // What a load of GTRUCK_LOD1 reads, in order: the header, the directory, the mesh's
-  // references in gd3.r2, its texture's file and picture, its own file.
-  std::vector<mkgdf::Input> files = DemoPictures();
+  std::vector<mkgdf::Input> files;
+  std::vector<Entry> world;
+  mkgdf::Bytes liner;
+  size_t lod = 0;
+};
+
+LodLoad LodLoadReads()
+{
+  LodLoad out;
+  std::vector<mkgdf::Input>& files = out.files;
+  files = DemoPictures();
   std::string error;
-  const std::vector<Entry> world = Demo();
-  ASSERT_TRUE(truckworld::Files(world, &files, &error));
+  out.world = Demo();
+  const std::vector<Entry>& world = out.world;
+  EXPECT_TRUE(truckworld::Files(world, &files, &error)) << error;
   auto file = [&](const std::string& name) -> const mkgdf::Bytes&
   {
     for (const mkgdf::Input& f : files)
@@ -356,7 +375,8 @@ TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
     return files[0].bytes;
   };
   const mkgdf::Bytes& r2 = file("gd3.r2");
-  mkgdf::Bytes liner(r2.begin(), r2.begin() + 136);
+  mkgdf::Bytes& liner = out.liner;
+  liner.assign(r2.begin(), r2.begin() + 136);
   liner.insert(liner.end(), r2.begin() + 0x200000, r2.begin() + 0x200000 + 76 * world.size());
   const std::vector<uint32_t> offsets = r2build::RecordOffsets(
       [&]
@@ -367,7 +387,7 @@ TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
         return inFile;
       }(),
       {});
-  size_t lod = 0;
+  size_t& lod = out.lod;
   while (world[lod].name != "GTRUCK_LOD1")
     ++lod;
   const size_t refs = offsets[lod] + 8 + world[lod].data.size();
@@ -378,7 +398,16 @@ TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
   liner.insert(liner.end(), picture.begin(), picture.end());
   const mkgdf::Bytes& mesh = file("r2piece\\GTRUCK_LOD1");
   liner.insert(liner.end(), mesh.begin(), mesh.end());
-  files.push_back({"cddata\\replay.lin", liner});
+  return out;
+}
+
+TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
+{
+  LodLoad load = LodLoadReads();
+  std::vector<mkgdf::Input>& files = load.files;
+  const std::vector<Entry>& world = load.world;
+  const size_t lod = load.lod;
+  files.push_back({"cddata\\replay.lin", load.liner});
   ASSERT_TRUE(truck_support::BootArchive("replay", files));
   sys_Shutdown();
   ASSERT_EQ(truck_support::StartEngine(), 1);
@@ -389,6 +418,38 @@ TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
   truck_support::StopReplay();
   ASSERT_NE(got, nullptr) << truck_support::TakeDebugLog();
   EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(got) + 28, world[lod].data.data() + 28, 200), 0);
+  EXPECT_EQ(Word(got, 20), Addr(tex_Find("TROAD_MUDBA")));
+  EXPECT_EQ(Word(got, 24), Addr(got) + 24);
+}
+
+// The recording side: the same load read from the files while recording writes exactly those
+// reads, in that order (a window of the world file or a whole-file read would add bytes the
+// replay never asks for), and the load itself comes out as the replay's.
+TEST(TruckObsys, RecordingALoadWritesTheReadsItsReplayMakes)
+{
+  const LodLoad load = LodLoadReads();
+  ASSERT_TRUE(truck_support::BootArchive("record", load.files));
+  sys_Shutdown();
+  ASSERT_EQ(truck_support::StartEngine(), 1);
+  const std::filesystem::path host =
+      std::filesystem::temp_directory_path() / ("truck_record_" + std::to_string(getpid()));
+  std::filesystem::create_directories(host);
+  console::SetSetting("CONSOLE_HOST_ROOT", host.string());
+  ASSERT_TRUE(ps2LinerRecordOpen("record.lin"));
+  EXPECT_EQ(r2_Open("gd3.r2"), 0) << truck_support::TakeDebugLog();
+  void* got = obsys_Load("GTRUCK_LOD1");
+  // A direct-access phase inside the recording is not recorded.
+  sysfile_BeginDirect();
+  EXPECT_NE(obsys_LoadFresh("GTRUCK_LOD1"), nullptr);
+  sysfile_EndDirect();
+  const int32_t bytes = ps2LinerRecordClose();
+  ASSERT_NE(got, nullptr) << truck_support::TakeDebugLog();
+  std::ifstream in(host / "record.lin", std::ios::binary);
+  const mkgdf::Bytes recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::filesystem::remove_all(host);
+  EXPECT_EQ(bytes, static_cast<int32_t>(recorded.size()));
+  EXPECT_EQ(recorded.size(), load.liner.size());
+  EXPECT_TRUE(recorded == load.liner);
   EXPECT_EQ(Word(got, 20), Addr(tex_Find("TROAD_MUDBA")));
   EXPECT_EQ(Word(got, 24), Addr(got) + 24);
 }

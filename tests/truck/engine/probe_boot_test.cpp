@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,12 @@
 namespace
 {
 namespace fs = std::filesystem;
+
+std::vector<uint8_t> HostBytes(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The field at which the probe reports frame n ("klvrn: frame N at field F, ..."), -1 if none.
 long FieldOf(const std::string& out, int frame)
@@ -365,6 +373,15 @@ TEST(TruckProbeBoot, TheLaunchersTruckEntryStartsTheProbeAndStartComesBack)
                                  "klvrn: back to the launcher", "hub: menu ready"});
   EXPECT_EQ(r.out.find("This game is not on the disc."), std::string::npos);
   EXPECT_EQ(r.out.find("the track did not load"), std::string::npos);
+  // Its load replayed from the disc's recorded loading order, every byte of it and no more.
+  const std::vector<uint8_t> liner = HostBytes(TRUCK_LINER);
+  ASSERT_FALSE(liner.empty()) << TRUCK_LINER;
+  EXPECT_NE(r.out.find("klvrn: the load replayed " + std::to_string(liner.size()) +
+                       " bytes of track_00.lin, 0 left over\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("failed to open lin"), std::string::npos);
+  EXPECT_EQ(r.out.find("Read less data"), std::string::npos);
   EXPECT_EQ(r.out.find("the engine did not start"), std::string::npos);
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << "the options came back";
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
@@ -377,6 +394,29 @@ TEST(TruckProbeBoot, TheLaunchersTruckEntryStartsTheProbeAndStartComesBack)
   const auto lit =
       std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
   EXPECT_GT(lit, static_cast<long>(px.size() / 3)) << shot;
+}
+
+// The recorded loading order on the demo disc is the probe's own: recorded again from the
+// probe's disc ("-sle", as the build's recording run does), it comes out byte for byte.
+TEST(TruckProbeBoot, TheDemoDiscsLoadingOrderIsWhatTheProbeRecordsNow)
+{
+  const fs::path host = fs::path(PNG_DIR).parent_path() / "truck_probe_record";
+  fs::remove_all(host);
+  fs::create_directories(host);
+  const bootrun::Result r = bootrun::Run({.disc = "klvrn_vx",
+                                          .args = "-sle",
+                                          .frames = 100,
+                                          .env = "CONSOLE_HOST_ROOT=" + host.string()});
+  const std::vector<uint8_t> recorded = HostBytes(host / "track_00.lin");
+  ASSERT_FALSE(recorded.empty()) << r.out;
+  EXPECT_NE(r.out.find("klvrn: the load recorded " + std::to_string(recorded.size()) +
+                       " bytes into track_00.lin\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(recorded == HostBytes(TRUCK_LINER))
+      << "the liner packed on the demo disc is stale: " << recorded.size() << " bytes now, "
+      << HostBytes(TRUCK_LINER).size() << " packed";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 }
 
 long Reported(const std::string& out, const std::string& what, int frame)

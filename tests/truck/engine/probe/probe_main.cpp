@@ -84,6 +84,8 @@ constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RI
 constexpr uint32_t PAD_START = 0x0800, PAD_CROSS = 0x0040, PAD_SQUARE = 0x0080, PAD_R1 = 0x0008;
 constexpr uint32_t PAD_TRIANGLE = 0x0010, PAD_CIRCLE = 0x0020;
 constexpr int CYCLE = 240;
+// The recorded loading order of the probe's load, "cddata\track_00.lin" in the archive.
+constexpr const char* LINER_NAME = "track_00.lin";
 constexpr float TILE = 250.0f; // feet
 constexpr int TILES = 32;
 
@@ -93,8 +95,6 @@ void StartConsole(int argc, char** argv)
 {
   ee::InitKernel();
   ps2ParseArgs(argc, argv);
-  // The demo archive carries no recorded loading order: files are read as they are asked for.
-  GSettings.bLinearLoad = 0;
   const int fromDisc = GSettings.bCd;
   ps2RebootIop("ioprp280.img", fromDisc);
   for (const char* module : {"sio2man.irx", "mtapman.irx", "padman.irx", "libsd.irx", "sdrdrv.irx",
@@ -760,6 +760,10 @@ int main(int argc, char** argv)
     dust = dust && std::strcmp(argv[i], "-nodust") != 0;
   }
   StartConsole(argc, argv);
+  // Everything the probe loads, from the engine's start to the track, is one loading phase: its
+  // reads replayed from the recorded loading order under "-ll", recorded under "-sle" (the
+  // build's recording run), else read from the files.
+  const truck_support::LoadingPhase phase = truck_support::BeginLoadingPhase(LINER_NAME);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
   {
     std::printf("klvrn: the engine did not start\n");
@@ -805,6 +809,13 @@ int main(int argc, char** argv)
     track = false;
   }
   g_flameTrail.texture = static_cast<TmuTexture*>(obsys_Load(g_flameTrail.textureName));
+  const truck_support::LoadingPhaseEnd loaded = truck_support::EndLoadingPhase();
+  if (phase == truck_support::LoadingPhase::Replay)
+    std::printf("klvrn: the load replayed %d bytes of %s, %d left over%s\n", loaded.bytes,
+                LINER_NAME, loaded.left, loaded.left != 0 ? ": a stale recording" : "");
+  else if (phase == truck_support::LoadingPhase::Record)
+    std::printf("klvrn: the load recorded %d bytes into %s\n", loaded.bytes, LINER_NAME);
+  std::fflush(stdout);
   // The game flow's part: the shadow module's start and reset, and the sky set-up naming the
   // world record as the mesh whose sector draws receive shadows.
   shadow_ModuleInit();
