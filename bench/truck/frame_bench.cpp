@@ -9,7 +9,7 @@
 // The frame needs 1,500 x 29 + 2,000 x 11 = 65,500 quadwords, more than one packet's 57,344: the
 // mesh draws and the immediate triangles go as two packets.
 //
-// BM_TruckWorldFrame: one frame of the world draw on the demo track (HDEMOLOOP00) from its
+// BM_TruckWorldFrame: one frame of the world draw on the demo track (HMTTUNNELH0) from its
 // busiest sector (the most terrain triangles in its visible list), the same two figures
 // (goal: the main processor's side under 2 ms), and the track's load through the object system
 // and the sector cache beside them.
@@ -254,7 +254,7 @@ void BM_TruckWorldFrame(benchmark::State& state)
   if (sector_Track == nullptr)
   {
     const auto t = Clock::now();
-    if (truck_support::LoadTrackObject("HDEMOLOOP00") == nullptr)
+    if (truck_support::LoadTrackObject(truckworld::DEMO_TRACK) == nullptr)
     {
       state.SkipWithError("the demo track did not load");
       return;

@@ -255,6 +255,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   for (int i = 0; i < R2_PATCHED_ENTRIES; ++i)
   {
     const char* name = r2_PatchedName(i);
+    if (std::strcmp(name, DEMO_TRACK) == 0)
+      continue;
     const uint32_t size = 608 + r2_PatchedBytes(name);
     w.push_back(DataEntry(name, size,
                           {{"", 0}, {"GTRUCK_BODY", 12}, {"FDEMOTREES0", 16}, {"ABANNER_ARM", 20}},
@@ -264,10 +266,13 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   w.push_back(Entry{"HLOOPTRACK0", mktrucktrack::Build(mktrucktrack::LoopFixture()), {}});
   // The demo track the engine probe flies round, and the beacon its instances carry: a post with
   // a red lamp at its top (a light definition that lights the post too and glows).
-  // The demo track defers the figure model too (its build lands in the word at 504).
+  // The demo track defers the figure model too (its build lands in the word at 504). It is
+  // track 0's object, a patched entry: its last bytes (nothing the track's words name) and its
+  // references are in its own file only, gd3.r2 holding it at the size before the patch.
   std::vector<std::pair<std::string, uint32_t>> named;
   Entry demo{
-      "HDEMOLOOP00", mktrucktrack::Build(mktrucktrack::DemoLoop(), &named), {{"FDEMOTREES0", 504}}};
+      DEMO_TRACK, mktrucktrack::Build(mktrucktrack::DemoLoop(), &named), {{"FDEMOTREES0", 504}}};
+  demo.data.resize(demo.data.size() + r2_PatchedBytes(DEMO_TRACK));
   for (const auto& [name, at] : named)
     demo.refs.push_back({name, at});
   w.push_back(demo);

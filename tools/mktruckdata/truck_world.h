@@ -31,6 +31,8 @@ uint32_t CheckValue(const std::vector<Entry>& entries);
 // Every file of the world, for the archive: gd3.r2 and the entries' files (patched entries'
 // data as given, the world file holding them shorter by PatchedBytes).
 bool Files(const std::vector<Entry>& entries, std::vector<mkgdf::Input>* out, std::string* error);
+// The demo track the engine probe flies round: track 0's object, one of the patched entries.
+constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
 // The demo world's entries and pictures.
 std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures);
 // The pictures main loads at start-up (the white texture, the menu bar, the controller layouts,

@@ -182,7 +182,7 @@ TEST(TruckObsys, CodesCardNamesSkipsAndTheDeferredObject)
   EXPECT_EQ(refused, 5u) << log;
   // An 'H' object: its mesh prepared at 556 and the deferred 'F' object built into 504.
   const Ends before = Now();
-  void* h = obsys_Load("HMTTUNNELH0");
+  void* h = obsys_Load("HMTTUNNELH1");
   ASSERT_NE(h, nullptr) << truck_support::TakeDebugLog();
   EXPECT_NE(Word(h, 504), 0u);
   EXPECT_EQ(console::ee::HostPtr<void>(Word(h, 504)), figure_Current()) << "the figure model";

@@ -2,6 +2,7 @@
 // value, refused headers, names found ignoring case) and mkrecord's text form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,8 +54,15 @@ TEST(TruckTools, Dumpr2ShowsPatchedSizesAndTheCheckValue)
       RunTool(std::string(DUMPR2) + " --truck " + path.string() + " hmttunnelh0", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("HMTTUNNELH0 "), std::string::npos) << out;
-  EXPECT_NE(out.find("size      644 refs 4 (+36 from r2piece\\HMTTUNNELH0)"), std::string::npos)
-      << out;
+  // The demo track, a patched entry: its size with the 36 bytes its piece file adds.
+  const std::vector<truckworld::Entry> demo = truckworld::DemoWorld(nullptr);
+  const auto track = std::find_if(
+      demo.begin(), demo.end(), [](const truckworld::Entry& e) { return e.name == "HMTTUNNELH0"; });
+  ASSERT_NE(track, demo.end());
+  char size[96];
+  std::snprintf(size, sizeof(size), "size %8zu refs %zu (+36 from r2piece\\HMTTUNNELH0)",
+                track->data.size(), track->refs.size());
+  EXPECT_NE(out.find(size), std::string::npos) << out;
   char check[64];
   std::snprintf(check, sizeof(check), "check value 0x%08X",
                 truckworld::CheckValue(truckworld::DemoWorld(nullptr)));

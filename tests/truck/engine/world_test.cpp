@@ -21,15 +21,15 @@ TEST(TruckWorld, PatchedSizesCheckValueAndLookUps)
   EXPECT_EQ(r2_UsedEntries(), world.size());
   EXPECT_EQ(r2_GetCheckValue(), truckworld::CheckValue(world));
   R2EntryInfo info;
-  r2_GetEntryInfo(r2_FindEntry("hmttunnelh0"), &info);
-  EXPECT_STREQ(info.name, "HMTTUNNELH0") << "lower-case names are found";
+  r2_GetEntryInfo(r2_FindEntry("hmttunnelh1"), &info);
+  EXPECT_STREQ(info.name, "HMTTUNNELH1") << "lower-case names are found";
   EXPECT_EQ(info.size, 608u + 36) << "the patched size";
   EXPECT_EQ(r2_EntryAt(static_cast<int32_t>(r2_UsedEntries())), nullptr);
   EXPECT_NE(r2_EntryAt(static_cast<int32_t>(r2_UsedEntries()) - 1), nullptr);
   EXPECT_EQ(r2_FindEntryIndex("NOSUCHENTRY"), -1);
   EXPECT_EQ(r2_FindEntryIndex("SHORT"), -1);
   // The references of a patched entry come from its piece file, the others' from gd3.r2.
-  for (const char* name : {"HMTTUNNELH0", "GTRUCK_BODY"})
+  for (const char* name : {"HMTTUNNELH1", "GTRUCK_BODY"})
   {
     const R2IndexRecord* rec = r2_FindEntry(name);
     R2Reference refs[8];

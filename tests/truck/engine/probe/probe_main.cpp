@@ -86,6 +86,8 @@ constexpr uint32_t PAD_TRIANGLE = 0x0010, PAD_CIRCLE = 0x0020;
 constexpr int CYCLE = 240;
 // The recorded loading order of the probe's load, "cddata\track_00.lin" in the archive.
 constexpr const char* LINER_NAME = "track_00.lin";
+// Track 0's object, the demo track.
+constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
 constexpr float TILE = 250.0f; // feet
 constexpr int TILES = 32;
 
@@ -802,7 +804,7 @@ int main(int argc, char** argv)
   // The demo track from the demo world, as the track loader will read it.
   for (truck_support::ObjectClass& c : truck_support::g_objectClasses)
     c.init = InitBeacon;
-  flight.loaded = truck_support::LoadTrackObject("HDEMOLOOP00") != nullptr;
+  flight.loaded = truck_support::LoadTrackObject(DEMO_TRACK) != nullptr;
   if (!flight.loaded)
   {
     std::printf("klvrn: the track did not load\n");
