@@ -431,6 +431,43 @@ TEST(BoatPath, StuckAndLostBoatsPutBack)
   EXPECT_EQ(drone->worldOb->orient.pos[0], -30.0f);
 }
 
+TEST(BoatPath, ACapsizedBoatInTheWaterIsPutBackAtOnce)
+{
+  // Capsized and wet: put back in that frame, a human without a request too, unless it has
+  // finished. Capsized on something dry it runs the stuck test like any other boat (still and
+  // not colliding: not stuck, left where it is).
+  struct Case
+  {
+    uint32_t status;
+    float finishTime;
+    bool putBack;
+  };
+  const Case cases[] = {{PHYS_STATUS_CAPSIZED | 0x4, 0.0f, true},
+                        {PHYS_STATUS_CAPSIZED | 0x2, 0.0f, false},
+                        {PHYS_STATUS_CAPSIZED | 0x4, 95.5f, false},
+                        {0x4, 0.0f, false}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.status);
+    Start();
+    boat_game::SetupGame({0});
+    boat_game::StartRace();
+    Built b = ForkCourse();
+    path_FindTrackEnd(b.sectors, b.count, nullptr);
+    path_InitRacers();
+    race_State.phase = 3;
+    RacerRecord* human = &racer_Table[0];
+    Put(human, 0, 450);
+    human->physBoat.path.sector = &b.sectors[5];
+    std::memcpy(human->physBoat.path.checkPosition, human->worldOb->orient.pos, 12);
+    human->finishTime = c.finishTime;
+    human->physBoat.status = c.status;
+    path_UpdateRacer(human);
+    EXPECT_EQ(human->worldOb->orient.pos[2], c.putBack ? 405.0f : 450.0f);
+    EXPECT_EQ(human->physBoat.path.justPlaced, c.putBack ? 1u : 0u);
+  }
+}
+
 TEST(BoatPath, CirclingPatterns)
 {
   PathCircler c{};

@@ -407,3 +407,54 @@ TEST(BoatStepOnWater, ShadowHiddenWithTheBoat)
     shadow_Free(boat->shadow.get());
   }
 }
+
+TEST(BoatStepOnWater, AnUpturnedHullSinksUntilItsTestPointsAreWet)
+{
+  // The race puts a boat back only when it is capsized and wet. A boat upside down has its test
+  // points above its origin, out of the water while it floats: with no buoyancy it settles
+  // until they are under, so every generated hull with its own data reads both within the
+  // capsize delay and a second, and stays so.
+  for (int k = 0; k < 13; ++k)
+  {
+    SCOPED_TRACE(k);
+    Start(1.0f / 64);
+    physdata_MakeDefaultRecord(s_data, k);
+    PhysBoat* boat = AddBoat(0, PHYS_CTRL_HUMAN);
+    const boatassets::HullShape& shape = boatassets::Shapes()[static_cast<size_t>(k)];
+    const auto pts = boatassets::TestPoints(shape);
+    auto* p = static_cast<float*>(level_AllocClear(pts.size() * 3 * sizeof(float)));
+    for (size_t i = 0; i < pts.size(); ++i)
+      std::memcpy(p + 3 * i, pts[i].data(), 3 * sizeof(float));
+    boat->hullPoints = p;
+    boat->hullPointCount = static_cast<uint32_t>(pts.size());
+    boat->hullPointWeight = 1.0f / static_cast<float>(pts.size());
+    const r2build::Mesh hull = boatassets::HullMesh(shape);
+    float inv[9];
+    rbody_CalcInertiaTensor(inv, hull.corners[0].data(), hull.corners[7].data(),
+                            2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
+    rbody_Init(boat->body.get(), &boat->worldOb->orient, inv, 0, s_data->MASS, 0.0f);
+    // Half a turn about its length: keel up, resting on the water.
+    Orient& o = boat->worldOb->orient;
+    for (int i = 0; i < 6; ++i)
+      o.rot[i] = -o.rot[i];
+    o.pos[1] = water_GetHeight(boat->path.worldSector.get(), o.pos[0], o.pos[2]);
+    int from = -1;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+      phys_UpdateAll();
+      gameloop_FrameCounter++;
+      ASSERT_TRUE(Finite(boat)) << frame;
+      ASSERT_TRUE(boat->path.worldSector) << frame;
+      const bool both = (boat->status & PHYS_STATUS_CAPSIZED) && (boat->status & 0x4u);
+      if (both && from < 0)
+        from = frame;
+      if (from >= 0)
+      {
+        EXPECT_TRUE(both) << frame;
+      }
+    }
+    EXPECT_GE(from, 0);
+    EXPECT_LE(from, 60 + 30); // the fixture's 60-frame delay and a second
+    EXPECT_LT(o.rot[4], -0.9f) << "still upside down: nothing rights it but the put-back";
+  }
+}
