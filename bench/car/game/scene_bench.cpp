@@ -38,6 +38,7 @@
 #include "console/ee/heap.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
+#include "tests/support/car/render_start.h"
 #include "tools/mkcarsets/object_builder.h"
 #include "tools/mkcarsets/set_builder.h"
 
@@ -93,17 +94,7 @@ bool Start()
   const fs::path root = fs::temp_directory_path() / ("car_scene_bench_" + std::to_string(getpid()));
   fs::create_directories(root / "ps2all");
   console::SetSetting("CONSOLE_HOST_ROOT", root.c_str());
-  console::ee::InitHeap();
-  heap_Init(500, 250);
-  ps2FileInit();
-  GSettings.width = 640;
-  GSettings.height = 448;
-  GSettings.bLinearSave = 32;
-  gs_Init();
-  gs_StartFrameBuffers();
-  tex_ResetTables();
-  vu1prog_Upload();
-  rend_Init();
+  cartest::StartRenderer(true);
 
   // 100 textures, the last ten translucent, each owned by a picture as a linked set's are.
   std::vector<carset::Texture> textures;
@@ -116,14 +107,7 @@ bool Start()
   if (!g_texFileSets[SLOT].refCount)
     return false;
   TexSet& texSet = *g_texFileSets[SLOT].set;
-  for (int i = 0; i < texSet.count; ++i)
-  {
-    auto* p = static_cast<PictureRecord*>(heap_Alloc(nullptr, sizeof(PictureRecord)));
-    *p = {};
-    std::memcpy(p->name, texSet.entries[i].name, sizeof p->name);
-    p->texture = &texSet.entries[i];
-    texSet.entries[i].owner = p;
-  }
+  cartest::OwnTexturesByPictures(texSet);
 
   // One object a model: rings of 90 vertices on the 90 opaque textures, and transparent objects
   // of 50 triangles on the ten translucent ones, shared by the instances.

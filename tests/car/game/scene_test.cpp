@@ -27,6 +27,7 @@
 #include "console/ee/memory.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
+#include "tests/support/car/render_start.h"
 
 namespace
 {
@@ -78,16 +79,7 @@ protected:
     static bool once = false;
     if (!once)
     {
-      ee::InitHeap();
-      heap_Init(500, 250);
-      ps2FileInit();
-      GSettings.width = 640;
-      GSettings.height = 448;
-      GSettings.bLinearSave = 32;
-      gs_Init();
-      gs_StartFrameBuffers();
-      tex_ResetTables();
-      rend_Init();
+      cartest::StartRenderer(false);
       once = true;
     }
     gs_StartFrame();

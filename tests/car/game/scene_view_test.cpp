@@ -31,6 +31,7 @@
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
 #include "tests/gs/gs_test_util.h"
+#include "tests/support/car/render_start.h"
 #include "tools/mkcarsets/object_builder.h"
 #include "tools/mkcarsets/set_builder.h"
 
@@ -64,17 +65,7 @@ void Start()
   const fs::path root = fs::temp_directory_path() / ("car_scene_view_" + std::to_string(getpid()));
   fs::create_directories(root / "ps2all");
   console::SetSetting("CONSOLE_HOST_ROOT", root.c_str());
-  ee::InitHeap();
-  heap_Init(500, 250);
-  ps2FileInit();
-  GSettings.width = 640;
-  GSettings.height = 448;
-  GSettings.bLinearSave = 32;
-  gs_Init();
-  gs_StartFrameBuffers();
-  tex_ResetTables();
-  vu1prog_Upload();
-  rend_Init();
+  cartest::StartRenderer(true);
 
   const std::vector<carset::Texture> textures = {{"CHECK", 32, 32},
                                                  {"RED", 16, 16, 0, false, false, 0xFF2020E0},
@@ -86,14 +77,7 @@ void Start()
   tex_LoadSet(SLOT, "view");
   ASSERT_TRUE(g_texFileSets[SLOT].refCount);
   TexSet& set = *g_texFileSets[SLOT].set;
-  for (int i = 0; i < set.count; ++i)
-  {
-    auto* p = static_cast<PictureRecord*>(heap_Alloc(nullptr, sizeof(PictureRecord)));
-    *p = {};
-    std::memcpy(p->name, set.entries[i].name, sizeof p->name);
-    p->texture = &set.entries[i];
-    set.entries[i].owner = p;
-  }
+  cartest::OwnTexturesByPictures(set);
 
   const uint8_t white[4] = {128, 128, 128, 128};
   carset::ObjectSet objects;
