@@ -36,16 +36,37 @@ long FieldOf(const std::string& out, int frame)
   return at == std::string::npos ? -1 : std::atol(out.c_str() + at + key.size());
 }
 
-TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
+// The probe booted from its own disc, a screenshot every second field into a fresh `dir`.
+bootrun::Boot ProbeBoot(const fs::path& dir, const std::string& args, int frames)
 {
-  const fs::path dir = fs::path(PNG_DIR);
   fs::remove_all(dir);
   fs::create_directories(dir);
   bootrun::Boot b;
   b.disc = "klvrn_vx";
-  b.args = "-scene";
-  b.frames = 360;
+  b.args = args;
+  b.frames = frames;
   b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
+  return b;
+}
+
+// The screenshot taken at `field` matches the golden picture of that name.
+void ExpectShotMatches(const fs::path& dir, int field, const std::string& golden)
+{
+  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
+  ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/engine/golden/" + golden + ".png", w, h, px,
+                                   {.alpha = false}),
+            "")
+      << golden;
+}
+
+TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
+{
+  const fs::path dir = fs::path(PNG_DIR);
+  bootrun::Boot b = ProbeBoot(dir, "-scene", 360);
   const bootrun::Result r = bootrun::Run(b);
   ASSERT_NE(r.out.find("klvrn: drawing from field"), std::string::npos) << r.out;
   const long f60 = FieldOf(r.out, 60), f120 = FieldOf(r.out, 120);
@@ -66,17 +87,7 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
     const char* golden;
   } shots[] = {{121, "left_edge"}, {229, "near_plane"}, {245, "fog_far"}, {351, "fog_near"}};
   for (const auto& s : shots)
-  {
-    const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", s.field, s.field);
-    ASSERT_FALSE(shot.empty()) << "no frame at field " << s.field;
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-    EXPECT_EQ(gstest::MatchGoldenPng(std::string("tests/truck/engine/golden/") + s.golden + ".png",
-                                     w, h, px, {.alpha = false}),
-              "")
-        << s.golden;
-  }
+    ExpectShotMatches(dir, s.field, s.golden);
 }
 
 // The default view: the demo track flown round from place 18, into the fog bank at frame 120
@@ -127,17 +138,7 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   for (const auto& [field, golden] :
        {std::pair{41, "track_lamp"}, std::pair{81, "track_figure_corner"},
         std::pair{121, "track_beacon"}, std::pair{601, "track_fog"}})
-  {
-    const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
-    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-    EXPECT_EQ(gstest::MatchGoldenPng(std::string("tests/truck/engine/golden/") + golden + ".png", w,
-                                     h, px, {.alpha = false}),
-              "")
-        << golden;
-  }
+    ExpectShotMatches(dir, field, golden);
 }
 
 // The flight over the demo track's bridge (places 46-48) keeps 7 ft over the ground: up the
@@ -199,14 +200,8 @@ TEST(TruckProbeBoot, StopsAtABeaconsPost)
 TEST(TruckProbeBoot, ShowsTheTracksParticlesAndThrowsSparksAtTheWall)
 {
   const fs::path dir = fs::path(PNG_DIR) / "particles";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  bootrun::Boot b;
-  b.disc = "klvrn_vx";
-  b.args = "-at 17.9";
+  bootrun::Boot b = ProbeBoot(dir, "-at 17.9", 130);
   b.script = bootrun::Press(100, "SQUARE");
-  b.frames = 130;
-  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
   const bootrun::Result r = bootrun::Run(b);
   int live = 0, vertices = 0, showers = 0;
   const size_t counts = r.out.find(" particles live", r.out.find("klvrn: frame 60 "));
@@ -222,17 +217,7 @@ TEST(TruckProbeBoot, ShowsTheTracksParticlesAndThrowsSparksAtTheWall)
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   for (const auto& [field, golden] :
        {std::pair{61, "particles_fire_fountain"}, std::pair{111, "particles_sparks"}})
-  {
-    const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
-    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-    EXPECT_EQ(gstest::MatchGoldenPng(std::string("tests/truck/engine/golden/") + golden + ".png", w,
-                                     h, px, {.alpha = false}),
-              "")
-        << golden;
-  }
+    ExpectShotMatches(dir, field, golden);
 }
 
 // "-trail" has the dust's mover ahead lay the flame trail: strips of points fading behind it,
@@ -240,13 +225,7 @@ TEST(TruckProbeBoot, ShowsTheTracksParticlesAndThrowsSparksAtTheWall)
 TEST(TruckProbeBoot, TheMoverAheadLaysAFadingFlameTrail)
 {
   const fs::path dir = fs::path(PNG_DIR) / "trail";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  bootrun::Boot b;
-  b.disc = "klvrn_vx";
-  b.args = "-at 30 -trail";
-  b.frames = 130;
-  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
+  bootrun::Boot b = ProbeBoot(dir, "-at 30 -trail", 130);
   const bootrun::Result r = bootrun::Run(b);
   int points = 0, triangles = 0;
   const size_t at = r.out.find("klvrn: frame 60 ", r.out.find("klvrn: frame 60 over ground"));
@@ -263,14 +242,7 @@ TEST(TruckProbeBoot, TheMoverAheadLaysAFadingFlameTrail)
   EXPECT_LE(points, 12);
   EXPECT_GT(triangles, 4) << "drawn between the camera and the mover";
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
-  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", 121, 121);
-  ASSERT_FALSE(shot.empty()) << "no frame at field 121";
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/engine/golden/trail_flame.png", w, h, px,
-                                   {.alpha = false}),
-            "");
+  ExpectShotMatches(dir, 121, "trail_flame");
 }
 
 // The marker 20 ft ahead casts its shadow as a truck does: every frame the road's triangles
@@ -278,13 +250,7 @@ TEST(TruckProbeBoot, TheMoverAheadLaysAFadingFlameTrail)
 TEST(TruckProbeBoot, TheMarkerAheadCastsItsShadowOnTheRoad)
 {
   const fs::path dir = fs::path(PNG_DIR) / "shadow";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  bootrun::Boot b;
-  b.disc = "klvrn_vx";
-  b.args = "-at 30 -nodust";
-  b.frames = 130;
-  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
+  bootrun::Boot b = ProbeBoot(dir, "-at 30 -nodust", 130);
   const bootrun::Result r = bootrun::Run(b);
   for (int frame : {0, 30, 60})
   {
@@ -296,14 +262,7 @@ TEST(TruckProbeBoot, TheMarkerAheadCastsItsShadowOnTheRoad)
     EXPECT_GT(std::atoi(r.out.c_str() + count + 2), 0) << r.out.substr(at, 80);
   }
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
-  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", 61, 61);
-  ASSERT_FALSE(shot.empty()) << "no frame at field 61";
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/engine/golden/shadow_marker.png", w, h, px,
-                                   {.alpha = false}),
-            "");
+  ExpectShotMatches(dir, 61, "shadow_marker");
 }
 
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into
