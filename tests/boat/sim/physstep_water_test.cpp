@@ -136,6 +136,23 @@ bool Finite(const PhysBoat* boat)
       return false;
   return true;
 }
+// Gives the boat a generated hull's test points and the inertia of its bounding box.
+void FitGeneratedHull(PhysBoat* boat, const boatassets::HullShape& shape)
+{
+  const auto pts = boatassets::TestPoints(shape);
+  auto* p = static_cast<float*>(level_AllocClear(pts.size() * 3 * sizeof(float)));
+  for (size_t i = 0; i < pts.size(); ++i)
+    std::memcpy(p + 3 * i, pts[i].data(), 3 * sizeof(float));
+  boat->hullPoints = p;
+  boat->hullPointCount = static_cast<uint32_t>(pts.size());
+  boat->hullPointWeight = 1.0f / static_cast<float>(pts.size());
+  const r2build::Mesh hull = boatassets::HullMesh(shape);
+  float inv[9];
+  rbody_CalcInertiaTensor(inv, hull.corners[0].data(), hull.corners[7].data(),
+                          2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
+  rbody_Init(boat->body.get(), &boat->worldOb->orient, inv, 0, s_data->MASS, 0.0f);
+}
+
 } // namespace
 
 TEST(BoatStepOnWater, ReducedTestPoints)
@@ -241,21 +258,7 @@ TEST(BoatStepOnWater, GeneratedHullsRideTheSwells)
     Start(c.waves);
     PhysBoat* boat = AddBoat(1, PHYS_CTRL_COMPUTER);
     if (c.generated)
-    {
-      const boatassets::HullShape& shape = boatassets::Shapes()[0];
-      const auto pts = boatassets::TestPoints(shape);
-      auto* p = static_cast<float*>(level_AllocClear(pts.size() * 3 * sizeof(float)));
-      for (size_t i = 0; i < pts.size(); ++i)
-        std::memcpy(p + 3 * i, pts[i].data(), 3 * sizeof(float));
-      boat->hullPoints = p;
-      boat->hullPointCount = static_cast<uint32_t>(pts.size());
-      boat->hullPointWeight = 1.0f / static_cast<float>(pts.size());
-      const r2build::Mesh hull = boatassets::HullMesh(shape);
-      float inv[9];
-      rbody_CalcInertiaTensor(inv, hull.corners[0].data(), hull.corners[7].data(),
-                              2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
-      rbody_Init(boat->body.get(), &boat->worldOb->orient, inv, 0, s_data->MASS, 0.0f);
-    }
+      FitGeneratedHull(boat, boatassets::Shapes()[0]);
     Orient& o = boat->worldOb->orient;
     o.pos[1] = water_GetHeight(boat->path.worldSector.get(), o.pos[0], o.pos[2]);
     boat->throttle = c.throttle;
@@ -420,19 +423,7 @@ TEST(BoatStepOnWater, AnUpturnedHullSinksUntilItsTestPointsAreWet)
     Start(1.0f / 64);
     physdata_MakeDefaultRecord(s_data, k);
     PhysBoat* boat = AddBoat(0, PHYS_CTRL_HUMAN);
-    const boatassets::HullShape& shape = boatassets::Shapes()[static_cast<size_t>(k)];
-    const auto pts = boatassets::TestPoints(shape);
-    auto* p = static_cast<float*>(level_AllocClear(pts.size() * 3 * sizeof(float)));
-    for (size_t i = 0; i < pts.size(); ++i)
-      std::memcpy(p + 3 * i, pts[i].data(), 3 * sizeof(float));
-    boat->hullPoints = p;
-    boat->hullPointCount = static_cast<uint32_t>(pts.size());
-    boat->hullPointWeight = 1.0f / static_cast<float>(pts.size());
-    const r2build::Mesh hull = boatassets::HullMesh(shape);
-    float inv[9];
-    rbody_CalcInertiaTensor(inv, hull.corners[0].data(), hull.corners[7].data(),
-                            2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
-    rbody_Init(boat->body.get(), &boat->worldOb->orient, inv, 0, s_data->MASS, 0.0f);
+    FitGeneratedHull(boat, boatassets::Shapes()[static_cast<size_t>(k)]);
     // Half a turn about its length: keel up, resting on the water.
     Orient& o = boat->worldOb->orient;
     for (int i = 0; i < 6; ++i)
