@@ -43,17 +43,6 @@ void Write(const fs::path& path, const uint8_t* data, size_t size)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void Check(const void* p, uint8_t v, const char* which)
-{
-  const auto* b = static_cast<const uint8_t*>(p);
-  for (uint32_t i = 0; i < GUARD; ++i)
-    if (b[i] != v)
-    {
-      std::fprintf(stderr, "obj fuzz: the %s guard changed at %u\n", which, i);
-      std::abort();
-    }
-}
-
 // The texture names the seeds' meshes use: a plain one and a translucent one (drawn through the
 // depth-sorted lists), each owned by a picture as a linked set's are.
 const std::vector<carset::Texture> TEXTURES = {{"T0", 16, 16}, {"T1", 16, 16, 0, false, true}};
@@ -173,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DrawAll(how);
   }
   Send();
-  Check(below, 0xA5, "lower");
-  Check(above, 0x5A, "upper");
+  car_test::AbortIfGuardChanged("obj fuzz", below, 0xA5, GUARD, "lower");
+  car_test::AbortIfGuardChanged("obj fuzz", above, 0x5A, GUARD, "upper");
   obj_FreeSet(SLOT);
   Send();
   heap_Free(below);

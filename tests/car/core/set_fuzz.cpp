@@ -30,16 +30,6 @@ void Fill(void* p, uint8_t v)
   std::memset(p, v, GUARD);
 }
 
-void Check(const void* p, uint8_t v, const char* which)
-{
-  const auto* b = static_cast<const uint8_t*>(p);
-  for (uint32_t i = 0; i < GUARD; ++i)
-    if (b[i] != v)
-    {
-      std::fprintf(stderr, "set fuzz: the %s guard changed at %u\n", which, i);
-      std::abort();
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -90,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       sum = sum + g_pictureSets[slot].records[i].width;
   }
   res_LinkSet(slot, 1, 1);
-  Check(below, 0xA5, "lower");
-  Check(above, 0x5A, "upper");
+  car_test::AbortIfGuardChanged("set fuzz", below, 0xA5, GUARD, "lower");
+  car_test::AbortIfGuardChanged("set fuzz", above, 0x5A, GUARD, "upper");
   res_Unload(slot, 0);
   heap_Free(below);
   heap_Free(above);

@@ -30,17 +30,6 @@ void Write(const fs::path& path, const uint8_t* data, size_t size)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void Check(const void* p, uint8_t v, const char* which)
-{
-  const auto* b = static_cast<const uint8_t*>(p);
-  for (uint32_t i = 0; i < GUARD; ++i)
-    if (b[i] != v)
-    {
-      std::fprintf(stderr, "tex fuzz: the %s guard changed at %u\n", which, i);
-      std::abort();
-    }
-}
-
 void Send()
 {
   g_vblankTarget = 0; // no pacing between inputs
@@ -122,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tex_Use(&picture);
   }
   Send();
-  Check(below, 0xA5, "lower");
-  Check(above, 0x5A, "upper");
+  car_test::AbortIfGuardChanged("tex fuzz", below, 0xA5, GUARD, "lower");
+  car_test::AbortIfGuardChanged("tex fuzz", above, 0x5A, GUARD, "upper");
   if (isPair)
     tex_FreeSet(SLOT);
   else

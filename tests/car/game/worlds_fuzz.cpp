@@ -14,6 +14,7 @@
 #include "car/core/track.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
+#include "tests/support/car/heap_check.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkcartrack/track_builder.h"
 
@@ -21,16 +22,6 @@ namespace
 {
 constexpr uint32_t GUARD = 4096;
 constexpr uint32_t MAX_SET = 1u << 20;
-
-void Check(const uint8_t* p, uint8_t v, const char* which)
-{
-  for (uint32_t i = 0; i < GUARD; ++i)
-    if (p[i] != v)
-    {
-      std::fprintf(stderr, "worlds fuzz: the %s guard changed at %u\n", which, i);
-      std::abort();
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -81,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       area_FindAt(&at);
     }
   }
-  Check(block, 0xA5, "lower");
-  Check(set + bytes, 0x5A, "upper");
+  car_test::AbortIfGuardChanged("worlds fuzz", block, 0xA5, GUARD, "lower");
+  car_test::AbortIfGuardChanged("worlds fuzz", set + bytes, 0x5A, GUARD, "upper");
   area_Reset();
   console::ee::HeapFree(block);
   return 0;

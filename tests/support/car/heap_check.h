@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "car/core/heap.h"
@@ -41,5 +43,19 @@ inline std::string CheckHeapChain(const GameHeap* heap)
   if (expect != heap->end)
     return "chain ends at " + std::to_string(expect) + ", heap at " + std::to_string(heap->end);
   return {};
+}
+
+// For fuzz targets: stops the run, naming the target, when a guard of `size` bytes beside what the
+// code under test may write has lost its fill `v`.
+inline void AbortIfGuardChanged(const char* target, const void* p, uint8_t v, uint32_t size,
+                                const char* which)
+{
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (uint32_t i = 0; i < size; ++i)
+    if (b[i] != v)
+    {
+      std::fprintf(stderr, "%s: the %s guard changed at %u\n", target, which, i);
+      std::abort();
+    }
 }
 } // namespace car_test
