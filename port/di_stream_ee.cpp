@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/ee/heap.h"
+#include "console/ee/memory.h"
 #include "port/di_rpc_ee.h"
 #include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
@@ -16,11 +17,11 @@ namespace
 constexpr const char* MODULE = "di_stream_ee";
 constexpr uint32_t PACKED_FLAG = 1;
 constexpr int32_t HALF_BYTES = 2 * DI_STREAM_CHUNK;
-// The boat racer's reader takes halves of whatever buffer it is given (the whole 64 KB working
-// buffer of an unpacked file, so 32 KB chunks), and reads a file that fits that buffer with one
-// request at open: each request is a round trip to the I/O processor, and its texture, bank
-// and stream files are read front to back and whole.
-constexpr bool WIDE_READS = PORT_PROGRAM == PORT_PROGRAM_ZELVO;
+// The boat and car racers' readers take halves of whatever buffer they are given (the whole
+// 64 KB working buffer of an unpacked file, so 32 KB chunks), and read a file that fits that
+// buffer with one request at open: each request is a round trip to the I/O processor, and
+// their texture, object, bank and stream files are read front to back and whole.
+constexpr bool WIDE_READS = PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH;
 
 DiStreamChannel s_channel[DI_STREAM_CHANNELS];
 
@@ -140,9 +141,47 @@ void diStreamSetup(DiStreamReader* r, uint8_t* buffer, int32_t bufferSize, int32
   diStreamPrime(r);
 }
 
-int32_t diStreamRingReadPlain(DiStreamReader* r, void* destination, int32_t count)
+// The car racer reads its texture and object sets in a few large reads: through the ring each
+// would cost a round trip to the I/O processor per chunk, so a read of more than two chunks
+// into an aligned buffer takes what the ring holds, then the rest in one request straight
+// from the file at `at` (the stream's position), and the reader starts again after it unless
+// the file ends there.
+constexpr bool DIRECT_READS = PORT_PROGRAM == PORT_PROGRAM_KESH;
+
+int32_t diStreamRingReadPlain(DiStreamReader* r, void* destination, int32_t count, int32_t at)
 {
-  return diStreamRingRead(&r->ring, destination, count);
+  auto* out = static_cast<uint8_t*>(destination);
+  const auto held = static_cast<int32_t>(r->ring.end - r->ring.read);
+  const int32_t direct = count - held;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(out) + static_cast<uintptr_t>(held);
+  // The server writes only 16-byte units of main memory or the program's image.
+  if (!DIRECT_READS || r->failed || held < 0 || direct <= 2 * r->chunk || (to & 15) != 0 ||
+      to + static_cast<uintptr_t>(direct) > UINT32_MAX ||
+      !console::ee::Translate(static_cast<uint32_t>(to), static_cast<uint32_t>(direct)))
+    return diStreamRingRead(&r->ring, destination, count);
+  std::memcpy(out, r->ring.read, static_cast<size_t>(held));
+  diStreamFinishAll(r); // the read-ahead is dropped: its bytes come in the direct read
+  const int32_t from = at + held;
+  if (diReadSync(r->file, out + held, from, direct) != direct)
+  {
+    ReaderFail(r);
+    return held;
+  }
+  r->nextOffset = from + direct;
+  r->consumed = r->nextOffset;
+  r->current = 0;
+  if (r->nextOffset >= r->fileSize)
+    diStreamRingSet(&r->ring, r->half[0], 0); // the file is read to its end
+  else
+  {
+    diStreamStartChunk(r, 0);
+    diStreamFinishChunk(r, 0);
+    diStreamStartChunk(r, 1);
+    diStreamRingSet(&r->ring, r->half[0], r->chunk);
+    if (r->failed)
+      ReaderFail(r);
+  }
+  return count;
 }
 
 void PackedFail(DiStreamChannel* c, const char* what, uint32_t stored, uint32_t unpacked)
@@ -341,7 +380,7 @@ int32_t diStreamRead(int channel, void* destination, int32_t count)
   if (count <= 0)
     return 0;
   const int32_t got = c.packed ? diStreamRingRead(&c.outRing, destination, count)
-                               : diStreamRingReadPlain(&c.reader, destination, count);
+                               : diStreamRingReadPlain(&c.reader, destination, count, c.position);
   if (c.reader.failed)
     c.error = 1;
   c.position += got;
