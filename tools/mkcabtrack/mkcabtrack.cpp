@@ -1,0 +1,377 @@
+// mkcabtrack -- writes an arcade track's road data from a track description.
+//
+//   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg]
+//
+// The description (docs/cabinet-data.md): `width W`, `walls H` (0 for none), then the centre
+// line's corners in order, closed back to the first (`point X Y RADIUS BANK`: a corner turned
+// on an arc of RADIUS ft, banked BANK degrees; the first point lies on a straight), and what
+// lies along the stretch from point I to the next (`stretch I surface S`, `... boost B FROM
+// LEN`, `... jump FROM LEN HEIGHT`, `... bumps FROM LEN SLOPE`).
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/mkcabtrack/roadwrite.h"
+
+namespace
+{
+using cabtrack::V3;
+
+struct Point
+{
+  double x, y, radius, bank;
+};
+
+struct Span
+{
+  int stretch;
+  std::string kind;
+  double from, len, value;
+};
+
+struct Track
+{
+  double width = 36, walls = 4;
+  std::vector<Point> points;
+  std::vector<int> surface; // per stretch
+  std::vector<Span> spans;
+};
+
+// A centre-line sample: where, which way, how banked, which stretch.
+struct Sample
+{
+  double x, y, z, heading, bank, s;
+  int stretch;
+  bool arc;
+  double radius;
+};
+
+bool Parse(const char* path, Track& t)
+{
+  std::ifstream in(path);
+  if (!in)
+    return false;
+  std::string line;
+  while (std::getline(in, line))
+  {
+    if (const size_t hash = line.find('#'); hash != std::string::npos)
+      line.resize(hash);
+    std::istringstream ls(line);
+    std::string word;
+    if (!(ls >> word))
+      continue;
+    if (word == "width")
+      ls >> t.width;
+    else if (word == "walls")
+      ls >> t.walls;
+    else if (word == "point")
+    {
+      Point p{};
+      ls >> p.x >> p.y >> p.radius >> p.bank;
+      t.points.push_back(p);
+      t.surface.push_back(0);
+    }
+    else if (word == "stretch")
+    {
+      Span sp{};
+      ls >> sp.stretch >> sp.kind;
+      if (sp.kind == "surface")
+        ls >> sp.value;
+      else if (sp.kind == "boost")
+        ls >> sp.value >> sp.from >> sp.len;
+      else
+        ls >> sp.from >> sp.len >> sp.value;
+      if (sp.kind == "surface" && sp.stretch >= 0 && sp.stretch < int(t.surface.size()))
+        t.surface[sp.stretch] = int(sp.value);
+      else
+        t.spans.push_back(sp);
+    }
+    if (ls.fail())
+    {
+      std::fprintf(stderr, "mkcabtrack: %s: cannot read \"%s\"\n", path, line.c_str());
+      return false;
+    }
+  }
+  return t.points.size() >= 3;
+}
+
+// The centre line sampled at most every 10 ft and 5 degrees: the straights between the arcs
+// that round each corner.
+std::vector<Sample> CentreLine(const Track& t)
+{
+  const size_t n = t.points.size();
+  struct Corner
+  {
+    V3 in, out, centre;
+    double h_in, turn, radius, bank;
+  };
+  std::vector<Corner> corners(n);
+  for (size_t i = 0; i < n; i++)
+  {
+    const Point &a = t.points[(i + n - 1) % n], &p = t.points[i], &b = t.points[(i + 1) % n];
+    const double h_in = std::atan2(p.y - a.y, p.x - a.x), h_out = std::atan2(b.y - p.y, b.x - p.x);
+    double turn = h_out - h_in;
+    while (turn > M_PI)
+      turn -= 2 * M_PI;
+    while (turn < -M_PI)
+      turn += 2 * M_PI;
+    const double tan_len = std::fabs(turn) > 1e-9 ? p.radius * std::tan(std::fabs(turn) / 2) : 0;
+    Corner& c = corners[i];
+    c.h_in = h_in;
+    c.turn = turn;
+    c.radius = p.radius;
+    c.bank = p.bank * M_PI / 180 * (turn >= 0 ? 1 : -1);
+    c.in = {p.x - tan_len * std::cos(h_in), p.y - tan_len * std::sin(h_in), 0};
+    c.out = {p.x + tan_len * std::cos(h_out), p.y + tan_len * std::sin(h_out), 0};
+    // Heading h points (cos h, sin h); the right is (-sin h, cos h), a right turn's side.
+    const double side = turn >= 0 ? 1 : -1;
+    c.centre = {c.in.x - side * p.radius * std::sin(h_in),
+                c.in.y + side * p.radius * std::cos(h_in), 0};
+  }
+  std::vector<Sample> out;
+  double s = 0;
+  for (size_t i = 0; i < n; i++)
+  {
+    // The straight from corner i's arc end to corner i + 1's arc start: stretch i.
+    const Corner &c = corners[i], &d = corners[(i + 1) % n];
+    const double dx = d.in.x - c.out.x, dy = d.in.y - c.out.y, len = std::hypot(dx, dy);
+    const double h = std::atan2(dy, dx);
+    const int steps = std::max(1, int(std::ceil(len / 10)));
+    for (int k = 0; k < steps; k++)
+    {
+      const double f = double(k) / steps;
+      out.push_back({c.out.x + dx * f, c.out.y + dy * f, 0, h, 0, s + len * f, int(i), false, 0});
+    }
+    s += len;
+    // Corner i + 1's arc, still stretch i.
+    const double arc = std::fabs(d.turn) * d.radius;
+    const int arc_steps =
+        std::max(1, int(std::ceil(std::max(arc / 10, std::fabs(d.turn) / (5 * M_PI / 180)))));
+    if (std::fabs(d.turn) < 1e-9)
+      continue;
+    const double side = d.turn >= 0 ? 1 : -1;
+    for (int k = 0; k < arc_steps; k++)
+    {
+      const double f = double(k) / arc_steps, hk = d.h_in + d.turn * f;
+      // Banking builds over the arc's first and last fifth.
+      const double ramp = std::min(1.0, std::min(f, 1 - f) * 5 + (k == 0 ? 0 : 0.2));
+      out.push_back({d.centre.x + side * d.radius * std::sin(hk),
+                     d.centre.y - side * d.radius * std::cos(hk), 0, hk, d.bank * ramp, s + arc * f,
+                     int(i), true, d.radius});
+    }
+    s += arc;
+  }
+  return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 3)
+  {
+    std::fprintf(stderr, "usage: mkcabtrack TRACK.trk roaddat.rom [--svg top.svg]\n");
+    return 2;
+  }
+  Track t;
+  if (!Parse(argv[1], t))
+  {
+    std::fprintf(stderr, "mkcabtrack: %s: not a track description\n", argv[1]);
+    return 1;
+  }
+  std::vector<Sample> line = CentreLine(t);
+  // Where each stretch starts along the line, for the spans' distances.
+  std::vector<double> start(t.points.size(), -1);
+  for (const Sample& p : line)
+    if (start[p.stretch] < 0)
+      start[p.stretch] = p.s;
+  const size_t n = line.size();
+  std::vector<int> drop(n, 0), boost(n, 0);
+  std::vector<double> slope(n, 0);
+  for (size_t i = 0; i < n; i++)
+  {
+    Sample& p = line[i];
+    const double along = p.s - start[p.stretch];
+    for (const Span& sp : t.spans)
+    {
+      if (sp.stretch != p.stretch || along < sp.from || along >= sp.from + sp.len)
+        continue;
+      if (sp.kind == "jump")
+        p.z = -sp.value * (along - sp.from) / sp.len;
+      else if (sp.kind == "boost")
+        boost[i] = int(sp.value);
+      else if (sp.kind == "bumps")
+        slope[i] = -sp.value;
+    }
+  }
+  // A jump's last sample is its crest: the section after it is the drop, a wall.
+  for (size_t i = 0; i < n; i++)
+    if (line[i].z < 0 && line[(i + 1) % n].z >= 0)
+      drop[i] = 1;
+
+  cabtrack::RoadFile file;
+  const double hw = t.width / 2;
+  auto Lateral = [](const Sample& p)
+  {
+    return V3{-std::sin(p.heading) * std::cos(p.bank), std::cos(p.heading) * std::cos(p.bank),
+              std::sin(p.bank)};
+  };
+  auto Centre = [](const Sample& p) { return V3{p.x, p.y, p.z}; };
+  auto Edge = [&](const Sample& p, double u)
+  {
+    const V3 c = Centre(p), l = Lateral(p);
+    return V3{c.x + (u - 0.5) * t.width * l.x, c.y + (u - 0.5) * t.width * l.y,
+              c.z + (u - 0.5) * t.width * l.z};
+  };
+  for (size_t i = 0; i < n; i++)
+  {
+    const Sample &a = line[i], &b = line[(i + 1) % n];
+    const V3 ao = Centre(a), bo = Centre(b), la = Lateral(a), lb = Lateral(b);
+    V3 X{bo.x - ao.x, bo.y - ao.y, bo.z - ao.z};
+    const double len = std::sqrt(X.x * X.x + X.y * X.y + X.z * X.z);
+    X = {X.x / len, X.y / len, X.z / len};
+    const double ld = la.x * X.x + la.y * X.y + la.z * X.z;
+    V3 Y{la.x - ld * X.x, la.y - ld * X.y, la.z - ld * X.z};
+    const double yl = std::sqrt(Y.x * Y.x + Y.y * Y.y + Y.z * Y.z);
+    Y = {Y.x / yl, Y.y / yl, Y.z / yl};
+    const V3 Z{X.y * Y.z - X.z * Y.y, X.z * Y.x - X.x * Y.z, X.x * Y.y - X.y * Y.x};
+    sim::RoadSection sec{};
+    const double o3[3] = {ao.x, ao.y, ao.z};
+    for (int r = 0; r < 3; r++)
+    {
+      sec.origin[r] = float(o3[r]);
+      const double row[3] = {r == 0   ? X.x
+                             : r == 1 ? X.y
+                                      : X.z,
+                             r == 0   ? Y.x
+                             : r == 1 ? Y.y
+                                      : Y.z,
+                             r == 0   ? Z.x
+                             : r == 1 ? Z.y
+                                      : Z.z};
+      for (int c = 0; c < 3; c++)
+        sec.frame[r][c] = float(row[c]);
+    }
+    sec.lateral[0] = float(la.x);
+    sec.lateral[1] = float(la.y);
+    sec.lateral[2] = float(la.z);
+    for (int r = 0; r < 3; r++)
+      sec.dir_neg[r] = sec.dir_pos[r] = sec.frame[r][0];
+    sec.width = float(t.width);
+    sec.length = float(len);
+    auto Slope = [&](V3 l)
+    {
+      const double lx = l.x * X.x + l.y * X.y + l.z * X.z, ly = l.x * Y.x + l.y * Y.y + l.z * Y.z;
+      return float(lx / ly);
+    };
+    sec.start_slope = Slope(la);
+    sec.end_slope = Slope(lb);
+    sec.neg_edge = float(-hw);
+    sec.pos_edge = float(hw);
+    sec.slope_neg = sec.slope_pos = float(slope[i]);
+    for (int r = 0; r < 3; r++)
+    {
+      sec.path_pos[r] = int32_t(std::lround(o3[r] * 40));
+      for (int c = 0; c < 3; c++)
+        sec.path_frame[r][c] = int16_t(std::lround(sec.frame[r][c] * 16383));
+    }
+    // The path's speed (ft/s): what the tires hold round an arc, with a margin.
+    sec.path_value = int16_t(a.arc ? std::min(150.0, std::sqrt(0.8 * 2.6 * 32.2 * a.radius)) : 150);
+    file.sections.push_back(sec);
+
+    const int surface = drop[i] ? sim::SURF_WALL : t.surface[a.stretch];
+    const bool curved =
+        a.arc || a.bank != 0 || b.bank != 0 || slope[i] != 0 || slope[(i + 1) % n] != 0;
+    const uint16_t codes = uint16_t(surface | (surface == sim::SURF_WALL ? 5 : surface + 2) << 4 |
+                                    (boost[i] & 15) << 8 | (curved ? sim::POLY_CURVED : 0));
+    for (int lane = 0; lane < 2; lane++)
+    {
+      const double u0 = lane * 0.5, u1 = u0 + 0.5;
+      const V3 c0 = Edge(a, u0), c1 = Edge(b, u0), c2 = Edge(b, u1), c3 = Edge(a, u1);
+      cabtrack::Poly p;
+      p.flags = codes;
+      p.code_a = uint16_t(a.stretch);
+      p.code_b = uint16_t(lane + 1);
+      p.section = int(i);
+      if (curved)
+      {
+        // Curved quads may twist: two triangles, each flat, sharing a diagonal.
+        p.corners = {c0, c1, c2};
+        file.polys.push_back(p);
+        p.corners = {c0, c2, c3};
+        file.polys.push_back(p);
+      }
+      else
+      {
+        p.corners = {c0, c1, c2, c3};
+        file.polys.push_back(p);
+      }
+    }
+    if (t.walls > 0)
+      for (int side = 0; side < 2; side++)
+      {
+        const double u = side ? 1 + 0.5 / t.width : -0.5 / t.width;
+        const V3 e0 = Edge(a, u), e1 = Edge(b, u);
+        const V3 lat = side ? la : V3{-la.x, -la.y, -la.z};
+        cabtrack::Poly w;
+        w.flags = uint16_t(sim::SURF_WALL | 5 << 4);
+        w.code_a = uint16_t(a.stretch);
+        w.into = {lat.x, lat.y, 0};
+        w.corners = {{e0.x, e0.y, e0.z + 1},
+                     {e1.x, e1.y, e1.z + 1},
+                     {e1.x, e1.y, e1.z - t.walls},
+                     {e0.x, e0.y, e0.z - t.walls}};
+        file.polys.push_back(w);
+      }
+  }
+  file.path_start = 0;
+  file.path_end = uint16_t(n - 1);
+  file.path_loop = 0;
+  const std::vector<uint8_t> bytes = cabtrack::write_road(file);
+  if (FILE* f = std::fopen(argv[2], "wb"))
+  {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  else
+  {
+    std::fprintf(stderr, "mkcabtrack: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  if (argc >= 5 && std::strcmp(argv[3], "--svg") == 0)
+  {
+    FILE* svg = std::fopen(argv[4], "w");
+    if (!svg)
+      return 1;
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const auto& p : file.polys)
+      for (const V3& c : p.corners)
+      {
+        x0 = std::min(x0, c.x);
+        y0 = std::min(y0, c.y);
+        x1 = std::max(x1, c.x);
+        y1 = std::max(y1, c.y);
+      }
+    std::fprintf(svg,
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.0f %.0f %.0f %.0f\">\n",
+                 x0 - 10, y0 - 10, x1 - x0 + 20, y1 - y0 + 20);
+    static const char* colours[6] = {"#555", "#a85", "#6a4", "#555", "#555", "#c22"};
+    for (const auto& p : file.polys)
+    {
+      const int s = p.flags & sim::POLY_SURFACE;
+      const char* fill = (p.flags & sim::POLY_BOOST) ? "#38f" : colours[s < 6 ? s : 0];
+      std::fprintf(svg, "<polygon fill=\"%s\" stroke=\"%s\" stroke-width=\"0.3\" points=\"", fill,
+                   s == sim::SURF_WALL ? "#c22" : "#333");
+      for (const V3& c : p.corners)
+        std::fprintf(svg, "%.2f,%.2f ", c.x, c.y);
+      std::fprintf(svg, "\"/>\n");
+    }
+    std::fprintf(svg, "</svg>\n");
+    std::fclose(svg);
+  }
+  return 0;
+}
