@@ -7,6 +7,7 @@
 #include "tools/mkrecord/record_text.h"
 #include "tools/mktruckdata/truck_figure.h"
 #include "tools/mktruckdata/truck_mesh.h"
+#include "tools/mktruckphys/truck_phys.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/r2patch.h"
@@ -374,6 +375,9 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                                     "CAM_KEY str BUMPER\n"
                                     "DISTANCE one 0.5\n"
                                     "ANGLES vec3 0 -2 70000\n"));
+  // The trucks' physics data and the surface types.
+  for (Entry& e : truckphys::Entries())
+    w.push_back(std::move(e));
   return w;
 }
 

@@ -1,0 +1,265 @@
+// physics.h -- the PHYSICS module's records: one PhysTruck per truck with its rigid body and
+// four PhysWheels, and the module's services. Lengths in feet, speeds in ft/s, steps of 1/30 s,
+// integer angles in 65536 units a turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/ee/memory.h"
+#include "truck/engine/rbody.h"
+
+using console::ee::Ptr32;
+
+struct PathSector;
+struct Sector;
+struct SurfaceType;
+struct TruckPhysData;
+struct WorldOb;
+
+struct PhysControls
+{
+  float steering; // -1..1
+  float throttle; // 0..1
+  float brake;    // 0..1
+  uint32_t buttons, events;
+  int16_t gear; // 0 neutral
+  int16_t previousGear;
+};
+static_assert(offsetof(PhysControls, gear) == 20);
+
+// 20 bytes.
+struct PhysSphere
+{
+  uint16_t reserved;
+  uint16_t wheel;
+  float radius;
+  float centre[3];
+};
+struct PhysSphereList
+{
+  uint32_t count;
+  Ptr32<PhysSphere> spheres;
+};
+
+struct PhysWheel
+{
+  uint32_t flags; // WHEEL_*
+  int32_t index;
+  float attach[3]; // body space; y = rest height - drop / spring scale
+  float worldAttach[3], prevWorldAttach[3];
+  float radius, width, tyreMass, invTyreMass;
+  Ptr32<float> steerRotation; // the truck's 3x3 (front wheels), else 0
+  float spin, invSpinInertia;
+  float penetration, secondaryDepth;
+  float contactPoint[3], contactNormal[3];
+  int32_t surfaceNumber;
+  Ptr32<SurfaceType> surface;
+  float longSlip, latSlip, slipTarget, slipMemory;
+  float slipReturn, slipDecay;
+  float grip, surfaceDrag, bank;
+  float restHeight, travelMin, travelMax, bumpStopDrop, fullDrop;
+  float springScale, invSpringScale, preload, springK, tyreDamper, bodyDnDamper, bodyUpDamper,
+      grndDamper, slamDamper, maxTravelRate, secondaryOffset;
+  float drop, dropChange, dropRate, compressionRate;
+  uint16_t airTicks, splashTicks;
+  float contactFrame[9]; // rows: side, normal, forward
+  float contactMotion[3], trailDirContact[3];
+  float shareTotal, shareAxle;
+  float cleared0[2];
+  float driveTorque;
+  int32_t one;
+  float landingStrength;
+  float spare0[3];
+  float contactSpeed;
+  float trailDirWorld[3];
+  float skidWidth;
+  Ptr32<void> trailEmitter;
+  uint32_t trailCounter;
+  uint16_t mudCounts[2];
+  float wheelMud[3], landingMud[2], mudSpare;
+  float mudVectors[2][3];
+  Ptr32<void> puddle;
+};
+static_assert(sizeof(PhysWheel) == 416);
+
+constexpr uint32_t WHEEL_SPINNING = 0x1;
+constexpr uint32_t WHEEL_SKIDDING = 0x2;
+constexpr uint32_t WHEEL_SLIDE_SIDE = 0x4;
+constexpr uint32_t WHEEL_SLIDE_ALONG = 0x8;
+constexpr uint32_t WHEEL_BUMP_STOP = 0x10;
+constexpr uint32_t WHEEL_BRAKING = 0x20;
+constexpr uint32_t WHEEL_NOT_SPINNING = 0x40;
+constexpr uint32_t WHEEL_LOCKED = 0x80;
+constexpr uint32_t WHEEL_REAR = 0x100;
+constexpr uint32_t WHEEL_FRONT = 0x200;
+constexpr uint32_t WHEEL_MINUS_X = 0x400;
+constexpr uint32_t WHEEL_PLUS_X = 0x800;
+constexpr uint32_t WHEEL_BOOST = 0x8000000;
+constexpr uint32_t WHEEL_LANDED = 0x10000000;
+constexpr uint32_t WHEEL_SECONDARY = 0x20000000;
+constexpr uint32_t WHEEL_WAS_CONTACT = 0x40000000;
+constexpr uint32_t WHEEL_CONTACT = 0x80000000;
+
+struct PhysTruck
+{
+  uint32_t flags; // PT_*
+  uint16_t truckType;
+  uint8_t typeByte, cleared0;
+  uint16_t cleared1, pad0;
+  Ptr32<WorldOb> truckOb;
+  Ptr32<TruckPhysData> data;
+  Ptr32<Sector> sector;
+  Ptr32<PathSector> pathSector;
+  float along, across;
+  Ptr32<PathSector> prevPathSector, nextPathSector;
+  Ptr32<PhysControls> controls;
+  RigidBody body;
+  Ptr32<void> gameColl;
+  float yawFriction, cleared2, cleared3[3];
+  float wheelbase, frontTrack, rearTrack;
+  float groundPlan[8]; // x, z of the four attach points
+  float frontAxleX, frontAxleZ, rearAxleX, rearAxleZ;
+  uint16_t racer0, racer1;
+  float longAccel;
+  float weightDist; // rear share, 0.5 even
+  float groundForce[3];
+  float netThrottle;
+  float engineRpm, rpmClamped, rpmDrive, racerValue, frontSteerLoad, driveBalance, invDriveScale;
+  float sectorDir[2], nextSectorDir[2], prevSectorDir[2], pathDir[2], heading[2], velocityDir[2];
+  float cleared4[3];
+  float topSpeed, invTopSpeed, gearTopSpeed, forwardSpeed, absForwardSpeed, horizontalSpeed,
+      speedFraction, latSlipFraction, slipRecovery;
+  int16_t airTicks;
+  uint16_t splashTicks;
+  uint8_t groundMask, prevGroundMask, secondaryMask, pad1;
+  float frontGripRamp, steerAngle;
+  float steerRotation[9];
+  float groundFrame[9]; // rows: side, ground normal, forward along the ground
+  float staticLoads[4], workingLoads[4];
+  float frontAxleCentre[3], rearAxleCentre[3];
+  PhysWheel wheels[4]; // 0 front -x, 1 front +x, 2 rear +x, 3 rear -x
+  PhysSphere wheelSpheres[4];
+  PhysSphereList wheelSphereList;
+  float placedCentres[4][3];
+  PhysSphere secondarySpheres[4];
+  PhysSphereList secondarySphereList;
+  float groundNormal[3], lastAirUp[3];
+  float surfaceDrag, gravityScale, gravityReturn;
+  uint32_t gravityTouched, boostKind;
+  float boostPush, boostSpeed, heldBoost, appliedBoost;
+  uint32_t cleared5[2];
+  uint32_t engineBrakeCopy;
+  float rearShare, shareTotal[4], shareAxle[4];
+  float stabiliser[3];
+  float pathTurnAhead, pathSteerFactor, slideBlend, pathSideFactor, enginePitch, engineVolume;
+  uint32_t nitroActive;
+  uint16_t nitroWindow, pad2;
+  float catchUp, catchUpRatio, centredness;
+  uint16_t sbTicks, sbAfterglow;
+  uint32_t kickMode;
+  float kickTimer;
+  // Owned by the wall response.
+  uint32_t scraping;
+  uint16_t wallTimer, wallContacts;
+  float wallPoint[3], wallNormal[3];
+  Ptr32<SurfaceType> wallSurface;
+  Ptr32<void> scrapeSound;
+  float recoverySpin, spinStep, downPush, recoveryRamp;
+  float cleared6[3], launchDir[3];
+  float launchQuats[2][4];
+  float launchRates[2];
+  float startQuat[4];
+  // The step's working values.
+  float frontFrame[9]; // body orientation turned by the steering
+  float curvature, corneringDemand, tractionScale, tractionLoad, gravity, weight, slideDecay,
+      frontWeight, pathSideOpen;
+  float launchSpare[4];
+  float rollProgress;
+  uint16_t rolloverTicks;
+  uint8_t rollActive, rollsLeft;
+  float rollRate, rollSpeed;
+  int16_t stuntCountdown;
+  uint16_t pad3;
+  uint32_t wallWords[4];
+  uint8_t reserve[32];
+};
+static_assert(sizeof(PhysTruck) == 3088);
+
+constexpr uint32_t PT_PATH_CHANGED = 0x1;
+constexpr uint32_t PT_PAST_MIDDLE = 0x2;
+constexpr uint32_t PT_BOOST_TOP = 0x4;
+constexpr uint32_t PT_HIGH_LAUNCH = 0x8;
+constexpr uint32_t PT_ENGINE_BRAKE = 0x10;
+constexpr uint32_t PT_REV = 0x20;
+constexpr uint32_t PT_MANUAL = 0x40;
+constexpr uint32_t PT_NITRO_WINDOW_OVER = 0x80;
+constexpr uint32_t PT_FOUND_GROUND = 0x100;
+constexpr uint32_t PT_UPSIDE_DOWN = 0x200;
+constexpr uint32_t PT_SPLASH = 0x800;
+constexpr uint32_t PT_LAUNCH = 0x2000;
+constexpr uint32_t PT_STUNTS = 0x7400;
+constexpr uint32_t PT_RAW_STEER = 0x10000;
+constexpr uint32_t PT_GAME_OVER = 0x20000;
+constexpr uint32_t PT_KICK = 0x80000;
+constexpr uint32_t PT_NO_AIDS = 0x10007400;
+constexpr uint32_t PT_RELEASED = 0x20000000;
+constexpr uint32_t PT_HUMAN = 0x80000000;
+
+// ---- physengine.cpp: the engine, gears and engine sound values ----
+constexpr int PHYS_GEARS = 5; // 0 neutral, 1-4
+// The drive's mode bits.
+constexpr uint32_t DRIVE_BOOST_IN_AIR = 0x1;
+constexpr uint32_t DRIVE_FORWARD_SPEED = 0x2;
+constexpr uint32_t DRIVE_CLEAR_ENGINE_BRAKE = 0x4;
+
+float physics_GetTopSpeedMph(PhysTruck* truck, int withCatchUp);
+float physics_GetBaseTopSpeedMph(const PhysTruck* truck);
+// The gear's fraction of the top speed (gear 0: the reverse ratio times first's).
+float physics_GearFraction(const TruckPhysData* data, int gear);
+// Drive force per unit mass less engine braking into out; the rpm fraction.
+float physics_GetDriveForce(PhysTruck* truck, int gear, float* out, uint32_t mode, float t);
+float physics_GetEngineBraking(const PhysTruck* truck, float t, float rpm);
+float physics_GetGearRpm(int gear, const TruckPhysData* data, float speed, float top);
+// The end of a sub-step: engine rpm toward its target, the engine sound's pitch and volume.
+void physics_UpdateEngine(PhysTruck* truck, float t);
+float physics_EngineNoise();
+float physics_IdleShake();
+float physics_EngineShake(int gear, int free, float rpm, float flutter);
+
+// ---- physics.cpp: the record's set-up and the module's small services ----
+// The wheel layout of a truck's model: the four attach points (x, y, z), radius front and rear,
+// width front and rear, travel minimum front and rear, travel maximum front and rear.
+constexpr int WHEEL_LAYOUT_FLOATS = 20;
+constexpr float PHYS_MIN_RADIUS = 31.77778f;
+
+void physics_InitTruck(PhysTruck* truck, WorldOb* ob, float* layout);
+void physics_InitWheel(PhysWheel* w, const float* attach, float tyreMass, float radius, float width,
+                       float travelMin, float travelMax, float springScale, float springK,
+                       float bodyDn, float bodyUp, float tyreDamper, float grndDamper,
+                       float slamDamper, float maxTravelRate, float secondaryOffset, float preload,
+                       float inertiaScale, float slipReturn, float slipDecay, float skidWidth);
+float physics_WheelInvInertia(float mass, float radius, float scale);
+void physics_SymmetrizeWheels(float* layout);
+void physics_ComputeAxleCentres(PhysTruck* truck);
+float physics_FitBoundingRadius(PhysTruck* truck);
+float physics_GetDriveScale(const PhysTruck* truck);
+int physics_ModuleInit();
+void physics_ModuleReset();
+void physics_LoadSurfaceFlags();
+// The wheels' per-polygon-class enable table (40 classes).
+extern uint8_t physics_SurfaceFilter[40];
+void physics_SetPathSector(PhysTruck* truck, PathSector* sector);
+void physics_SetCatchUpScale(PhysTruck* truck, float scale);
+float physics_SetSlideBlend(PhysTruck* truck, float v);
+float physics_SteerForRadius(const PhysTruck* truck, float curvature);
+void physics_MarkHuman(PhysTruck* truck);
+void physics_EndKick(PhysTruck* truck);
+void physics_CountNitroHit(PhysTruck* truck);
+float physics_GetZero();
+
+// ---- physwheel.cpp: wheel spheres and contacts ----
+void physics_BuildWheelSpheres(PhysTruck* truck);
+void physics_BuildSecondarySpheres(PhysTruck* truck, int skipInContact);
+// A wheel's attach point in world space.
+float* physics_WorldAttach(float* out, const PhysTruck* truck, const PhysWheel* w);
