@@ -112,6 +112,12 @@ inline std::string Press(int field, const char* button, int held = 4)
          " 0 release " + button + "\n";
 }
 
+// An input script's lines that take pad 0 out from the first field and plug it in at `field`.
+inline std::string PlugLate(int field)
+{
+  return "0 0 unplug\n" + std::to_string(field) + " 0 plug\n";
+}
+
 // The screenshot of `program`'s latest field in [from, to] among a run's PNG frames
 // ("NN-program-FIELD.png"); an empty path when there is none.
 inline std::filesystem::path ShotBetween(const std::filesystem::path& dir,

@@ -1,7 +1,8 @@
 // kesh_boot_test.cpp -- the car racer (KESH.ELF) booted headless on the virtual clock: first
 // from its own disc through the start prompt and the set-up page into a loaded track, its
 // countdown and the race, with the area scenery's masks pictured as the camera leaves the first
-// area; then from the launcher's entry 1 and back through the pause page's EXIT GAME.
+// area; a pad plugged in late, during the start-up's detection; then from the launcher's entry 1
+// and back through the pause page's EXIT GAME.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,6 +68,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
               "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
               "console: frame limit of 410 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.
   EXPECT_EQ(r.out.find("cannot be found!"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has not linked!"), std::string::npos) << r.out;
@@ -93,6 +95,38 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // past the fog. A corner of a track picture is drawn over them as a cut 2D element.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
+}
+
+// The start-up polls the pads for ten fields, and when none is there ten more: a pad that
+// arrives in the second round is reported with the round it was seen in.
+TEST(KeshBoot, APadPluggedInDuringDetection)
+{
+  struct Case
+  {
+    int plugField; // -1: never plugged in
+    const char* line;
+  };
+  const Case cases[] = {{13, "pad detected! 0\n"}, {20, "pad detected! 7\n"}, {-1, nullptr}};
+  for (const Case& c : cases)
+  {
+    // CROSS at the prompt: the start-up's option lines follow.
+    const std::string script = c.plugField < 0
+                                   ? "0 0 unplug\n"
+                                   : bootrun::PlugLate(c.plugField) + bootrun::Press(40, "CROSS");
+    const bootrun::Result r =
+        bootrun::Run({.disc = "kesh_game",
+                      .script = script,
+                      .frames = 60,
+                      .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (c.line)
+      bootrun::ExpectInOrder(r.out, {"Set the GameOptionInfo!\n", c.line, "kesh: start prompt\n",
+                                     "g_stGameOptionInfo.vibration : 1\n",
+                                     "g_stGameOptionInfo.pad_config : 0\n",
+                                     "g_stGameOptionInfo.autosave : 1\n"});
+    else
+      EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << r.out;
+  }
 }
 
 TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
