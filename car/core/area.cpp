@@ -12,6 +12,7 @@
 #include "car/core/race.h"
 #include "car/core/res.h"
 #include "car/core/view.h"
+#include "car/sim/colldata.h"
 
 uint32_t g_areaIndexCount = 0;
 AreaIndexEntry* g_areaIndex = nullptr;

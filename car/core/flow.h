@@ -201,11 +201,9 @@ void hud_DrawText();
 void rend_RenderFrame(int flag);
 void rend_RenderFrameNoScene();
 
-// Track objects and collision: the track-object layer may claim a scenery node (non-zero);
-// building the areas maps the track's collision data.
+// Track objects: the track-object layer may claim a scenery node (non-zero).
 struct AreaNode;
 int tobj_Place(AreaNode* node, int16_t parent, int a, int b, int c, int d, int e);
-void coll_MapData();
 
 // The car record's inputs of car slot c (steering, pedals, gear, air control, reset), null while
 // no cars are built; the human players' controls are written there each tick.

@@ -11,13 +11,13 @@
 #include "car/core/race.h"
 #include "car/core/res.h"
 #include "car/core/view.h"
+#include "car/sim/colldata.h"
 
 TrackLoad g_trackLoad = {};
 void* g_trackObjectData = nullptr;
 uint32_t g_trackObjectBytes = 0;
 void* g_trackObjectLayout = nullptr;
 uint32_t g_trackObjectLayoutBytes = 0;
-void* g_collisionData = nullptr;
 void* g_routeData = nullptr;
 
 namespace
@@ -166,7 +166,17 @@ int track_Load(int track, int, int keepCarModels)
     return 0;
   if (!road.done)
   {
-    g_collisionData = res_Buffer(road.slot);
+    // The collision file is walked by index and offset everywhere: one that does not hold
+    // together keeps the track from loading.
+    auto* file = static_cast<uint8_t*>(res_Buffer(road.slot));
+    const uint32_t bytes = g_dataSetSlots[road.slot].size;
+    if (const char* why = coll_CheckData(file, bytes))
+    {
+      Fail(track, TRACK_FIRST_ROAD + track, why);
+      return 0;
+    }
+    g_collisionData = file;
+    g_collisionBytes = bytes;
     road.done = 1;
   }
   const int pathIndex =
@@ -221,6 +231,9 @@ void track_Unload(int)
   res_Unload(g_trackLoad.scene.slot, 1);
   res_Unload(g_trackLoad.worlds.slot, 1);
   res_Unload(g_trackLoad.road.slot, 1);
+  coll_Unmap();
+  g_collisionData = nullptr;
+  g_collisionBytes = 0;
   g_trackLoad = {};
   s_worldsIndex = {};
   tobj_Free();

@@ -22,13 +22,12 @@ struct TrackLoad
 };
 
 extern TrackLoad g_trackLoad;
-// What the loader found for other modules: the worlds set's track-object blocks, the collision
-// data and the route data.
+// What the loader found for other modules: the worlds set's track-object blocks and the route
+// data (the collision file: car/sim/colldata.h).
 extern void* g_trackObjectData;
 extern uint32_t g_trackObjectBytes;
 extern void* g_trackObjectLayout;
 extern uint32_t g_trackObjectLayoutBytes;
-extern void* g_collisionData;
 extern void* g_routeData;
 
 constexpr int TRACK_FIRST_SCENE = 233;

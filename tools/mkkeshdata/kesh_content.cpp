@@ -1,8 +1,8 @@
 // kesh_content.cpp -- sets for every row: front-end pictures with 2D lists, cars with their
 // sheen, brake and two-level models, paint jobs, tracks with placements and a world header, the
 // textures of every set's pictures, the UI pictures, and the raw files (score and select images,
-// roads, paths); the fonts come from kesh_fonts.cpp, the message files from kesh_messages.cpp,
-// the worlds sets from tools/mkcartrack.
+// paths); the fonts come from kesh_fonts.cpp, the message files from kesh_messages.cpp, the
+// worlds and road sets from tools/mkcartrack.
 #include "tools/mkkeshdata/kesh_content.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "car/core/res.h"
 #include "car/core/tex.h"
+#include "tools/mkcartrack/coll_builder.h"
 #include "tools/mkcartrack/track_builder.h"
 
 namespace kesh_content
@@ -169,7 +170,7 @@ Bytes FileBytes(int i)
   if (i < RES_FIRST_ROAD)
     return cartrack::BuildWorlds(track, TrackScaled(track, 950000, 100000));
   if (i < RES_FIRST_PATH)
-    return Filler(TrackScaled(track, 500000, 50000), uint32_t(i));
+    return cartrack::BuildRoad(track);
   if (i < RES_FIRST_PATH_BACK)
     return Filler(track == RES_TRACK_COUNT - 1 ? 1000 : TrackScaled(track, 60000, 20000),
                   uint32_t(i));

@@ -615,7 +615,6 @@ int tobj_Place(AreaNode*, int16_t, int, int, int, int, int)
 {
   return 0;
 }
-void coll_MapData() {}
 void sky_Build() {}
 void sky_Reset() {}
 void ghostrec_Init() {}

@@ -28,7 +28,9 @@
 #include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
+#include "car/sim/colldata.h"
 #include "tools/mkcarsets/set_builder.h"
+#include "tools/mkcartrack/coll_builder.h"
 #include "tools/mkcartrack/track_builder.h"
 #include "tests/support/car/port_disc.h"
 
@@ -92,7 +94,7 @@ protected:
       AddFile(i, carset::Empty());
     AddFile(TRACK_FIRST_SCENE, SceneSet());
     AddFile(TRACK_FIRST_WORLDS, cartrack::BuildWorlds(0));
-    AddFile(TRACK_FIRST_ROAD, carset::Bytes(1000, 7));
+    AddFile(TRACK_FIRST_ROAD, cartrack::BuildRoad(0));
     AddFile(TRACK_FIRST_PATH, carset::Bytes(1000, 9));
     // Track 2's worlds set holds a tree whose last area links back to the first.
     std::vector<Node> loop = {At("SCENERY1", 0, 0, 1), At("SCENERY2", 50, 0, 0)};
@@ -100,6 +102,11 @@ protected:
     AddFile(TRACK_FIRST_WORLDS + 1, cartrack::BuildWorldsFrom({{"TRACK2", loop}}));
     AddFile(TRACK_FIRST_SCENE + 6, SceneSet());
     AddFile(TRACK_FIRST_WORLDS + 6, cartrack::BuildWorlds(6));
+    AddFile(TRACK_FIRST_ROAD + 6, cartrack::BuildRoad(6));
+    // Track 4's road set is no collision file.
+    AddFile(TRACK_FIRST_SCENE + 3, SceneSet());
+    AddFile(TRACK_FIRST_WORLDS + 3, cartrack::BuildWorlds(3));
+    AddFile(TRACK_FIRST_ROAD + 3, carset::Bytes(1000, 7));
     ASSERT_GE(diOpenImage("host0:KESH.IMG"), 0);
     // The race set-up draws its loading screen: the GS as the program starts it.
     GSettings.width = 640;
@@ -141,6 +148,8 @@ TEST_F(CarTrack, ALoadBuildsTheAreasOnceAndASecondCallAnswersAtOnce)
   const int16_t first = g_areaFirstInstance;
   EXPECT_GE(first, 0);
   EXPECT_NE(g_collisionData, nullptr);
+  ASSERT_NE(g_collHeader, nullptr) << "the areas mapped the road set as the collision world";
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(g_collHeader), g_collisionData);
   EXPECT_NE(g_routeData, nullptr);
   EXPECT_NE(g_trackObjectData, nullptr);
   EXPECT_EQ(track_Load(0, 1, 0), 1);
@@ -270,6 +279,21 @@ TEST_F(CarTrack, ABadTreeIsToldOnceAndTheTrackNeverLoads)
   EXPECT_EQ(g_areaTree, nullptr);
   track_Unload(1);
   EXPECT_FALSE(track_Failed());
+}
+
+TEST_F(CarTrack, ARoadSetThatIsNoCollisionFileKeepsTheTrackFromLoading)
+{
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(track_Load(3, 1, 0), 0);
+  EXPECT_EQ(track_Load(3, 1, 0), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string line = ">>> track 3: track4road.lzs did not load: the collision file";
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_EQ(out.find(line), out.rfind(line)) << "told once";
+  EXPECT_EQ(g_collHeader, nullptr);
+  track_Unload(3);
+  EXPECT_FALSE(track_Failed());
+  EXPECT_EQ(g_collisionData, nullptr);
 }
 
 TEST_F(CarTrack, AreaIndicesAndTreesFromTheFileAreChecked)

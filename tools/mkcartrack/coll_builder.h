@@ -1,0 +1,46 @@
+// coll_builder.h -- builds a car racer track's road set, its collision file: polygons given in
+// world coordinates are framed and packed (point runs, or one point an entry), a quadtree is
+// split over them until no cell lists more than a handful, and the leaf lists are laid out so
+// that the later half need the offsets' 17th bit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mkcartrack/track_builder.h"
+
+namespace cartrack
+{
+using P3 = std::array<float, 3>;
+
+struct CollPoly
+{
+  std::vector<P3> points; // convex and planar, 3 to 15, either winding
+  P3 normal;              // the front side
+  uint16_t flags = 0;     // class, surface kind and value, smooth and tube bits
+  uint16_t surface = 0;   // bits above the point count
+  uint16_t section = 0;
+  bool runs = true;  // the point list as one run, else one point an entry
+  int objectId = -1; // a rest pose for this object's collision id
+};
+
+struct CollWorld
+{
+  std::vector<CollPoly> polygons;
+  std::vector<std::array<float, 33>> sections;
+};
+
+// The file, or an empty one with the reason in *why (a cell that cannot be split below 36
+// polygons, a table past its 16-bit limits).
+Bytes BuildCollision(const CollWorld& world, std::string* why = nullptr);
+// Track t's road and walls along its ring of areas, with event strips of classes 3, 4 and 7,
+// surfaces of classes 5, 6 and 15, gate polygons posed for track object 1 and a closed chain of
+// sections under a smooth stretch.
+CollWorld TrackCollision(int track);
+Bytes BuildRoad(int track);
+// The ring's radius and road half-width, shared with the areas.
+float RingRadius(int track);
+constexpr float ROAD_HALF_WIDTH = 20.0f;
+} // namespace cartrack
