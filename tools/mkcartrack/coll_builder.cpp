@@ -313,57 +313,129 @@ CollWorld TrackCollision(int track)
   const float radius = RingRadius(track);
   const int segments = std::max(24, int(6.2831853f * radius / 30.0f));
   const float step = 6.2831853f / float(segments);
-  const auto at = [&](int i, float r, float y) -> P3
+  const auto dir = [&](int i) -> P3
   {
     const float a = step * float(i % segments);
-    return {r * std::cos(a), y, r * std::sin(a)};
+    return {std::cos(a), 0, std::sin(a)};
+  };
+  const auto at = [&](int i, float r, float y) -> P3
+  {
+    const P3 o = dir(i);
+    return {r * o[0], y, r * o[2]};
   };
   const float in = radius - ROAD_HALF_WIDTH, out = radius + ROAD_HALF_WIDTH;
-  // A closed chain of sections, one at each segment's start: lateral outward, forward along
-  // the ring; the road is flat, so a smooth stretch over them keeps the road's own height.
+  // Track 0 banks its smooth stretch (sections 11-13 at 8 degrees, 10 and 14 flat) and runs a
+  // tube over segments 30-33 (sections 30-34 carry the tube's measures).
+  const bool feature = track == 0;
+  const auto bank = [&](int i) { return feature && i >= 11 && i <= 13 ? 0.13962634f : 0.0f; };
+  const auto tube = [&](int i) { return feature && i >= 30 && i <= 33; };
+  constexpr float TUBE_BAND = 12, TUBE_RADIUS = ROAD_HALF_WIDTH - TUBE_BAND;
+  // The lateral axis of section i (outward, raised by its bank) and a point across it.
+  const auto lateral = [&](int i) -> P3
+  {
+    const P3 o = dir(i);
+    const float b = bank(i);
+    return {std::cos(b) * o[0], std::sin(b), std::cos(b) * o[2]};
+  };
+  const auto across = [&](int i, float x) -> P3
+  {
+    const P3 c = at(i, radius, 0), l = lateral(i);
+    return {c[0] + x * l[0], x * l[1], c[2] + x * l[2]};
+  };
+  // A closed chain of sections, one at each segment's start: frame rows lateral, up, forward
+  // (along the ring).
   for (int i = 0; i < segments; i++)
   {
-    const float a = step * float(i);
-    const P3 o = {std::cos(a), 0, std::sin(a)}, t = {-std::sin(a), 0, std::cos(a)};
+    const P3 o = dir(i), t = {-o[2], 0, o[0]}, l = lateral(i);
     std::array<float, 33> s{};
     const P3 origin = at(i, radius, 0);
-    const P3 rows[] = {o, {0, 1, 0}, t, o, t, t};
+    const P3 rows[] = {l, Cross(t, l), t, l, t, t};
     for (int k = 0; k < 3; k++)
       s[size_t(k)] = origin[size_t(k)];
     for (int r = 0; r < 6; r++)
       for (int k = 0; k < 3; k++)
         s[size_t(3 + 3 * r + k)] = rows[r][size_t(k)];
-    s[21] = 2 * ROAD_HALF_WIDTH;
-    s[22] = radius * step;
-    s[23] = 0;
-    s[24] = step;
-    s[25] = -ROAD_HALF_WIDTH;
-    s[27] = ROAD_HALF_WIDTH;
+    if (feature && i >= 30 && i <= 34)
+    {
+      s[21] = TUBE_RADIUS + TUBE_BAND + 2.5f;
+      s[22] = TUBE_BAND;
+      s[24] = radius * step;
+    }
+    else
+    {
+      s[21] = 2 * ROAD_HALF_WIDTH;
+      s[22] = radius * step;
+      s[24] = step; // the outer edge is the longer
+      s[25] = -ROAD_HALF_WIDTH;
+      s[27] = ROAD_HALF_WIDTH;
+    }
     w.sections.push_back(s);
   }
   const uint16_t kinds[] = {0x0010, 0x0110, 0x8310};
+  const auto add = [&](std::vector<P3> points, uint16_t flags, int section)
+  {
+    CollPoly p;
+    p.points = std::move(points);
+    p.normal = Cross(Sub(p.points[1], p.points[0]), Sub(p.points[2], p.points[0]));
+    p.flags = flags;
+    p.section = uint16_t(section);
+    w.polygons.push_back(p);
+  };
   for (int i = 0; i < segments; i++)
   {
-    CollPoly road;
-    road.points = {at(i, in, 0), at(i, out, 0), at(i + 1, out, 0), at(i + 1, in, 0)};
-    road.normal = {0, 1, 0};
-    road.flags = kinds[i % 3];
-    road.section = uint16_t(i);
+    uint16_t flags = kinds[i % 3];
     // Event strips across the road, and a smooth stretch on every track.
     if (i == 2)
-      road.flags = 0x0013;
+      flags = 0x0013;
     else if (i == 4)
-      road.flags = 0x0014;
+      flags = 0x0014;
     else if (i == 6)
-      road.flags = 0x0017;
+      flags = 0x0017;
     else if (i >= 10 && i < 14)
-      road.flags |= COLL_SMOOTH;
-    w.polygons.push_back(road);
+      flags |= COLL_SMOOTH;
+    if (tube(i))
+    {
+      // Floor and roof of the flat band, and the half circles either side in four pieces,
+      // all facing the tube's axis.
+      const auto ring = [&](int k, float x, float y) { return at(k, radius + x, y); };
+      const uint16_t t = COLL_TUBE | 0x0010;
+      add({ring(i, -TUBE_BAND, 0), ring(i + 1, -TUBE_BAND, 0), ring(i + 1, TUBE_BAND, 0),
+           ring(i, TUBE_BAND, 0)},
+          t, i);
+      add({ring(i, -TUBE_BAND, 2 * TUBE_RADIUS), ring(i, TUBE_BAND, 2 * TUBE_RADIUS),
+           ring(i + 1, TUBE_BAND, 2 * TUBE_RADIUS), ring(i + 1, -TUBE_BAND, 2 * TUBE_RADIUS)},
+          t, i);
+      for (const float side : {-1.0f, 1.0f})
+        for (int k = 0; k < 4; k++)
+        {
+          const float a0 = -1.5707963f + 0.7853982f * float(k), a1 = a0 + 0.7853982f;
+          const float x0 = side * (TUBE_BAND + TUBE_RADIUS * std::cos(a0));
+          const float x1 = side * (TUBE_BAND + TUBE_RADIUS * std::cos(a1));
+          const float y0 = TUBE_RADIUS + TUBE_RADIUS * std::sin(a0);
+          const float y1 = TUBE_RADIUS + TUBE_RADIUS * std::sin(a1);
+          std::vector<P3> q = {ring(i, x0, y0), ring(i + 1, x0, y0), ring(i + 1, x1, y1),
+                               ring(i, x1, y1)};
+          if (side < 0)
+            std::reverse(q.begin(), q.end());
+          add(q, t, i);
+        }
+      continue;
+    }
+    const P3 a = across(i, -ROAD_HALF_WIDTH), b = across(i, ROAD_HALF_WIDTH);
+    const P3 c = across(i + 1, ROAD_HALF_WIDTH), d = across(i + 1, -ROAD_HALF_WIDTH);
+    if (bank(i) == bank(i + 1))
+      add({a, d, c, b}, flags, i);
+    else
+    {
+      // Into and out of the bank the road is two triangles.
+      add({a, d, c}, flags, i);
+      add({a, c, b}, flags, i);
+    }
     for (const float r : {in, out})
     {
       CollPoly wall;
-      wall.points = {at(i, r, 0), at(i + 1, r, 0), at(i + 1, r, 6), at(i, r, 6)};
-      const P3 mid = at(i, 1, 0);
+      wall.points = {at(i, r, -4), at(i + 1, r, -4), at(i + 1, r, 6), at(i, r, 6)};
+      const P3 mid = dir(i);
       wall.normal = r == in ? mid : P3{-mid[0], 0, -mid[2]};
       wall.flags = 0x0020;
       wall.surface = i % 2 ? 0x0010 : 0;
@@ -375,7 +447,7 @@ CollWorld TrackCollision(int track)
   // ledge outside it (class 5); an ignored plate (15); two posed plates of track object 1.
   CollPoly glass;
   glass.points = {at(8, out, 6), at(9, out, 6), at(9, out, 12), at(8, out, 12)};
-  const P3 mid = at(8, 1, 0);
+  const P3 mid = dir(8);
   glass.normal = {-mid[0], 0, -mid[2]};
   glass.flags = 6;
   w.polygons.push_back(glass);
