@@ -761,6 +761,31 @@ void DressLoop(boattrack::Course* c, int number)
   AddCatalogueObjects(c, {2, 8}, place);
 }
 
+// Tracks 1 and 3 keep the places the simulation's fixed tables give their schools, storm and
+// craft, and take the generated courses' look, shores, pickups, buoys, camera points and plumes
+// over them: track 1 under the storm's grey light, fogged down the long reach to the channel.
+void DressFixed(boattrack::Course* c, int number)
+{
+  Layout l;
+  l.seed = static_cast<uint32_t>(number);
+  if (number == 1)
+  {
+    l.sun[0] = 0.75f, l.sun[1] = 0.75f, l.sun[2] = 0.7f;
+    l.sunDirection[0] = 0.2f, l.sunDirection[1] = -0.7f, l.sunDirection[2] = -0.68f;
+    l.fog[0] = 0.4f, l.fog[1] = 0.42f, l.fog[2] = 0.48f;
+    l.fogSpan = {0.2f, 0.35f};
+    l.darkSpan = {0.4f, 0.55f};
+  }
+  else
+  {
+    l.fogSpan = {0.6f, 0.75f};
+    l.darkSpan = {0.1f, 0.2f};
+  }
+  AddLook(c, l);
+  AddTerrain(c, number);
+  AddCommonObjects(c, l.seed);
+}
+
 // A good run uses 85% of the race-time blocks' allowance (the start time, then each
 // checkpoint's bonus; a loop's lap line gives the first two laps the first two bonuses) and
 // loses two seconds at the start.
@@ -908,6 +933,7 @@ boattrack::Course RaceCourse(const RaceTrack& track)
   else if (number == 1 || number == 3)
   {
     c = numbered::Track(number);
+    DressFixed(&c, number);
     AddTiming(&c, false, CheckpointFractions(number));
   }
   else if (number == 5)
