@@ -96,6 +96,44 @@ TEST(RaceContent, EveryTrackKeepsTheGamesLimitsAndItsMapFrame)
   }
 }
 
+// A race course is more than its water: scenery with terrain lights, a sector light, fog, a
+// mirrored reach, pickups, camera points and plumes. The temple course (track 5) is the
+// simulation's own room and carries none of these.
+TEST(RaceContent, EveryRaceTrackButTheTempleIsDressed)
+{
+  const auto& tracks = zelvodata::RaceTracks();
+  for (size_t t = 0; t < tracks.size(); ++t)
+  {
+    if (t == 5)
+      continue;
+    SCOPED_TRACE(tracks[t].objectName);
+    const Course c = zelvodata::RaceCourse(tracks[t]);
+    EXPECT_FALSE(c.terrain.parts.empty()) << "terrain meshes";
+    EXPECT_FALSE(c.templates.empty()) << "terrain lights";
+    EXPECT_FALSE(c.effects.empty()) << "plumes";
+    ASSERT_FALSE(c.lights.empty()) << "sector lights";
+    ASSERT_FALSE(c.fogs.empty()) << "fog";
+    int lit = 0, fogged = 0, mirrored = 0;
+    for (const boattrack::CrossLine& l : c.lines)
+    {
+      lit += l.light >= 0 ? 1 : 0;
+      fogged += l.fog >= 0 ? 1 : 0;
+      mirrored += l.mirror != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(lit, 0) << "a light no sector takes";
+    EXPECT_GT(fogged, 0) << "fog no edge takes";
+    EXPECT_GT(mirrored, 0) << "mirrored sectors";
+    int pickups = 0, cameras = 0;
+    for (const r2build::TrackObject& o : c.objects)
+    {
+      pickups += o.obClass == 1 ? 1 : 0;
+      cameras += o.obClass == 15 ? 1 : 0;
+    }
+    EXPECT_GT(pickups, 0) << "pickups";
+    EXPECT_GT(cameras, 0) << "camera points";
+  }
+}
+
 TEST(RaceContent, EveryPlumeEmitsOverTheWater)
 {
   // A puff with no sector under it is never made: a plume on the shore emits nothing all race.
