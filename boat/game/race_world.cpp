@@ -117,6 +117,13 @@ void race_UpdateEffects(bool spray)
     n.aliveAt[n.effectFrames == 100 ? 0 : n.effectFrames == 1000 ? 1 : 2] = alive;
   if (alive > n.mostAlive)
     n.mostAlive = alive;
+  // Entries are rare (a trap's trigger): each is logged when it happens, not only in the race's
+  // closing counts, so a run can be cut short right after one.
+  if (sensor_Entries != n.sensorsLogged)
+  {
+    n.sensorsLogged = sensor_Entries;
+    std::printf("RACE: sensor entries %u at frame %u\n", sensor_Entries, n.effectFrames);
+  }
 }
 
 void race_PrintWorldCounts(const char* who)

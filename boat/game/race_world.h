@@ -24,6 +24,7 @@ struct RaceWorldCounts
   uint32_t sprayDraws;     // views that drew the water spray (after the world, or in it)
   uint32_t shadowsDrawn;   // boat shadows drawn, over every view
   uint32_t eyeUnderWater;  // views drawn from an eye below the water's surface under it
+  uint32_t sensorsLogged;  // sensor entries already logged as they happened
 };
 extern RaceWorldCounts race_WorldCounts;
 
@@ -40,7 +41,7 @@ void race_LoadEffects();
 // rate back into the racer record.
 void race_PhysicsStep();
 // Every frame: the particles and emitters, the water spray (spray set), the lights attached to
-// world objects.
+// world objects; a sensor entry since the last frame is logged with the frame's number.
 void race_UpdateEffects(bool spray);
 // The counts as two debug lines, each starting with `who` ("RACE: world ...").
 void race_PrintWorldCounts(const char* who);

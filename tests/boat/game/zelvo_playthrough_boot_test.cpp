@@ -182,6 +182,12 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
     EXPECT_EQ(r.out.find(std::string("failed to open lin: ") + lin), std::string::npos) << lin;
   EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
+  // Track 4 carries no trigger volume: its race reports no sensor entry.
+  const size_t world = r.out.find("RACE: world track 4: ");
+  ASSERT_NE(world, std::string::npos) << r.out;
+  const size_t entries = r.out.find("sensor entries ", world);
+  ASSERT_NE(entries, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(entries, 17), "sensor entries 0;") << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
 
   // The card: the race's time in track 4's table, in the upper half (the default table runs

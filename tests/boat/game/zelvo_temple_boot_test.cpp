@@ -1,17 +1,28 @@
-// zelvo_temple_boot_test.cpp -- the temple course reached as a new player reaches it, from the
-// demo disc's launcher on a fresh card, headless on the virtual clock: a race on track 4 at the
-// centred stick's part throttle that makes the track's table, the reserved initials "?QX" that
-// open every track group, then track 5, where the player steers into the middle lane and runs
-// through the middle drop block's trigger. The race's count line at its finish counts the
-// trigger's report.
+// zelvo_temple_boot_test.cpp -- the temple course reached from the demo disc's launcher,
+// headless on the virtual clock, with the card a player has after a race on track 4 that made
+// its table under the reserved initials "?QX": the card is the game's own save (the launcher in
+// and out again), its progress then set as that race and those initials leave it. The title
+// prompt, the main menu, one player, track 5 and boat 8, where the player steers into the middle
+// lane and runs through the middle drop block's trigger; the run ends once the boat is past the
+// last of the three triggers.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "boat/game/settings.h"
 #include "tests/support/boot_run.h"
 
 namespace
 {
+namespace fs = std::filesystem;
 using bootrun::Press;
 
 std::string Presses(int from, int count, const char* button)
@@ -27,62 +38,110 @@ std::string Stick(int field, int x)
   return std::to_string(field) + " 0 stick left " + std::to_string(x) + " 128\n";
 }
 
-// The count at "sensor entries N" of the race line that follows `from`, or -1.
-long SensorEntries(const std::string& out, size_t from)
+// "zelvo.sav" is the hand-off block from its size word: size, seal, then the save image, whose
+// settings record comes first and whose checksum is its word 1023.
+constexpr size_t IMAGE = 8, IMAGE_CHECKSUM = 4092;
+
+void SetWord(std::vector<uint8_t>& save, size_t at, uint32_t v)
 {
-  const std::string key = "sensor entries ";
-  const size_t at = out.find(key, from);
-  return at == std::string::npos ? -1 : std::stol(out.substr(at + key.size()));
+  std::memcpy(&save[at], &v, 4);
 }
+
+// The image's checksum (signed bytes) and the block's seal (NOT of the payload's byte sum).
+void Seal(std::vector<uint8_t>& save)
+{
+  uint32_t sum = 0;
+  for (size_t i = 0; i < IMAGE_CHECKSUM; ++i)
+    sum += static_cast<uint32_t>(static_cast<int8_t>(save[IMAGE + i]));
+  SetWord(save, IMAGE + IMAGE_CHECKSUM, sum);
+  uint32_t size = 0;
+  std::memcpy(&size, &save[0], 4);
+  sum = 0;
+  for (size_t i = 0; i < size; ++i)
+    sum += save[IMAGE + i];
+  SetWord(save, 4, ~sum);
+}
+
+class Cards
+{
+public:
+  Cards() : m_root(fs::temp_directory_path() / ("zelvo-temple-" + std::to_string(getpid())))
+  {
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "slot1");
+  }
+  ~Cards()
+  {
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+  }
+  Cards(const Cards&) = delete;
+  Cards& operator=(const Cards&) = delete;
+  std::string Env() const { return "CONSOLE_MEMCARD_DIR=" + m_root.string(); }
+  fs::path Save() const { return m_root / "slot1" / "BASLUS-37580" / "zelvo.sav"; }
+
+private:
+  fs::path m_root;
+};
 } // namespace
 
-TEST(ZelvoTemple, ANewPlayerReachesTheTempleAndSetsOffATrap)
+TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
 {
-  // The launcher's boat racer entry, the title prompt, CROSS in attract mode's first demo race,
-  // one player, track 4 (RIGHT twice), boat 4 (LEFT once). The race finishes second at the
-  // centred stick and makes the top of the table; the initials' cursor starts on J: 17 right
-  // is "?", 10 left "Q", 7 right "X", then the end sign.
+  const Cards cards;
+  // The game's save: the launcher's boat racer entry, START at the title prompt and on the
+  // title for the pause overlay, EXIT GAME (three down) and YES, with autosave on.
+  const std::string out = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n" + Press(60, "START") +
+                          Press(120, "START") + Presses(150, 3, "DOWN") + Press(190, "CROSS") +
+                          Press(210, "UP") + Press(230, "CROSS") + "[hub]\n";
+  const bootrun::Result saved =
+      bootrun::Run({.disc = "demo",
+                    .script = out,
+                    .frames = 420,
+                    .env = cards.Env(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  std::vector<uint8_t> save;
+  {
+    std::ifstream in(cards.Save(), std::ios::binary);
+    save.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(save.size(), 4864u) << saved.out;
+  // Track 4 placed in the first three, and "?QX": every track group of one player open.
+  SetWord(save, IMAGE + offsetof(SettingsRecord, completed) + 4 * 4, 1);
+  for (int g = 0; g < SETTINGS_GROUPS; ++g)
+    SetWord(save, IMAGE + offsetof(SettingsRecord, groups) + 4 * size_t(g), 1);
+  Seal(save);
+  std::ofstream(cards.Save(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+
+  // The entry again (the launcher hands the save over), START at the title prompt, CROSS on
+  // the title for the main menu, CROSS for one player; on the track screen RIGHT six times from
+  // its first entry is track 5; CROSS, and CROSS again for the highlighted boat (8).
   std::string script = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
-  script += Press(60, "START") + Press(2300, "CROSS") + Press(2400, "CROSS") +
-            Press(2600, "RIGHT") + Press(2610, "RIGHT") + Press(2700, "CROSS") +
-            Press(2950, "LEFT") + Press(3000, "CROSS");
-  constexpr int kInitials = 11160;
-  script += Presses(kInitials, 17, "RIGHT") + Press(kInitials + 170, "CROSS") +
-            Presses(kInitials + 190, 10, "LEFT") + Press(kInitials + 290, "CROSS") +
-            Presses(kInitials + 310, 7, "RIGHT") + Press(kInitials + 380, "CROSS") +
-            Press(kInitials + 400, "CROSS");
-  // CROSS leaves the table for the track screen, now open throughout: RIGHT six times from its
-  // first entry is track 5; CROSS, and CROSS again for the highlighted boat (8).
-  constexpr int kTracks = kInitials + 700;
-  script += Press(kTracks, "CROSS") + Presses(kTracks + 200, 6, "RIGHT") +
-            Press(kTracks + 380, "CROSS") + Press(kTracks + 600, "CROSS");
+  script += Press(60, "START") + Press(200, "CROSS") + Press(300, "CROSS");
+  constexpr int kTracks = 300;
+  script += Presses(kTracks + 200, 6, "RIGHT") + Press(kTracks + 380, "CROSS") +
+            Press(kTracks + 600, "CROSS");
   // The centred stick drifts to the right of the channel's middle, clear of every trigger; a
   // touch of left (0x76, the first lean past the dead zone) from the start to some 1,300 fields
-  // in brings the boat across the middle trigger 6,400 units down the course; from there the
-  // centred stick runs on to the finish, some 3,550 frames after the start.
+  // in brings the boat across the middle trigger 6,400 units down the course, and on past the
+  // last at 7,000.
   constexpr int kBoat = kTracks + 600;
   script += Stick(kBoat + 300, 0x76) + Stick(kBoat + 1310, 0x80);
   const bootrun::Result r =
       bootrun::Run({.disc = "demo",
                     .script = script,
-                    .frames = kBoat + 7700,
+                    .frames = kBoat + 2200,
+                    .env = cards.Env(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"STATEMGR: race loading screen: track 4, boat 4, ",
-                                 "STATEMGR: race over: place ",
-                                 "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
+  bootrun::ExpectInOrder(r.out, {"Loaded the Savedata from MC\n",
                                  "STATEMGR: race loading screen: track 5, boat 8, "
                                  "all_tracks_unlocked\n",
-                                 "HUD: GO! at frame ", "HUD: finish summary at frame ",
-                                 "RACE: world track 5: objects 36 placed of ", "RACE: frames ",
-                                 "STATEMGR: race over: place "});
+                                 "HUD: GO! at frame ", "RACE: sensor entries 1 at frame ",
+                                 "frame limit of "});
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
-  // Track 4 has no trigger; on track 5 only a human boat's weight pairs with one (a computer
-  // boat's does not), and the trap acts once until it is re-armed: one report.
-  const size_t track4 = r.out.find("RACE: world track 4: ");
-  const size_t track5 = r.out.find("RACE: world track 5: ");
-  ASSERT_NE(track4, std::string::npos) << r.out;
-  ASSERT_NE(track5, std::string::npos) << r.out;
-  EXPECT_EQ(SensorEntries(r.out, track4), 0) << r.out;
-  EXPECT_EQ(SensorEntries(r.out, track5), 1) << r.out;
+  // Only a human boat's weight pairs with a trigger (a computer boat's does not), and the trap
+  // acts once until it is re-armed: one report.
+  EXPECT_EQ(r.out.find("RACE: sensor entries 2 "), std::string::npos) << r.out;
 }
