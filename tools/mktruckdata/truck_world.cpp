@@ -330,9 +330,9 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   chipColour.color[0] = 0.2f, chipColour.color[1] = 0.5f, chipColour.color[2] = 0.8f;
   w.push_back(truckmesh::MeshEntry("APCHIP__LT0",
                                    truckmesh::Box(0, 0, 0, 0.6f, 0.15f, 0.4f, 1, chipColour)));
+  // White: the post's red rides on its colour words.
   truckmesh::MaterialSpec post;
   post.mode = 0;
-  post.color[0] = 0.2f, post.color[1] = 0.2f, post.color[2] = 0.9f;
   truckmesh::MeshSpec beacon = truckmesh::Box(0, 6, 0, 1.5f, 6, 1.5f, 1, post);
   for (truckmesh::Position& p : beacon.positions)
     p.colorWord = 0x81E03020u; // multiplied by a red

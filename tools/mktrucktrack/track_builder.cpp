@@ -431,9 +431,10 @@ uint32_t PutTerrain(Image& img, const Track& track)
                               positionsAt, 0,        verticesAt,  normalsAt};
   for (uint32_t i = 0; i < 8; ++i)
     img.Word(WORLD + 0x28 + 4 * i, tables[i]);
+  // The colours ride on the vertices' colour words: the untextured materials stay white.
   for (uint32_t m = 0; m < TERRAIN_MATERIALS; ++m)
     for (uint32_t k = 0; k < 4; ++k)
-      img.Float(materialsAt + MATERIAL * m + 0x18 + 4 * k, TERRAIN_COLOURS[m][k]);
+      img.Float(materialsAt + MATERIAL * m + 0x18 + 4 * k, 1.0f);
   for (uint32_t v = 0; v < t.vertices.size(); ++v)
   {
     PutF3(img, positionsAt + RECORD * v, t.vertices[v].p);

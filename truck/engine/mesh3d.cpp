@@ -458,6 +458,14 @@ void VertexColour(Mesh* m, MeshPart* part, const MeshTriangle& tri, int corner, 
   std::memcpy(s_cache.entries[s_cache.fill++], out, 16);
 }
 
+// An untextured material's colour (the red fallback's too) would be Glide's constant colour,
+// which does nothing here: it rides on the lit vertex colours instead.
+void Tint(float col[4], const Material& mat)
+{
+  for (int i = 0; i < 3; ++i)
+    col[i] *= mat.color[i];
+}
+
 uint8_t ColourByte(float c)
 {
   const int v = 50 + static_cast<int>(c) / 2;
@@ -553,6 +561,8 @@ void BuildGroup(Mesh* m, MeshPart* part, MeshGroup& g)
       TexCoord(m, tri, k, tex, &v.s, &v.t);
       float col[4];
       VertexColour(m, part, tri, k, col);
+      if (!tex)
+        Tint(col, mat);
       v.r = ColourByte(col[2]), v.g = ColourByte(col[1]), v.b = ColourByte(col[0]), v.a = 127;
       if (special)
         v.r = 100, v.g = 100, v.b = 0, v.a = 127;
@@ -654,6 +664,8 @@ void QueueGroup(Mesh* m, MeshPart* part, MeshGroup& g, int mask)
       x.screen.s0 = s * su, x.screen.t0 = tt * sv;
       float col[4];
       VertexColour(m, part, tri, k, col);
+      if (!tex)
+        Tint(col, mat);
       x.screen.r = col[2], x.screen.g = col[1], x.screen.b = col[0];
       x.screen.a = 255.0f * mat.color[3];
       x.s = x.screen.s0, x.t = x.screen.t0;
