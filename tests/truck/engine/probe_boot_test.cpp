@@ -126,8 +126,8 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
   // The four dynamic instances of places 19-20 live while the camera's sector is near them,
-  // intermediate again once it has gone on; the three beacons stay.
-  for (const auto& [frame, live] : {std::pair{0, 7}, std::pair{300, 3}})
+  // intermediate again once it has gone on; the three beacons and the marker stay.
+  for (const auto& [frame, live] : {std::pair{0, 8}, std::pair{300, 4}})
   {
     const size_t at = r.out.find("klvrn: frame " + std::to_string(frame) + " over ground ");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -263,6 +263,30 @@ TEST(TruckProbeBoot, TheMarkerAheadCastsItsShadowOnTheRoad)
   }
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   ExpectShotMatches(dir, 61, "shadow_marker");
+}
+
+// The marker ahead is a world object its update moves: flown on from place 18.5 it crosses
+// into places 19, 20 and 21 (each connection's tripwire 1000 + place fired forwards, once);
+// driven back by the pad from just past place 19's start it crosses back, fired against.
+TEST(TruckProbeBoot, TheMarkerCrossesTheTracksTripwiresBothWays)
+{
+  const bootrun::Result on = bootrun::Run({.disc = "klvrn_vx", .args = "-at 18.5", .frames = 500});
+  bootrun::ExpectInOrder(on.out, {"the marker crossed tripwire 1018 1\n",
+                                  "the marker crossed tripwire 1019 1\n",
+                                  "the marker crossed tripwire 1020 1\n"});
+  EXPECT_EQ(on.out.find("tripwire 1018 1", on.out.find("tripwire 1018 1") + 1), std::string::npos)
+      << "fired once";
+  for (size_t at = on.out.find("the marker crossed"); at != std::string::npos;
+       at = on.out.find("the marker crossed", at + 1))
+    EXPECT_EQ(on.out.substr(on.out.find('\n', at) - 2, 2), " 1") << "forwards only";
+  EXPECT_EQ(on.out.find(">>> "), std::string::npos) << on.out;
+
+  const bootrun::Result back = bootrun::Run({.disc = "klvrn_vx",
+                                             .args = "-at 19.02",
+                                             .script = bootrun::Press(20, "DOWN", 40),
+                                             .frames = 120});
+  EXPECT_NE(back.out.find("the marker crossed tripwire 1018 0\n"), std::string::npos) << back.out;
+  EXPECT_EQ(back.out.find(">>> "), std::string::npos) << back.out;
 }
 
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "car/portglue/launch.h"
@@ -516,9 +517,11 @@ bool StepClear(Flight& f, float x, float z)
 }
 
 // The marker 20 ft ahead of the camera on the ground, turned with it, and its shadow (the
-// trucks' will be made the same way): the shadow's 100 ft square spans its texture once.
+// trucks' will be made the same way): the shadow's 100 ft square spans its texture once. It is
+// a world object moved by its update as a truck is, and crosses the track's tripwires.
 WorldOb g_marker;
 ShadowRecord* g_markerShadow = nullptr;
+const Flight* g_markerFlight = nullptr; // what its update keeps it ahead of
 
 void MakeMarker()
 {
@@ -529,6 +532,7 @@ void MakeMarker()
   g_marker.mesh = mesh;
   std::memcpy(g_marker.localSphere, mesh->bounds.centre, 12);
   g_marker.localSphere[3] = mesh->bounds.radius;
+  g_marker.flags |= WOB_TRIPWIRES;
   g_markerShadow = shadow_Create(&g_marker, "TSHADOWMRK0", 2.56f, 2.56f, 128.0f, 128.0f);
 }
 
@@ -540,7 +544,19 @@ void PlaceMarker(const Flight& f, float dx, float dz)
   g_marker.orient.pos[0] = x, g_marker.orient.pos[2] = z;
   g_marker.orient.pos[1] = GroundUnder(x, z, f.ground);
   worldcoll_SetClassFilter(nullptr, 0);
-  worldob_UpdateBounds(&g_marker, 1);
+  worldob_UpdateBounds(&g_marker, 0);
+}
+
+void UpdateMarker(WorldOb*)
+{
+  const Flight& f = *g_markerFlight;
+  PlaceMarker(f, std::sin(f.heading), std::cos(f.heading));
+}
+
+// The game flow's tripwire handler until it lands: the crossings recorded.
+void MarkerTripwire(WorldOb*, SectorConnection* connection, int forward)
+{
+  truck_support::tripwire_Dispatch(connection, forward);
 }
 
 // A spark shower where a way ahead of the camera and out to a side of the road (20 degrees off
@@ -649,9 +665,9 @@ void DrawTrack(Flight& f, View& view)
   particle_UpdateAll();
   if (f.throwSparks)
     ThrowSparks(f);
-  // The game loop's shadow pass, after the objects have moved and before the draw.
-  if (g_markerShadow != nullptr)
-    PlaceMarker(f, dx, dz);
+  // The game loop's object pass (the marker moves and crosses tripwires), then its shadow
+  // pass, after the objects have moved and before the draw.
+  worldob_UpdateAll(1);
   shadow_UpdateAll();
   f.sky = sector_UpdateFog(f.sector, f.x, f.z);
   ps2draw_ResetBatches();
@@ -826,6 +842,14 @@ int main(int argc, char** argv)
   if (flight.loaded)
     MakeMarker();
   PlaceAt(flight, start);
+  if (g_markerShadow != nullptr)
+  {
+    g_markerFlight = &flight;
+    g_marker.update = reinterpret_cast<void*>(&UpdateMarker);
+    worldob_SetTripwireHandler(MarkerTripwire);
+    PlaceMarker(flight, std::sin(flight.heading), std::cos(flight.heading));
+    worldob_Add(&g_marker, nullptr);
+  }
   worldcoll_SetMaxClass(CLASS_LAST);
   ps2draw_Fog.k = 0.0f;
   std::printf("klvrn: drawing from field %llu\n",
@@ -883,6 +907,9 @@ int main(int argc, char** argv)
                     static_cast<double>(g_marker.orient.pos[1]),
                     static_cast<double>(g_marker.orient.pos[2]), flight.shadowTriangles);
     }
+    if (track)
+      for (const std::string& crossed : truck_support::TakeTripwires())
+        std::printf("klvrn: frame %d the marker crossed %s\n", f, crossed.c_str());
     if (track && flight.showPath && f % 30 == 0)
       std::printf("klvrn: frame %d on path sector %d%s, %.0f ft to go, across %.2f\n", f,
                   PathIndex(flight.pathSector), flight.onPath ? "" : " (nearest)",
