@@ -103,20 +103,27 @@ TEST(KeshBoot, APadPluggedInDuringDetection)
 {
   struct Case
   {
+    const char* disc;
     int plugField; // -1: never plugged in
     const char* line;
   };
-  const Case cases[] = {{13, "pad detected! 0\n"}, {20, "pad detected! 7\n"}, {-1, nullptr}};
+  const Case cases[] = {{"kesh_game", 13, "pad detected! 0\n"},
+                        {"kesh_game", 20, "pad detected! 7\n"},
+                        {"kesh_game", -1, nullptr},
+                        {"kesh_hub", 13, "pad detected! 0\n"}};
   for (const Case& c : cases)
   {
-    // CROSS at the prompt: the start-up's option lines follow.
-    const std::string script = c.plugField < 0
-                                   ? "0 0 unplug\n"
-                                   : bootrun::PlugLate(c.plugField) + bootrun::Press(40, "CROSS");
+    // CROSS at the prompt: the start-up's option lines follow. From the launcher, entry 1.
+    const bool hub = std::string(c.disc) == "kesh_hub";
+    const std::string script =
+        (hub ? "[hub]\n" + bootrun::Press(30, "DOWN") + bootrun::Press(50, "CROSS", 6) + "[kesh]\n"
+             : std::string()) +
+        (c.plugField < 0 ? "0 0 unplug\n"
+                         : bootrun::PlugLate(c.plugField) + bootrun::Press(40, "CROSS"));
     const bootrun::Result r =
-        bootrun::Run({.disc = "kesh_game",
+        bootrun::Run({.disc = c.disc,
                       .script = script,
-                      .frames = 60,
+                      .frames = hub ? 200 : 60,
                       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
     EXPECT_EQ(r.status, 0) << r.out;
     if (c.line)
