@@ -1,10 +1,13 @@
-// road_bench.cpp -- the ground search on the real clock, on the game disk's loop: a car's
-// search (its four wheels and four body corners, 8 queries) from the tree nodes its last
-// search left, the car moved 0.7 ft along the centre line each time (140 ft/s at a 5 ms
-// tick), eight cars spread round the track. Goal: at least 2 million queries a second (8 cars
-// x 8 queries in well under the 5 ms tick).
+// road_bench.cpp -- the race simulation on the real clock, on the game disk's loop.
+// BM_GroundSearch: a car's search (its four wheels and four body corners, 8 queries) from the
+// tree nodes its last search left, the car moved 0.7 ft along the centre line each time
+// (140 ft/s at a 5 ms tick), eight cars spread round the track; goal at least 2 million
+// queries a second. BM_SimTick: a tick's steps of 8 cars driving round the loop, steered
+// toward a lane and held to the path's speed (without the force limit of a crash, so that
+// none sits in a recovery flight); goal under 0.2 ms, 4% of the tick.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "cabinet/sim/road.h"
+#include "cabinet/sim/simtick.h"
 
 namespace
 {
@@ -85,4 +89,74 @@ void BM_GroundSearch(benchmark::State& state)
   state.SetItemsProcessed(int64_t(state.iterations()) * 64);
 }
 BENCHMARK(BM_GroundSearch);
+
+// Toward the lane 9 ft right of the nearest section's centre, easing off where the path is
+// slower than the car.
+void Steer(sim::Car& car)
+{
+  int32_t near = 0;
+  float best = -1;
+  for (int32_t i = 0; i < s_road.section_count; i++)
+  {
+    const float dx = car.pos[0] - s_road.sections[i].origin[0];
+    const float dy = car.pos[1] - s_road.sections[i].origin[1];
+    if (best < 0 || dx * dx + dy * dy < best)
+      best = dx * dx + dy * dy, near = i;
+  }
+  const sim::RoadSection& a = s_road.sections[near];
+  const float side =
+      (car.pos[0] - a.origin[0]) * a.lateral[0] + (car.pos[1] - a.origin[1]) * a.lateral[1];
+  const float ahead = car.g.orient[0][0] * a.lateral[0] + car.g.orient[1][0] * a.lateral[1];
+  const float steer = -(side - 9) * 150 - ahead * 8000;
+  car.in.steer = int32_t(steer < -4096 ? -4096 : steer > 4096 ? 4096 : steer);
+  const bool fast = car.speed > float(a.path_value);
+  car.in.gas = fast ? 0 : 4096;
+  car.in.brake = fast ? 2048 : 0;
+}
+
+void BM_SimTick(benchmark::State& state)
+{
+  if (!Load())
+  {
+    state.SkipWithError("the loop's road did not load");
+    return;
+  }
+  for (int c = 0; c < sim::CAR_COUNT; c++)
+  {
+    sim::Car& car = sim::g_cars[c];
+    car = sim::Car{};
+    car.number = c;
+    car.model = c;
+    car.present = car.collide = true;
+    car.driven_here = c > 0;
+    const sim::RoadSection& s = s_road.sections[c * 37 % s_road.section_count];
+    for (int i = 0; i < 3; i++)
+      car.start_pos[i] = s.origin[i] + (c % 2 ? 9.0f : -9.0f) * s.lateral[i];
+    car.start_pos[2] -= 0.55f;
+    const float h = 0.5f * std::atan2(s.frame[1][0], s.frame[0][0]);
+    car.start_quat[0] = std::cos(h);
+    car.start_quat[3] = std::sin(h);
+    car.in.mode = 1;
+    car.in.automatic = true;
+    car.in.gas = 4096;
+    car.in.steer = 300;
+    car.in.crash_setting = 0; // no crash limit: every car steps, none sits in a flight
+    sim::car_init(car, s_road);
+    car.rec.state = sim::RESET_NONE;
+  }
+  uint32_t now = 1000;
+  for (auto _ : state)
+  {
+    now += 5;
+    for (sim::Car& car : sim::g_cars)
+    {
+      Steer(car);
+      car.in.idle_hold = sim::idle_hold(car);
+      sim::step_car(car, s_road, now);
+    }
+    benchmark::DoNotOptimize(sim::g_cars[0].pos[0]);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * sim::CAR_COUNT);
+}
+BENCHMARK(BM_SimTick);
 } // namespace

@@ -1,6 +1,10 @@
-// probe.cpp -- the engine probe: a game of ours that loads "STATIC" and the probe's library,
-// builds the world "TEMP" and flies over it by the wheel and the pedals, with the frame's
-// statistics and the message line on the text layer.
+// probe.cpp -- the driving probe: a game of ours that loads "STATIC", the probe's library
+// and the track's, builds the worlds "TEMP" and "LOOP", and drives a car round the loop's
+// road by the wheel and the pedals, with the wheel's force, a chase camera and a second car
+// on scripted inputs to meet; the frame's statistics and the message line on the text layer.
+// The track buttons put the car back at the start (1), before the jump (2), the hairpin (3)
+// or the loose stretch (4).
+#include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/edump.h"
@@ -12,6 +16,7 @@
 #include "cabinet/engine/esvc.h"
 #include "cabinet/engine/eworld.h"
 #include "cabinet/fsys/fsys.h"
+#include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/libc/cab_libc.h"
@@ -19,6 +24,8 @@
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st_mem.h"
 #include "cabinet/selftest/sw.h"
+#include "cabinet/sim/road.h"
+#include "cabinet/sim/simtick.h"
 #include "cabinet/video/txt.h"
 
 namespace
@@ -27,10 +34,103 @@ constexpr uint32_t ARENA_RESERVE = 0x10000; // below the stack top, for the stac
 constexpr uint32_t FRAME_SWAP = 2;          // the frame wait swaps; the engine draws the text
 constexpr uint32_t MOVIE_FRAMES = 32;
 
+constexpr uint32_t TICK_US = 5000;                // the simulation tick
+constexpr int32_t PLACES[4] = {0, 229, 128, 110}; // the track buttons' path sections
+
 // The movie's library streams in, a piece at a time: the abort switch held stops it.
 int StopLoading()
 {
   return sw_level() & SW_ABORT ? 1 : 0;
+}
+
+CabTimer s_tick;
+sim::Road s_road{};
+
+// The second car: still in the first lane for eight seconds, then off at half throttle,
+// steering back toward the centre line of the section it is on.
+void Scripted(sim::Car& car, uint32_t now_ms)
+{
+  car.in.mode = 1;
+  car.in.automatic = true;
+  car.in.crash_setting = 0; // pushed about, it never crashes
+  car.in.idle_hold = sim::idle_hold(car);
+  const bool go = now_ms - car.rec.reset_ms > 8000;
+  car.in.gas = go ? 2000 : 0;
+  car.in.brake = go ? 0 : 4096;
+  int32_t near = 0;
+  float best = -1;
+  for (int32_t i = 0; i < s_road.section_count; i++)
+  {
+    const float dx = car.pos[0] - s_road.sections[i].origin[0];
+    const float dy = car.pos[1] - s_road.sections[i].origin[1];
+    if (best < 0 || dx * dx + dy * dy < best)
+      best = dx * dx + dy * dy, near = i;
+  }
+  const sim::RoadSection& a = s_road.sections[near];
+  const float side =
+      (car.pos[0] - a.origin[0]) * a.lateral[0] + (car.pos[1] - a.origin[1]) * a.lateral[1];
+  const float ahead = car.g.orient[0][0] * a.lateral[0] + car.g.orient[1][0] * a.lateral[1];
+  const float steer = -(side - 9) * 200 - ahead * 6000;
+  car.in.steer = int32_t(steer < -4096 ? -4096 : steer > 4096 ? 4096 : steer);
+}
+
+// The simulation tick: the cabinet's inputs, the cars, the wheel's force.
+void Tick(uint32_t)
+{
+  s_tick.delta = TICK_US;
+  CabTimerStart(&s_tick);
+  const uint32_t now = eng::game_ms();
+  uint8_t raw[4];
+  for (int i = 0; i < 4; i++)
+    raw[ctl::raw_index(i)] = uint8_t(pot_raw(i));
+  ctl::ctl_read(ctl::g_ctl, raw, now);
+  ctl::wheel_step(ctl::g_ctl);
+  sim::Car& car = sim::g_cars[0];
+  sim::Controls in{};
+  in.steer = 2 * ctl::g_ctl.value[ctl::IN_WHEEL];
+  in.gas = ctl::g_ctl.value[ctl::IN_GAS];
+  in.brake = ctl::g_ctl.value[ctl::IN_BRAKE];
+  in.clutch = ctl::g_ctl.value[ctl::IN_CLUTCH];
+  in.automatic = true;
+  in.mode = 1;
+  in.idle_hold = sim::idle_hold(car);
+  in.crash_setting = 75;
+  sim::sim_tick(s_road, now, in);
+  ctl::g_ctl.road_force = car.feedback_torque;
+  ctl::g_ctl.limit = car.feedback_centring;
+  ctl::g_ctl.damping = int16_t(car.feedback_friction >> 2);
+  ctl::motor_output(ctl::g_ctl, ctl::race_force(ctl::g_ctl, ctl::FORCE_NORMAL, ctl::FEEL_REGULAR));
+}
+
+// A car at path section `at`, `side` ft right of the centre line, at rest.
+void Place(sim::Car& car, int32_t at, float side)
+{
+  const sim::RoadSection& s = s_road.sections[at];
+  float m[3][3];
+  for (int i = 0; i < 3; i++)
+  {
+    car.start_pos[i] = s.origin[i] + side * s.lateral[i];
+    for (int j = 0; j < 3; j++)
+      m[i][j] = s.frame[i][j];
+  }
+  car.start_pos[2] -= 0.55f;
+  sim::mat_to_quat(m, car.start_quat);
+  car.start_off[0] = car.start_off[1] = car.start_off[2] = 0;
+  car.rec.reset_ms = eng::game_ms();
+  sim::car_init(car, s_road);
+  car.rec.reset_ms = eng::game_ms();
+}
+
+// A car's box where the car is: the simulation's axes turned into the engine's.
+void Show(int16_t object, const sim::Car& car)
+{
+  if (object < 0)
+    return;
+  const float(*o)[3] = car.g.orient;
+  const float pos[3] = {car.pos[1], -car.pos[2] - 1.0f, car.pos[0]};
+  const float rot[3][3] = {
+      {o[1][1], -o[2][1], o[0][1]}, {-o[1][2], o[2][2], -o[0][2]}, {o[1][0], -o[2][0], o[0][0]}};
+  eng::obj_set(object, pos, rot);
 }
 
 void Entry()
@@ -47,7 +147,8 @@ void Entry()
   eng::clock_start();
   eng::lib_reset();
   if (eng::lib_load("/STATIC", false, false, -1) < 0 ||
-      eng::lib_load("/PROBE", false, false, -1) < 0)
+      eng::lib_load("/PROBE", false, false, -1) < 0 ||
+      eng::lib_load("/TRACK", false, false, -1) < 0)
     eng::fatal(5, "The probe's libraries did not load");
   if (eng::lib_load_streamed("/MOVIE", StopLoading) < 0)
     eng::msg(4, "The movie did not load");
@@ -57,10 +158,19 @@ void Entry()
   if (!eng::world_load("/"))
     eng::fatal(5, "worlds.rom did not load");
   eng::world_build(eng::world_find("TEMP"), -1);
+  eng::world_build(eng::world_find("LOOP"), -1);
   // The constant-colour objects take their colour from the user word.
   for (int16_t i = 0; i < eng::obj_count(); i++)
     if (eng::obj(i)->flags & eng::OBJ_CONST_COLOUR)
       eng::obj_set_user(i, 0xFFB030);
+  // The track's road, kept in the arena where it was read.
+  uint32_t road_bytes = 0;
+  const void* road_data = eng::arena_load_file("/", "roaddat.rom", &road_bytes);
+  const char* why = "roaddat.rom did not load";
+  if (road_data && sim::road_prepare(s_road, road_data, road_bytes, &why))
+    sim::road_use(s_road);
+  else
+    eng::msg(4, why);
   // A world that is not there says so on the message line.
   eng::world_find("NOWHERE");
   const float sun_pos[3] = {0, 1000, 0}, sun_dir[3] = {0.3f, -0.8f, 0.5f};
@@ -132,33 +242,89 @@ void Entry()
     eng::UpdateBlit(screen);
   }
 
-  float pos[3] = {0, 12, -70};
-  float heading = 0;
+  // The cars: the local one at the start, the second in its lane 250 ft on; their boxes.
+  sim::Car& car = sim::g_cars[0];
+  sim::Car& other = sim::g_cars[1];
+  car = sim::Car{};
+  car.number = 0;
+  car.human = true;
+  other = sim::Car{};
+  other.number = 1;
+  other.model = 3;
+  other.driven_here = true;
+  car.present = car.collide = other.present = other.collide = true;
+  if (s_road.section_count > 0)
+  {
+    Place(car, 0, 0);
+    Place(other, 25, 0);
+  }
+  const int16_t boxes[2] = {
+      eng::obj_create(eng::MBOX_FindObject("CARRED", 0, -1, 0), nullptr, nullptr, -1, 1),
+      eng::obj_create(eng::MBOX_FindObject("CARBLUE", 0, -1, 0), nullptr, nullptr, -1, 1)};
+  sim::g_tick.local = 0;
+  sim::g_tick.drones[0] = 1;
+  sim::g_tick.drone_count = 1;
+  sim::g_tick.load_level = 1;
+  sim::g_tick.drone_controls = Scripted;
+  ctl::ctl_start(ctl::g_ctl, eng::game_ms());
+
+  float cam_heading = 0;
   char line1[96], line2[96];
   int movie_frame = -1; // the movie dump's next frame, -1 when none is being written
   sw_flush();
   for (uint32_t frame = 0;; frame++)
   {
     eng::TimerCalc(false);
-    // The wheel turns, the gas and the brake move forward and back.
-    const float wheel = float(pot_linear(POT_WHEEL, 2, 100, 0)) / 100.0f;
-    const float gas = float(pot_linear(POT_GAS, 2, 100, POT_FROM_LOW)) / 100.0f;
-    const float brake = float(pot_linear(POT_BRAKE, 2, 100, POT_FROM_LOW)) / 100.0f;
-    const float speed = 0.6f + gas * 2.0f - brake * 1.5f;
-    // Still while the movie plays.
-    if (frame >= MOVIE_FRAMES)
+    // The cars start when the movie has played.
+    if (frame == MOVIE_FRAMES && s_road.section_count > 0)
     {
-      heading += wheel * 0.03f;
-      pos[0] += libc::sinf(heading) * speed;
-      pos[2] += libc::cosf(heading) * speed;
+      const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+      car.last_step_ms = other.last_step_ms = eng::game_ms();
+      sim::g_tick.racing = true;
+      s_tick.action.routine = Tick;
+      s_tick.delta = TICK_US;
+      CabTimerStart(&s_tick);
+      CabIntLevelSet(level);
     }
+    const uint32_t places = sw_read(SW_TRACK1 | SW_TRACK2 | SW_TRACK3 | SW_TRACK4);
+    for (int k = 0; k < 4; k++)
+      if (places & (SW_TRACK1 << k) && s_road.section_count > 0)
+      {
+        const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+        Place(car, PLACES[k], 0);
+        car.last_step_ms = eng::game_ms();
+        CabIntLevelSet(level);
+      }
+    // A copy of the cars between two ticks.
+    const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+    const sim::Car seen = car, seen2 = other;
+    CabIntLevelSet(level);
+    Show(boxes[0], seen);
+    Show(boxes[1], seen2);
+    // The chase camera: behind the car on its heading, which it follows with a lag.
+    const float heading = libc::atan2f(seen.g.orient[1][0], seen.g.orient[0][0]);
+    float turn = heading - cam_heading;
+    while (turn > 3.14159265f)
+      turn -= 6.2831853f;
+    while (turn < -3.14159265f)
+      turn += 6.2831853f;
+    cam_heading += frame < MOVIE_FRAMES ? turn : turn * 0.15f;
+    const float eye[3] = {seen.pos[1] - 30 * libc::sinf(cam_heading), -seen.pos[2] + 10,
+                          seen.pos[0] - 30 * libc::cosf(cam_heading)};
     float m[3][3];
-    eng::mat_euler(m, 0.12f, heading, 0);
-    eng::view_set_camera(pos, m, 1);
+    eng::mat_euler(m, 0.2f, cam_heading, 0);
+    eng::view_set_camera(eye, m, 1);
+    const float speed = seen.mph / 100.0f;
     eng::stats_lines(line1, line2, sizeof line1);
     eng::text_clear_rows(1, 2, 0, TXT_COLUMNS - 1);
     eng::text_printf(1, 0, TXT_YELLOW, "%s", line1);
     eng::text_printf(2, 0, TXT_YELLOW, "%s", line2);
+    eng::text_clear_rows(3, 3, 0, TXT_COLUMNS - 1);
+    eng::text_printf(3, 0, TXT_LIGHT, "MPH %3d GEAR %d RPM %5d SURF %d %s", int(seen.mph),
+                     seen.gear, int(seen.rpm), seen.g.wheel[0].surface,
+                     seen.rec.state != sim::RESET_NONE ? "RESET"
+                     : seen.crashed                    ? "CRASH"
+                                                       : "");
     if (screen && frame == MOVIE_FRAMES)
     {
       eng::RemoveBlit(screen);
@@ -170,7 +336,7 @@ void Entry()
       eng::msg(4, "ENGINE PROBE RUNNING");
     if (frame >= MOVIE_FRAMES && frame % 120 == 40)
       eng::ZoomBlit(grid_tex, 224, 120, 64, 64, 16, 48, 16, true);
-    // The speed in hundredths, one digit a blit.
+    // The speed in mph, one digit a blit.
     const int hundredths = int(speed * 100.0f);
     for (int d = 0, div = 100; d < 3; d++, div /= 10)
       if (speed_digits[d])

@@ -11,7 +11,7 @@
 //   model NAME SHAPE... tex TEXTURE [lit] [range R] [far D2 SHAPE...]
 //       shapes: box X Y Z | cylinder R H SIDES | height N SIZE AMPLITUDE | quad W H
 //   world NAME
-//   node DEPTH MODEL X Y Z [yaw DEGREES] [flags HEX]
+//   node DEPTH MODEL X Y Z [yaw DEGREES] [matrix 9 VALUES] [flags HEX]
 // Colours are RRGGBB or AARRGGBB in hexadecimal. Everything is deterministic.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -116,6 +116,8 @@ struct Node
   std::string model;
   float x, y, z, yaw;
   uint32_t flags;
+  bool has_matrix;
+  float matrix[9]; // row-major, in place of the yaw
 };
 struct World
 {
@@ -730,7 +732,7 @@ std::vector<uint8_t> Worlds(std::vector<World> worlds)
                   s = std::sin(node.yaw * float(M_PI) / 180);
       const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
       for (int k = 0; k < 9; k++)
-        PutF(b, at + 16 + size_t(k) * 4, m[k]);
+        PutF(b, at + 16 + size_t(k) * 4, node.has_matrix ? node.matrix[k] : m[k]);
       PutF(b, at + 52, node.x);
       PutF(b, at + 56, node.y);
       PutF(b, at + 60, node.z);
@@ -804,6 +806,12 @@ int main(int argc, char** argv)
       {
         if (opt == "yaw")
           in >> n.yaw;
+        else if (opt == "matrix")
+        {
+          n.has_matrix = true;
+          for (float& v : n.matrix)
+            in >> v;
+        }
         else if (opt == "flags")
         {
           std::string hex;

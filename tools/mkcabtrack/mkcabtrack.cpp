@@ -1,7 +1,10 @@
 // mkcabtrack -- writes an arcade track's road data from a track description.
 //
-//   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg]
+//   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg] [--lib track.lib WORLD]
 //
+// --lib writes a tools/mkcablib manifest: the library "TRACK" (the road's tiles, the walls
+// and the cars' boxes) and the world WORLD, a tile a section and the walls beside it, turned
+// with the section's frame into the engine's axes.
 // The description (docs/cabinet-data.md): `width W`, `walls H` (0 for none), then the centre
 // line's corners in order, closed back to the first (`point X Y RADIUS BANK`: a corner turned
 // on an arc of RADIUS ft, banked BANK degrees; the first point lies on a straight), and what
@@ -168,6 +171,83 @@ std::vector<Sample> CentreLine(const Track& t)
   return out;
 }
 
+// Sim axes (x forward, y right, z down) to the engine's (x right, y up, z forward).
+V3 Engine(V3 v)
+{
+  return {v.y, -v.z, v.x};
+}
+
+bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& file, const Track& t)
+{
+  FILE* f = std::fopen(path, "w");
+  if (!f)
+    return false;
+  std::fprintf(f,
+               "# Written by mkcabtrack: the track's tiles and walls, and the cars.\n"
+               "library TRACK\n"
+               "texture ASPHALT 64 64 10 checker 505058 5C5C64 8\n"
+               "texture LOOSE 64 64 10 checker A07848 8C6A40 8\n"
+               "texture GRASS 64 64 10 checker 3C9640 348838 8\n"
+               "texture BOOST 64 64 10 checker 2878F0 70B0FF 4\n"
+               "texture WALL 64 32 10 checker C02020 E0E0E0 4\n"
+               "texture CARRED 32 32 10 gradient FF3020 801010\n"
+               "texture CARBLUE 32 32 10 gradient 3070FF 102080\n"
+               "model TILEROAD box 36 0.3 10.6 tex ASPHALT lit range 1200\n"
+               "model TILELOOSE box 36 0.3 10.6 tex LOOSE lit range 1200\n"
+               "model TILEGRASS box 36 0.3 10.6 tex GRASS lit range 1200\n"
+               "model TILEBOOST box 36 0.3 10.6 tex BOOST lit range 1200\n"
+               "model TILEDROP box 36 0.3 10.6 tex WALL lit range 1200\n"
+               "model WALLSEG box 0.6 %.1f 10.6 tex WALL lit range 800\n"
+               "model CARRED box 6 4 12 tex CARRED lit\n"
+               "model CARBLUE box 6 4 12 tex CARBLUE lit\n"
+               "world %s\n",
+               t.walls + 1, world);
+  const size_t n = file.sections.size();
+  for (size_t i = 0; i < n; i++)
+  {
+    const sim::RoadSection &a = file.sections[i], &b = file.sections[(i + 1) % n];
+    // The section's first polygon says what the tile is.
+    uint16_t flags = 0;
+    for (const cabtrack::Poly& p : file.polys)
+      if (p.section == int(i) && (p.flags & sim::POLY_SURFACE) != sim::SURF_WALL)
+      {
+        flags = p.flags;
+        break;
+      }
+      else if (p.section == int(i))
+        flags = p.flags;
+    const int surface = flags & sim::POLY_SURFACE;
+    const char* model = (flags & sim::POLY_BOOST) ? "TILEBOOST"
+                        : surface == 1            ? "TILELOOSE"
+                        : surface == 2            ? "TILEGRASS"
+                        : surface == 5            ? "TILEDROP"
+                                                  : "TILEROAD";
+    const V3 X{a.frame[0][0], a.frame[1][0], a.frame[2][0]};
+    const V3 Y{a.frame[0][1], a.frame[1][1], a.frame[2][1]};
+    const V3 Z{a.frame[0][2], a.frame[1][2], a.frame[2][2]};
+    const V3 rows[3] = {Engine(Y), Engine({-Z.x, -Z.y, -Z.z}), Engine(X)};
+    auto Node = [&](const char* m, V3 at)
+    {
+      const V3 e = Engine(at);
+      std::fprintf(f, "node 0 %s %.3f %.3f %.3f matrix", m, e.x, e.y, e.z);
+      for (const V3& r : rows)
+        std::fprintf(f, " %.5f %.5f %.5f", r.x, r.y, r.z);
+      std::fprintf(f, " flags 1\n");
+    };
+    const V3 mid{(a.origin[0] + b.origin[0]) / 2.0 + 0.15 * Z.x,
+                 (a.origin[1] + b.origin[1]) / 2.0 + 0.15 * Z.y,
+                 (a.origin[2] + b.origin[2]) / 2.0 + 0.15 * Z.z};
+    Node(model, mid);
+    if (t.walls > 0)
+      for (int side = -1; side <= 1; side += 2)
+      {
+        const double out = side * (t.width / 2 + 0.8), up = (t.walls - 1) / 2;
+        Node("WALLSEG", {mid.x + out * Y.x - up * Z.x, mid.y + out * Y.y - up * Z.y,
+                         mid.z + out * Y.z - up * Z.z});
+      }
+  }
+  return std::fclose(f) == 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -342,9 +422,23 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "mkcabtrack: cannot write %s\n", argv[2]);
     return 1;
   }
-  if (argc >= 5 && std::strcmp(argv[3], "--svg") == 0)
+  const char *svg_path = nullptr, *lib_path = nullptr, *world = "TRACK";
+  for (int a = 3; a + 1 < argc; a++)
+    if (std::strcmp(argv[a], "--svg") == 0)
+      svg_path = argv[++a];
+    else if (std::strcmp(argv[a], "--lib") == 0 && a + 2 < argc)
+    {
+      lib_path = argv[++a];
+      world = argv[++a];
+    }
+  if (lib_path && !WriteLib(lib_path, world, file, t))
   {
-    FILE* svg = std::fopen(argv[4], "w");
+    std::fprintf(stderr, "mkcabtrack: cannot write %s\n", lib_path);
+    return 1;
+  }
+  if (svg_path)
+  {
+    FILE* svg = std::fopen(svg_path, "w");
     if (!svg)
       return 1;
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;

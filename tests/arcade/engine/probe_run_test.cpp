@@ -26,9 +26,9 @@ using boardrun::ExpectInOrder;
 using cabshot::Has;
 using cabshot::Shot;
 
-// The power-up wheel check before a linked game ends about here; the probe's movie (32
-// frames) runs from about 50 retraces later.
-constexpr int GAME = 825;
+// The power-up wheel check before a linked game ends about 825; the probe's movie (32 frames)
+// runs from about 50 retraces after GAME, once the libraries, the worlds and the road are in.
+constexpr int GAME = 865;
 
 // The disk's last 126 sectors after a run: the error log's area.
 std::vector<uint8_t> s_log_area;
@@ -82,9 +82,9 @@ void ExpectGolden(Shot s, const std::string& name)
 TEST(EngineProbe, WorldStatisticsAndMessageLine)
 {
   const Shot s = Fly("world", GAME + 105);
-  // Every object of the world but the far tower's far level is in view; the model that is
-  // not in the library was built with the null object, which is hidden.
-  EXPECT_TRUE(Has(s, "AO:017 VO:017")) << s.text;
+  // The chase camera behind the red car at the loop's start, the blue car ahead in its lane;
+  // the model that is not in the library was built with the null object, which is hidden.
+  EXPECT_TRUE(Has(s, "MPH   0 GEAR 1")) << s.text;
   EXPECT_TRUE(Has(s, "XFM:")) << s.text;
   EXPECT_TRUE(Has(s, "MBOX ERR: MBOX_FindObject: Unable to find NOSUCHMODEL")) << s.text;
   EXPECT_TRUE(Has(s, "FindWorld(\"NOWHERE\") Failed")) << s.text;
@@ -211,12 +211,13 @@ TEST(EngineProbe, DumpsTheSceneInTilesAndAMovieOfFrames)
   EXPECT_TRUE(Has(s, "Write frame ")) << s.text;
 }
 
-TEST(EngineProbe, FliesOnThroughTheWorld)
+TEST(EngineProbe, DrivesRoundTheLoop)
 {
-  // Further on: the glass, the compressed formats and the reflecting slab, the tower at its
-  // near level.
-  const Shot s = Fly("on", GAME + 280);
+  // The gas held from the movie's end: up through the gears along the first straight.
+  const Shot s = Fly("on", GAME + 280, std::to_string(GAME + 90) + " 0 press UP\n");
   EXPECT_TRUE(Has(s, "AO:")) << s.text;
+  EXPECT_FALSE(Has(s, "MPH   0")) << s.text;
+  EXPECT_FALSE(Has(s, "GEAR 0")) << s.text;
   ExpectGolden(s, "world_on");
 }
 } // namespace

@@ -1,7 +1,8 @@
 // road_fuzz.cpp -- "roaddat.rom" through the preparation and, when it is taken, a car's
-// ground search over it for 200 ticks: along the tree's diagonal, then where the file's own
-// vertices lie. The file sits between two pages that fault on any access, so an index that
-// leaves it crashes the run; every walk must end.
+// ground search over it for 100 ticks along the tree's diagonal and at the file's own
+// vertices, then a car placed on the path's first section (or the first vertex) and driven
+// over it at full throttle for 200 ticks, crashes recovered. The file sits between two pages
+// that fault on any access, so an index that leaves it crashes the run; every walk must end.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "cabinet/sim/road.h"
+#include "cabinet/sim/simtick.h"
 #include "tests/support/fuzz_target.h"
 
 namespace
@@ -73,6 +75,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         car.corner[w][i] = car.contact[w][i] + car.corner_off[w][i];
       }
     sim::road_ground(road, car);
+  }
+  sim::Car& driven = sim::g_cars[0];
+  driven = sim::Car{};
+  driven.present = driven.collide = driven.human = true;
+  driven.start_quat[0] = 1;
+  if (road.section_count > 0)
+    for (int i = 0; i < 3; i++)
+      driven.start_pos[i] = road.sections[road.path_start].origin[i];
+  else if (road.vert_count > 0)
+  {
+    driven.start_pos[0] = float(road.verts[0].x) / 40.0f;
+    driven.start_pos[1] = float(road.verts[0].y) / 40.0f;
+    driven.start_pos[2] = float(road.verts[0].z) / 40.0f - 0.55f;
+  }
+  driven.in.mode = 1;
+  driven.in.automatic = true;
+  driven.in.gas = 4096;
+  driven.in.steer = int32_t(size % 2000) - 1000;
+  driven.in.crash_setting = 75;
+  sim::car_init(driven, road);
+  for (uint32_t tick = 0; tick < 200; tick++)
+  {
+    driven.in.idle_hold = sim::idle_hold(driven);
+    sim::step_car(driven, road, 1000 + 5 * tick);
   }
   return 0;
 }

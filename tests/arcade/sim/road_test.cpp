@@ -220,7 +220,7 @@ TEST(RoadSearch, TheRememberedNodeFindsWhatTheRootFinds)
   for (int i = 0; i < 20000; i++)
   {
     seed = seed * 1103515245 + 12345;
-    const int32_t p[3] = {int32_t((seed >> 8) % 36000) - 8000, int32_t((seed >> 3) % 24000) - 4000,
+    const int32_t p[3] = {int32_t((seed >> 8) % 36000) - 8000, int32_t((seed >> 3) % 24000) + 28000,
                           int32_t(seed % 200) - 150};
     const int32_t from_root = sim::road_find_cell(road.road, p, 0);
     node = sim::road_find_cell(road.road, p, node);

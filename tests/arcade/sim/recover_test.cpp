@@ -1,0 +1,160 @@
+// recover_test.cpp -- the crash recovery's flight on the generated oval, the stuck check,
+// the shifter and the pedal words.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cabinet/sim/car.h"
+#include "cabinet/sim/recover.h"
+#include "tests/arcade/sim/sim_fixture.h"
+
+namespace
+{
+class Recovery : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(oval.ok) << oval.why;
+    car = sim::Car{};
+    car.human = true;
+    car.present = true;
+    car.start_quat[0] = 1;
+    car.start_pos[0] = 40;
+    car.start_pos[2] = -0.55f;
+    car.in.mode = 1;
+    sim::car_init(car, oval.road);
+  }
+  LoadedRoad oval{ReadContent("tracks/oval.rom")};
+  sim::Car car{};
+};
+
+TEST(RecoveryTables, EaseInReachesTheMiddleAtHalfTime)
+{
+  EXPECT_FLOAT_EQ(sim::flight_ease(750), 750);
+  EXPECT_FLOAT_EQ(sim::flight_ease(0), 0);
+  EXPECT_FLOAT_EQ(sim::flight_ease(375), 187.5f);
+}
+
+TEST(RecoveryTables, ShifterGears)
+{
+  struct Case
+  {
+    uint32_t sw;
+    bool automatic, demo;
+    int32_t gear;
+  };
+  // The lowest gear bit wins; the no-gear bit over any; automatic and demo report 4.
+  const Case cases[] = {
+      {0x100 | 0x400, false, false, 1},         {0x800, false, false, 4}, {0, false, false, 0},
+      {0x200000 | 0x200, false, false, 0xFFFF}, {0x200, true, false, 4},  {0, false, true, 4}};
+  for (const Case& c : cases)
+    EXPECT_EQ(sim::shifter_gear(c.sw, c.automatic, c.demo), c.gear) << std::hex << c.sw;
+  EXPECT_EQ(sim::switches_pressed(0x300, 0x100), 0x200u);
+}
+
+TEST(RecoveryTables, PedalAndAnalogWords)
+{
+  EXPECT_EQ(sim::pedal_scale(0x18, 0x18, 0xE8), 0);
+  EXPECT_EQ(sim::pedal_scale(0xE8, 0x18, 0xE8), 4096);
+  EXPECT_EQ(sim::pedal_scale(0x80, 0x18, 0xE8), (0x80 - 0x18) * 4096 / (0xE8 - 0x18));
+  EXPECT_EQ(sim::pedal_scale(0x05, 0x18, 0xE8), 0);
+  EXPECT_EQ(sim::analog_normalise(0x1234), 0x12340000u);
+  EXPECT_EQ(sim::analog_normalise(0x8000) & ~0x7FFF0000u, 0u);
+}
+
+TEST_F(Recovery, ACrashAtSpeedIsRecordedAtAHundred)
+{
+  car.speed = 150;
+  car.crashed = true;
+  sim::recover_start(car, oval.road, 10000);
+  EXPECT_TRUE(sim::recover_step(car, oval.road, 10000));
+  EXPECT_FLOAT_EQ(car.rec.crash_speed, 100);
+  EXPECT_TRUE(car.rec.status & sim::STATUS_CRASHED);
+  EXPECT_TRUE(car.rec.outputs & sim::OUT_RESETTING);
+}
+
+TEST_F(Recovery, TheFlightEasesInThenLandsOnThePath)
+{
+  // Knocked off the road to one side and tipped over.
+  car.pos[1] = 60;
+  car.pos[2] = -20;
+  car.quat[0] = 0, car.quat[1] = 1; // upside down
+  car.crashed = true;
+  sim::recover_start(car, oval.road, 20000);
+  const float target[3] = {car.rec.target_pos[0], car.rec.target_pos[1], car.rec.target_pos[2]};
+  ASSERT_GE(car.rec.point, 0);
+  // Ahead of the nearest point by what the path's speed covers in 1.5 s.
+  EXPECT_GT(target[0], 40 + 100);
+  EXPECT_NEAR(target[2], float(oval.road.sections[car.rec.point].path_pos[2]) / 40 - 2, 1e-4f);
+  sim::recover_step(car, oval.road, 20000);
+  const float from[3] = {car.rec.from_pos[0], car.rec.from_pos[1], car.rec.from_pos[2]};
+  sim::recover_step(car, oval.road, 20750);
+  for (int i = 0; i < 3; i++)
+    EXPECT_NEAR(car.pos[i], (from[i] + target[i]) / 2, 1e-3f) << i;
+  EXPECT_TRUE(sim::recover_step(car, oval.road, 21499));
+  EXPECT_FALSE(sim::recover_step(car, oval.road, 21500));
+  EXPECT_EQ(car.rec.state, sim::RESET_NONE);
+  EXPECT_FALSE(car.crashed);
+  for (int i = 0; i < 3; i++)
+    EXPECT_FLOAT_EQ(car.pos[i], target[i]) << i;
+  EXPECT_FLOAT_EQ(car.g.velocity[0], car.rec.target_speed);
+  EXPECT_FLOAT_EQ(car.rec.target_speed, 0.8f * 150);
+  EXPECT_FALSE(car.rec.outputs & sim::OUT_RESETTING);
+  // Upright again, and it drives on.
+  EXPECT_GT(car.g.orient[2][2], 0.99f);
+  for (int i = 0; i < 200; i++)
+  {
+    car.dt = 0.005f;
+    car.inv_dt = 200;
+    sim::car_step(car, oval.road);
+  }
+  EXPECT_GT(car.g.velocity[0], 60);
+  EXPECT_FALSE(car.crashed);
+  // It blinks for five seconds, a frame at a time: the first second's code 0x21.
+  uint8_t code = 0;
+  for (int frame = 0; frame < 30; frame++)
+    code |= sim::blink_step(car, 21500 + 16 * frame);
+  EXPECT_EQ(code, 0x21);
+  EXPECT_EQ(sim::blink_step(car, 21500 + 5000), 0);
+}
+
+TEST_F(Recovery, TheWalkAheadStopsAtThePathsEnd)
+{
+  const sim::RoadSection& last = oval.road.sections[oval.road.path_end];
+  car.pos[0] = last.origin[0];
+  car.pos[1] = last.origin[1];
+  car.rec.crash_ms = 0;
+  sim::recover_choose(car, oval.road, 60000); // a minute covers many laps
+  EXPECT_EQ(car.rec.point, oval.road.path_end);
+}
+
+TEST_F(Recovery, StuckCarsResetByTheTracksSetting)
+{
+  struct Case
+  {
+    int setting;
+    uint32_t sw;
+    uint32_t after_ms; // the reset, 0 never
+  };
+  const Case cases[] = {{0, 0, 3000},
+                        {1, 0, 6000},
+                        {2, 0, 9000},
+                        {1, sim::SW_STUCK_LONGER, 9000},
+                        {2, sim::SW_STUCK_LONGER, 0}};
+  for (const Case& c : cases)
+  {
+    SetUp();
+    car.g.velocity[0] = 5; // creeping forward, on the road
+    car.speed = 5;
+    uint32_t reset = 0;
+    for (uint32_t t = 1000; t < 20000 && !reset; t += 20)
+      if (sim::stuck_check(car, oval.road, t, c.setting, c.sw, true))
+        reset = t - 1000;
+    if (c.after_ms == 0)
+      EXPECT_EQ(reset, 0u) << c.setting;
+    else
+      EXPECT_NEAR(double(reset), c.after_ms, 20) << c.setting;
+  }
+}
+} // namespace
