@@ -254,18 +254,21 @@ void TakeControls(Car& car)
 void CrashChecks(Car& car)
 {
   const float* v = car.g.velocity;
+  // Written so that a value gone non-finite counts as beyond its limit.
   const float vsum = v[0] + v[1] + v[2];
-  if (vsum > 400 || vsum < -400)
+  if (!(vsum >= -400 && vsum <= 400))
     car.crashed = true;
   const float w = car.dt * 50 < 0.5f ? car.dt * 50 : 0.5f;
   car.crash_filter = (1 - w) * car.crash_filter + w * (car.force[0] + car.force[1] + car.force[2]);
+  if (car.crash_filter != car.crash_filter)
+    car.crash_filter = 0;
   if (car.crash_limit > 0 &&
       (car.crash_filter > car.crash_limit || car.crash_filter < -car.crash_limit))
   {
     car.crashed = true;
     car.crash_filter = 0;
   }
-  if (Abs(car.g.angular[2]) > 10)
+  if (!(Abs(car.g.angular[2]) <= 10))
     car.crashed = true;
   bool airborne = false;
   for (int i = 0; i < 4; i++)

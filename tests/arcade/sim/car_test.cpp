@@ -233,6 +233,19 @@ TEST_F(CarOnOval, SpeedIsCappedAtAThousand)
   EXPECT_GT(v[0], 999);
 }
 
+TEST_F(CarOnOval, ANonFiniteStateCountsAsACrash)
+{
+  // Values gone non-finite pass no comparison: they must trip the checks, not slip by them.
+  sim::Car& car = PlacedCar(oval.road);
+  car.g.velocity[1] = std::nanf("");
+  Drive(car, oval.road, 0.005f);
+  EXPECT_TRUE(car.crashed);
+  sim::Car& spun = PlacedCar(oval.road, 1);
+  spun.g.angular[2] = std::nanf("");
+  Drive(spun, oval.road, 0.005f);
+  EXPECT_TRUE(spun.crashed);
+}
+
 TEST_F(CarOnOval, CarsOnTopOfEachOtherPartAlongY)
 {
   sim::Car& a = PlacedCar(oval.road, 2);
