@@ -315,4 +315,44 @@ MeshSpec Box(float cx, float cy, float cz, float hx, float hy, float hz, float r
   m.parts.push_back(part);
   return m;
 }
+
+MeshSpec Join(const std::vector<MeshSpec>& pieces, const std::vector<uint16_t>& ids)
+{
+  MeshSpec m;
+  for (size_t k = 0; k < pieces.size(); ++k)
+  {
+    const MeshSpec& piece = pieces[k];
+    const auto materials = static_cast<uint32_t>(m.materials.size());
+    const auto positions = static_cast<uint16_t>(m.positions.size());
+    const auto records = static_cast<uint16_t>(m.vertices.size());
+    const auto coords = static_cast<uint16_t>(m.coords.size());
+    const auto normals = static_cast<uint16_t>(m.normals.size());
+    m.materials.insert(m.materials.end(), piece.materials.begin(), piece.materials.end());
+    m.positions.insert(m.positions.end(), piece.positions.begin(), piece.positions.end());
+    m.coords.insert(m.coords.end(), piece.coords.begin(), piece.coords.end());
+    m.normals.insert(m.normals.end(), piece.normals.begin(), piece.normals.end());
+    for (VertexSpec v : piece.vertices)
+    {
+      v.normal = static_cast<uint16_t>(v.normal + normals);
+      m.vertices.push_back(v);
+    }
+    for (PartSpec part : piece.parts)
+    {
+      part.id = k < ids.size() ? ids[k] : part.id;
+      for (GroupSpec& g : part.groups)
+      {
+        g.material += materials;
+        for (Triangle& t : g.triangles)
+          for (auto& c : t)
+          {
+            c[0] = static_cast<uint16_t>(c[0] + positions);
+            c[1] = static_cast<uint16_t>(c[1] + records);
+            c[2] = static_cast<uint16_t>(c[2] + coords);
+          }
+      }
+      m.parts.push_back(part);
+    }
+  }
+  return m;
+}
 } // namespace truckmesh

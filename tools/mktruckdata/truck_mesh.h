@@ -82,4 +82,7 @@ r2build::Entry MeshEntry(const std::string& name, const MeshSpec& spec);
 // coordinates repeating `repeat` times, one material; in one part.
 MeshSpec Box(float cx, float cy, float cz, float hx, float hy, float hz, float repeat,
              const MaterialSpec& material);
+// One mesh of the pieces' parts in order, the part of piece k taking ids[k]; their materials,
+// positions, records, coordinates and normals appended and the corners re-indexed.
+MeshSpec Join(const std::vector<MeshSpec>& pieces, const std::vector<uint16_t>& ids);
 } // namespace truckmesh

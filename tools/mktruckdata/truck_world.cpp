@@ -1,6 +1,7 @@
 // truck_world.cpp -- the truck racer's world files and demo world.
 #include "tools/mktruckdata/truck_world.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -101,6 +102,54 @@ Entry Puff(const std::string& name, uint32_t rgb, uint32_t core, uint32_t grain,
       pictures);
 }
 } // namespace
+
+Bytes AnimData(const std::vector<AnimTrack>& tracks)
+{
+  Bytes b;
+  auto word = [&b](uint32_t w)
+  {
+    for (int k = 0; k < 4; ++k)
+      b.push_back(static_cast<uint8_t>(w >> (8 * k)));
+  };
+  auto real = [&word](float f)
+  {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    word(w);
+  };
+  auto halves = [&word](int16_t a, int16_t c)
+  { word(static_cast<uint16_t>(a) | static_cast<uint32_t>(static_cast<uint16_t>(c)) << 16); };
+  word(static_cast<uint32_t>(tracks.size()));
+  for (size_t i = 0; i < tracks.size(); ++i)
+  {
+    halves(static_cast<int16_t>(i), 8);
+    word(tracks[i].part);
+  }
+  word(static_cast<uint32_t>(tracks.size()));
+  for (const AnimTrack& t : tracks)
+  {
+    word(static_cast<uint32_t>(t.moves.size()));
+    word(static_cast<uint32_t>(t.turns.size()));
+    word(t.part);
+    word(0), word(0);
+    for (const AnimKeyT& k : t.moves)
+    {
+      halves(k.first, k.end);
+      for (float f : k.value)
+        real(f);
+      for (float f : k.change)
+        real(f);
+    }
+    for (const AnimKeyR& k : t.turns)
+    {
+      halves(k.frame, k.next);
+      for (float f : k.angles)
+        real(f);
+      word(0), word(0), word(0);
+    }
+  }
+  return b;
+}
 
 void MainPictures(std::vector<mkgdf::Input>* pictures)
 {
@@ -359,6 +408,68 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         return d2 < 1.0f ? static_cast<uint32_t>(200.0f * (1.0f - d2)) << 24 : 0u;
       },
       pictures));
+  // The animated cards: a flipbook of six frames (a hue each, a white bar stepping across)
+  // and a fading glow, thin boards 6 ft wide and 8 ft tall; the placeholder a missing card
+  // texture takes.
+  static const uint32_t HUES[6] = {0xFF2020E0u, 0xFF20A0E0u, 0xFF20E0E0u,
+                                   0xFF20E020u, 0xFFE0A020u, 0xFFE020A0u};
+  for (uint32_t k = 0; k < 6; ++k)
+    w.push_back(ParticleTexture(
+        "TCARDFLP_A" + std::to_string(k), 32,
+        [k](uint32_t x, uint32_t) { return x / 5 == k ? 0xFFFFFFFFu : HUES[k]; }, pictures));
+  w.push_back(ParticleTexture(
+      "TCARDFAD_A0", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+        const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+        const float d = std::fmin(1.0f, dx * dx + dy * dy);
+        return 0xFF000000u | static_cast<uint32_t>(255.0f * (1.0f - d)) << 8 | 0xFFu;
+      },
+      pictures));
+  w.push_back(ParticleTexture(
+      "TDUMMYTEX10", 16,
+      [](uint32_t x, uint32_t y) { return ((x / 4 + y / 4) & 1) ? 0xFFFF00FFu : 0xFF000000u; },
+      pictures));
+  for (const char* card : {"GCARDFLIP_5", "GCARDFADE_0"})
+  {
+    truckmesh::MaterialSpec board;
+    board.texture = card[5] == 'F' && card[6] == 'L' ? "TCARDFLP_A0" : "TCARDFAD_A0";
+    w.push_back(truckmesh::MeshEntry(card, truckmesh::Box(0, 4, 0, 3, 4, 0.15f, 1, board)));
+  }
+  // Generic animations: a sign whose board turns once round its post in 200 frames, and a
+  // tree whose crown sways and bobs; the tree's lower level has no animation data of its own.
+  truckmesh::MaterialSpec grey, yellow, bark, leaves;
+  grey.mode = yellow.mode = bark.mode = leaves.mode = 0;
+  grey.color[0] = grey.color[1] = grey.color[2] = 0.55f;
+  yellow.color[0] = 0.1f, yellow.color[1] = 0.8f, yellow.color[2] = 0.95f;
+  bark.color[0] = 0.15f, bark.color[1] = 0.3f, bark.color[2] = 0.45f;
+  leaves.color[0] = 0.2f, leaves.color[1] = 0.7f, leaves.color[2] = 0.25f;
+  w.push_back(truckmesh::MeshEntry(
+      "ASGNTURN_P0", truckmesh::Join({truckmesh::Box(0, 5, 0, 0.4f, 5, 0.4f, 1, grey),
+                                      truckmesh::Box(0, 12, 0, 6, 2.5f, 0.3f, 1, yellow)},
+                                     {1, 2})));
+  w.push_back(Entry{"XSANTURN_P0",
+                    AnimData({{2,
+                               {},
+                               {{0, 66, {0, 0, 0}},
+                                {66, 133, {0, 21845, 0}},
+                                {133, 199, {0, 43690, 0}},
+                                {199, 199, {0, 65535, 0}}}}}),
+                    {}});
+  truckmesh::MeshSpec tree = truckmesh::Join({truckmesh::Box(0, 6, 0, 0.8f, 6, 0.8f, 1, bark),
+                                              truckmesh::Box(0, 16, 0, 5, 4, 5, 1, leaves)},
+                                             {1, 2});
+  tree.lodDistance2 = 400.0f * 400.0f;
+  tree.nextLevel = "ATRESWAY_H0";
+  w.push_back(truckmesh::MeshEntry("ATRESWAY_H0", truckmesh::Box(0, 10, 0, 4, 10, 4, 1, leaves)));
+  w.push_back(truckmesh::MeshEntry("ATRESWAY_P0", tree));
+  w.push_back(Entry{
+      "XTAESWAY_P0",
+      AnimData({{2,
+                 {{0, 99, {0, 0, 0}, {0, 0.01f, 0}}, {100, 199, {0, 1, 0}, {0, -0.01f, 0}}},
+                 {{0, 100, {0, 0, -1800}}, {100, 199, {0, 0, 1800}}, {199, 199, {0, 0, -1800}}}}}),
+      {}});
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"

@@ -5,6 +5,7 @@
 // demo world that holds every kind of entry and reference the loader handles.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,26 @@ uint32_t CheckValue(const std::vector<Entry>& entries);
 bool Files(const std::vector<Entry>& entries, std::vector<mkgdf::Input>* out, std::string* error);
 // The demo track the engine probe flies round: track 0's object, one of the patched entries.
 constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
+// A generic animation's data object: a directory entry naming each animated part (tag k for
+// track k), then the tracks, each a header, its translation keys and its rotation keys (angles
+// about x, y and z in 16-bit units).
+struct AnimKeyT
+{
+  int16_t first, end;
+  std::array<float, 3> value, change;
+};
+struct AnimKeyR
+{
+  int16_t frame, next;
+  std::array<float, 3> angles;
+};
+struct AnimTrack
+{
+  uint32_t part;
+  std::vector<AnimKeyT> moves;
+  std::vector<AnimKeyR> turns;
+};
+Bytes AnimData(const std::vector<AnimTrack>& tracks);
 // The demo world's entries and pictures.
 std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures);
 // The pictures main loads at start-up (the white texture, the menu bar, the controller layouts,

@@ -805,11 +805,30 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
     img.Word(WORLD + 0xc0, at);
     img.Word(WORLD + 0xc4, static_cast<uint32_t>(t.spheres.size()));
   }
-  if (!t.instances.empty() || !t.dynamicInstances.empty())
+  if (!t.instances.empty() || !t.dynamicInstances.empty() || !t.placed.empty())
   {
-    const size_t n = t.instances.size() + t.dynamicInstances.size();
+    const size_t plain = t.instances.size() + t.dynamicInstances.size();
+    const size_t n = plain + t.placed.size();
     const uint32_t at = img.Reserve(52 * n);
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = plain; i < n; ++i)
+    {
+      const Track::Placed& p = t.placed[i - plain];
+      const uint32_t ia = at + 52 * static_cast<uint32_t>(i);
+      for (int k = 0; k < 3; ++k)
+      {
+        img.Float(ia + 4 * k, p.pos[k]);
+        img.Half(ia + 12 + 2 * static_cast<uint32_t>(k), static_cast<uint16_t>(p.angles[k]));
+      }
+      img.Half(ia + 0x12, p.flags);
+      img.Half(ia + 0x14, p.activity);
+      img.Half(ia + 0x18, p.classType);
+      img.Half(ia + 0x1a, p.argument);
+      img.Float(ia + 0x1c, 1.0f);
+      img.Word(ia + 0x30, p.value);
+      if (!p.mesh.empty() && names != nullptr)
+        names->push_back({p.mesh, ia + 0x24});
+    }
+    for (size_t i = 0; i < plain; ++i)
     {
       const bool dynamic = i >= t.instances.size();
       const auto& p = dynamic ? t.dynamicInstances[i - t.instances.size()] : t.instances[i];
@@ -1144,6 +1163,39 @@ Track DemoLoop()
     const float a = 2.0f * PI * place / PLACES;
     t.dynamicInstances.push_back({(RADIUS + 8.0f) * std::cos(a), 0, (RADIUS + 8.0f) * std::sin(a)});
   }
+  // Animated cards over places 52-54, past the bridge, standing on the verges across the road's
+  // run: a looping flipbook, two of group 7 running back and forth from frame 2 (one with an
+  // extra delay at the turn), a once-only one and a fading one.
+  auto card = [&](float place, float out, uint32_t value, uint16_t argument, const char* mesh)
+  {
+    const float a = 2.0f * PI * place / PLACES;
+    const float r = out > 0 ? RADIUS + ROAD + out : RADIUS + out;
+    const auto yaw = static_cast<int16_t>(static_cast<int32_t>(
+        std::lround(std::atan2(-std::sin(a), std::cos(a)) / (2.0f * PI) * 65536.0f)));
+    t.placed.push_back(
+        {{r * std::cos(a), 0, r * std::sin(a)}, 3, argument, value, mesh, {0, yaw, 0}});
+  };
+  constexpr uint32_t GROUP7 = 1u << 31 | 7u << 22, BACK_AND_FORTH = 1u << 16;
+  card(52.3f, 8.0f, 4u << 11, 0, "GCARDFLIP_5");
+  card(52.5f, -8.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 0, "GCARDFLIP_5");
+  card(52.7f, 8.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 6, "GCARDFLIP_5");
+  card(52.9f, -8.0f, 1u << 5 | 6u << 11, 0, "GCARDFLIP_5");
+  // Fade: value from level 15 down to level 4 and back, a step of 8 a frame.
+  card(53.1f, 8.0f, 1u << 30 | 15u | 4u << 9 | 3u << 13 | 1u << 21, 0, "GCARDFADE_0");
+  // Generic animations at 1.0 frame a frame (flag bit 0, rate 100 hundredths): the swaying
+  // tree (id 1) by the outer verge at 53.8 and the turning sign (id 2) by the inner one at
+  // 54.5, the sign a dynamic object kept live by the camera's activity.
+  auto animated = [&](float place, float out, uint16_t id, const char* mesh, bool dynamic)
+  {
+    const float a = 2.0f * PI * place / PLACES;
+    const float r = out > 0 ? RADIUS + ROAD + out : RADIUS + out;
+    Track::Placed p{{r * std::cos(a), 0, r * std::sin(a)}, 8, id, 1u | 100u << 1, mesh};
+    if (dynamic)
+      p.flags = 0x400, p.activity = 0x2000;
+    t.placed.push_back(p);
+  };
+  animated(53.8f, 12.0f, 1, "ATRESWAY_P0", false);
+  animated(54.5f, -10.0f, 2, "ASGNTURN_P0", true);
   t.collisionCell = 100.0f;
   t.waterfalls = 1;
   DemoParticles(t, RADIUS);

@@ -137,6 +137,19 @@ struct Track
   std::vector<std::array<float, 3>> instances; // positions of 52-byte instances
   // Dynamic instances (flag 0x400, class type 3, kept live by the camera's activity) after them.
   std::vector<std::array<float, 3>> dynamicInstances;
+  // Instances of a class of their own after those: their mesh named, the class's fields.
+  struct Placed
+  {
+    std::array<float, 3> pos;
+    uint16_t classType;
+    uint16_t argument; // the field behind the class type
+    uint32_t value;    // the class's flag word
+    std::string mesh;
+    std::array<int16_t, 3> angles = {0, 0, 0};
+    uint16_t flags = 0;    // 0x400: dynamic
+    uint16_t activity = 0; // the activity kinds that keep it live
+  };
+  std::vector<Placed> placed;
   uint32_t waterfalls = 0;
   std::vector<ParticleTypeDef> particleTypes;
   int terrainSteps = 1;              // cuts of a sector's terrain along it

@@ -41,7 +41,7 @@ struct WorldOb
   Ptr32<void> mesh;
   uint32_t reserved10;
   Ptr32<RigidBody> body;
-  uint32_t reserved18;
+  Ptr32<void> record; // the class's own record (an animation's)
   Ptr32<void> collision;
   List lights; // at the light's list link
   uint32_t planeData[4];

@@ -3,9 +3,12 @@
 
 #include "tests/support/truck/truck_track.h"
 #include "truck/engine/actsys.h"
+#include "truck/engine/cardanim.h"
 #include "truck/engine/level.h"
+#include "truck/engine/mesh3d.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/orient.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/skid.h"
@@ -40,7 +43,7 @@ void camera_Update(Sector* cameraSector)
 }
 
 ObjectClass g_objectClasses[OBJECT_CLASSES] = {
-    {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}, {nullptr, nullptr}};
+    {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}};
 
 // The game collision module's reset and hooks (until it lands): the pools, the empty list
 // and the default handlers.
@@ -101,8 +104,18 @@ bool PlaceInstances(void* object)
     worldob_Init(ob);
     std::memcpy(ob->orient.pos, instance, 12);
     std::memcpy(&ob->classType, instance + INSTANCE_CLASS, 2);
+    if (r2->angles[0] != 0 || r2->angles[1] != 0 || r2->angles[2] != 0)
+      orient_SetEuler(&ob->orient, r2->angles[1], r2->angles[0], r2->angles[2]);
     ob->instance = instance;
     ob->localSphere[3] = 1.0f;
+    if (auto* mesh = static_cast<Mesh*>(r2->mesh.get()))
+    {
+      ob->mesh = mesh;
+      std::memcpy(ob->localSphere, mesh->bounds.centre, 12);
+      ob->localSphere[3] = mesh->bounds.radius;
+    }
+    if (ob->classType < OBJECT_CLASSES && g_objectClasses[ob->classType].draw != nullptr)
+      ob->draw = reinterpret_cast<void*>(g_objectClasses[ob->classType].draw);
     worldob_Add(ob, nullptr);
     if (ob->classType < OBJECT_CLASSES && g_objectClasses[ob->classType].init != nullptr)
       g_objectClasses[ob->classType].init(ob);
@@ -124,6 +137,8 @@ void* LoadTrackObject(const char* name)
   skid_Init(384, 1024, 1.0f);
   SetUpPath(object);
   ResetCollision();
+  // The track's objects are in: the card animations' texture sets, before the cards are made.
+  cardanim_LoadTextures();
   if (!PlaceInstances(object))
     return nullptr;
   return object;

@@ -9,6 +9,7 @@
 struct SectorConnection;
 struct Sector;
 struct ObjectClass;
+struct WorldOb;
 
 namespace truck_support
 {
@@ -28,13 +29,14 @@ void* LoadTrackObject(const char* name);
 // sectors, each dynamic instance filed in its sector as an intermediate object, every other one
 // made a world object of its class; false when the activity system cannot be set up.
 bool PlaceInstances(void* object);
-// The ObjectClass table: per class type the init the loader calls for an instance's object.
+// The ObjectClass table: per class type the draw the object takes and the init the loader
+// calls for it (after its mesh, place and turn are set from the instance).
 struct ObjectClass
 {
-  void (*draw)(void* ob);
+  void (*draw)(WorldOb* ob);
   void (*init)(void* ob);
 };
-constexpr int OBJECT_CLASSES = 4;
+constexpr int OBJECT_CLASSES = 10;
 extern ObjectClass g_objectClasses[OBJECT_CLASSES];
 // Our words of a 52-byte instance: position at +0, class type (u16) at +0x18.
 constexpr uint32_t INSTANCE_CLASS = 0x18;

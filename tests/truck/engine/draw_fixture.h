@@ -66,9 +66,11 @@ inline void LookDownZ(View* view)
 class TruckDraw : public ::testing::Test
 {
 protected:
+  // The world the case opens (the demo world unless a case adds its own entries).
+  virtual std::vector<Entry> World() { return Demo(); }
   void SetUp() override
   {
-    OpenWorld("draw", Demo());
+    OpenWorld("draw", World());
     GSettings.width = 640;
     GSettings.height = 448;
     static bool packets = false;

@@ -289,6 +289,37 @@ TEST(TruckProbeBoot, TheMarkerCrossesTheTracksTripwiresBothWays)
   EXPECT_EQ(back.out.find(">>> "), std::string::npos) << back.out;
 }
 
+// Past the bridge the demo track's animated cards (four flipbooks, one fading) and its two
+// generic animations (the tree, id 1; the dynamic sign, id 2) are made from their instances;
+// the cards in view step through their frames as they are drawn.
+TEST(TruckProbeBoot, TheCardsAndGenericAnimationsPastTheBridgeRun)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "animations";
+  bootrun::Boot b = ProbeBoot(dir, "-at 51.9 -nodust", 130);
+  const bootrun::Result r = bootrun::Run(b);
+  std::vector<std::string> lines;
+  for (int frame : {0, 60})
+  {
+    const std::string key = "klvrn: frame " + std::to_string(frame) + " cards";
+    const size_t at = r.out.find(key);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    lines.push_back(r.out.substr(at + key.size(), r.out.find('\n', at) - at - key.size()));
+  }
+  int frames[2][4], fade[2];
+  float tree[2], sign[2];
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), " %d %d %d %d v%d, animations 1@%f 2@%f",
+                          &frames[i][0], &frames[i][1], &frames[i][2], &frames[i][3], &fade[i],
+                          &tree[i], &sign[i]),
+              7)
+        << lines[i];
+  EXPECT_NE(std::vector<int>(frames[0], frames[0] + 4), std::vector<int>(frames[1], frames[1] + 4))
+      << "cards in view step";
+  EXPECT_GE(tree[0], 0.0f) << "the tree's animation is registered";
+  EXPECT_GE(sign[0], 0.0f) << "the sign's, made as an intermediate object";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+}
+
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into
 // two lanes and on past their merge at place 12, the distance to go falling all the way.
 TEST(TruckProbeBoot, CircleShowsThePathSectorTheDistanceToGoAndHowFarAcross)

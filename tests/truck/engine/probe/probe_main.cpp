@@ -12,7 +12,8 @@
 //   road; SQUARE throws a spark shower at the nearest wall. The track's emitters (a fountain,
 //   smoke, a fire, chips, leaves) run while their sectors are drawn, and a mover ahead kicks
 //   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it. A marker
-//   20 ft ahead, as a truck would, casts its shadow on the road.
+//   20 ft ahead, as a truck would, casts its shadow on the road. Past the bridge animated
+//   cards flip and fade, a tree sways and a sign turns on its post.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -48,7 +49,9 @@
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
+#include "truck/engine/cardanim.h"
 #include "truck/engine/figure.h"
+#include "truck/engine/genanim.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/glide.h"
@@ -380,6 +383,48 @@ void InitBeacon(void* object)
   g_beaconSet = {4, g_beaconSpheres};
   if (SysColl* sc = syscoll_Alloc(1))
     syscoll_Init(sc, &BEACON_COLLISION, nullptr, nullptr, ob, &g_beaconSet, nullptr);
+}
+
+void CreateCard(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  cardanim_Create(ob, static_cast<R2Instance*>(ob->instance.get()));
+}
+
+// The cards' frames (a fade card's value) in the order they were placed, and the generic
+// animations' frames by id.
+void PrintAnimations(int frame)
+{
+  std::string cards;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+  {
+    const auto* ob = static_cast<const WorldOb*>(n);
+    if (ob->classType != 3 || ob->record.get() == nullptr)
+      continue;
+    char one[16];
+    if (ob->draw.get() == reinterpret_cast<void*>(&cardanim_DrawFades))
+      std::snprintf(one, sizeof(one), " v%.0f",
+                    static_cast<double>(static_cast<const CardFadeAnim*>(ob->record.get())->value));
+    else
+      std::snprintf(one, sizeof(one), " %d",
+                    static_cast<const CardFrameAnim*>(ob->record.get())->current);
+    cards += one;
+  }
+  std::string animations;
+  for (uint32_t id = 1; id <= 2; ++id)
+  {
+    char one[24];
+    const GenAnimRecord* r = genanim_FindById(id);
+    std::snprintf(one, sizeof(one), " %u@%.1f", id, r ? static_cast<double>(r->current) : -1.0);
+    animations += one;
+  }
+  std::printf("klvrn: frame %d cards%s, animations%s\n", frame, cards.c_str(), animations.c_str());
+}
+
+void InitGenanim(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  genanim_Init(ob, static_cast<R2Instance*>(ob->instance.get()));
 }
 
 constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
@@ -818,8 +863,21 @@ int main(int argc, char** argv)
   flight.ahead = ahead;
   flight.dust = dust;
   // The demo track from the demo world, as the track loader will read it.
-  for (truck_support::ObjectClass& c : truck_support::g_objectClasses)
-    c.init = InitBeacon;
+  // Classes 0-2 carry the beacon; class 3 is the card animations, class 8 the generic ones.
+  for (int c = 0; c < 3; ++c)
+    truck_support::g_objectClasses[c].init = InitBeacon;
+  truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
+  truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
+  truck_support::g_engineClasses[8] = {0,
+                                       nullptr,
+                                       genanim_Draw,
+                                       genanim_Init,
+                                       genanim_InstToImmd,
+                                       genanim_ImmdToDwob,
+                                       genanim_DwobToImmd,
+                                       nullptr};
+  cardanim_ModuleInit();
+  genanim_ModuleInit();
   flight.loaded = truck_support::LoadTrackObject(DEMO_TRACK) != nullptr;
   if (!flight.loaded)
   {
@@ -901,6 +959,7 @@ int main(int argc, char** argv)
                   particle_Active.count, flight.cardSlots, 256 - spark_FreeCount());
       std::printf("klvrn: frame %d %u trail points, %u trail triangles\n", f,
                   1024 - skid_FreePoints(), flight.trailTriangles);
+      PrintAnimations(f);
       if (g_markerShadow != nullptr)
         std::printf("klvrn: frame %d marker at %.0f %.1f %.0f, %u shadow triangles\n", f,
                     static_cast<double>(g_marker.orient.pos[0]),

@@ -1,0 +1,386 @@
+// genanim_test.cpp -- generic mesh animations: the control calls' ranges, the tripwire
+// functions and their messages, the frame advance over loops, the poses a track gives (keys
+// turned into quaternions at load, interpolation, the ends of a key list, translation), levels
+// of detail with a missing one, cut-short data and the registry's limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/truck/engine/draw_fixture.h"
+#include "tools/mktruckdata/truck_mesh.h"
+#include "tests/support/truck/truck_track.h"
+#include "truck/engine/actsys.h"
+#include "truck/engine/cardanim.h"
+#include "truck/engine/view.h"
+#include "truck/engine/genanim.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/mtx4.h"
+#include "truck/engine/worldob.h"
+
+namespace
+{
+using truckworld::AnimData;
+
+// Static image: records keep 32-bit addresses.
+R2Instance s_instances[GENANIM_REGISTRY + 1];
+WorldOb s_ob;
+
+truckmesh::MeshSpec TwoParts(const std::string& next = "")
+{
+  truckmesh::MaterialSpec plain;
+  plain.mode = 0;
+  truckmesh::MeshSpec m = truckmesh::Join(
+      {truckmesh::Box(0, 1, 0, 1, 1, 1, 1, plain), truckmesh::Box(0, 4, 0, 1, 1, 1, 1, plain)},
+      {1, 2});
+  m.nextLevel = next;
+  m.lodDistance2 = 100.0f;
+  return m;
+}
+
+// Part 2 turned a quarter about y at frame 100 and back to an eighth at its last key (199, of
+// its own angle), part 1 listed nowhere in the directory; and a mesh with four levels whose
+// lowest has no data.
+std::vector<truckworld::Entry> AnimWorld()
+{
+  std::vector<truckworld::Entry> w = truck_test::Demo();
+  w.push_back(truckmesh::MeshEntry("AGENTEST_P0", TwoParts()));
+  w.push_back(truckworld::Entry{
+      "XGANTEST_P0",
+      AnimData({{2,
+                 {{0, 99, {0, 0, 0}, {0, 0.1f, 0}}},
+                 {{0, 100, {0, 0, 0}}, {100, 199, {0, 16384, 0}}, {199, 199, {0, 8192, 0}}}}}),
+      {}});
+  for (const char* level : {"L", "M", "H", "P"})
+  {
+    const std::string lower = std::string(level) == "L"   ? ""
+                              : std::string(level) == "M" ? "AGENLODS_L0"
+                              : std::string(level) == "H" ? "AGENLODS_M0"
+                                                          : "AGENLODS_H0";
+    w.push_back(truckmesh::MeshEntry(std::string("AGENLODS_") + level + "0", TwoParts(lower)));
+    if (std::string(level) != "L")
+      w.push_back(truckworld::Entry{
+          std::string("XGANLODS_") + level + "0", AnimData({{2, {}, {{0, 10, {0, 0, 0}}}}}), {}});
+  }
+  // Its directory claims more bytes than the object holds.
+  truckworld::Bytes cut = AnimData({{2, {}, {{0, 10, {0, 0, 0}}}}});
+  cut.resize(cut.size() - 8);
+  w.push_back(truckmesh::MeshEntry("AGENCUTS_P0", TwoParts()));
+  w.push_back(truckworld::Entry{"XGANCUTS_P0", cut, {}});
+  return w;
+}
+
+class TruckGenanim : public truck_test::TruckDraw
+{
+protected:
+  std::vector<truckworld::Entry> World() override { return AnimWorld(); }
+  void SetUp() override
+  {
+    TruckDraw::SetUp();
+    truck_test::LookDownZ(&view);
+    genanim_ModuleInit();
+    genanim_TrackMirrored = 0;
+    mesh = static_cast<Mesh*>(obsys_Load("AGENTEST_P0"));
+    ASSERT_NE(mesh, nullptr);
+  }
+  GenAnimRecord* Load(Mesh* m, uint16_t id = 7, uint32_t word = 1u | 100u << 1)
+  {
+    s_instances[0] = R2Instance{};
+    s_instances[0].classType = 8;
+    s_instances[0].argument = id;
+    s_instances[0].value = word;
+    worldob_Init(&s_ob);
+    s_ob.mesh = m;
+    genanim_Init(&s_ob, &s_instances[0]);
+    return static_cast<GenAnimRecord*>(s_ob.record.get());
+  }
+  // Part index p's pose at frame t.
+  const float* PoseAt(GenAnimRecord* r, float t, int p)
+  {
+    GenAnimPose* pose = genanim_PoseBuffer();
+    for (int i = 0; i < GENANIM_POSE_ENTRIES; ++i)
+    {
+      std::memset(&pose[i], 0, sizeof(GenAnimPose));
+      mtx4_Identity(pose[i].m);
+    }
+    for (uint32_t i = 0; i < r->trackCount; ++i)
+      genanim_EvaluatePose(r, r->tracks[i].get(), mesh, t, pose);
+    return pose[p].m;
+  }
+  Mesh* mesh = nullptr;
+  View view{};
+};
+
+// The turn about y by `a` (16-bit units) as our matrices hold it.
+std::vector<float> TurnY(int32_t a)
+{
+  float m[16];
+  mtx4_Identity(m);
+  mtx4_RotateY(m, a);
+  return {m[0], m[2], m[8], m[10]};
+}
+
+void ExpectTurn(const float* m, int32_t a, const char* what)
+{
+  const std::vector<float> want = TurnY(a);
+  EXPECT_NEAR(m[0], want[0], 1e-3f) << what;
+  EXPECT_NEAR(m[2], want[1], 1e-3f) << what;
+  EXPECT_NEAR(m[8], want[2], 1e-3f) << what;
+  EXPECT_NEAR(m[10], want[3], 1e-3f) << what;
+}
+
+TEST_F(TruckGenanim, LoadingSetsTheDefaultsAndTheInstanceRate)
+{
+  GenAnimRecord* r = Load(mesh, 7, 1u | 150u << 1);
+  ASSERT_NE(r, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(r->enabled, 1u);
+  EXPECT_EQ(r->loopCount, 65535u);
+  EXPECT_FLOAT_EQ(r->rate, 1.5f);
+  EXPECT_EQ(r->current, 0.0f);
+  EXPECT_EQ(r->low, 0.0f);
+  EXPECT_EQ(r->high, 199.0f);
+  EXPECT_EQ(r->trackCount, 1u);
+  EXPECT_EQ(genanim_FindById(7), r);
+  EXPECT_EQ(genanim_FindById(8), nullptr);
+  // Bit 0 clear: no rate from the word.
+  GenAnimRecord* still = Load(mesh, 9, 150u << 1);
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(still->rate, 0.0f);
+}
+
+TEST_F(TruckGenanim, TheControlsRefuseFramesOutsideTheirRange)
+{
+  GenAnimRecord* r = Load(mesh);
+  ASSERT_NE(r, nullptr);
+  struct Case
+  {
+    float low, high;
+    int answer;
+  };
+  for (const Case& c : {Case{5, 3, -2}, Case{0, 200, -3}, Case{-1, 10, -1}, Case{2, 150, 0}})
+    EXPECT_EQ(genanim_SetFrameRange(r, c.low, c.high), c.answer) << c.low << " " << c.high;
+  EXPECT_EQ(r->low, 2.0f);
+  EXPECT_EQ(r->high, 150.0f);
+  EXPECT_EQ(genanim_SetFrame(r, -1), -1);
+  EXPECT_EQ(genanim_SetFrame(r, 200), -2);
+  EXPECT_EQ(genanim_SetFrame(r, 199.5f), 0);
+  EXPECT_EQ(genanim_SetLoopCount(r, 4), 0);
+  EXPECT_EQ(genanim_GetLoopCount(r), 4u);
+  EXPECT_EQ(r->loopCount, 65535u) << "the weather's count is its own";
+}
+
+TEST_F(TruckGenanim, TripwiresSetTheAnimationOrSayWhyNot)
+{
+  GenAnimRecord* r = Load(mesh, 7);
+  ASSERT_NE(r, nullptr);
+  truck_support::TakeDebugLog();
+  struct Case
+  {
+    uint8_t sub;
+    uint32_t id, value;
+    const char* message; // empty: none
+  };
+  const Case cases[] = {
+      {1, 7, 150, ""},
+      {1, 7, 19901, "genanim_TW_EntryPoint: out of range setRate\n\n"},
+      {1, 3, 10, "\ngenanim_TW_EntryPoint: unknown id in setRate\n"},
+      {0, 7, 42, ""},
+      {0, 7, 200, "genanim_TW_EntryPoint: out of range setFrame\n\n"},
+      {0, 3, 1, "\ngenanim_TW_EntryPoint: unknown genanim id in setFrame\n"},
+      {3, 7, 10, ""},
+      {3, 7, 250, "genanim_TW_EntryPoint: out of range setFrameLow\n\n"},
+      {4, 7, 120, ""},
+      {4, 7, 200, "genanim_TW_EntryPoint: out of range setFrameHigh\n\n"},
+      {4, 3, 1, "\ngenanim_TW_EntryPoint: unknown id in setFrameHigh\n"},
+      {2, 7, 3, ""},
+      {2, 3, 3, "\ngenanim_TW_EntryPoint: unknown id in loopCount\n"},
+      {5, 3, 0, "\ngenanim_TW_EntryPoint: unknown id in setRate\n"},
+      {6, 7, 0, "\ngenanim: Unknown tripwire sub function!\n"},
+  };
+  for (const Case& c : cases)
+  {
+    uint8_t entry[16] = {};
+    entry[4] = 2, entry[5] = c.sub;
+    std::memcpy(entry + 8, &c.id, 4);
+    std::memcpy(entry + 12, &c.value, 4);
+    genanim_TW_EntryPoint(nullptr, entry, 1);
+    EXPECT_EQ(truck_support::TakeDebugLog(), c.message) << int(c.sub) << " " << c.value;
+  }
+  EXPECT_FLOAT_EQ(r->rate, 1.5f);
+  EXPECT_EQ(r->current, 42.0f);
+  EXPECT_EQ(r->low, 10.0f);
+  EXPECT_EQ(r->high, 120.0f);
+  EXPECT_EQ(r->loopCount, 3u);
+  uint8_t off[16] = {0, 0, 0, 0, 2, 5, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0};
+  genanim_TW_EntryPoint(nullptr, off, 1);
+  EXPECT_EQ(r->enabled, 0u);
+}
+
+TEST_F(TruckGenanim, TheFrameWrapsWhileLoopsAreLeftThenHoldsTheHighFrame)
+{
+  GenAnimRecord* r = Load(mesh);
+  ASSERT_NE(r, nullptr);
+  genanim_SetFrameRange(r, 10, 20);
+  genanim_SetRate(r, 4);
+  genanim_SetFrame(r, 18);
+  r->loopCount = 1;
+  std::vector<float> seen;
+  for (int i = 0; i < 5; ++i)
+  {
+    genanim_Advance(r);
+    seen.push_back(r->current);
+  }
+  EXPECT_EQ(seen, (std::vector<float>{12, 16, 20, 20, 20}));
+  EXPECT_EQ(r->loopCount, 0u);
+  // A step past the whole range lands on the high frame; rate 0 stands still.
+  r->loopCount = 5;
+  genanim_SetRate(r, 30);
+  genanim_Advance(r);
+  EXPECT_EQ(r->current, 20.0f);
+  genanim_SetRate(r, 0);
+  genanim_SetFrame(r, 11);
+  genanim_Advance(r);
+  EXPECT_EQ(r->current, 11.0f);
+}
+
+TEST_F(TruckGenanim, PosesTurnBetweenKeysAndHoldTheLastKeysOwnAngle)
+{
+  GenAnimRecord* r = Load(mesh);
+  ASSERT_NE(r, nullptr);
+  ExpectTurn(PoseAt(r, 0, 1), 0, "frame 0");
+  ExpectTurn(PoseAt(r, 50, 1), 8192, "halfway to the quarter turn");
+  ExpectTurn(PoseAt(r, 100, 1), 16384, "the quarter turn");
+  ExpectTurn(PoseAt(r, 199, 1), 8192, "the last key: its own eighth turn");
+  ExpectTurn(PoseAt(r, 199.5f, 1), 8192, "past every key: the last one holds");
+  // Translation: 0.1 a frame up to 99, then its end value held, added to the turned pose.
+  EXPECT_NEAR(PoseAt(r, 50, 1)[13], 5.0f, 1e-4f);
+  EXPECT_NEAR(PoseAt(r, 150, 1)[13], 9.9f, 1e-4f);
+  // Part 1 has no directory entry: left at the identity.
+  const float* still = PoseAt(r, 150, 0);
+  EXPECT_EQ(still[0], 1.0f);
+  EXPECT_EQ(still[13], 0.0f);
+}
+
+TEST_F(TruckGenanim, MirroredTracksNegateTheFirstColumn)
+{
+  // Through the draw's pose step: evaluated, then mirrored in x.
+  GenAnimRecord* r = Load(mesh);
+  ASSERT_NE(r, nullptr);
+  const float plain = PoseAt(r, 150, 1)[8];
+  genanim_TrackMirrored = 1;
+  s_ob.flags = 0;
+  genanim_SetRate(r, 0);
+  genanim_SetFrame(r, 150);
+  genanim_Draw(&s_ob);
+  genanim_TrackMirrored = 0;
+  EXPECT_NEAR(genanim_PoseBuffer()[1].m[8], -plain, 1e-5f);
+  EXPECT_EQ(genanim_PoseBuffer()[0].m[0], -1.0f);
+}
+
+TEST_F(TruckGenanim, AMissingLowerLevelStopsTheChainWithItsLetter)
+{
+  auto* top = static_cast<Mesh*>(obsys_Load("AGENLODS_P0"));
+  ASSERT_NE(top, nullptr);
+  truck_support::TakeDebugLog();
+  GenAnimRecord* r = Load(top);
+  ASSERT_NE(r, nullptr);
+  int levels = 0;
+  const Mesh* last = nullptr;
+  for (GenAnimRecord* k = r; k != nullptr; k = k->next.get(), ++levels)
+    last = k->mesh.get();
+  EXPECT_EQ(levels, 3) << "P, H and M";
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->nextLod.get(), nullptr) << "the M level no longer leads to L";
+  const std::string log = truck_support::TakeDebugLog();
+  EXPECT_NE(log.find("\nWarning: GenAnim mesh AGENLODS_L0 is missing lower LOD 'L' XGA file!\n"
+                     "\nDisabling lower LODs of previous mesh!\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(TruckGenanim, CutShortDataAnimatesNothing)
+{
+  EXPECT_EQ(Load(static_cast<Mesh*>(obsys_Load("AGENCUTS_P0"))), nullptr);
+  EXPECT_NE(truck_support::TakeDebugLog().find("XGANCUTS_P0 is cut short"), std::string::npos);
+}
+
+TEST_F(TruckGenanim, TheRegistryTakesFiftyAndWarnsOnceAboutTheRest)
+{
+  GenAnimRecord* r = Load(mesh);
+  ASSERT_NE(r, nullptr);
+  genanim_ModuleReset();
+  truck_support::TakeDebugLog();
+  for (int i = 0; i <= GENANIM_REGISTRY; ++i)
+  {
+    s_instances[i] = R2Instance{};
+    s_instances[i].argument = static_cast<uint16_t>(100 + i);
+    worldob_Init(&s_ob);
+    s_ob.mesh = mesh;
+    genanim_Init(&s_ob, &s_instances[i]);
+    ASSERT_NE(s_ob.record.get(), nullptr) << i;
+  }
+  EXPECT_NE(genanim_FindById(100 + GENANIM_REGISTRY - 1), nullptr);
+  EXPECT_EQ(genanim_FindById(100 + GENANIM_REGISTRY), nullptr);
+  const std::string log = truck_support::TakeDebugLog();
+  EXPECT_NE(log.find("the registry holds 50"), std::string::npos) << log;
+  EXPECT_EQ(log.find("registry", log.find("registry") + 1), std::string::npos) << "once";
+}
+} // namespace
+
+namespace
+{
+// The demo track loaded as the probe loads it (its class table the game flow's part): the
+// placed cards and both generic animations get their records.
+class TruckDemoAnimations : public truck_test::TruckDraw
+{
+};
+
+void CreateCard(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  cardanim_Create(ob, static_cast<R2Instance*>(ob->instance.get()));
+}
+
+void InitGenanim(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  genanim_Init(ob, static_cast<R2Instance*>(ob->instance.get()));
+}
+
+TEST_F(TruckDemoAnimations, TheTracksCardsTreeAndSignGetTheirRecords)
+{
+  truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
+  truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
+  truck_support::g_engineClasses[8] = {
+      0,       nullptr, genanim_Draw, genanim_Init, genanim_InstToImmd, genanim_ImmdToDwob,
+      genanim_DwobToImmd, nullptr};
+  cardanim_ModuleInit();
+  genanim_ModuleInit();
+  ASSERT_NE(truck_support::LoadTrackObject(truckworld::DEMO_TRACK), nullptr);
+  const std::string log = truck_support::TakeDebugLog();
+  truck_support::g_objectClasses[3] = {};
+  truck_support::g_objectClasses[8] = {};
+  truck_support::g_engineClasses[8] = {};
+  int frames = 0, fades = 0;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+  {
+    const auto* ob = static_cast<const WorldOb*>(n);
+      if (ob->classType != 3 || ob->record.get() == nullptr)
+      continue;
+    (ob->draw.get() == reinterpret_cast<void*>(&cardanim_DrawFades) ? fades : frames) += 1;
+  }
+  EXPECT_EQ(frames, 4) << log;
+  EXPECT_EQ(fades, 1);
+  GenAnimRecord* tree = genanim_FindById(1);
+  ASSERT_NE(tree, nullptr) << log;
+  EXPECT_EQ(tree->next.get(), nullptr) << "its lower level has no data";
+  EXPECT_NE(log.find("\nWarning: GenAnim mesh ATRESWAY_H0 is missing lower LOD 'H' XGA file!\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(genanim_FindById(2), nullptr) << "the dynamic sign, as an intermediate object";
+  EXPECT_EQ(log.find(">>> Cardanim"), std::string::npos) << log;
+  EXPECT_EQ(log.find(">>> GenAnim"), std::string::npos) << log;
+}
+} // namespace
