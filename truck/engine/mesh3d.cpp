@@ -1040,6 +1040,11 @@ float mesh3d_GetColorW()
   return s_light.colorW;
 }
 
+uint32_t mesh3d_CacheStamp()
+{
+  return s_cache.stamp;
+}
+
 void mesh3d_SetSecondColor(float r, float g, float b, float a)
 {
   auto byte = [a](float c)

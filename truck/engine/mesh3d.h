@@ -166,6 +166,8 @@ int mesh3d_GetClipMask(const MeshBounds* b, int mask);
 void mesh3d_SetColorW(float w);
 float mesh3d_GetColorW();
 void mesh3d_SetSecondColor(float r, float g, float b, float a);
+// The vertex cache's current stamp (a record stamped otherwise is lit afresh).
+uint32_t mesh3d_CacheStamp();
 
 // Module flags: the packet-build pass lives in xlucent.h (camera_BuildPass); the shadow
 // receiver, the no-prebuild flag set around the track's set-up, and the draw-all-levels flag of
