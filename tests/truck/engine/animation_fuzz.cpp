@@ -11,6 +11,7 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tests/support/fuzz_target.h"
 #include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_main.h"
 #include "tests/truck/engine/mesh_fixture.h"
 #include "tools/mktruckdata/truck_world.h"
 #include "truck/engine/actsys.h"
@@ -40,17 +41,18 @@ void WriteSeeds()
     return b;
   };
   fuzz_seeds::Write("sign", tagged(0, AnimData({{2,
-                                                  {},
-                                                  {{0, 66, {0, 0, 0}},
-                                                   {66, 133, {0, 21845, 0}},
-                                                   {133, 199, {0, 43690, 0}},
-                                                   {199, 199, {0, 65535, 0}}}}})));
-  fuzz_seeds::Write("tree", tagged(0, AnimData({{2,
-                                                  {{0, 99, {0, 0, 0}, {0, 0.01f, 0}},
-                                                   {100, 199, {0, 1, 0}, {0, -0.01f, 0}}},
-                                                  {{0, 100, {0, 0, -1800}},
-                                                   {100, 199, {0, 0, 1800}}}},
-                                                 {1, {{5, 3, {1, 2, 3}, {0, 0, 0}}}, {}}})));
+                                                 {},
+                                                 {{0, 66, {0, 0, 0}},
+                                                  {66, 133, {0, 21845, 0}},
+                                                  {133, 199, {0, 43690, 0}},
+                                                  {199, 199, {0, 65535, 0}}}}})));
+  fuzz_seeds::Write(
+      "tree",
+      tagged(0,
+             AnimData({{2,
+                        {{0, 99, {0, 0, 0}, {0, 0.01f, 0}}, {100, 199, {0, 1, 0}, {0, -0.01f, 0}}},
+                        {{0, 100, {0, 0, -1800}}, {100, 199, {0, 0, 1800}}}},
+                       {1, {{5, 3, {1, 2, 3}, {0, 0, 0}}}, {}}})));
   // Cards: flag word, field, frame count.
   auto card = [&](uint32_t word, uint16_t field, uint8_t count)
   {
@@ -60,7 +62,8 @@ void WriteSeeds()
     b[6] = count;
     return tagged(1, b);
   };
-  fuzz_seeds::Write("card_back_and_forth", card(1u << 31 | 7u << 22 | 1u << 16 | 3u << 11 | 2, 6, 5));
+  fuzz_seeds::Write("card_back_and_forth",
+                    card(1u << 31 | 7u << 22 | 1u << 16 | 3u << 11 | 2, 6, 5));
   fuzz_seeds::Write("card_fade", card(1u << 30 | 15 | 4u << 9 | 3u << 13 | 1u << 21, 0, 0));
 }
 
@@ -135,6 +138,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 1 || size > (1u << 16))
     return 0;
   levelheap_Init(g_heap, sizeof(g_heap), 0);
+  truck_support::InitMeshMemory(1u << 20);
   genanim_ModuleReset();
   if (data[0] & 1)
     Cards(data + 1, size - 1);

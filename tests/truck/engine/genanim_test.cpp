@@ -353,9 +353,14 @@ TEST_F(TruckDemoAnimations, TheTracksCardsTreeAndSignGetTheirRecords)
 {
   truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
   truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
-  truck_support::g_engineClasses[8] = {
-      0,       nullptr, genanim_Draw, genanim_Init, genanim_InstToImmd, genanim_ImmdToDwob,
-      genanim_DwobToImmd, nullptr};
+  truck_support::g_engineClasses[8] = {0,
+                                       nullptr,
+                                       genanim_Draw,
+                                       genanim_Init,
+                                       genanim_InstToImmd,
+                                       genanim_ImmdToDwob,
+                                       genanim_DwobToImmd,
+                                       nullptr};
   cardanim_ModuleInit();
   genanim_ModuleInit();
   ASSERT_NE(truck_support::LoadTrackObject(truckworld::DEMO_TRACK), nullptr);
@@ -367,7 +372,7 @@ TEST_F(TruckDemoAnimations, TheTracksCardsTreeAndSignGetTheirRecords)
   for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
   {
     const auto* ob = static_cast<const WorldOb*>(n);
-      if (ob->classType != 3 || ob->record.get() == nullptr)
+    if (ob->classType != 3 || ob->record.get() == nullptr)
       continue;
     (ob->draw.get() == reinterpret_cast<void*>(&cardanim_DrawFades) ? fades : frames) += 1;
   }

@@ -126,8 +126,9 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
   // The four dynamic instances of places 19-20 live while the camera's sector is near them,
-  // intermediate again once it has gone on; the three beacons and the marker stay.
-  for (const auto& [frame, live] : {std::pair{0, 8}, std::pair{300, 4}})
+  // intermediate again once it has gone on; the three beacons, the marker, the five cards and
+  // the tree of places 52-54 stay.
+  for (const auto& [frame, live] : {std::pair{0, 14}, std::pair{300, 10}})
   {
     const size_t at = r.out.find("klvrn: frame " + std::to_string(frame) + " over ground ");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -308,9 +309,9 @@ TEST(TruckProbeBoot, TheCardsAndGenericAnimationsPastTheBridgeRun)
   int frames[2][4], fade[2];
   float tree[2], sign[2];
   for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(std::sscanf(lines[i].c_str(), " %d %d %d %d v%d, animations 1@%f 2@%f",
-                          &frames[i][0], &frames[i][1], &frames[i][2], &frames[i][3], &fade[i],
-                          &tree[i], &sign[i]),
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), " %d %d %d %d v%d, animations 1@%f 2@%f", &frames[i][0],
+                          &frames[i][1], &frames[i][2], &frames[i][3], &fade[i], &tree[i],
+                          &sign[i]),
               7)
         << lines[i];
   EXPECT_NE(std::vector<int>(frames[0], frames[0] + 4), std::vector<int>(frames[1], frames[1] + 4))
