@@ -6,8 +6,6 @@
 // defaults. UPDATE_GOLDEN=1 rewrites the pictures in tests/boat/game/golden.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/boat/game/card_folder.h"
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
 
@@ -24,7 +23,6 @@ namespace
 namespace fs = std::filesystem;
 
 const fs::path GOLDEN = "tests/boat/game/golden";
-constexpr const char* TITLE_DIR = "BASLUS-37580";
 
 // The run's latest shot in [from, to] against GOLDEN/NAME.png: at most one pixel in 500 may
 // differ by more than 16 in a channel.
@@ -78,30 +76,6 @@ Booted Boot(const std::string& disc, const std::string& name, const std::string&
   return run;
 }
 
-// A card folder of the test's own, with slot 1's card in it.
-class Cards
-{
-public:
-  explicit Cards(const std::string& name)
-      : m_root(fs::temp_directory_path() /
-               ("zelvo-options-" + std::to_string(getpid()) + "-" + name))
-  {
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "slot1");
-  }
-  ~Cards()
-  {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
-  Cards(const Cards&) = delete;
-  Cards& operator=(const Cards&) = delete;
-  const fs::path& Root() const { return m_root; }
-  fs::path File(const std::string& name) const { return m_root / "slot1" / TITLE_DIR / name; }
-
-private:
-  fs::path m_root;
-};
 
 std::vector<uint8_t> ReadAll(const fs::path& path)
 {
@@ -196,7 +170,7 @@ TEST(ZelvoOptions, PagesByInputScript)
       "320 0 stick left 0xFF 0x80\n330 0 stick left 0x80 0x80\n" + P(355, "TRIANGLE") +
       P(370, "TRIANGLE") + P(390, "UP") + P(405, "CROSS") + P(420, "UP") + P(450, "CROSS") +
       P(480, "TRIANGLE") + P(510, "START");
-  const Cards cards("pages");
+  const zelvo_test::CardFolder cards("options-pages");
   const Booted run = Boot("zelvo_game", "options_pages", script, 560, cards.Root());
   ExpectGolden(run.shots, 85, 95, "options_list");
   ExpectGolden(run.shots, 135, 145, "options_controller");
@@ -217,7 +191,7 @@ TEST(ZelvoOptions, SaveAndLoadWithoutACard)
                              P(150, "CROSS") + P(190, "CROSS") + P(210, "DOWN") + P(230, "CROSS") +
                              P(250, "DOWN") + P(270, "CROSS") + P(310, "CROSS") +
                              P(330, "TRIANGLE") + P(360, "START");
-  const Cards cards("nocard");
+  const zelvo_test::CardFolder cards("options-nocard");
   const Booted run = Boot("zelvo_game", "options_nocard", script, 400, cards.Root(), "card0=none");
   ExpectGolden(run.shots, 170, 180, "options_save_no_card");
   ExpectGolden(run.shots, 290, 300, "options_load_no_card");
@@ -233,7 +207,7 @@ TEST(ZelvoOptions, SaveFormatsAnUnformattedCardAndLoadReadsItBack)
   const std::string script = P(60, "SQUARE") + P(90, "DOWN") + P(110, "CROSS") + P(130, "DOWN") +
                              P(150, "CROSS") + P(190, "DOWN") + P(210, "CROSS") + P(440, "CROSS") +
                              P(460, "DOWN") + P(480, "CROSS") + P(500, "DOWN") + P(520, "CROSS");
-  const Cards cards("format");
+  const zelvo_test::CardFolder cards("options-format");
   const Booted run =
       Boot("zelvo_game", "options_format", script, 660, cards.Root(), "card0=unformatted");
   ExpectGolden(run.shots, 170, 180, "options_save_unformatted");
@@ -255,7 +229,7 @@ TEST(ZelvoOptions, LoadWithoutDataAndSaveWithoutRoom)
                              P(140, "DOWN") + P(160, "CROSS") + P(200, "CROSS") + P(220, "UP") +
                              P(240, "CROSS") + P(260, "DOWN") + P(280, "CROSS") + P(320, "CROSS") +
                              P(340, "TRIANGLE") + P(370, "START");
-  const Cards cards("full");
+  const zelvo_test::CardFolder cards("options-full");
   const Booted run = Boot("zelvo_game", "options_full", script, 410, cards.Root(), "card0=full:50");
   ExpectGolden(run.shots, 180, 190, "options_load_no_data");
   ExpectGolden(run.shots, 300, 310, "options_save_no_room");
@@ -270,7 +244,7 @@ TEST(ZelvoOptions, ACardPulledDuringTheSaveShowsSaveFailed)
   // directory's files): the message waits for CROSS, and nothing was saved.
   const std::string script =
       P(60, "SQUARE") + P(90, "DOWN") + P(110, "CROSS") + P(130, "DOWN") + P(150, "CROSS");
-  const Cards cards("pulled");
+  const zelvo_test::CardFolder cards("options-pulled");
   const Booted run =
       Boot("zelvo_game", "options_pulled", script, 300, cards.Root(), "card0=pull:60");
   ExpectGolden(run.shots, 280, 290, "options_save_failed");
@@ -279,7 +253,7 @@ TEST(ZelvoOptions, ACardPulledDuringTheSaveShowsSaveFailed)
 
 TEST(ZelvoOptions, TheSettingsRoundTripThroughTheCardAndTheLauncher)
 {
-  const Cards cards("roundtrip");
+  const zelvo_test::CardFolder cards("options-roundtrip");
   // From the launcher: the main menu, the volume screen, the music five steps down, done; the
   // pause overlay's EXIT GAME with autosave, back to the launcher.
   std::string script = "[hub]\n" + bootrun::Press(30, "CROSS", 6) + "[zelvo]\n" + P(60, "START") +
@@ -340,7 +314,7 @@ TEST(ZelvoOptions, AnAllZeroOrDamagedSaveKeepsTheDefaults)
   for (const auto& [name, bytes] :
        {std::pair{"damaged", damaged}, std::pair{"zero", std::vector<uint8_t>(4864, 0)}})
   {
-    const Cards cards(name);
+    const zelvo_test::CardFolder cards("options-" + std::string(name));
     WriteAll(cards.File("zelvo.sav"), bytes);
     const Booted run = Boot("zelvo_hub", std::string("options_") + name, ThroughTheLauncherAndOut(),
                             420, cards.Root());
@@ -353,7 +327,7 @@ TEST(ZelvoOptions, AnAllZeroOrDamagedSaveKeepsTheDefaults)
     EXPECT_EQ(saved.group0, 0u) << name;
   }
   // Booted first with only the all-zero file on the card: no option file, no save.
-  const Cards cards("first");
+  const zelvo_test::CardFolder cards("options-first");
   WriteAll(cards.File("zelvo.sav"), std::vector<uint8_t>(4864, 0));
   const Booted run = Boot("zelvo_game", "options_first", "", 80, cards.Root());
   bootrun::ExpectInOrder(run.result.out, {"**QT**:bdatavalid:0\n", "**QT**:ret2 = -1\n",

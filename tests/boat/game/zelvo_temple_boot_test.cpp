@@ -7,8 +7,6 @@
 // last of the three triggers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "boat/game/settings.h"
+#include "tests/boat/game/card_folder.h"
 #include "tests/support/boot_run.h"
 
 namespace
@@ -62,32 +61,11 @@ void Seal(std::vector<uint8_t>& save)
   SetWord(save, 4, ~sum);
 }
 
-class Cards
-{
-public:
-  Cards() : m_root(fs::temp_directory_path() / ("zelvo-temple-" + std::to_string(getpid())))
-  {
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "slot1");
-  }
-  ~Cards()
-  {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
-  Cards(const Cards&) = delete;
-  Cards& operator=(const Cards&) = delete;
-  std::string Env() const { return "CONSOLE_MEMCARD_DIR=" + m_root.string(); }
-  fs::path Save() const { return m_root / "slot1" / "BASLUS-37580" / "zelvo.sav"; }
-
-private:
-  fs::path m_root;
-};
 } // namespace
 
 TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
 {
-  const Cards cards;
+  const zelvo_test::CardFolder cards("temple");
   // The game's save: the launcher's boat racer entry, START at the title prompt and on the
   // title for the pause overlay, EXIT GAME (three down) and YES, with autosave on.
   const std::string out = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n" + Press(60, "START") +
@@ -102,7 +80,7 @@ TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
   ASSERT_EQ(saved.status, 0) << saved.out;
   std::vector<uint8_t> save;
   {
-    std::ifstream in(cards.Save(), std::ios::binary);
+    std::ifstream in(cards.File("zelvo.sav"), std::ios::binary);
     save.assign(std::istreambuf_iterator<char>(in), {});
   }
   ASSERT_EQ(save.size(), 4864u) << saved.out;
@@ -111,7 +89,7 @@ TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
   for (int g = 0; g < SETTINGS_GROUPS; ++g)
     SetWord(save, IMAGE + offsetof(SettingsRecord, groups) + 4 * size_t(g), 1);
   Seal(save);
-  std::ofstream(cards.Save(), std::ios::binary)
+  std::ofstream(cards.File("zelvo.sav"), std::ios::binary)
       .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
 
   // The entry again (the launcher hands the save over), START at the title prompt, CROSS on
