@@ -121,18 +121,6 @@ int32_t TruncI(float x)
   return int32_t(x);
 }
 
-// world = M v (rows), body = w M (columns).
-void ToWorld(const float m[3][3], const float v[3], float out[3])
-{
-  for (int i = 0; i < 3; i++)
-    out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-}
-
-void ToBody(const float m[3][3], const float w[3], float out[3])
-{
-  for (int j = 0; j < 3; j++)
-    out[j] = w[0] * m[0][j] + w[1] * m[1][j] + w[2] * m[2][j];
-}
 
 void Cross(const float a[3], const float b[3], float out[3])
 {
@@ -698,6 +686,18 @@ void Outputs(Car& car)
     car.g_min = g;
 }
 } // namespace
+
+void ToWorld(const float m[3][3], const float v[3], float out[3])
+{
+  for (int i = 0; i < 3; i++)
+    out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+}
+
+void ToBody(const float m[3][3], const float w[3], float out[3])
+{
+  for (int j = 0; j < 3; j++)
+    out[j] = w[0] * m[0][j] + w[1] * m[1][j] + w[2] * m[2][j];
+}
 
 void quat_to_mat(const float q[4], float m[3][3])
 {

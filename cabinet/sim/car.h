@@ -147,6 +147,11 @@ float brake_scale(float wheel_speed);
 int32_t torque_lookup(Car& car, const int16_t map[10][12], float engine_speed, float throttle);
 void integrate_position(Car& car, const float step[3]);
 
+// A vector through an orientation whose rows are the body's axes in world space: body to
+// world (M v) and world to body (w M).
+void ToWorld(const float m[3][3], const float v[3], float out[3]);
+void ToBody(const float m[3][3], const float w[3], float out[3]);
+
 // A rotation matrix's quaternion (w, x, y, z) and back.
 void mat_to_quat(const float m[3][3], float q[4]);
 void quat_to_mat(const float q[4], float m[3][3]);

@@ -11,18 +11,6 @@ namespace
 // The bits of each side's field in the damage word.
 constexpr int SIDE_SHIFT[5] = {28, 30, 24, 26, 22};
 
-void ToWorld(const float m[3][3], const float v[3], float out[3])
-{
-  for (int i = 0; i < 3; i++)
-    out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-}
-
-void ToBody(const float m[3][3], const float w[3], float out[3])
-{
-  for (int j = 0; j < 3; j++)
-    out[j] = w[0] * m[0][j] + w[1] * m[1][j] + w[2] * m[2][j];
-}
-
 float Speed2(const Car& c)
 {
   const float* v = c.g.velocity;
