@@ -35,8 +35,10 @@ void WriteSeeds()
   // The generated tables as items: the first record's fields in the fuzz form.
   std::vector<uint8_t> in = {20, 0};
   const RecordField* t = surface_FieldTable();
-  for (int f = 0; t[f].name[0]; f += 7)
+  for (int f = 0; t[f].name[0]; ++f)
   {
+    if (f % 7 != 0)
+      continue; // every seventh field; a stride of 7 would step over the table's end
     in.push_back(1);
     in.push_back(static_cast<uint8_t>(f));
     for (int i = 0; i < 4; ++i)
