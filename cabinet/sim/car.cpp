@@ -121,7 +121,6 @@ int32_t TruncI(float x)
   return int32_t(x);
 }
 
-
 void Cross(const float a[3], const float b[3], float out[3])
 {
   const float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2],

@@ -76,7 +76,6 @@ Booted Boot(const std::string& disc, const std::string& name, const std::string&
   return run;
 }
 
-
 std::vector<uint8_t> ReadAll(const fs::path& path)
 {
   std::ifstream in(path, std::ios::binary);

@@ -25,7 +25,6 @@ airborne          500    0    0   -0.1   60   0   4  3
 rolling           0      0    0    0.05  60   0.3 4  7
 )";
 
-
 TEST(TyreSim, ScriptedWheelInputsTickByTick)
 {
   std::istringstream script(SCRIPT);
