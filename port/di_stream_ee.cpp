@@ -155,7 +155,7 @@ int32_t diStreamRingReadPlain(DiStreamReader* r, void* destination, int32_t coun
   const int32_t direct = count - held;
   const uintptr_t to = reinterpret_cast<uintptr_t>(out) + static_cast<uintptr_t>(held);
   // The server writes only 16-byte units of main memory or the program's image.
-  if (!DIRECT_READS || r->failed || held < 0 || direct <= 2 * r->chunk || (to & 15) != 0 ||
+  if (!DIRECT_READS || r->failed || direct <= 2 * r->chunk || (to & 15) != 0 ||
       to + static_cast<uintptr_t>(direct) > UINT32_MAX ||
       !console::ee::Translate(static_cast<uint32_t>(to), static_cast<uint32_t>(direct)))
     return diStreamRingRead(&r->ring, destination, count);

@@ -1,7 +1,8 @@
 // track_load_bench.cpp -- the game's whole track load (track_Load of the largest generated
 // track: its four sets, the shared race sets it queues and the run-time structures built over
 // them) from KESH.IMG through the car racer's port server in process (real clock), against
-// plain diReadSync reads of the same files, one request a file as res_Load makes them.
+// plain diReadSync reads of the same files (each set and the companions its load streams), one
+// request a file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void BM_TrackLoadAgainstPlainReads(benchmark::State& state)
   using Clock = std::chrono::steady_clock;
   double loadSeconds = 0, plainSeconds = 0;
   uint64_t bytes = 0;
+  size_t files = 0;
   int rounds = 0;
   void* buffer = nullptr;
   int32_t bufferSize = 0;
@@ -73,31 +75,37 @@ void BM_TrackLoadAgainstPlainReads(benchmark::State& state)
         return;
       }
     const auto t1 = Clock::now();
-    // The files the load brought in, read again plainly, each in one request.
+    // The files the load brought in, each set with the texture and object companions its
+    // load streams, read again plainly, each in one request.
     state.PauseTiming();
     struct Read
     {
       int index;
-      int32_t file, size;
+      kesh_bench::DiscFile file;
     };
     std::vector<Read> reads;
+    std::vector<int> sets;
     const std::vector<bool> after = Loaded();
     int32_t largest = 0;
     bytes = 0;
     for (int i = 0; i < RES_FILE_COUNT; ++i)
       if (after[size_t(i)] && !before[size_t(i)])
       {
-        Read r = {i, -1, 0};
-        r.file = kesh_bench::FindFile(i, r.size);
-        if (r.file < 0)
+        const std::vector<kesh_bench::DiscFile> files = kesh_bench::FilesOfSet(i);
+        if (files.empty())
         {
           state.SkipWithError("a loaded file is not on the disc");
           return;
         }
-        reads.push_back(r);
-        bytes += uint64_t(r.size);
-        largest = std::max(largest, r.size);
+        sets.push_back(i);
+        for (const kesh_bench::DiscFile& f : files)
+        {
+          reads.push_back({i, f});
+          bytes += uint64_t(f.size);
+          largest = std::max(largest, f.size);
+        }
       }
+    files = reads.size();
     const bool first = largest > bufferSize;
     if (first)
     {
@@ -108,7 +116,7 @@ void BM_TrackLoadAgainstPlainReads(benchmark::State& state)
     state.ResumeTiming();
     const auto t2 = Clock::now();
     for (const Read& r : reads)
-      if (diReadSync(r.file, buffer, 0, r.size) != r.size)
+      if (diReadSync(r.file.file, buffer, 0, r.file.size) != r.file.size)
       {
         state.SkipWithError("a plain read failed");
         return;
@@ -116,8 +124,8 @@ void BM_TrackLoadAgainstPlainReads(benchmark::State& state)
     const auto t3 = Clock::now();
     state.PauseTiming();
     track_Unload(TRACK);
-    for (const Read& r : reads)
-      res_UnloadFile(r.index);
+    for (const int i : sets)
+      res_UnloadFile(i);
     state.ResumeTiming();
     // The first round finds the files and makes room; it is not counted.
     if (!first)
@@ -130,6 +138,7 @@ void BM_TrackLoadAgainstPlainReads(benchmark::State& state)
   console::ee::HeapFree(buffer);
   const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
   state.counters["load_MB"] = mb;
+  state.counters["files"] = static_cast<double>(files);
   state.counters["rounds"] = rounds;
   state.counters["load_ms"] = 1e3 * loadSeconds / rounds;
   state.counters["plain_ms"] = 1e3 * plainSeconds / rounds;
