@@ -91,14 +91,14 @@ void BM_TrackLoadAgainstPlainReads(benchmark::State& state)
     for (int i = 0; i < RES_FILE_COUNT; ++i)
       if (after[size_t(i)] && !before[size_t(i)])
       {
-        const std::vector<kesh_bench::DiscFile> files = kesh_bench::FilesOfSet(i);
-        if (files.empty())
+        const std::vector<kesh_bench::DiscFile> found = kesh_bench::FilesOfSet(i);
+        if (found.empty())
         {
           state.SkipWithError("a loaded file is not on the disc");
           return;
         }
         sets.push_back(i);
-        for (const kesh_bench::DiscFile& f : files)
+        for (const kesh_bench::DiscFile& f : found)
         {
           reads.push_back({i, f});
           bytes += uint64_t(f.size);
