@@ -41,6 +41,12 @@ void Spin(const CarState* car, CarWheel* w, float torque)
   w->spin += car->tickLength * (torque - w->roadTorque) * w->invSpinInertia;
 }
 
+// A carcass without stiffness holds no deflection for a force.
+float Deflection(float force, float stiffness)
+{
+  return stiffness != 0 ? force / stiffness : 0.0f;
+}
+
 // Sliding: the whole grip limit against the slip velocity.
 void Slide(const Vec3& v, const CarWheel* w, float grip, float* fx, float* fy)
 {
@@ -175,7 +181,7 @@ void car_TyreForce(CarState* car, const Vec3* wheelVelocity, CarWheel* w, float*
     if (positive ? fy < -fmax : fy > fmax)
     {
       fy = positive ? -fmax : fmax;
-      w->deflection = fy / kc;
+      w->deflection = Deflection(fy, kc);
     }
     *lateralOut = fy;
     w->regime += positive ? 6 : 8;
@@ -197,7 +203,7 @@ void car_TyreForce(CarState* car, const Vec3* wheelVelocity, CarWheel* w, float*
   else
   {
     *lateralOut = -load * (k * s - a * s * std::fabs(s) + b * s * s * s);
-    w->deflection = *lateralOut / kc;
+    w->deflection = Deflection(*lateralOut, kc);
     w->regime += 200;
   }
 }

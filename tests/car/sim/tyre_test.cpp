@@ -234,20 +234,23 @@ TEST(Tyre, RearScalingsAndTheLooseSurface)
 }
 
 // What would divide by zero: the friction circle's edge, a secant stiffness of 0 (no cornering
-// stiffness), a wheel without spin inertia.
+// stiffness), a wheel without spin inertia, a carcass without stiffness at the sliding clamp.
 TEST(Tyre, NoWheelReturnsNaN)
 {
   struct Case
   {
     const char* what;
-    float torqueShare, loadStiffness, invInertia;
+    float torqueShare, loadStiffness, invInertia, carcass;
     Vec3 v;
   };
   const Case cases[] = {
-      {"drive at the circle's edge", 0.9999999f, 37.27f, 1.0f / 3, {0.5f, 0, 40}},
-      {"no cornering stiffness", 0, 0, 1.0f / 3, {0.5f, 0, 40}},
-      {"no cornering stiffness at a standstill", 0, 0, 1.0f / 3, {0.5f, 0, 0}},
-      {"no spin inertia term", 0.5f, 37.27f, 0, {0.5f, 0, 40}},
+      {"drive at the circle's edge", 0.9999999f, 37.27f, 1.0f / 3, 20000, {0.5f, 0, 40}},
+      {"no cornering stiffness", 0, 0, 1.0f / 3, 20000, {0.5f, 0, 40}},
+      {"no cornering stiffness at a standstill", 0, 0, 1.0f / 3, 20000, {0.5f, 0, 0}},
+      {"no spin inertia term", 0.5f, 37.27f, 0, 20000, {0.5f, 0, 40}},
+      {"no carcass stiffness sliding out", 0, 37.27f, 1.0f / 3, 0, {30, 0, 20}},
+      {"no carcass stiffness sliding in", 0, 37.27f, 1.0f / 3, 0, {-30, 0, 20}},
+      {"no carcass stiffness in adhesion", 0, 37.27f, 1.0f / 3, 0, {0.5f, 0, 40}},
   };
   for (const Case& c : cases)
   {
@@ -257,6 +260,7 @@ TEST(Tyre, NoWheelReturnsNaN)
     w.cubicA = w.cubicB = c.loadStiffness == 0 ? 0.0f : w.cubicA;
     w.slipLimit = c.loadStiffness == 0 ? INFINITY : w.slipLimit;
     w.invSpinInertia = c.invInertia;
+    w.carcassStiffness = c.carcass;
     w.spin = c.v.z / w.radius;
     const float load = 800, tmax = w.friction * load * w.radius;
     // The torque that reaches the road is m r T / (m r + I): ask for that share of the limit.
