@@ -67,6 +67,7 @@ struct RacerFlow
   int8_t view;         // the view watching the car, -1 none
   int8_t crashEvent;   // below 0 wrecked, above 0 back in the race; the race frame clears it
   int8_t raceStatus;   // 1 finishing
+  int8_t respawnState; // 0 unless the racer's respawn runs; the surface events wait for 0
   uint8_t finished;    // the racer is marked finished
   uint8_t ghostReplay; // a ghost car that replays a recording
   int16_t lapsDone;

@@ -228,7 +228,7 @@ void car_WheelForce(CarState* car, const Vec3* wheelVelocity, const Matrix33* wh
   car_TyreForce(car, wheelVelocity, wheel, &fy, &fx, load, brakeTorque);
   if (wheel - car->wheels >= 2)
   {
-    const CarTuneParams& tune = *car->tuneParams;
+    const CarHandlingRow& tune = *car->tuneParams;
     fx *= g_driveForceScale[car->driveLevel][car->tuneChoice];
     const double g = g_gearTractionScale[car->gearboxChoice][car->gear + 1];
     fx *= static_cast<float>(1.0 + (g - 1.0) * (1.0 - std::fabs(double{car->steerInput})));

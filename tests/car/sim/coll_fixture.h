@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "car/sim/colldata.h"
 #include "tools/mkcartrack/coll_builder.h"
@@ -79,5 +83,29 @@ inline cartrack::CollPoly WallX(float x, float z0, float z1, float h)
   p.points = {{x, 0, z0}, {x, 0, z1}, {x, h, z1}, {x, h, z0}};
   p.normal = {-1, 0, 0};
   return p;
+}
+
+// A world mapped as the live collision data, kept for the test's length.
+class World
+{
+public:
+  explicit World(const cartrack::CollWorld& w)
+  {
+    std::string why;
+    m_file = cartrack::BuildCollision(w, &why);
+    EXPECT_FALSE(m_file.empty()) << why;
+    EXPECT_TRUE(Map(m_file));
+  }
+  const CollPolygon* Poly(int i) const { return &g_collPolygons[i]; }
+
+private:
+  Bytes m_file;
+};
+
+inline cartrack::CollWorld Of(std::vector<cartrack::CollPoly> polygons)
+{
+  cartrack::CollWorld w;
+  w.polygons = std::move(polygons);
+  return w;
 }
 } // namespace collfix

@@ -16,31 +16,9 @@ namespace
 using cartrack::CollPoly;
 using cartrack::CollWorld;
 using collfix::Floor;
+using collfix::Of;
 using collfix::WallX;
-
-// The world mapped as the live collision data, kept for the test's length.
-class World
-{
-public:
-  explicit World(const CollWorld& w)
-  {
-    std::string why;
-    m_file = cartrack::BuildCollision(w, &why);
-    EXPECT_FALSE(m_file.empty()) << why;
-    EXPECT_TRUE(collfix::Map(m_file));
-  }
-  const CollPolygon* Poly(int i) const { return &g_collPolygons[i]; }
-
-private:
-  collfix::Bytes m_file;
-};
-
-CollWorld Of(std::vector<CollPoly> polygons)
-{
-  CollWorld w;
-  w.polygons = std::move(polygons);
-  return w;
-}
+using collfix::World;
 
 TEST(CollSegment, FrontSideOnlyEndOnThePlaneAndTheMargin)
 {

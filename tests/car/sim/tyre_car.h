@@ -6,7 +6,7 @@
 
 namespace tyre_test
 {
-inline const CarTuneParams TUNE = {1.0f, 0.0f};
+inline const CarHandlingRow TUNE = {0, 1, 1, 1, 1, 1, 1.0f, 0.0f, 1.8f, 1, 1};
 
 inline CarState Car()
 {

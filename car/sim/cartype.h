@@ -1,0 +1,43 @@
+// cartype.h -- the six car records, the car types' parameter tables and the set-up that fills a
+// record from its configuration bytes and places it at its pose.
+#pragma once
+
+#include <cstdint>
+
+#include "car/sim/carstate.h"
+
+extern CarState g_cars[CAR_SLOTS];
+
+extern int8_t g_extraWeight;       // each unit adds 1000 lb to every car
+extern int8_t g_matrixScaleSwitch; // orientation rows of length 1.00025
+extern const CarTypeParams* const g_carTypeParams[CAR_TYPES];
+extern const CarWheelParams g_carWheelFront, g_carWheelRear;
+
+extern const float g_carMassBase[CAR_TYPES];
+extern const float g_carYawInertiaBase[CAR_TYPES];
+extern const float g_carCrashForceBase[CAR_TYPES];
+extern const float g_carBrakeFactor[CAR_TYPES];
+extern const uint8_t g_carDriveFlags[CAR_TYPES];
+extern const uint8_t g_carTypeClass[CAR_TYPES];
+extern const float g_carBodyBox[CAR_TYPES][4]; // front, rear, half width, height
+
+extern const float g_carWeightSteps[6];
+extern const CarHandlingRow g_carHandlingRows[3];
+extern const float g_carSteerAssistTable[5][3];
+extern const float g_carGripTable[5];
+extern const float g_carGearRatios[8][6];
+extern const float g_carEngineScale[9][3];
+extern const int16_t g_carTorqueCurve[10][12];
+extern const int8_t g_carSlotSelect[5][CAR_TYPES];
+extern const float g_carAirControlGain[3];
+extern const float g_carAirDragScale[3];
+extern const float g_carAirGravityScale[4];
+
+// The ranges of the configuration bytes: car type, gearbox, handling, engine, grip, weight.
+constexpr uint8_t CAR_CHOICE_LIMIT[6] = {CAR_TYPES, 8, 3, 9, 5, 6};
+
+void car_SetupType(CarState* car);
+void car_LoadTypeParams(CarState* car);
+void car_PlacePose(CarState* car);
+// The tuning offset of a grip byte.
+float car_TuningOffset(int gripChoice);

@@ -1,0 +1,50 @@
+// sim_fakes.cpp -- the car contacts' neighbours as recorders.
+#include "tests/support/car/sim_fakes.h"
+
+#include <cstdint>
+
+#include "car/core/flow.h"
+#include "car/core/race.h"
+#include "car/sim/carcontact.h"
+
+namespace sim_fakes
+{
+namespace
+{
+RacerFlow g_racers[RACE_SLOTS];
+}
+std::vector<std::string>& Calls()
+{
+  static std::vector<std::string> calls;
+  return calls;
+}
+RacerFlow& Racer(int slot)
+{
+  return g_racers[slot];
+}
+void Reset()
+{
+  Calls().clear();
+  for (RacerFlow& r : g_racers)
+    r = {};
+}
+} // namespace sim_fakes
+
+RacerFlow* race_Racer(int slot)
+{
+  return slot >= 0 && slot < RACE_SLOTS ? &sim_fakes::Racer(slot) : nullptr;
+}
+void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)
+{
+  sim_fakes::Calls().push_back("coin " + std::to_string(slot) + " " + std::to_string(other) + " " +
+                               std::to_string(event));
+}
+void car_RequestRespawn(int slot, int mode)
+{
+  sim_fakes::Calls().push_back("respawn " + std::to_string(slot) + " " + std::to_string(mode));
+}
+int raceaudio_Play(int id, int, int, int)
+{
+  sim_fakes::Calls().push_back("sound " + std::to_string(id));
+  return 0;
+}

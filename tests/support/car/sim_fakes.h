@@ -1,0 +1,17 @@
+// sim_fakes.h -- recorders for what the car contacts call in modules not built yet: the
+// racers' words, the coin modes' notice, the respawn request and the race sounds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RacerFlow;
+
+namespace sim_fakes
+{
+// "coin S O E", "respawn S M", "sound ID" in call order.
+std::vector<std::string>& Calls();
+RacerFlow& Racer(int slot);
+// Forgets the calls and clears the racers.
+void Reset();
+} // namespace sim_fakes
