@@ -307,6 +307,41 @@ float RingRadius(int track)
   return 8.0f * float(TopLevelAreas(track)) + 200.0f;
 }
 
+void AddContactCourse(CollWorld* w)
+{
+  const auto add = [&](std::vector<P3> points, P3 normal, uint16_t flags)
+  {
+    CollPoly p;
+    p.points = std::move(points);
+    p.normal = normal;
+    p.flags = flags;
+    w->polygons.push_back(p);
+  };
+  const float h = COURSE_HALF, t = COURSE_TILE;
+  for (float x = -h; x < h; x += t)
+    for (float z = -h; z < h; z += t)
+    {
+      const bool crash = x == COURSE_CRASH_TILE[0] && z == COURSE_CRASH_TILE[1];
+      add({{x, 0, z}, {x + t, 0, z}, {x + t, 0, z + t}, {x, 0, z + t}}, {0, 1, 0},
+          crash ? 0x0014 : 0x0010);
+    }
+  // Two walls meeting in a corner, facing into the course.
+  const float wx = COURSE_WALL_X, wz = COURSE_WALL_Z;
+  add({{wx, -4, -16}, {wx, -4, wz}, {wx, 6, wz}, {wx, 6, -16}}, {-1, 0, 0}, 0x0020);
+  add({{8, -4, wz}, {wx, -4, wz}, {wx, 6, wz}, {8, 6, wz}}, {0, 0, -1}, 0x0020);
+  // A ramp up to a ledge 4 high, a step 1 high with its face, and a roof 10 up to land on.
+  add({{-40, 0, -8}, {-24, 0, -8}, {-24, 4, -24}, {-40, 4, -24}}, {0, 0.970143f, 0.242536f},
+      0x0010);
+  add({{-40, 4, -24}, {-24, 4, -24}, {-24, 4, -40}, {-40, 4, -40}}, {0, 1, 0}, 0x0010);
+  add({{-16, 1, -24}, {0, 1, -24}, {0, 1, -40}, {-16, 1, -40}}, {0, 1, 0}, 0x0010);
+  add({{-16, 0, -24}, {0, 0, -24}, {0, 1, -24}, {-16, 1, -24}}, {0, 0, 1}, 0x0020);
+  add({{16, COURSE_ROOF_Y, -24},
+       {32, COURSE_ROOF_Y, -24},
+       {32, COURSE_ROOF_Y, -40},
+       {16, COURSE_ROOF_Y, -40}},
+      {0, 1, 0}, 0x0010);
+}
+
 CollWorld TrackCollision(int track)
 {
   CollWorld w;
@@ -460,6 +495,7 @@ CollWorld TrackCollision(int track)
   ignored.points = {at(16, out + 2, 1), at(16, out + 8, 1), at(17, out + 8, 1)};
   ignored.flags = COLL_IGNORED;
   w.polygons.push_back(ignored);
+  AddContactCourse(&w);
   for (int k = 0; k < 2; k++)
   {
     CollPoly plate;

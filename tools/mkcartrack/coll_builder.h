@@ -36,10 +36,18 @@ struct CollWorld
 // polygons, a table past its 16-bit limits).
 Bytes BuildCollision(const CollWorld& world, std::string* why = nullptr);
 // Track t's road and walls along its ring of areas, with event strips of classes 3, 4 and 7,
-// surfaces of classes 5, 6 and 15, gate polygons posed for track object 1 and a closed chain of
-// sections under a smooth stretch.
+// surfaces of classes 5, 6 and 15, gate polygons posed for track object 1, a closed chain of
+// sections under a smooth stretch, and the contact course inside the ring.
 CollWorld TrackCollision(int track);
 Bytes BuildRoad(int track);
+// The contact course at the ring's centre: a floor of tiles at y 0 over +-COURSE_HALF (one of
+// class 4), walls at x = COURSE_WALL_X (z -16 .. COURSE_WALL_Z) and z = COURSE_WALL_Z (x 8 ..
+// COURSE_WALL_X) facing in, a ramp over x -40..-24 from z -8 up to a ledge 4 high at z -24..-40,
+// a step 1 high over x -16..0, z -24..-40, and a roof at COURSE_ROOF_Y over x 16..32, z -24..-40.
+constexpr float COURSE_HALF = 48, COURSE_TILE = 16;
+constexpr float COURSE_WALL_X = 40, COURSE_WALL_Z = 40, COURSE_ROOF_Y = 10;
+constexpr float COURSE_CRASH_TILE[2] = {0, 16}; // its low x and z corner
+void AddContactCourse(CollWorld* w);
 // The ring's radius and road half-width, shared with the areas.
 float RingRadius(int track);
 constexpr float ROAD_HALF_WIDTH = 20.0f;

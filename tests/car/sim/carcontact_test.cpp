@@ -1,6 +1,7 @@
-// carcontact_test.cpp -- a car's body box and wheels against small worlds: push-out only for
-// corners moving in, two walls at once, the wheels' ground (sunk in, too far under, no
-// polygons), the surface events and what holds them back.
+// carcontact_test.cpp -- a car's body box and wheels against small worlds and the generated
+// contact course: push-out only for corners moving in, two walls at once, the wheels' ground
+// (sunk in, too far under, no polygons), the surface events and what holds them back; a car
+// dropped, and one driven into a wall, under the test step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "tests/car/sim/coll_fixture.h"
 #include "tests/car/sim/contact_step.h"
 #include "tests/support/car/sim_fakes.h"
+#include "tools/mkcartrack/coll_builder.h"
 
 namespace
 {
@@ -20,7 +22,9 @@ using collfix::Floor;
 using collfix::Of;
 using collfix::World;
 using contact_step::ALONG_X;
+using contact_step::Move;
 using contact_step::Placed;
+using contact_step::Tick;
 
 // A wall across x = x facing -x, over z0..z1 and y -4..6.
 CollPoly WallX(float x, float z0, float z1)
@@ -217,5 +221,82 @@ TEST_F(Contact, SurfaceEvents)
     EXPECT_EQ(car.crashed, cls == 4);
     g_raceSetup[0].kind = RACE_KIND_COMPUTER;
   }
+}
+
+// The generated course under the test step: a car dropped from 3 up settles on its four wheels;
+// one driven into the wall is held out of it; a wheel 0.2 over the crash tile crashes the car
+// and 0.3 over does not; a wheel past the course's floor over a cell without polygons has no
+// ground.
+TEST_F(Contact, OnTheContactCourse)
+{
+  collfix::Bytes file = cartrack::BuildRoad(0);
+  ASSERT_TRUE(collfix::Map(file));
+
+  CarState dropped = Placed({-24, 4.6f, 24});
+  for (int tick = 0; tick < 360; tick++)
+    Tick(&dropped);
+  for (int i = 0; i < 4; i++)
+  {
+    EXPECT_GT(dropped.compression[i], 0.1f) << i;
+    EXPECT_LT(dropped.compression[i], 0.5f) << i;
+    EXPECT_EQ(dropped.wheelContact[i], 0) << i;
+    EXPECT_EQ(dropped.wheelContactType[i], 1) << i;
+  }
+  EXPECT_LT(std::fabs(dropped.velocity.y), 0.05f);
+  EXPECT_EQ(dropped.contactCountdown, 0);
+
+  CarState driven = Placed({20, 1.6f, 0});
+  driven.velocity = {0, 0, 30};
+  for (CarWheel& w : driven.wheels)
+    w.spin = 30 / w.radius;
+  int first = -1;
+  float furthest = 0;
+  for (int tick = 0; tick < 120; tick++)
+  {
+    Tick(&driven);
+    if (first < 0 && driven.contactCountdown == 50)
+    {
+      first = tick;
+      EXPECT_TRUE(driven.effectFlags & CAR_FX_WALL);
+    }
+    furthest = std::fmax(furthest, driven.cornerPoint[0].x);
+  }
+  EXPECT_GE(first, 0);
+  EXPECT_LT(furthest, cartrack::COURSE_WALL_X + 0.6f);
+  EXPECT_LT(driven.velocity.z, 30);
+
+  struct Case
+  {
+    float height;
+    bool crash;
+  };
+  for (const Case& c : {Case{0.2f, true}, Case{0.3f, false}})
+  {
+    sim_fakes::Reset();
+    CarState car = Placed({8, 2, 24});
+    const Vec3 p = {8, c.height, 24};
+    Vec3 local;
+    int32_t cls;
+    Matrix33 frame;
+    coll_WheelGroundContact(&car, &p, &local, &cls, &frame, 0);
+    EXPECT_EQ(cls, 4);
+    EXPECT_EQ(car.crashed, c.crash) << c.height;
+    EXPECT_EQ(sim_fakes::Calls().size(), c.crash ? 1u : 0u) << c.height;
+  }
+
+  const Vec3 beyond = {0, 1, 100};
+  int q = 0;
+  CollNode* cell = coll_FindCell(nullptr, coll_CellCoord(beyond.x), coll_CellCoord(beyond.z), &q);
+  ASSERT_NE(cell, nullptr);
+  uint16_t listed[COLL_CELL_MAX];
+  ASSERT_EQ(coll_CellCandidates(cell, q, COLL_NO_PREFERRED, listed), 0);
+  CarState car = Placed({0, 2, 100});
+  Vec3 local;
+  int32_t cls = -1;
+  Matrix33 frame;
+  coll_WheelGroundContact(&car, &beyond, &local, &cls, &frame, 3);
+  EXPECT_EQ(cls, 0);
+  EXPECT_EQ(local.y, 201);
+  EXPECT_EQ(local.x, 0);
 }
 } // namespace

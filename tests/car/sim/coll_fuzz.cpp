@@ -2,13 +2,16 @@
 // (13 bytes each: a kind and six 16-bit coordinates in eighths), then the file, copied to a
 // buffer of its own length. The file goes through the check and the mapping; a refused one
 // leaves an empty world. Then each query runs: segments with a margin, the camera clip, the
-// ground search, cell lookups from any node, the curved surface frames of any section and the
-// object edits. Nothing may be read outside the file and every walk must end.
+// ground search, cell lookups from any node, the curved surface frames of any section, the
+// object edits, a car's body box moved into the world and its wheels' ground from cells cached
+// at any node. Nothing may be read outside the file and every walk must end.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "car/sim/carcontact.h"
+#include "car/sim/cartype.h"
 #include "car/sim/collquery.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkcartrack/coll_builder.h"
@@ -27,13 +30,29 @@ float Coord(const uint8_t* p)
   return static_cast<float>(Word(p)) / 8.0f;
 }
 
+// A car placed at a, heading along x or z, its corners coming from b / 64 away.
+CarState* PlacedCar(const Vec3& a, const Vec3& b, bool turned)
+{
+  static CarState car;
+  car = {};
+  car.respawnSequence = -1;
+  car.posePosition = a;
+  car.poseOrientation =
+      turned ? Matrix33{{0, 0, -1, 0, 1, 0, 1, 0, 0}} : Matrix33{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  car_SetupType(&car);
+  car.tickRate = 60;
+  for (Vec3& p : car.previousCornerPoint)
+    p = {p.x - b.x / 64, p.y - b.y / 64, p.z - b.z / 64};
+  return &car;
+}
+
 void Query(const uint8_t* q)
 {
   const uint8_t kind = q[0];
   Vec3 a = {Coord(q + 1), Coord(q + 3), Coord(q + 5)};
   Vec3 b = {Coord(q + 7), Coord(q + 9), Coord(q + 11)};
   Matrix33 frame = {};
-  switch (kind % 6)
+  switch (kind % 8)
   {
   case 0:
     coll_QuerySegment(&a, &b, &frame, float(kind >> 3) * 0.25f, kind >> 7, (kind >> 3) & 15);
@@ -79,6 +98,20 @@ void Query(const uint8_t* q)
         coll_SmoothSurfaceFrame(section, &a, &out, &frame);
     }
     break;
+  case 6:
+    coll_CarBodyContact(PlacedCar(a, b, kind & 8));
+    break;
+  case 7:
+  {
+    CarState* car = PlacedCar(a, b, kind & 8);
+    if (g_collHeader)
+      car->cellCache[0] = &g_collNodes[uint16_t(Word(q + 7)) % g_collHeader->nodeCount];
+    Vec3 local;
+    for (int i = 0; i < 4; i++)
+      coll_WheelGroundContact(car, &car->wheelPoint[i], &local, &car->wheelContact[i],
+                              &car->groundFrame[i], i);
+    break;
+  }
   default:
     if (g_collHeader)
     {
@@ -123,6 +156,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                                       int16_t(200 + 30 * kind)};
             head.push_back(uint8_t(kind * 9));
             for (int16_t w : words)
+            {
+              head.push_back(uint8_t(w));
+              head.push_back(uint8_t(uint16_t(w) >> 8));
+            }
+          }
+          // Cars on the contact course: at its wall, dropped on its floor, over its crash tile.
+          const int16_t course[4][6] = {{272, 13, 0, 64, 0, 0},
+                                        {-192, 36, 192, 0, -64, 0},
+                                        {64, 2, 192, 0, -8, 0},
+                                        {-256, 40, -256, 0, -64, 0}};
+          for (int k = 0; k < 4; k++)
+          {
+            head.push_back(uint8_t(6 + (k & 1) + 8 * (k >> 1)));
+            for (int16_t w : course[k])
             {
               head.push_back(uint8_t(w));
               head.push_back(uint8_t(uint16_t(w) >> 8));
