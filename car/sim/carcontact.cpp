@@ -138,7 +138,7 @@ void coll_CarBodyTestPolygon(CarState* car, const CollPolygon* polygon, CarConta
   const Vec3 origin = pts[0];
   const int cls = ClassOf(polygon);
   const Vec3 carUp = Row(car->orientation, 1);
-  const float extrusion = cls == 5 || cls == 6                  ? -3.0f
+  const float extrusion = coll_IsLedgeOrPane(polygon)           ? -3.0f
                           : Dot(Row(frame, 1), carUp) < -0.707f ? -4.5f
                                                                 : -0.5f;
   Vec3 box[8];
@@ -246,8 +246,8 @@ void coll_CarResolveContact(CarState* car, CarContactRecord* record)
   math_MatMulVec(&world, &v, &record->frame);
   car->effectFlags |= CAR_FX_WALL;
 
-  const int cls = ClassOf(record->polygon);
-  const bool soft = cls == 5 || cls == 6 || (record->polygon->flags & COLL_TUBE);
+  const bool ledge = coll_IsLedgeOrPane(record->polygon);
+  const bool soft = ledge || (record->polygon->flags & COLL_TUBE);
   const float K = 20000.0f / car->mass;
   const float gain = (soft ? 0.0009f : 0.015f) * K * car->tickRate;
   const float c = car->driverKind == CAR_DRIVER_COMPUTER ? 0.1f : 0.2f;
@@ -256,8 +256,8 @@ void coll_CarResolveContact(CarState* car, CarContactRecord* record)
   Vec3 jw, jb;
   math_MatTMulVec(&impulse, &jw, &record->frame);
   math_MatMulVec(&jw, &jb, &car->orientation);
-  if ((cls == 5 || cls == 6) && car->wheelContact[k] == CAR_OFF_GROUND &&
-      std::fabs(jb.z) < 4000.0f && std::fabs(jb.y) < 4000.0f)
+  if (ledge && car->wheelContact[k] == CAR_OFF_GROUND && std::fabs(jb.z) < 4000.0f &&
+      std::fabs(jb.y) < 4000.0f)
   {
     car->externalForce.z += jb.z;
     car->cornerForce[k].x += jb.x;
@@ -356,8 +356,7 @@ void coll_WheelGroundContact(CarState* car, const Vec3* point, Vec3* local, int3
   for (int i = 0; i < count; i++)
   {
     const CollPolygon* poly = &g_collPolygons[candidates[i]];
-    const int cls = ClassOf(poly);
-    if (cls == 5 || cls == 6 || cls == COLL_IGNORED)
+    if (!coll_CarriesWheels(poly))
       continue;
     float h = best;
     Vec3 l;

@@ -82,6 +82,17 @@ constexpr int COLL_MAX_POINTS = 15;
 constexpr int COLL_CELL_MAX = 36;
 constexpr uint16_t COLL_NO_PREFERRED = 0xFFFF;
 
+// Classes 5 (ledges) and 6 (panes) bound the car's body but carry no wheel; 15 is ignored.
+inline bool coll_IsLedgeOrPane(const CollPolygon* p)
+{
+  const int cls = p->flags & COLL_CLASS;
+  return cls == 5 || cls == 6;
+}
+inline bool coll_CarriesWheels(const CollPolygon* p)
+{
+  return !coll_IsLedgeOrPane(p) && (p->flags & COLL_CLASS) != COLL_IGNORED;
+}
+
 // The loaded file (the track loader writes them) and the tables mapped from it.
 extern void* g_collisionData;
 extern uint32_t g_collisionBytes;

@@ -206,8 +206,7 @@ int coll_TestPolygonBelow(const CollPolygon* poly, const Vec3* point, const Vec3
     result = -1;
   }
   *ceiling = local->y;
-  const int cls = ClassOf(poly);
-  if (second && (cls == 5 || cls == 6))
+  if (second && coll_IsLedgeOrPane(poly))
   {
     Vec3 l2;
     const Vec3 d2 = Sub(*second, o);
@@ -312,8 +311,7 @@ CollPolygon* coll_FindGround(Vec3* point, Vec3* ground, Matrix33* frame)
     for (int i = 0; i < count; i++)
     {
       CollPolygon* poly = &g_collPolygons[candidates[i]];
-      const int cls = ClassOf(poly);
-      if (cls == 5 || cls == 6 || cls == COLL_IGNORED)
+      if (!coll_CarriesWheels(poly))
         continue;
       float h = best;
       Vec3 local;
