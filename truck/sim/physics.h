@@ -258,8 +258,53 @@ void physics_EndKick(PhysTruck* truck);
 void physics_CountNitroHit(PhysTruck* truck);
 float physics_GetZero();
 
-// ---- physwheel.cpp: wheel spheres and contacts ----
+// ---- physwheel.cpp: wheel spheres and contacts, suspension and loads ----
 void physics_BuildWheelSpheres(PhysTruck* truck);
+void physics_UpdateWheelSpheres(PhysTruck* truck);
 void physics_BuildSecondarySpheres(PhysTruck* truck, int skipInContact);
 // A wheel's attach point in world space.
 float* physics_WorldAttach(float* out, const PhysTruck* truck, const PhysWheel* w);
+void physics_QueryWheelSpheres(PhysTruck* truck);
+// Non-zero when the body was moved out of the ground.
+int physics_FindWheelContacts(PhysTruck* truck);
+void physics_FindSecondaryContacts(PhysTruck* truck);
+void physics_ComputeGroundNormal(PhysTruck* truck);
+void physics_FindGround(PhysTruck* truck);
+// Pushes in body space; plan: the wheels' x, z. Non-zero when something was pushed.
+int physics_ResolvePenetration(RigidBody* rb, const float* plan, float push[4][3]);
+// The number of wheels touching after placing.
+int physics_PlaceOnGround(PhysTruck* truck);
+void physics_ResetWheelHistory(PhysTruck* truck);
+float physics_ClampSuspension(PhysWheel* w, int mark);
+float physics_ClampSuspensionRate(const PhysWheel* w, float rate, float limit);
+// The step's load, damper and suspension passes; m the ground-or-secondary mask.
+void physics_SpreadWheelLoads(PhysTruck* truck, uint32_t m);
+void physics_ApplyWheelDampers(PhysTruck* truck);
+void physics_ApplyBodyDamper(PhysTruck* truck, int touching);
+void physics_UpdateSuspension(PhysTruck* truck, float g, float driveBalance);
+
+// ---- phystyre.cpp: tyre forces and wheel spin ----
+// What the step hands the tyre model (forces are times the total mass).
+struct PhysStepTerms
+{
+  float drive, brake, plainDrive; // D (rev-limited), B, P
+  float drive2, brake2;           // the rear and front wheels' drive terms E and R
+  float velocity[3];              // the position change of the last step, per second
+  float groundVelocity[3];
+  float gravityFactor, netThrottle, steering;
+  float overFront, overRear; // axle overloads, the wheels' slip targets
+  uint32_t mask;             // ground or secondary
+  int count;
+};
+// Rows: side, normal, forward along the ground.
+void physics_BuildContactFrame(float* out, const float* frame, const float* normal);
+void physics_UpdateWheelSpin(PhysWheel* w, PhysTruck* truck, float target, float friction);
+void physics_ApplyTyreForces(PhysTruck* truck, PhysStepTerms& k);
+void physics_AirbornePass(PhysTruck* truck, PhysStepTerms& k);
+void physics_SlideRedirect(PhysTruck* truck);
+
+// ---- physstep.cpp: the dynamics step ----
+void physics_Step(PhysTruck* truck);
+void physics_TrackPath(PhysTruck* truck);
+float physics_PathSteerFactor(PhysTruck* truck, float steer);
+void physics_UpdateWheelMeshHeights(PhysTruck* truck);

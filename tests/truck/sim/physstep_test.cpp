@@ -1,0 +1,350 @@
+// physstep_test.cpp -- the dynamics step on a small ground: a flat pad of tarmac, a 20-degree
+// slope of tarmac and one of ice. A dropped truck settles, a parked one holds or slides as its
+// grip says, a held one keeps its place before the release; and the step's own cases: frames
+// without ticks, long frames, dead steering, the penetration push, wheel locking, the friction
+// circle's blend and the slide redirect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_track.h"
+#include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/levelheap.h"
+#include "truck/engine/rbody.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/worldob.h"
+#include "truck/sim/physdata.h"
+#include "truck/sim/physics.h"
+#include "truck/sim/surface.h"
+
+namespace
+{
+uint8_t s_heap[1 << 21];
+// In the static image: the records hold 32-bit addresses.
+WorldOb s_ob;
+PhysTruck s_truck;
+PhysControls s_controls;
+
+constexpr uint8_t TARMAC = 0, ICE = 3;
+constexpr float SLOPE = 0.36397023f; // tan 20 degrees
+// Clear of the loop fixture's ring (radius 100-120), about x = OX: the flat pad over z -400 to
+// -10; the slopes rise along +x from OX - 40 to OX + 40, tarmac over z 10-50, ice over z 55-95.
+constexpr float OX = 300.0f;
+constexpr float FLAT_Z = -50.0f, TARMAC_Z = 30.0f, ICE_Z = 75.0f, RUNWAY_Z = -380.0f;
+
+const float LAYOUT[WHEEL_LAYOUT_FLOATS] = {-4, 0,  7,    4,    0,    7,    4,    0,    -6, -4,
+                                           0,  -6, 2.0f, 2.2f, 1.5f, 1.8f, 0.5f, 0.5f, 2,  2};
+
+mktrucktrack::Slab Quad(float x0, float x1, float z0, float z1, float y0, float y1, uint8_t cls)
+{
+  // Height y0 at x0 rising to y1 at x1; counter-clockwise from above.
+  return {{{{x0, y0, z0}, {x0, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}}, 0, cls};
+}
+
+mktrucktrack::Track Ground()
+{
+  mktrucktrack::Track t = mktrucktrack::LoopFixture();
+  const float top = 80.0f * SLOPE;
+  t.slabs = {Quad(OX - 40, OX + 40, -400, -10, 0, 0, TARMAC),
+             Quad(OX - 40, OX + 40, TARMAC_Z - 20, TARMAC_Z + 20, 0, top, TARMAC),
+             Quad(OX - 40, OX + 40, ICE_Z - 20, ICE_Z + 20, 0, top, ICE)};
+  t.collisionCell = 10.0f;
+  return t;
+}
+
+void Grip(uint8_t n, float peak, float slip)
+{
+  SurfaceType* s = surface_GetType(n);
+  s->peakFriction = peak, s->slipFriction = slip;
+  s->resistance = 0.0f, s->slideDrag = 0.0f;
+}
+
+class TruckStep : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    sector_UnloadCache();
+    levelheap_Init(s_heap, sizeof(s_heap), 0);
+    worldcoll_ModuleReset();
+    ASSERT_NE(truck_support::LoadTrack(mktrucktrack::Build(Ground())), nullptr)
+        << truck_support::TakeDebugLog();
+    rbody_InitPool();
+    surface_ModuleInit();
+    physdata_ModuleInit();
+    Grip(TARMAC, 1.0f, 0.8f);
+    Grip(ICE, 0.1f, 0.08f);
+    physics_LoadSurfaceFlags();
+    gameloop_SetTickRate(2); // 30 ticks a second
+    gameloop_ResetFrameTiming();
+    s_controls = PhysControls{};
+  }
+  void TearDown() override
+  {
+    worldcoll_ModuleReset();
+    sector_UnloadCache();
+  }
+
+  // A truck of type 3 over (x, z), `above` feet over the ground there, facing +z or, with
+  // `uphill`, +x (up the slopes).
+  static PhysTruck& Place(float x, float z, float above, bool release, bool uphill = false)
+  {
+    s_ob = WorldOb{};
+    s_ob.instanceWord = 3;
+    s_ob.scale = 1.0f;
+    s_ob.orient.rot[4] = 1.0f;
+    if (uphill)
+      s_ob.orient.rot[2] = -1.0f, s_ob.orient.rot[6] = 1.0f;
+    else
+      s_ob.orient.rot[0] = s_ob.orient.rot[8] = 1.0f;
+    s_ob.localSphere[3] = 10.0f;
+    s_ob.orient.pos[0] = OX + x, s_ob.orient.pos[2] = z;
+    s_ob.orient.pos[1] = Height(OX + x, z) + 6.0f;
+    float layout[WHEEL_LAYOUT_FLOATS];
+    std::memcpy(layout, LAYOUT, sizeof(layout));
+    physics_InitTruck(&s_truck, &s_ob, layout);
+    s_truck.controls = &s_controls;
+    physics_PlaceOnGround(&s_truck);
+    s_ob.orient.pos[1] += above;
+    physics_ResetWheelHistory(&s_truck);
+    physics_FindGround(&s_truck);
+    if (release)
+      Release(s_truck);
+    return s_truck;
+  }
+  static void Release(PhysTruck& t)
+  {
+    t.flags |= PT_RELEASED;
+    t.body.Flags &= ~(RB_FREEZE_X | RB_FREEZE_Z);
+  }
+  static float Height(float x, float z)
+  {
+    if (z > TARMAC_Z - 20 && z < ICE_Z + 20)
+      return (x - OX + 40.0f) * SLOPE;
+    return 0.0f;
+  }
+  static void Run(PhysTruck& t, int frames, uint32_t ticks = 1)
+  {
+    for (int i = 0; i < frames; ++i)
+    {
+      gameloop_AdvanceFrame(ticks, 0);
+      physics_Step(&t);
+    }
+  }
+  static float Speed(const PhysTruck& t)
+  {
+    const float* v = t.body.LinearVelocity_WS;
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  }
+};
+
+TEST_F(TruckStep, ADroppedTruckSettlesOnFourWheels)
+{
+  PhysTruck& t = Place(0, FLAT_Z, 3.0f, true);
+  Run(t, 90);
+  EXPECT_EQ(t.groundMask, 15);
+  const float y = s_ob.orient.pos[1];
+  Run(t, 30);
+  EXPECT_NEAR(s_ob.orient.pos[1], y, 0.05f) << "at rest, not bouncing";
+  EXPECT_LT(Speed(t), 0.5f);
+  EXPECT_GT(s_ob.orient.rot[4], 0.999f) << "level";
+  EXPECT_NEAR(s_ob.orient.pos[0], OX, 0.05f) << "no creep";
+  EXPECT_NEAR(s_ob.orient.pos[2], FLAT_Z, 0.05f);
+}
+
+TEST_F(TruckStep, BeforeTheReleaseATruckOnASlopeKeepsItsPlace)
+{
+  PhysTruck& t = Place(0, TARMAC_Z, 1.0f, false);
+  Run(t, 60);
+  EXPECT_EQ(s_ob.orient.pos[0], OX);
+  EXPECT_EQ(s_ob.orient.pos[2], TARMAC_Z);
+  EXPECT_EQ(t.groundMask, 15) << "settled on its wheels meanwhile";
+}
+
+TEST_F(TruckStep, AParkedTruckOnASlopeHoldsOrSlidesAsItsGripSays)
+{
+  // Pull down a 20-degree slope: sin 20 = 0.34 of the weight.
+  const struct
+  {
+    const char* what;
+    float z, brake;
+    bool holds;
+  } cases[] = {{"braked on tarmac", TARMAC_Z, 1.0f, true},
+               {"braked on ice", ICE_Z, 1.0f, false},
+               {"free on tarmac", TARMAC_Z, 0.0f, false}};
+  for (const auto& c : cases)
+  {
+    PhysTruck& t = Place(0, c.z, 0.0f, false, true);
+    s_controls.brake = c.brake;
+    Run(t, 45); // settled while held
+    Release(t);
+    const float x0 = s_ob.orient.pos[0], z0 = s_ob.orient.pos[2];
+    Run(t, 20); // a slide stays on the slope meanwhile
+    const float dx = s_ob.orient.pos[0] - x0, dz = s_ob.orient.pos[2] - z0;
+    EXPECT_NEAR(dz, 0.0f, 0.1f) << c.what << ": never sideways";
+    if (c.holds)
+      EXPECT_NEAR(dx, 0.0f, 0.1f) << c.what;
+    else
+      EXPECT_LT(dx, -1.0f) << c.what << ": down the slope";
+    EXPECT_TRUE(std::isfinite(Speed(t))) << c.what;
+    EXPECT_LT(Speed(t), 200.0f) << c.what << ": no blow-up";
+  }
+}
+
+TEST_F(TruckStep, FramesRunWholeSubStepsUpToFour)
+{
+  PhysTruck& t = Place(0, FLAT_Z, 1.0f, true);
+  s_controls.throttle = 1.0f, s_controls.gear = 1, s_controls.steering = 0.3f;
+  Run(t, 10);
+  static PhysTruck before, after;
+  static WorldOb obBefore, obAfter;
+  before = t, obBefore = s_ob;
+  Run(t, 1, 0);
+  EXPECT_EQ(std::memcmp(&before, &t, sizeof(t)), 0) << "no ticks, no change";
+  const FrameClock clock = gameloop_Clock;
+  Run(t, 1, 6);
+  after = t, obAfter = s_ob;
+  // Four single ticks from the same clock (the engine's note reads the frame counter).
+  t = before, s_ob = obBefore, gameloop_Clock = clock;
+  Run(t, 4, 1);
+  EXPECT_EQ(std::memcmp(&obAfter.orient, &s_ob.orient, sizeof(Orient)), 0)
+      << "six ticks run four sub-steps";
+  EXPECT_EQ(std::memcmp(&after.body, &t.body, sizeof(RigidBody)), 0);
+}
+
+TEST_F(TruckStep, SteeringBelowTheDeadZoneDoesNotTurn)
+{
+  PhysTruck& t = Place(0, RUNWAY_Z, 0.0f, true);
+  s_controls.throttle = 1.0f, s_controls.gear = 1, s_controls.steering = 0.0005f;
+  Run(t, 45);
+  EXPECT_GT(t.forwardSpeed, 10.0f) << "it drives";
+  EXPECT_EQ(t.steerAngle, 0.0f);
+  EXPECT_NEAR(s_ob.orient.rot[6], 0.0f, 1e-3f) << "still facing +z";
+}
+
+TEST_F(TruckStep, FullThrottleOnTheFlatGainsSpeedUnderTheTopSpeed)
+{
+  PhysTruck& t = Place(0, RUNWAY_Z, 0.0f, true);
+  s_controls.throttle = 1.0f, s_controls.gear = 1;
+  Run(t, 30);
+  const float v1 = t.forwardSpeed;
+  Run(t, 15);
+  EXPECT_GT(v1, 5.0f);
+  EXPECT_GT(t.forwardSpeed, v1);
+  EXPECT_LE(t.forwardSpeed, t.gearTopSpeed * 1.05f);
+  EXPECT_GT(t.engineRpm, 0.1f);
+  EXPECT_EQ(t.groundMask, 15);
+}
+
+TEST_F(TruckStep, PenetrationLiftsTheBodyByItsShare)
+{
+  // Plan of the layout: x +-4, front z 7, rear z -6.
+  const float plan[8] = {-4, 7, 4, 7, 4, -6, -4, -6};
+  const struct
+  {
+    float y[4];
+    float lift;
+    bool tilts;
+  } cases[] = {
+      {{4, 0, 0, 0}, 1.0f, true}, {{1, 1, 1, 1}, 1.0f, false}, {{0, 0, 0, 0}, 0.0f, false}};
+  static Orient o;
+  static RigidBody rb;
+  for (const auto& c : cases)
+  {
+    o = Orient{};
+    o.rot[0] = o.rot[4] = o.rot[8] = 1.0f;
+    rb = RigidBody{};
+    const float inv[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    rbody_Init(&rb, &o, inv, 0, 1.0f, 0.0f);
+    float push[4][3] = {};
+    for (int i = 0; i < 4; ++i)
+      push[i][1] = c.y[i];
+    EXPECT_EQ(physics_ResolvePenetration(&rb, plan, push), c.lift != 0.0f) << c.lift;
+    EXPECT_FLOAT_EQ(o.pos[1], c.lift);
+    EXPECT_EQ(o.rot[4] < 0.99999f, c.tilts) << c.y[0];
+  }
+}
+
+TEST_F(TruckStep, ABrakedWheelStopsExactlyAndLocks)
+{
+  PhysWheel w{};
+  w.radius = 2.0f, w.tyreMass = 500.0f;
+  const struct
+  {
+    float spin, torque;
+    uint32_t flags;
+    float after;
+    uint32_t set;
+  } cases[] = {{5.0f, -1e9f, WHEEL_BRAKING, 0.0f, WHEEL_NOT_SPINNING | WHEEL_LOCKED},
+               {-5.0f, -1e9f, WHEEL_BRAKING, 0.0f, WHEEL_NOT_SPINNING | WHEEL_LOCKED},
+               {0.0005f, -1.0f, WHEEL_BRAKING, 0.0f, WHEEL_NOT_SPINNING | WHEEL_LOCKED},
+               {0.0f, 0.0f, 0, 0.0f, WHEEL_NOT_SPINNING}};
+  for (const auto& c : cases)
+  {
+    w.spin = c.spin, w.driveTorque = c.torque, w.flags = c.flags;
+    physics_UpdateWheelSpin(&w, &s_truck, 0.0f, 0.0f);
+    EXPECT_EQ(w.spin, c.after) << c.spin;
+    EXPECT_EQ(w.flags & (WHEEL_NOT_SPINNING | WHEEL_LOCKED), c.set) << c.spin;
+  }
+}
+
+TEST_F(TruckStep, TheSlideRedirectNeverAddsSpeed)
+{
+  PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+  Run(t, 20);
+  const float cases[][3] = {{30, 0, 5}, {-30, 0, 5}, {60, 0, -40}, {5, 0, 80}, {-80, 0, 1}};
+  for (const auto& v : cases)
+  {
+    std::memcpy(t.body.LinearVelocity_WS, v, 12);
+    t.netThrottle = 1.0f;
+    t.recoveryRamp = 1.0f;
+    const float before = Speed(t);
+    physics_SlideRedirect(&t);
+    EXPECT_LE(Speed(t), before * 1.000001f) << v[0] << " " << v[2];
+  }
+}
+
+TEST_F(TruckStep, WheelsPassThroughWallsAndIgnoredSurfaces)
+{
+  SurfaceType* s = surface_GetType(TARMAC);
+  for (uint32_t bits : {SURF_WALL, SURF_WALL_SILENT, SURF_SPEED_HAZARD, SURF_FLIP_HAZARD})
+  {
+    s->flags = bits;
+    physics_LoadSurfaceFlags();
+    PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+    Run(t, 1);
+    EXPECT_EQ(t.groundMask, 0) << bits;
+  }
+  s->flags = 0;
+  physics_LoadSurfaceFlags();
+  PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+  Run(t, 1);
+  EXPECT_EQ(t.groundMask, 15);
+}
+
+TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
+{
+  uint32_t hashes[2] = {};
+  for (uint32_t& h : hashes)
+  {
+    PhysTruck& t = Place(0, RUNWAY_Z, 0.0f, true);
+    h = 2166136261u;
+    for (int f = 0; f < 120; ++f)
+    {
+      s_controls.throttle = f < 80 ? 1.0f : 0.0f;
+      s_controls.brake = f < 80 ? 0.0f : 1.0f;
+      s_controls.steering = f > 30 && f < 60 ? 0.5f : 0.0f;
+      s_controls.gear = 1;
+      Run(t, 1);
+      const auto* b = reinterpret_cast<const uint8_t*>(&s_ob.orient);
+      for (size_t i = 0; i < sizeof(Orient); ++i)
+        h = (h ^ b[i]) * 16777619u;
+    }
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
+} // namespace
