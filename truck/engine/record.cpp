@@ -1,6 +1,7 @@
 // record.cpp -- record streams.
 #include "truck/engine/record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "truck/engine/obsys.h"
@@ -163,7 +164,11 @@ int record_Parse(const uint8_t* stream, const uint8_t* end, int32_t count, const
       const char* s = c.String();
       if (!s)
         return RECORD_TRUNCATED;
-      std::memcpy(dst, s, std::strlen(s) + 1);
+      if (field->width == 0)
+        return RECORD_BAD_TYPE;
+      const size_t n = std::min(std::strlen(s), static_cast<size_t>(field->width) - 1);
+      std::memcpy(dst, s, n);
+      dst[n] = 0;
     }
     else
     {

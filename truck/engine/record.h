@@ -22,7 +22,9 @@ struct RecordField
   char name[52];
   uint8_t kind; // 0 string, 1 and 2 one value, 3 two, 4 three, 5 nine, 6 sixteen
   uint8_t type; // bits 0-6: 0 f32, 1 and 4 32-bit, 2 and 5 16-bit, 3 and 6 8-bit; bit 7 key
-  uint8_t unused[2];
+  // Ours, in the spare half-word: a string field's destination bytes. A longer string is cut to
+  // fit with its terminator; a string field without a width is refused (RECORD_BAD_TYPE).
+  uint16_t width;
   uint32_t offset;
 };
 static_assert(sizeof(RecordField) == 60);

@@ -26,9 +26,11 @@ struct Table
   std::array<RecordField, SURFACE_KEYS + 1> f{};
   int n = 0;
 
-  constexpr void Put(const char* a, const char* b, uint8_t kind, uint8_t type, size_t offset)
+  constexpr void Put(const char* a, const char* b, uint8_t kind, uint8_t type, size_t offset,
+                     size_t width = 0)
   {
     RecordField& e = f[n++];
+    e.width = static_cast<uint16_t>(width);
     size_t i = 0;
     for (; *a; ++a)
       e.name[i++] = *a;
@@ -56,7 +58,7 @@ constexpr void Sound(Table& t, const char* prefix, size_t at)
 constexpr std::array<RecordField, SURFACE_KEYS + 1> FieldTable()
 {
   Table t;
-  t.Put("SURFACE_TYPE_NAME", "", 0, 0, offsetof(SurfaceType, name));
+  t.Put("SURFACE_TYPE_NAME", "", 0, 0, offsetof(SurfaceType, name), sizeof(SurfaceType::name));
   t.Value("FLAGS", "", U32, offsetof(SurfaceType, flags));
   t.Value("PEAK_FRICTION", "", F32, offsetof(SurfaceType, peakFriction));
   t.Value("SLIP_FRICTION", "", F32, offsetof(SurfaceType, slipFriction));
@@ -105,14 +107,17 @@ constexpr std::array<RecordField, SURFACE_KEYS + 1> FieldTable()
     for (const Formula& f : FORMULAS)
     {
       t.Value(p, f.key, F32, at + f.offset + offsetof(SurfaceFormula, value));
-      t.Put(p, f.formulaKey, 0, 0, at + f.offset + offsetof(SurfaceFormula, formula));
+      t.Put(p, f.formulaKey, 0, 0, at + f.offset + offsetof(SurfaceFormula, formula),
+            sizeof(SurfaceFormula::formula));
     }
     const size_t frames = at + offsetof(SurfaceSpawner, frameAdvance);
     t.Value(p, "PARTICLE_FRAME_ADVANCE", S16, frames + offsetof(SurfaceFormula16, value));
-    t.Put(p, "PARTICLE_FRAME_ADVANCE_FORMULA", 0, 0, frames + offsetof(SurfaceFormula16, formula));
+    t.Put(p, "PARTICLE_FRAME_ADVANCE_FORMULA", 0, 0, frames + offsetof(SurfaceFormula16, formula),
+          sizeof(SurfaceFormula16::formula));
     const size_t life = at + offsetof(SurfaceSpawner, lifespan);
     t.Value(p, "PARTICLE_LIFESPAN", S16, life + offsetof(SurfaceFormula16, value));
-    t.Put(p, "PARTICLE_LIFESPAN_FORMULA", 0, 0, life + offsetof(SurfaceFormula16, formula));
+    t.Put(p, "PARTICLE_LIFESPAN_FORMULA", 0, 0, life + offsetof(SurfaceFormula16, formula),
+          sizeof(SurfaceFormula16::formula));
     const size_t colour = at + offsetof(SurfaceSpawner, colorOverride);
     t.Value(p, "PARTICLE_COLOR_OVERRIDE_R", F32, colour);
     t.Value(p, "PARTICLE_COLOR_OVERRIDE_G", F32, colour + 4);
@@ -142,7 +147,8 @@ constexpr std::array<RecordField, SURFACE_KEYS + 1> FieldTable()
     t.Value(IMPACT[k], "SOUND_ARGUMENT", F32, at + offsetof(SurfaceImpactSound, argument));
   }
   const size_t skid = offsetof(SurfaceType, skid);
-  t.Put("SKID_TEXTURE_NAME", "", 0, 0, skid + offsetof(SkidStyle, textureName));
+  t.Put("SKID_TEXTURE_NAME", "", 0, 0, skid + offsetof(SkidStyle, textureName),
+        sizeof(SkidStyle::textureName));
   t.Value("SKID_FLAGS", "", U32, skid + offsetof(SkidStyle, flags));
   t.Value("SKID_TEXTPERFEET", "", F32, skid + offsetof(SkidStyle, tPerUnit));
   t.Value("SKID_X_SCALE", "", F32, skid + offsetof(SkidStyle, growRate));

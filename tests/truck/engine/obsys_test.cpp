@@ -327,7 +327,7 @@ void* NextSky(void* d)
 TEST(TruckObsys, RecordLoadReadsAndReleasesTheObject)
 {
   OpenWorld("records", Demo());
-  const RecordField fields[] = {{"SKY_NAME", 0, 0, {}, offsetof(Sky, name)},
+  const RecordField fields[] = {{"SKY_NAME", 0, 0, sizeof(Sky::name), offsetof(Sky, name)},
                                 {"CLOUD_SPEED", 1, 0, {}, offsetof(Sky, speed)},
                                 {"SUN_DIR", 4, 0, {}, offsetof(Sky, sun)},
                                 {}};

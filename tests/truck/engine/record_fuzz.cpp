@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::memcpy(&count, data, 4);
   // Exactly the input's bytes, so that a read past them is caught.
   const std::vector<uint8_t> items(data + 4, data + size);
-  const RecordField table[] = {{"NAME", 0, RECORD_KEY_FLAG, {}, 0},
+  const RecordField table[] = {{"NAME", 0, RECORD_KEY_FLAG, 16, 0},
                                {"VALUE", 1, 1, {}, 16},
                                {"VEC", 4, 2, {}, 20},
                                {"PAIR", 3, 3, {}, 28},
-                               {"TEXT", 0, 0, {}, 32},
+                               {"TEXT", 0, 0, 32, 32},
                                {}};
   g_stride = 64 + items.size();
   g_records.assign(4 * g_stride, 0);

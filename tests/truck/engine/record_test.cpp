@@ -21,11 +21,11 @@ struct Camera
 };
 
 const RecordField FIELDS[] = {
-    {"CAM_KEY", 0, RECORD_KEY_FLAG, {}, offsetof(Camera, key)},
+    {"CAM_KEY", 0, RECORD_KEY_FLAG, sizeof(Camera::key), offsetof(Camera, key)},
     {"DISTANCE", 1, 0, {}, offsetof(Camera, distance)},
     {"ANGLES", 4, 2, {}, offsetof(Camera, angles)},
     {"FLAGS", 1, 3, {}, offsetof(Camera, flags)},
-    {"LABEL", 0, 0, {}, offsetof(Camera, label)},
+    {"LABEL", 0, 0, sizeof(Camera::label), offsetof(Camera, label)},
     {},
 };
 
@@ -112,6 +112,7 @@ TEST(TruckRecords, BrokenStreamsGiveTheirCodes)
 {
   const std::string value("\1\0\0\0", 4);
   const RecordField badType[] = {{"DISTANCE", 1, 7, {}, 0}, {}};
+  const RecordField noWidth[] = {{"LABEL", 0, 0, {}, 0}, {}};
   struct Case
   {
     std::string items;
@@ -124,6 +125,7 @@ TEST(TruckRecords, BrokenStreamsGiveTheirCodes)
       {Item("UNKNOWN", 9, value), 1, FIELDS, RECORD_BAD_KIND},
       {Item("DISTANCE", 2, value), 1, FIELDS, RECORD_KIND_MISMATCH},
       {Item("DISTANCE", 1, value), 1, badType, RECORD_BAD_TYPE},
+      {Item("LABEL", 0, std::string("x\0", 2)), 1, noWidth, RECORD_BAD_TYPE},
       {Item("BEGIN_RECORD", 1, std::string("NO_KEY\0", 7)), 1, FIELDS, RECORD_BAD_START},
       {Item("BEGIN_RECORD", 0, std::string("NO_KEY\0", 7)) +
            Item("BEGIN_RECORD", 0, std::string("NO_KEY\0", 7)) +
@@ -140,5 +142,25 @@ TEST(TruckRecords, BrokenStreamsGiveTheirCodes)
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseRaw(c.items, c.count, c.table), c.code) << c.items;
+}
+TEST(TruckRecords, StringsAreCutToTheirField)
+{
+  const std::string longer(60, 'L');
+  const struct
+  {
+    std::string text;
+    const char* stored;
+  } cases[] = {
+      {"BEGIN_RECORD NO_KEY\nLABEL str " + longer + "\n", "LLLLLLLLLLLLLLLLLLL"},
+      {"BEGIN_RECORD NO_KEY\nLABEL str " + longer.substr(0, 19) + "\n", "LLLLLLLLLLLLLLLLLLL"},
+      {"BEGIN_RECORD NO_KEY\nLABEL str short\n", "short"},
+  };
+  for (const auto& c : cases)
+  {
+    Clear();
+    EXPECT_EQ(Parse(c.text), 2) << c.text;
+    EXPECT_STREQ(s_cams[0].label, c.stored);
+    EXPECT_STREQ(s_cams[1].key, "BUMPER") << "the next record is left alone";
+  }
 }
 } // namespace

@@ -161,10 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::abort();
   if (r2_Open("gd3.r2") == 0)
   {
-    const RecordField table[] = {{"NAME", 0, RECORD_KEY_FLAG, {}, 0},
+    const RecordField table[] = {{"NAME", 0, RECORD_KEY_FLAG, 64, 0},
                                  {"VALUE", 1, 1, {}, 64},
                                  {"VEC", 4, 2, {}, 72},
-                                 {"TEXT", 0, 0, {}, 128},
+                                 {"TEXT", 0, 0, 128, 128},
                                  {}};
     for (int32_t i = 0; R2IndexRecord* rec = r2_EntryAt(i); ++i)
     {
