@@ -7,6 +7,7 @@
 
 #include "engine/mtx3.h"
 #include "truck/engine/gfx.h"
+#include "truck/engine/math.h"
 #include "truck/engine/path.h"
 #include "truck/engine/vec3.h"
 #include "truck/engine/worldob.h"
@@ -127,8 +128,8 @@ void SteeringGeometry(PhysTruck* truck, float s)
   truck->curvature = radius != 0.0f ? s / radius : 0.0f;
   const float units = truck->wheelbase * truck->curvature * RADIAN_UNITS + 0.5f;
   truck->steerAngle = static_cast<float>(static_cast<int32_t>(units));
-  const float a = truck->steerAngle * (6.2831855f / 65536.0f);
-  const float c = std::cos(a), sn = std::sin(a);
+  float sn, c;
+  math_SinCos(static_cast<int32_t>(truck->steerAngle), &sn, &c);
   float* r = truck->steerRotation;
   r[0] = c, r[1] = 0.0f, r[2] = -sn;
   r[3] = 0.0f, r[4] = 1.0f, r[5] = 0.0f;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/mtx3.h"
+#include "truck/engine/math.h"
 #include "truck/engine/vec3.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
@@ -367,8 +368,7 @@ void physics_ApplyTyreForces(PhysTruck* truck, PhysStepTerms& k)
     const bool front = i < 2;
     if (front)
       w.driveTorque =
-          k.brake2 +
-          (contact ? k.drive * std::cos(truck->steerAngle * (6.2831855f / 65536.0f)) : 0.0f);
+          k.brake2 + (contact ? k.drive * math_Cos(static_cast<int32_t>(truck->steerAngle)) : 0.0f);
     else
       w.driveTorque = k.drive2 - (contact ? 0.06f * W : 0.0f);
     if (!contact)

@@ -326,6 +326,8 @@ TEST_F(TruckStep, WheelsPassThroughWallsAndIgnoredSurfaces)
   EXPECT_EQ(t.groundMask, 15);
 }
 
+constexpr uint32_t DRIVE_HASH = 1302165846u;
+
 TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
 {
   uint32_t hashes[2] = {};
@@ -346,5 +348,7 @@ TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
     }
   }
   EXPECT_EQ(hashes[0], hashes[1]);
+  // Every preset (debug with sanitizers, optimised) steps the same floats the same way.
+  EXPECT_EQ(hashes[0], DRIVE_HASH) << std::hex << hashes[0];
 }
 } // namespace
