@@ -22,6 +22,7 @@
 #include "truck/engine/light.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
+#include "truck/engine/obsys.h"
 #include "truck/engine/view.h"
 #include "truck/engine/xlucent.h"
 
@@ -121,6 +122,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   dmaPktBegin();
   levelheap_Init(g_heap, sizeof(g_heap), 0);
   truck_support::InitMeshMemory(4u << 20);
+  obsys_Init(); // the packet builds' marks count from its base
   mstack_Init();
   mesh3d_Init();
   light_ModuleInit();
