@@ -541,10 +541,10 @@ bool PatchEntry(const LoadList& list, const LoadListEntry& e, const R2EntryInfo&
 
 void TypeHook(uint8_t kind, uint8_t* data, const R2EntryInfo& info)
 {
+  // An 'H' object's mesh at OBSYS_H_MESH_PLACE still holds offsets here: the track set-up
+  // (sector_LoadCache) prepares it once it has turned them, else every load logs a refusal.
   if (kind == 'A' || kind == 'G')
     mesh3d_PrepareMesh(data, data, info.size);
-  else if (kind == 'H' && info.size >= OBSYS_H_MESH_PLACE + 4)
-    mesh3d_PrepareMesh(data + OBSYS_H_MESH_PLACE, data, info.size);
 }
 
 bool MeshPass(LoadList& list, const char* requested, void** out)

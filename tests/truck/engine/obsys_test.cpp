@@ -180,10 +180,12 @@ TEST(TruckObsys, CodesCardNamesSkipsAndTheDeferredObject)
        at = log.find(">>> Mesh refused", at + 1))
     ++refused;
   EXPECT_EQ(refused, 5u) << log;
-  // An 'H' object: its mesh prepared at 556 and the deferred 'F' object built into 504.
+  // An 'H' object: the deferred 'F' object built into 504; its mesh at 556 still holds the
+  // track's offsets, so it is left to the track set-up rather than refused.
   const Ends before = Now();
   void* h = obsys_Load("HMTTUNNELH1");
   ASSERT_NE(h, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(truck_support::TakeDebugLog().find(">>> Mesh refused"), std::string::npos);
   EXPECT_NE(Word(h, 504), 0u);
   EXPECT_EQ(console::ee::HostPtr<void>(Word(h, 504)), figure_Current()) << "the figure model";
   EXPECT_EQ(obsys_FindLoaded("FDEMOTREES0"), nullptr) << "an 'F' object gets no block";
