@@ -27,6 +27,9 @@
 #include "car/core/track.h"
 #include "car/core/view.h"
 #include "car/portglue/launch.h"
+#include "car/sim/carcontact.h"
+#include "car/sim/cartype.h"
+#include "car/sim/colldata.h"
 #include "car/visuals/font.h"
 #include "car/visuals/msg.h"
 #include "car/visuals/popup.h"
@@ -587,7 +590,76 @@ void tobj_CheckCarPickups(int) {}
 void weapon_Init() {}
 void weapon_Update() {}
 void weapon_ResetCar(int) {}
-void race_BuildField() {}
+// The field on the grid behind the ring's start, section 0 of the collision chain (the race
+// simulation's placement stands in): every car of the set-up is set up from its type tables and
+// its contacts with the track are found each tick, with no vehicle step to move it.
+namespace
+{
+bool g_carReported[RACE_SLOTS];
+
+void TrackContacts(CarState* car)
+{
+  for (Vec3& f : car->cornerForce)
+    f = {};
+  coll_CarBodyContact(car);
+  car->surfaceRecord = nullptr;
+  for (int i = 0; i < 4; i++)
+  {
+    Vec3 local;
+    coll_WheelGroundContact(car, &car->wheelPoint[i], &local, &car->wheelContact[i],
+                            &car->groundFrame[i], i);
+    car->wheelHeight[i] = local.y;
+  }
+  if (g_carReported[car->slot])
+    return;
+  g_carReported[car->slot] = 1;
+  Say("car %d on the track: wheels %.2f %.2f %.2f %.2f over classes %d %d %d %d", car->slot,
+      double(car->wheelHeight[0]), double(car->wheelHeight[1]), double(car->wheelHeight[2]),
+      double(car->wheelHeight[3]), car->wheelContact[0], car->wheelContact[1], car->wheelContact[2],
+      car->wheelContact[3]);
+}
+} // namespace
+
+void race_BuildField()
+{
+  for (int s = 0; s < RACE_SLOTS; s++)
+  {
+    CarState& car = g_cars[s];
+    car = {};
+    g_carReported[s] = 0;
+    const RaceSetupEntry& e = g_raceSetup[s];
+    if ((e.kind != RACE_KIND_COMPUTER && e.kind != RACE_KIND_HUMAN) || !g_collHeader ||
+        !g_collHeader->sectionCount)
+      continue;
+    const CollSection& start = g_collSections[0];
+    car.carType = static_cast<uint8_t>(e.carType);
+    car.weightChoice = 2;
+    car.slot = static_cast<int16_t>(s);
+    car.inUse = 1;
+    car.driverKind = e.kind == RACE_KIND_HUMAN ? CAR_DRIVER_HUMAN : CAR_DRIVER_COMPUTER;
+    car.computerDriven = e.kind == RACE_KIND_COMPUTER;
+    car.respawnSequence = -1;
+    car.effectsWord = -1;
+    car.poseOrientation = start.frame;
+    const Vec3& up = *reinterpret_cast<const Vec3*>(&start.frame.m[3]);
+    car.posePosition = {start.origin.x + 1.6f * up.x, start.origin.y + 1.6f * up.y,
+                        start.origin.z + 1.6f * up.z};
+    car.gridOffset = {e.grid % 2 ? -6.0f : 6.0f, 0, -10.0f - 14.0f * float(e.grid / 2)};
+    car_SetupType(&car);
+    car.tickLength = 1.0f / float(g_ticksPerSecond);
+    car.tickRate = float(g_ticksPerSecond);
+    Say("car %d placed at %.1f %.1f %.1f", s, double(car.position.x), double(car.position.y),
+        double(car.position.z));
+  }
+}
+void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)
+{
+  Say("hud_NotifyCoinMode:%d,%d,%d", slot, other, event);
+}
+void car_RequestRespawn(int slot, int mode)
+{
+  Say("car_RequestRespawn:%d,%d", slot, mode);
+}
 void race_ResetStart() {}
 void race_ResetState() {}
 void race_PostStep() {}
@@ -599,6 +671,9 @@ void race_StopCar(int) {}
 void race_RunTicks()
 {
   input_ScanPorts();
+  for (CarState& car : g_cars)
+    if (car.inUse)
+      TrackContacts(&car);
 }
 CarInput* car_Input(int car)
 {

@@ -68,6 +68,16 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
               "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
               "console: frame limit of 410 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  // The field of a player and three drones set up from the car types on the grid behind the
+  // start; at the first tick each car's wheels find the road under them (the rear ones sit
+  // 0.05 higher on the car).
+  bootrun::ExpectInOrder(r.out, {"kesh: car 0 placed at ", "kesh: car 3 placed at ",
+                                 "kesh: race_SetTick:210\n",
+                                 "kesh: car 0 on the track: wheels 0.80 0.80 0.85 0.85 over "
+                                 "classes 0 0 0 0\n",
+                                 "kesh: car 3 on the track: wheels 0.80 0.80 0.85 0.85 over "
+                                 "classes 0 0 0 0\n"});
+  EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.
   EXPECT_EQ(r.out.find("cannot be found!"), std::string::npos) << r.out;
