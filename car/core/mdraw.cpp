@@ -1,6 +1,8 @@
 // mdraw.cpp -- model drawing and the deferred draw lists (see mdraw.h).
 #include "car/core/mdraw.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -102,20 +104,36 @@ void QueueTransparent(bool track, Matrix44* matrix, TexRecord* texture, uint32_t
   SortNode* node = track ? &s_trackNodes[s_trackNodeCount++] : &s_objectNodes[s_objectNodeCount++];
   node->entry = &e;
   node->key = key;
-  // Farthest first; equal keys keep their order of arrival.
-  SortNode*& head = track ? s_trackHead : s_objectHead;
-  SortNode* prev = nullptr;
-  SortNode* at = head;
-  while (at && at->key >= key)
+  node->next = nullptr;
+}
+
+// The lists are farthest first with equal keys in their order of arrival, as inserting each
+// entry by a walk from the head leaves them; 5,000 such walks cost milliseconds a view, so the
+// same order is built once, when a list is drawn. A NaN key stops every later walk at the head:
+// it opens a new run there, so the runs go newest first, each sorted, each after its NaN.
+SortNode* LinkByKey(SortNode* nodes, int count)
+{
+  static SortNode* order[MDRAW_TRANSPARENT];
+  int out = 0;
+  int end = count;
+  for (int i = count - 1; i >= -1; --i)
   {
-    prev = at;
-    at = at->next.get();
+    if (i >= 0 && !std::isnan(nodes[i].key))
+      continue;
+    const int from = out;
+    for (int j = i + 1; j < end; ++j)
+      order[out++] = &nodes[j];
+    std::stable_sort(order + from, order + out,
+                     [](const SortNode* a, const SortNode* b) { return a->key > b->key; });
+    if (i >= 0)
+      order[out++] = &nodes[i];
+    end = i;
   }
-  node->next = at;
-  if (prev)
-    prev->next = node;
-  else
-    head = node;
+  for (int k = 0; k + 1 < out; ++k)
+    order[k]->next = order[k + 1];
+  if (out > 0)
+    order[out - 1]->next = nullptr;
+  return out > 0 ? order[0] : nullptr;
 }
 
 void DrawList(SortNode* head)
@@ -291,11 +309,13 @@ void rend_DrawBucketList()
 
 void rend_DrawTrackList()
 {
+  s_trackHead = LinkByKey(s_trackNodes, s_trackNodeCount);
   DrawList(s_trackHead);
 }
 
 void rend_DrawObjectList()
 {
+  s_objectHead = LinkByKey(s_objectNodes, s_objectNodeCount);
   DrawList(s_objectHead);
 }
 

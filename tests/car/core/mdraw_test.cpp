@@ -4,6 +4,7 @@
 // and the limits refused and counted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,6 +181,22 @@ TEST_F(CarMdraw, TransparentListsKeepFarthestFirstAndTheirKeyRules)
   rend_SetSortKey(600);
   rend_DrawModel(f.Object({light}, 0x7000), nullptr, 0);
   EXPECT_EQ(Drain(), (std::vector<uint32_t>{0x7000, 0x6000, 0x5000, 0x4000}));
+}
+
+// Each entry goes in by a walk from the head past every key at least its own; a NaN key ends
+// every later walk at once, so what comes after it sorts in front of it on its own.
+TEST_F(CarMdraw, ANanKeyStartsANewRunAtTheFront)
+{
+  PictureRecord* glass = f.Picture(3, TEXD_TRANSLUCENT);
+  const float nan = std::nanf("");
+  const float keys[] = {5, nan, 7, 5, 9, nan, 1, 7};
+  for (uint32_t i = 0; i < 8; ++i)
+  {
+    rend_SetSortKey(keys[i]);
+    rend_DrawModel(f.Object({glass}, 0x1000 * (i + 1)), nullptr, 0);
+  }
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{0x8000, 0x7000, 0x6000, 0x5000, 0x3000, 0x4000, 0x2000,
+                                            0x1000}));
 }
 
 TEST_F(CarMdraw, TheTrackListComesBeforeTheObjectList)
