@@ -223,6 +223,86 @@ TEST_F(Contact, SurfaceEvents)
   }
 }
 
+// The impulse of a contact lands at the corner, but a ledge (class 5) under a corner whose wheel
+// is off the ground pushes through the external force instead, without the restitution; a car
+// on its roof reaches 4.5 up from its top corners, so a floor it sinks into still holds it.
+TEST_F(Contact, LedgesAndACarOnItsRoof)
+{
+  struct Case
+  {
+    uint16_t cls;
+    bool wheelDown;
+    bool throughExternal;
+  };
+  for (const Case& c : {Case{0, false, false}, Case{5, false, true}, Case{5, true, false}})
+  {
+    const World w(Of({Floor(-20, -20, 20, 20, 0, c.cls)}));
+    // Class 5 reaches 3 down from the top corners, the others 0.5: sink the box 1 and 0.2.
+    CarState car = Placed({0, c.cls == 5 ? -1.5f : -3.2f, 0}, contact_step::ALONG_Z);
+    car.velocity = {0, -2, 10};
+    for (int i = 0; i < 4; i++)
+    {
+      car.previousCornerPoint[i].y += 0.5f;
+      car.wheelContact[i] = c.wheelDown ? 0 : CAR_OFF_GROUND;
+    }
+    const float y = car.position.y;
+    coll_CarBodyContact(&car);
+    Vec3 sum = {};
+    for (const Vec3& f : car.cornerForce)
+      sum = contact_step::Plus(sum, f);
+    EXPECT_NEAR(car.position.y - y, c.cls == 5 ? 1.0f : 0.2f, 2e-3f) << c.cls;
+    EXPECT_EQ(sum.y > 0, !c.throughExternal) << c.cls << " " << c.wheelDown;
+    EXPECT_EQ(car.externalForce.z < 0, c.throughExternal) << c.cls << " " << c.wheelDown;
+  }
+
+  struct Roof
+  {
+    float above; // the centre's height over the floor, the car upside down
+    float pushed;
+  };
+  for (const Roof& r : {Roof{3.0f, 0.5f}, Roof{3.6f, 0}})
+  {
+    const World w(Of({Floor(-20, -20, 20, 20, 0)}));
+    CarState car = Placed({0, r.above, 0}, Matrix33{{-1, 0, 0, 0, -1, 0, 0, 0, 1}});
+    for (Vec3& p : car.previousCornerPoint)
+      p.y += 0.5f;
+    const float y = car.position.y;
+    coll_CarBodyContact(&car);
+    EXPECT_NEAR(car.position.y - y, r.pushed, 2e-3f) << r.above;
+  }
+}
+
+// Track 0's tube: a car rising into its roof is pushed down by the corners' depth on the tube's
+// own frame; its wheels on the floor find the tube's surface.
+TEST_F(Contact, TheTubeHoldsTheCarInside)
+{
+  collfix::Bytes file = cartrack::BuildRoad(0);
+  ASSERT_TRUE(collfix::Map(file));
+  const float r = cartrack::RingRadius(0);
+  const int segments = int(6.2831853f * r / 30.0f);
+  const float a = 6.2831853f * 31.5f / float(segments);
+  const Vec3 out = {std::cos(a), 0, std::sin(a)};
+  const Matrix33 along = {{out.x, 0, out.z, 0, 1, 0, -out.z, 0, out.x}};
+  CarState car = Placed({r * out.x, 12.9f, r * out.z}, along);
+  for (Vec3& p : car.previousCornerPoint)
+    p.y -= 0.3f;
+  const float y = car.position.y;
+  coll_CarBodyContact(&car);
+  EXPECT_NEAR(y - car.position.y, 0.4f, 0.01f);
+  EXPECT_EQ(car.contactCountdown, 50);
+
+  CarState low = Placed({r * out.x, 1.6f, r * out.z}, along);
+  for (int i = 0; i < 4; i++)
+  {
+    Vec3 local;
+    Matrix33 frame;
+    coll_WheelGroundContact(&low, &low.wheelPoint[i], &local, &low.wheelContact[i], &frame, i);
+    EXPECT_NEAR(local.y, i < 2 ? 0.8f : 0.85f, 0.01f) << i;
+    EXPECT_NEAR(frame.m[4], 1, 1e-4f) << i;
+    EXPECT_TRUE(g_collPolygons[low.groundPolygon[i]].flags & COLL_TUBE) << i;
+  }
+}
+
 // The generated course under the test step: a car dropped from 3 up settles on its four wheels;
 // one driven into the wall is held out of it; a wheel 0.2 over the crash tile crashes the car
 // and 0.3 over does not; a wheel past the course's floor over a cell without polygons has no
