@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "car/core/flow.h"
 #include "car/core/race.h"
 #include "car/sim/carcontact.h"
 
@@ -171,6 +172,8 @@ void car_SetupType(CarState* car)
   car_PlacePose(car);
   carcoll_ResetCarState(car);
   car->crashed = 0;
+  if (RacerFlow* racer = race_Racer(car->slot))
+    racer->respawnState = 0;
   car->contactForce = 0;
   car->launchState = 3;
 }

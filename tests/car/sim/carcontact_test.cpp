@@ -187,9 +187,9 @@ TEST_F(Contact, SurfaceEvents)
   {
     const World w(Of({Floor(-20, -20, 20, 20, 0, static_cast<uint16_t>(c.cls))}));
     sim_fakes::Reset();
+    CarState car = Placed({0, 0, 0}, ALONG_X, 2);
     sim_fakes::Racer(2).respawnState = static_cast<int8_t>(c.respawnState);
     sim_fakes::Racer(2).raceStatus = static_cast<int8_t>(c.raceStatus);
-    CarState car = Placed({0, 0, 0}, ALONG_X, 2);
     car.respawnSequence = static_cast<int16_t>(c.sequence);
     const Vec3 p = {1, c.height, 1};
     Vec3 local;

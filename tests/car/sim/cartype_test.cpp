@@ -115,7 +115,10 @@ TEST(CarType, BodyBoxWheelLoadsGripAndAssists)
 TEST(CarType, SetupStateAndThePosePlacement)
 {
   g_gravity = 32.2f;
+  sim_fakes::Reset();
+  sim_fakes::Racer(0).respawnState = 3;
   CarState car = Configured(0);
+  car.crashed = 1;
   car.velocity = {0, 0, 30};
   car.posePosition = {100, 5, -40};
   // A quarter turn about y: forward is world +x.
@@ -128,6 +131,8 @@ TEST(CarType, SetupStateAndThePosePlacement)
   EXPECT_EQ(car.wheelBrakeTorque[0], 0);
   EXPECT_EQ(car.wheelBrakeTorque[3], 50);
   EXPECT_EQ(car.launchState, 3);
+  EXPECT_EQ(car.crashed, 0);
+  EXPECT_EQ(sim_fakes::Racer(0).respawnState, 0);
   EXPECT_NEAR(car.maxSteerAngle, 0.5890486f, 1e-6f);
   EXPECT_FLOAT_EQ(car.position.x, 88);
   EXPECT_FLOAT_EQ(car.position.z, -40);
