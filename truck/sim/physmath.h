@@ -3,6 +3,8 @@
 // gives its parts along them, the transpose turns parts back into the world.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/mtx3.h"
 
 namespace physmath
@@ -20,6 +22,17 @@ inline float* ToFrame(float* out, const float* frame, const float* v)
 inline float* FromFrame(float* out, const float* frame, const float* v)
 {
   return mtx3_MulVecTransposed(out, frame, v);
+}
+
+// A float's whole part as an integer in lo..hi; NaN gives lo (the conversion of a value out of
+// range is undefined).
+inline int32_t Whole(float v, int32_t lo, int32_t hi)
+{
+  if (!(v > static_cast<float>(lo)))
+    return lo;
+  if (!(v < static_cast<float>(hi)))
+    return hi;
+  return static_cast<int32_t>(v);
 }
 
 inline float Sign(float v)

@@ -127,7 +127,8 @@ void SteeringGeometry(PhysTruck* truck, float s)
   const float radius = k * d->HIGH_TURN_RAD[0] + (1.0f - k) * d->LOW_TURN_RAD[0];
   truck->curvature = radius != 0.0f ? s / radius : 0.0f;
   const float units = truck->wheelbase * truck->curvature * RADIAN_UNITS + 0.5f;
-  truck->steerAngle = static_cast<float>(static_cast<int32_t>(units));
+  // Whole units: 0.5 added, then truncated, as the steering's angle is kept.
+  truck->steerAngle = static_cast<float>(physmath::Whole(units, -(1 << 24), 1 << 24));
   float sn, c;
   math_SinCos(static_cast<int32_t>(truck->steerAngle), &sn, &c);
   float* r = truck->steerRotation;
@@ -492,7 +493,8 @@ void SubStep(PhysTruck* truck)
   physics_TrackPath(truck);
   if (!truck->nitroActive)
   {
-    truck->nitroWindow = static_cast<uint16_t>(d->NITRO_HEAVYHIT_TICKS[0]);
+    truck->nitroWindow =
+        static_cast<uint16_t>(physmath::Whole(d->NITRO_HEAVYHIT_TICKS[0], 0, 0xFFFF));
     truck->flags &= ~PT_NITRO_WINDOW_OVER;
   }
   const PathSector* ps = truck->pathSector.get();

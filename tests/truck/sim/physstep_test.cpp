@@ -15,6 +15,7 @@
 #include "truck/engine/levelheap.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
@@ -85,6 +86,7 @@ protected:
   }
   void TearDown() override
   {
+    tws_Clear(&s_ob.membership);
     worldcoll_ModuleReset();
     sector_UnloadCache();
   }
@@ -93,9 +95,11 @@ protected:
   // `uphill`, +x (up the slopes).
   static PhysTruck& Place(float x, float z, float above, bool release, bool uphill = false)
   {
-    s_ob = WorldOb{};
+    // Out of the sectors' lists before its record is made anew.
+    tws_Clear(&s_ob.membership);
+    worldob_Init(&s_ob);
+    std::memset(s_ob.orient.rot, 0, sizeof(s_ob.orient.rot));
     s_ob.instanceWord = 3;
-    s_ob.scale = 1.0f;
     s_ob.orient.rot[4] = 1.0f;
     if (uphill)
       s_ob.orient.rot[2] = -1.0f, s_ob.orient.rot[6] = 1.0f;
