@@ -15,6 +15,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/collquery.h"
 #include "car/sim/tyre.h"
+#include "tests/car/sim/contact_step.h"
 #include "tools/mkcartrack/coll_builder.h"
 
 namespace
@@ -46,8 +47,6 @@ void Place(CarState* car, int slot, const Vec3& at, const Vec3& ahead)
   car->speed = 90;
   for (CarWheel& w : car->wheels)
     w.spin = 90 / w.radius;
-  for (float& c : car->compression)
-    c = 0.25f;
 }
 
 // Two abreast in three rows near the start, heading along the ring, the outer ones a few feet
@@ -130,26 +129,9 @@ void Tick(CarState* cars)
 {
   for (int s = 0; s < CAR_SLOTS; s++)
   {
-    CarState& car = cars[s];
-    for (Vec3& f : car.cornerForce)
-      f = {};
-    coll_CarBodyContact(&car);
-    car.surfaceRecord = nullptr;
-    for (int i = 0; i < 4; i++)
-    {
-      Vec3 local;
-      coll_WheelGroundContact(&car, &car.wheelPoint[i], &local, &car.wheelContact[i],
-                              &car.groundFrame[i], i);
-    }
-    const CarTypeParams& tp = *car.typeParams;
-    for (int i = 0; i < 4; i++)
-      car_WheelFrame(&car.velocity, &car.angularVelocity, &tp.wheelPosition[i], &car.orientation,
-                     &car.groundFrame[i], &car.wheelFrame[i], &car.wheelVelocity[i], 0.0f);
-    for (int i = 0; i < 4; i++)
-      car_WheelForce(&car, &car.wheelVelocity[i], &car.wheelFrame[i], &car.wheels[i],
-                     &car.wheelForce[i], 0, 0, car.compression[i], car.compression[i ^ 1],
-                     tp.springRate[i], tp.antiRollRate, tp.bumpDamping[i], tp.reboundDamping[i]);
-    benchmark::DoNotOptimize(car.wheelForce);
+    contact_step::Contacts(&cars[s]);
+    contact_step::WheelForces(&cars[s]);
+    benchmark::DoNotOptimize(cars[s].wheelForce);
   }
 }
 

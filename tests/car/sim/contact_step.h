@@ -49,7 +49,9 @@ inline void Move(CarState* car, const Vec3& by)
   }
 }
 
-inline void Tick(CarState* car)
+// The contacts of the car's step: body, then each wheel's ground; a wheel touches when its point
+// lies less than its radius over the ground.
+inline void Contacts(CarState* car)
 {
   for (Vec3& f : car->cornerForce)
     f = {};
@@ -63,6 +65,11 @@ inline void Tick(CarState* car)
     car->wheelHeight[i] = local.y;
     car->compression[i] = car->wheels[i].radius - local.y;
   }
+}
+
+// Each wheel's frame and force in the car's axes.
+inline void WheelForces(CarState* car)
+{
   const CarTypeParams& tp = *car->typeParams;
   for (int i = 0; i < 4; i++)
     car_WheelFrame(&car->velocity, &car->angularVelocity, &tp.wheelPosition[i], &car->orientation,
@@ -72,6 +79,12 @@ inline void Tick(CarState* car)
     car_WheelForce(car, &car->wheelVelocity[i], &car->wheelFrame[i], &car->wheels[i],
                    &car->wheelForce[i], 0, 0, car->compression[i], car->compression[i ^ 1],
                    tp.springRate[i], tp.antiRollRate, tp.bumpDamping[i], tp.reboundDamping[i]);
+}
+
+inline void Tick(CarState* car)
+{
+  Contacts(car);
+  WheelForces(car);
   Vec3 force;
   math_MatMulVec(&car->gravityForce, &force, &car->orientation);
   for (int i = 0; i < 4; i++)
