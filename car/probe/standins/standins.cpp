@@ -580,9 +580,9 @@ int car_IsRacing(int)
 {
   return standins::Race().racing;
 }
-void car_GetPosition(int, Vec3* out)
+void car_GetPosition(int car, Vec3* out)
 {
-  *out = {};
+  *out = car >= 0 && car < RACE_SLOTS ? g_cars[car].position : Vec3{};
 }
 void car_UpdateFirstCarNode() {}
 void car_CheckRespawns() {}
