@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "cabinet/sim/car.h"
 #include "cabinet/sim/carcoll.h"
+#include "tests/arcade/sim/loop_run.h"
 #include "tests/arcade/sim/sim_fixture.h"
 #include "tests/support/golden.h"
 
@@ -295,26 +295,19 @@ TEST_F(CarOnOval, AGlancingTouchStillPushesEightThousand)
 
 namespace
 {
-// Ten seconds at full throttle from the loop's start, no steering, the automatic box: speed,
-// gear and rpm every 5 ms tick. Every build (dev, ci, release) computes the same floats.
+// Every build (dev, ci, release) computes the same floats; tests/arcade/target runs it on the
+// board's processor too.
 TEST(CarOnLoop, TenSecondsAtFullThrottle)
 {
-  for (sim::Car& c : sim::g_cars)
-    c = sim::Car{};
   LoadedRoad loop(ReadContent("tracks/loop.rom"));
   ASSERT_TRUE(loop.ok) << loop.why;
-  sim::Car& car = PlacedCar(loop.road, 0, 0, 800);
-  car.in.gas = 4096;
-  std::string csv = "tick,speed,gear,rpm\n";
-  for (int tick = 0; tick < 2000; tick++)
-  {
-    Drive(car, loop.road, 0.005f);
-    char line[96];
-    std::snprintf(line, sizeof line, "%d,%.9g,%d,%.9g\n", tick, double(car.speed), car.gear,
-                  double(car.rpm));
-    csv += line;
-  }
+  std::string csv;
+  const int gear = LoopRunCsv(
+      loop.road,
+      [](const char* text, size_t n, void* user)
+      { static_cast<std::string*>(user)->append(text, n); },
+      &csv);
   EXPECT_EQ(golden::MatchGoldenText("tests/arcade/sim/golden/loop_full_throttle.csv", csv), "");
-  EXPECT_EQ(car.gear, 4);
+  EXPECT_EQ(gear, 4);
 }
 } // namespace
