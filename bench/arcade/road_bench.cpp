@@ -94,16 +94,8 @@ BENCHMARK(BM_GroundSearch);
 // slower than the car.
 void Steer(sim::Car& car)
 {
-  int32_t near = 0;
-  float best = -1;
-  for (int32_t i = 0; i < s_road.section_count; i++)
-  {
-    const float dx = car.pos[0] - s_road.sections[i].origin[0];
-    const float dy = car.pos[1] - s_road.sections[i].origin[1];
-    if (best < 0 || dx * dx + dy * dy < best)
-      best = dx * dx + dy * dy, near = i;
-  }
-  const sim::RoadSection& a = s_road.sections[near];
+  const sim::RoadSection& a =
+      s_road.sections[sim::road_nearest_section(s_road, car.pos, 0, s_road.section_count - 1)];
   const float side =
       (car.pos[0] - a.origin[0]) * a.lateral[0] + (car.pos[1] - a.origin[1]) * a.lateral[1];
   const float ahead = car.g.orient[0][0] * a.lateral[0] + car.g.orient[1][0] * a.lateral[1];

@@ -57,15 +57,9 @@ void Scripted(sim::Car& car, uint32_t now_ms)
   const bool go = now_ms - car.rec.reset_ms > 8000;
   car.in.gas = go ? 2000 : 0;
   car.in.brake = go ? 0 : 4096;
-  int32_t near = 0;
-  float best = -1;
-  for (int32_t i = 0; i < s_road.section_count; i++)
-  {
-    const float dx = car.pos[0] - s_road.sections[i].origin[0];
-    const float dy = car.pos[1] - s_road.sections[i].origin[1];
-    if (best < 0 || dx * dx + dy * dy < best)
-      best = dx * dx + dy * dy, near = i;
-  }
+  const int32_t near = sim::road_nearest_section(s_road, car.pos, 0, s_road.section_count - 1);
+  if (near < 0)
+    return;
   const sim::RoadSection& a = s_road.sections[near];
   const float side =
       (car.pos[0] - a.origin[0]) * a.lateral[0] + (car.pos[1] - a.origin[1]) * a.lateral[1];

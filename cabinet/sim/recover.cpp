@@ -255,16 +255,8 @@ bool stuck_check(Car& car, const Road& road, uint32_t now_ms, int stuck_setting,
   // Against the path: the velocity's part along the nearest section's direction.
   if (road.section_count > 0)
   {
-    int32_t near = 0;
-    float best = -1;
-    for (int32_t i = road.path_start; i <= road.path_end; i++)
-    {
-      const RoadSection& s = road.sections[i];
-      const float dx = car.pos[0] - s.origin[0], dy = car.pos[1] - s.origin[1];
-      const float d2 = dx * dx + dy * dy;
-      if (best < 0 || d2 < best)
-        best = d2, near = i;
-    }
+    const int32_t found = road_nearest_section(road, car.pos, road.path_start, road.path_end);
+    const int32_t near = found < 0 ? road.path_start : found;
     const RoadSection& s = road.sections[near];
     float vw[3];
     for (int i = 0; i < 3; i++)

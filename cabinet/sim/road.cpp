@@ -444,6 +444,24 @@ void road_ground(const Road& road, GroundCar& car)
   }
 }
 
+int32_t road_nearest_section(const Road& road, const float pos[3], int32_t first, int32_t last)
+{
+  if (first < 0)
+    first = 0;
+  if (last >= road.section_count)
+    last = road.section_count - 1;
+  int32_t nearest = -1;
+  float best = 0;
+  for (int32_t i = first; i <= last; i++)
+  {
+    const float dx = pos[0] - road.sections[i].origin[0], dy = pos[1] - road.sections[i].origin[1];
+    const float d2 = dx * dx + dy * dy;
+    if (nearest < 0 || d2 < best)
+      best = d2, nearest = i;
+  }
+  return nearest;
+}
+
 namespace
 {
 constexpr CornerModel s_models[8] = {

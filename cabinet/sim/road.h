@@ -125,6 +125,10 @@ int32_t road_find_cell(const Road& road, const int32_t p[3], int32_t node);
 // The winning polygon of a cell for the point and its integer depth, -1 when none.
 int32_t road_choose(const Road& road, int32_t node, const int32_t p[3], int32_t* depth);
 
+// The section among first..last whose origin is nearest to pos across the ground (x and y),
+// the first of equals; -1 when the range holds none.
+int32_t road_nearest_section(const Road& road, const float pos[3], int32_t first, int32_t last);
+
 // The body corners by car model 0-7, and the bounding radius they give.
 struct CornerModel
 {

@@ -315,4 +315,36 @@ TEST(RoadCorners, ModelsAndTheirBoundingRadius)
     for (int i = 0; i < 3; i++)
       EXPECT_EQ(off[c][i], want[c][i]) << c << "," << i;
 }
+
+TEST(RoadSections, TheNearestAcrossTheGroundInItsRange)
+{
+  // Sections 1 and 2 lie level with each other apart from their heights: the first wins.
+  sim::RoadSection sections[4]{};
+  const float origins[4][3] = {{0, 0, 0}, {10, 0, -50}, {10, 0, 50}, {0, 20, 0}};
+  for (int i = 0; i < 4; i++)
+    for (int k = 0; k < 3; k++)
+      sections[i].origin[k] = origins[i][k];
+  sim::Road road{};
+  road.sections = sections;
+  road.section_count = 4;
+  struct Case
+  {
+    float x, y;
+    int32_t first, last, nearest;
+  };
+  const Case cases[] = {
+      {9, 1, 0, 3, 1},    // the first of equals, heights aside
+      {9, 1, 2, 3, 2},    // only the range counts
+      {0, 19, -5, 99, 3}, // a range past the table is cut to it
+      {0, 0, 3, 2, -1},   // an empty range
+  };
+  for (const Case& c : cases)
+  {
+    const float pos[3] = {c.x, c.y, -1000};
+    EXPECT_EQ(sim::road_nearest_section(road, pos, c.first, c.last), c.nearest)
+        << c.x << "," << c.y << " in " << c.first << ".." << c.last;
+  }
+  const float pos[3] = {0, 0, 0};
+  EXPECT_EQ(sim::road_nearest_section(sim::Road{}, pos, 0, 10), -1);
+}
 } // namespace
