@@ -7,6 +7,7 @@
 namespace sim
 {
 Car g_cars[CAR_COUNT];
+uint32_t g_debug_switches;
 
 const int16_t TORQUE_MAP[10][12] = {
     {75, -10, -30, -50, -70, -80, -80, -80, -80, -80, -80, -80},

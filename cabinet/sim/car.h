@@ -165,4 +165,9 @@ float step_time(Car& car, uint32_t now_ms, float catch_up);
 
 // The cars of the race, the local one first of the drones' round robin.
 extern Car g_cars[CAR_COUNT];
+
+// The developer switches held this frame (the game's second input word). While the first is
+// held no car pushes another and every car here steps with a catch-up factor of 1.
+constexpr uint32_t DEBUG_NO_COLLISION = 0x4000000;
+extern uint32_t g_debug_switches;
 } // namespace sim

@@ -146,7 +146,8 @@ void car_clear_collision(Car& car)
 
 void car_collide(Car& c, Car* cars, int count)
 {
-  if (!c.collide || Speed2(c) > COLL_MAX_SPEED * COLL_MAX_SPEED)
+  if (g_debug_switches & DEBUG_NO_COLLISION || !c.collide ||
+      Speed2(c) > COLL_MAX_SPEED * COLL_MAX_SPEED)
     return;
   for (int k = 0; k < count; k++)
   {

@@ -88,11 +88,26 @@ void recover_choose(Car& car, const Road& road, uint32_t now_ms)
 {
   Recovery& r = car.rec;
   r.point = -1;
+  r.to_grid = false;
+  // A segment outside the path counts as none.
+  const bool segmented = r.segment.last > r.segment.first && r.segment.first >= 0 &&
+                         r.segment.last < road.section_count;
+  if (segmented && r.checkpoints <= 0)
+  {
+    // No checkpoint yet: back to the grid slot, standing.
+    r.to_grid = true;
+    MatOf(car.start_quat, r.target_frame);
+    float off[3];
+    ToWorld(r.target_frame, car.start_off, off);
+    for (int k = 0; k < 3; k++)
+      r.target_pos[k] = car.start_pos[k] + off[k];
+    QuatOf(r.target_frame, r.target_quat);
+    r.target_speed = 0;
+    return;
+  }
   if (road.section_count == 0)
     return;
-  PathSegment seg = r.segment;
-  if (seg.last <= seg.first || seg.last >= road.section_count)
-    seg = {road.path_start, road.path_end};
+  const PathSegment seg = segmented ? r.segment : PathSegment{road.path_start, road.path_end};
   // The nearest path point, in path units.
   float best = -1;
   const float p[3] = {car.pos[0] * 40, car.pos[1] * 40, car.pos[2] * 40};
@@ -116,8 +131,16 @@ void recover_choose(Car& car, const Road& road, uint32_t now_ms)
   const float speed = float(road.sections[r.point].path_value);
   r.target_speed = speed * (r.first_phase ? 1.1f : 0.8f);
   // Ahead by what the path's speed covers until the flight ends; the walk stops at the
-  // path's end.
-  const float ahead = speed * float(now_ms - r.crash_ms + FLIGHT_MS) * 0.001f;
+  // path's end, and in the last lap's last segment at half the way to the next checkpoint.
+  float ahead = speed * float(now_ms - r.crash_ms + FLIGHT_MS) * 0.001f;
+  if (segmented && r.last_segment)
+  {
+    float to_next = 0;
+    for (int32_t i = r.point; i <= seg.last && i < road.path_end; i++)
+      to_next += PathDistance(road.sections[i], road.sections[i + 1]);
+    if (ahead > 0.5f * to_next)
+      ahead = 0.5f * to_next;
+  }
   float walked = 0;
   int32_t i = r.point;
   while (i < road.path_end && walked < ahead)
@@ -237,6 +260,7 @@ bool recover_step(Car& car, const Road& road, uint32_t now_ms)
   r.status &= ~STATUS_CRASHED;
   r.reset_ms = now_ms;
   r.done = true;
+  r.camera_jump = car.human;
   r.stuck_ms = 0;
   r.blink_counter = 0;
   r.blink_expiries = 0;
@@ -268,14 +292,20 @@ bool stuck_check(Car& car, const Road& road, uint32_t now_ms, int stuck_setting,
       r.wrong_since = 0;
     else if (r.wrong_since == 0)
       r.wrong_since = now_ms ? now_ms : 1;
-    r.wrong_way = against && now_ms - r.wrong_since >= 500;
-    if (car.human && r.wrong_way)
+    const bool long_against = against && now_ms - r.wrong_since >= 500;
+    r.wrong_way = long_against && !car.human;
+    r.arrow_shown = long_against && car.human;
+    if (r.arrow_shown)
     {
-      const int32_t ahead = near + 5 <= road.path_end ? near + 5 : road.path_loop;
+      // Five points on, round the loop past the path's end.
+      int32_t ahead = near + 5;
+      if (ahead > road.path_end)
+        ahead = road.path_loop + (ahead - road.path_end - 1);
+      if (ahead > road.path_end)
+        ahead = road.path_end;
       const RoadSection& a = road.sections[ahead];
       r.arrow = libc::atan2f(a.origin[1] - car.pos[1], a.origin[0] - car.pos[0]);
     }
-    r.arrow_shown = car.human && r.wrong_way;
   }
   const bool slow = car.g.velocity[0] > 0.1f && car.speed < 25;
   if (!race_running || !on_road || !(slow || r.wrong_way) || car.crashed || r.state != RESET_NONE ||

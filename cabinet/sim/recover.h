@@ -24,7 +24,7 @@ enum : int32_t
 };
 
 // The checkpoint segment the car is in, as path sections (the race bookkeeping's; the whole
-// path when it has none).
+// path when it has none: last <= first).
 struct PathSegment
 {
   int32_t first, last;
@@ -39,13 +39,20 @@ struct Recovery
   float from_pos[3], from_quat[4];
   float target_speed, crash_speed;
   int32_t point; // the reset point's path section, -1 none found
+  // The race bookkeeping's, read here: the segment, the checkpoints passed (with a segment
+  // and none passed the car goes back to its grid slot), and the last lap's last segment,
+  // where the reset point stays within half the way to the next checkpoint.
   PathSegment segment;
+  int32_t checkpoints;
+  bool last_segment;
+  bool to_grid;     // this flight lands on the grid slot
+  bool camera_jump; // set when the player's car lands; the camera takes it and clears it
   bool first_phase, on_road, wrong_way, done;
   bool collide;         // the car's collision flag, cleared through the flight
   uint32_t stuck_ms;    // 0: not running
   uint32_t wrong_since; // when the car began to drive against the path, 0 not
-  float arrow;          // the wrong-way arrow's heading, radians
-  bool arrow_shown;
+  float arrow;          // the wrong-way arrow's heading, radians (the player's car)
+  bool arrow_shown;     // after 500 ms against the path
   uint8_t blink_counter, blink_code, blink_expiries;
   uint32_t status;
   uint32_t outputs; // the cabinet's output latch bits this car drives
@@ -60,6 +67,8 @@ void recover_request(Car& car);
 // One of the car's steps while it resets: true while it is in the flight.
 bool recover_step(Car& car, const Road& road, uint32_t now_ms);
 // Every frame in a race: the stuck timer and the wrong-way check; true when it reset the car.
+// A computer's car against the path for 500 ms is flagged wrong-way and reset; the player's
+// is shown the arrow.
 bool stuck_check(Car& car, const Road& road, uint32_t now_ms, int stuck_setting, uint32_t switches,
                  bool race_running);
 // The respawned car's blinking, every frame: the code to show (0 none).

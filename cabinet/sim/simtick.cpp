@@ -16,7 +16,7 @@ int drone_steps(int level, int pos)
 
 void step_car(Car& car, const Road& road, uint32_t now_ms)
 {
-  step_time(car, now_ms, g_tick.catch_up);
+  step_time(car, now_ms, g_debug_switches & DEBUG_NO_COLLISION ? 1.0f : g_tick.catch_up);
   if (car.crashed && car.rec.state == RESET_NONE)
   {
     car.rec.crash_ms = now_ms;

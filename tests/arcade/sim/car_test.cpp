@@ -7,6 +7,7 @@
 
 #include "cabinet/sim/car.h"
 #include "cabinet/sim/carcoll.h"
+#include "cabinet/sim/simtick.h"
 #include "tests/arcade/sim/loop_run.h"
 #include "tests/arcade/sim/sim_fixture.h"
 #include "tests/support/golden.h"
@@ -260,6 +261,34 @@ TEST_F(CarOnOval, CarsOnTopOfEachOtherPartAlongY)
   // A push of 100,000 marks level 1 on the side it points to (y positive: side 1).
   EXPECT_EQ(sim::damage_level(b.damage, 1), 1);
   EXPECT_EQ(sim::damage_level(a.damage, 0), 1);
+}
+
+TEST_F(CarOnOval, TheDeveloperSwitchTurnsPushesOffAndCatchUpFull)
+{
+  sim::Car& a = PlacedCar(oval.road, 2);
+  PlacedCar(oval.road, 5);
+  sim::g_tick.catch_up = 1.3f;
+  struct Case
+  {
+    uint32_t held;
+    float push, fudge;
+  };
+  const Case cases[] = {{sim::DEBUG_NO_COLLISION, 0, 1.0f},
+                        {sim::DEBUG_NO_COLLISION | 0x20000, 0, 1.0f},
+                        {0x20000, -100000, 1.3f},
+                        {0, -100000, 1.3f}};
+  for (const Case& c : cases)
+  {
+    sim::g_debug_switches = c.held;
+    a.g.collision_force[1] = 0;
+    sim::car_collide(a, sim::g_cars, sim::CAR_COUNT);
+    EXPECT_NEAR(a.g.collision_force[1], c.push, 1) << std::hex << c.held; // turned a little
+    a.last_step_ms = 1000;
+    sim::step_car(a, oval.road, 1005);
+    EXPECT_FLOAT_EQ(a.fudge, c.fudge) << std::hex << c.held;
+  }
+  sim::g_debug_switches = 0;
+  sim::g_tick.catch_up = 1.0f;
 }
 
 TEST_F(CarOnOval, FastCarsNeitherPushNorArePushed)

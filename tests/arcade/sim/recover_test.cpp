@@ -101,6 +101,7 @@ TEST_F(Recovery, TheFlightEasesInThenLandsOnThePath)
   EXPECT_FLOAT_EQ(car.g.velocity[0], car.rec.target_speed);
   EXPECT_FLOAT_EQ(car.rec.target_speed, 0.8f * 150);
   EXPECT_FALSE(car.rec.outputs & sim::OUT_RESETTING);
+  EXPECT_TRUE(car.rec.camera_jump); // the player's car: the camera cuts to it
   // Upright again, and it drives on.
   EXPECT_GT(car.g.orient[2][2], 0.99f);
   for (int i = 0; i < 200; i++)
@@ -155,6 +156,110 @@ TEST_F(Recovery, StuckCarsResetByTheTracksSetting)
       EXPECT_EQ(reset, 0u) << c.setting;
     else
       EXPECT_NEAR(double(reset), c.after_ms, 20) << c.setting;
+  }
+}
+
+TEST_F(Recovery, WithoutACheckpointTheCarFliesBackToItsGridSlot)
+{
+  car.rec.segment = {10, 40};
+  car.pos[0] = oval.road.sections[20].origin[0];
+  car.pos[1] = oval.road.sections[20].origin[1];
+  car.crashed = true;
+  sim::recover_start(car, oval.road, 20000);
+  EXPECT_TRUE(car.rec.to_grid);
+  sim::recover_step(car, oval.road, 20000);
+  EXPECT_FALSE(sim::recover_step(car, oval.road, 21500));
+  const float grid[3] = {40, 0, -0.55f};
+  for (int i = 0; i < 3; i++)
+    EXPECT_FLOAT_EQ(car.pos[i], grid[i]) << i;
+  EXPECT_EQ(car.g.velocity[0], 0);
+  // One checkpoint passed: the path of its segment again.
+  car.rec.checkpoints = 1;
+  sim::recover_choose(car, oval.road, 30000);
+  EXPECT_FALSE(car.rec.to_grid);
+  EXPECT_GE(car.rec.point, 10);
+}
+
+// The path's distance from section a to b, as the walk adds it up.
+float PathFeet(const sim::Road& road, int32_t a, int32_t b)
+{
+  float d = 0;
+  for (int32_t i = a; i < b; i++)
+  {
+    float d2 = 0;
+    for (int k = 0; k < 3; k++)
+    {
+      const float e = float(road.sections[i + 1].path_pos[k] - road.sections[i].path_pos[k]) / 40;
+      d2 += e * e;
+    }
+    d += std::sqrt(d2);
+  }
+  return d;
+}
+
+TEST_F(Recovery, InTheLastSegmentTheResetPointStaysShortOfTheNextCheckpoint)
+{
+  struct Case
+  {
+    sim::PathSegment segment;
+    bool last;
+    int32_t limit; // the checkpoint the point stays halfway to, -1 none
+  };
+  const Case cases[] = {
+      {{10, 40}, true, 41},
+      {{10, 40}, false, -1},
+      {{-5, 3}, true, -1}, // outside the path: none, and the whole path
+  };
+  for (const Case& c : cases)
+  {
+    SetUp();
+    car.rec.segment = c.segment;
+    car.rec.checkpoints = 1;
+    car.rec.last_segment = c.last;
+    car.pos[0] = oval.road.sections[12].origin[0];
+    car.pos[1] = oval.road.sections[12].origin[1];
+    car.rec.crash_ms = 0;
+    sim::recover_choose(car, oval.road, 60000); // a minute would take it laps on
+    const int32_t point = car.rec.point;
+    ASSERT_GE(point, 0);
+    if (c.limit < 0)
+    {
+      EXPECT_EQ(point, oval.road.path_end) << c.segment.first;
+      continue;
+    }
+    const float half = PathFeet(oval.road, 12, c.limit) / 2;
+    EXPECT_GE(PathFeet(oval.road, 12, point), half);
+    EXPECT_LT(PathFeet(oval.road, 12, point - 1), half);
+  }
+}
+
+TEST_F(Recovery, AgainstThePathThePlayerSeesTheArrowADroneIsReset)
+{
+  struct Case
+  {
+    bool human;
+    bool arrow, reset; // after 500 ms
+  };
+  const Case cases[] = {{true, true, false}, {false, false, true}};
+  for (const Case& c : cases)
+  {
+    SetUp();
+    car.human = c.human;
+    car.g.velocity[0] = -20; // backing along the straight, against the path
+    car.speed = 20;
+    bool reset = false, early = false;
+    for (uint32_t t = 1000; t <= 1600 && !reset; t += 20)
+    {
+      reset = sim::stuck_check(car, oval.road, t, 0, 0, true);
+      early |= t < 1500 && (reset || car.rec.arrow_shown);
+    }
+    EXPECT_FALSE(early) << c.human;
+    EXPECT_EQ(reset, c.reset) << c.human;
+    EXPECT_EQ(car.rec.arrow_shown, c.arrow) << c.human;
+    if (c.arrow)
+    {
+      EXPECT_LT(std::fabs(car.rec.arrow), 0.3f); // down the straight, the way the path runs
+    }
   }
 }
 } // namespace
