@@ -3,7 +3,7 @@
 // road by the wheel and the pedals, with the wheel's force, a chase camera and a second car
 // on scripted inputs to meet; the frame's statistics and the message line on the text layer.
 // The track buttons put the car back at the start (1), before the jump (2), the hairpin (3)
-// or the loose stretch (4).
+// or the loose stretch (4); REVERSE at the start turned round; MUSIC is the reset button.
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
@@ -36,6 +36,9 @@ constexpr uint32_t MOVIE_FRAMES = 32;
 
 constexpr uint32_t TICK_US = 5000;                // the simulation tick
 constexpr int32_t PLACES[4] = {0, 229, 128, 110}; // the track buttons' path sections
+// The loop's checkpoints, in path order: the start, the loose stretch, the hairpin, the jump.
+constexpr int32_t CHECKPOINTS[4] = {0, 110, 128, 229};
+constexpr int STUCK_SETTING = 2; // the longest: 9 s slow before a reset, room to turn round
 
 // The movie's library streams in, a piece at a time: the abort switch held stops it.
 int StopLoading()
@@ -68,6 +71,44 @@ void Scripted(sim::Car& car, uint32_t now_ms)
   car.in.steer = int32_t(steer < -4096 ? -4096 : steer > 4096 ? 4096 : steer);
 }
 
+// The race bookkeeping the recovery reads: the checkpoint segment the car is in, by its
+// nearest path section, and the checkpoints passed in order since it was placed.
+void Checkpoints(sim::Car& car)
+{
+  const int32_t near =
+      sim::road_nearest_section(s_road, car.pos, s_road.path_start, s_road.path_end);
+  if (near < 0 || CHECKPOINTS[3] > s_road.path_end)
+    return;
+  int k = 0;
+  while (k < 3 && near >= CHECKPOINTS[k + 1])
+    k++;
+  sim::Recovery& r = car.rec;
+  int was = -1;
+  for (int i = 0; i < 4; i++)
+    if (r.segment.last > r.segment.first && r.segment.first == CHECKPOINTS[i])
+      was = i;
+  if (was >= 0 && k == (was + 1) % 4)
+    r.checkpoints++;
+  r.segment = {CHECKPOINTS[k], k < 3 ? CHECKPOINTS[k + 1] - 1 : s_road.path_end};
+}
+
+// The wrong-way arrow: a triangle at the top of the screen pointing to `turn` (radians, to
+// the right of straight ahead).
+void Arrow(int poly, float turn)
+{
+  eng::PolyInstance* p = eng::poly_instance(poly);
+  if (!p)
+    return;
+  const float tip[3][2] = {{0, 40}, {-18, -20}, {18, -20}};
+  const float c = libc::cosf(turn), s = libc::sinf(turn);
+  for (int i = 0; i < 3; i++)
+  {
+    p->pos[i][0] = 256 + tip[i][0] * c + tip[i][1] * s;
+    p->pos[i][1] = 250 - tip[i][0] * s + tip[i][1] * c;
+    p->pos[i][2] = 0;
+  }
+}
+
 // The simulation tick: the cabinet's inputs, the cars, the wheel's force.
 void Tick(uint32_t)
 {
@@ -96,8 +137,9 @@ void Tick(uint32_t)
   ctl::motor_output(ctl::g_ctl, ctl::race_force(ctl::g_ctl, ctl::FORCE_NORMAL, ctl::FEEL_REGULAR));
 }
 
-// A car at path section `at`, `side` ft right of the centre line, at rest.
-void Place(sim::Car& car, int32_t at, float side)
+// A car at path section `at`, `side` ft right of the centre line, at rest; turned round
+// against the path.
+void Place(sim::Car& car, int32_t at, float side, bool turned = false)
 {
   const sim::RoadSection& s = s_road.sections[at];
   float m[3][3];
@@ -105,7 +147,7 @@ void Place(sim::Car& car, int32_t at, float side)
   {
     car.start_pos[i] = s.origin[i] + side * s.lateral[i];
     for (int j = 0; j < 3; j++)
-      m[i][j] = s.frame[i][j];
+      m[i][j] = turned && j < 2 ? -s.frame[i][j] : s.frame[i][j];
   }
   car.start_pos[2] -= 0.55f;
   sim::mat_to_quat(m, car.start_quat);
@@ -210,6 +252,10 @@ void Entry()
   const float corner[3][3] = {{448, 200, 0}, {500, 200, 0}, {474, 250, 0}};
   const float corner_uv[3][2] = {{0, 1}, {1, 1}, {0.5f, 0}};
   eng::poly_add(3, corner, corner_uv, grid_tex, 0xFFFFFF, 0, eng::POLY_SCREEN);
+  // The wrong-way arrow in the grid's red corner.
+  const float red_uv[3][2] = {{0.02f, 0.02f}, {0.02f, 0.02f}, {0.02f, 0.02f}};
+  const int arrow = eng::poly_add(3, corner, red_uv, grid_tex, 0xFFFFFF, 0, eng::POLY_SCREEN);
+  eng::poly_hide(arrow);
   // A label on the front of the turned brick box, in the box's own axes: it turns with it.
   const int32_t brick = eng::MBOX_FindObject("BOX565", 0, -1, 0);
   for (int16_t i = 0; i < eng::obj_count(); i++)
@@ -280,29 +326,65 @@ void Entry()
       CabTimerStart(&s_tick);
       CabIntLevelSet(level);
     }
-    const uint32_t places = sw_read(SW_TRACK1 | SW_TRACK2 | SW_TRACK3 | SW_TRACK4);
-    for (int k = 0; k < 4; k++)
-      if (places & (SW_TRACK1 << k) && s_road.section_count > 0)
+    const uint32_t places =
+        sw_read(SW_TRACK1 | SW_TRACK2 | SW_TRACK3 | SW_TRACK4 | SW_MUSIC | SW_REVERSE);
+    for (int k = 0; k < 5; k++)
+      if (places & (k < 4 ? SW_TRACK1 << k : SW_REVERSE) && s_road.section_count > 0)
       {
         const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
-        Place(car, PLACES[k], 0);
+        Place(car, k < 4 ? PLACES[k] : 0, 0, k == 4);
         car.last_step_ms = eng::game_ms();
         CabIntLevelSet(level);
       }
-    // A copy of the cars between two ticks.
+    // The developer switches, the race's checks and the reset button (MUSIC), between two
+    // ticks; then a copy of the cars.
+    const uint32_t debug = sw_diag_level();
+    const bool racing = frame >= MOVIE_FRAMES && s_road.section_count > 0;
+    const uint32_t now = eng::game_ms();
     const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+    sim::g_debug_switches = debug;
+    uint8_t blink = 0;
+    if (racing)
+    {
+      sim::Car* const both[2] = {&car, &other};
+      for (sim::Car* c : both)
+      {
+        Checkpoints(*c);
+        sim::stuck_check(*c, s_road, now, STUCK_SETTING, 0, true);
+      }
+      blink = sim::blink_step(car, now);
+      if (places & SW_MUSIC)
+        sim::recover_request(car);
+    }
     const sim::Car seen = car, seen2 = other;
+    car.rec.camera_jump = false;
     CabIntLevelSet(level);
     Show(boxes[0], seen);
     Show(boxes[1], seen2);
-    // The chase camera: behind the car on its heading, which it follows with a lag.
+    // The respawned car blinks: hidden in the frames its code's bit is set.
+    if (boxes[0] >= 0)
+    {
+      if (blink >> seen.rec.blink_counter & 1)
+        eng::obj_hide(boxes[0], 1);
+      else
+        eng::obj_show(boxes[0], 1);
+    }
+    // The chase camera: behind the car on its heading, which it follows with a lag; it cuts to
+    // the car where a recovery put it down.
     const float heading = libc::atan2f(seen.g.orient[1][0], seen.g.orient[0][0]);
     float turn = heading - cam_heading;
     while (turn > 3.14159265f)
       turn -= 6.2831853f;
     while (turn < -3.14159265f)
       turn += 6.2831853f;
-    cam_heading += frame < MOVIE_FRAMES ? turn : turn * 0.15f;
+    cam_heading += frame < MOVIE_FRAMES || seen.rec.camera_jump ? turn : turn * 0.15f;
+    if (seen.rec.arrow_shown)
+    {
+      Arrow(arrow, seen.rec.arrow - cam_heading);
+      eng::poly_show(arrow);
+    }
+    else
+      eng::poly_hide(arrow);
     const float eye[3] = {seen.pos[1] - 30 * libc::sinf(cam_heading), -seen.pos[2] + 10,
                           seen.pos[0] - 30 * libc::cosf(cam_heading)};
     float m[3][3];
@@ -313,12 +395,21 @@ void Entry()
     eng::text_clear_rows(1, 2, 0, TXT_COLUMNS - 1);
     eng::text_printf(1, 0, TXT_YELLOW, "%s", line1);
     eng::text_printf(2, 0, TXT_YELLOW, "%s", line2);
-    eng::text_clear_rows(3, 3, 0, TXT_COLUMNS - 1);
+    eng::text_clear_rows(3, 4, 0, TXT_COLUMNS - 1);
     eng::text_printf(3, 0, TXT_LIGHT, "MPH %3d GEAR %d RPM %5d SURF %d %s", int(seen.mph),
                      seen.gear, int(seen.rpm), seen.g.wheel[0].surface,
                      seen.rec.state != sim::RESET_NONE ? "RESET"
                      : seen.crashed                    ? "CRASH"
                                                        : "");
+    eng::text_printf(4, 0, TXT_LIGHT, "CHECKPOINTS %d%s%s", int(seen.rec.checkpoints),
+                     seen.rec.arrow_shown ? " WRONG WAY" : "", blink ? " BLINK" : "");
+    // The developer switch that turns the pushes off and the catch-up full.
+    eng::text_clear_rows(40, 41, 0, TXT_COLUMNS - 1);
+    if (debug & sim::DEBUG_NO_COLLISION)
+    {
+      eng::text_printf(40, 1, TXT_OPAQUE | TXT_YELLOW, "COLLISION:OFF ");
+      eng::text_printf(41, 1, TXT_OPAQUE | TXT_YELLOW, "CATCHUP:FULL ");
+    }
     if (screen && frame == MOVIE_FRAMES)
     {
       eng::RemoveBlit(screen);

@@ -37,7 +37,7 @@ std::vector<uint8_t> s_log_area;
 using DiskCheck = std::function<void(const std::string& disk)>;
 
 Shot Fly(const std::string& name, int retraces, const std::string& script = "",
-         const DiskCheck& check = {})
+         const DiskCheck& check = {}, const std::string& env = "")
 {
   const fs::path dir =
       fs::path(testing::TempDir()) / ("probe-" + name + "-" + std::to_string(getpid()));
@@ -51,7 +51,7 @@ Shot Fly(const std::string& name, int retraces, const std::string& script = "",
   r.retraces = retraces;
   r.script = script;
   // A blank battery RAM: no control is calibrated, so each reads 0 until it moves.
-  r.env = "BOARD_BRAM=" + bram;
+  r.env = "BOARD_BRAM=" + bram + " " + env;
   Shot s = cabshot::Take(r, dir / "shots");
   std::ifstream in(disk, std::ios::binary | std::ios::ate);
   const std::streamoff size = in.tellg();
@@ -219,5 +219,39 @@ TEST(EngineProbe, DrivesRoundTheLoop)
   EXPECT_FALSE(Has(s, "MPH   0")) << s.text;
   EXPECT_FALSE(Has(s, "GEAR 0")) << s.text;
   ExpectGolden(s, "world_on");
+}
+
+TEST(EngineProbe, TheResetButtonFliesBackToTheGridAndBlinks)
+{
+  // MUSIC is the reset button: before the first checkpoint the car goes back to its grid slot
+  // at once, standing, the camera cut to it; this frame of its blinking hides it.
+  const Shot s = Fly("reset", GAME + 170,
+                     std::to_string(GAME + 90) + " 0 press UP\n" + std::to_string(GAME + 135) +
+                         " 0 release UP\n" + cabshot::Press(GAME + 135, "R3"));
+  EXPECT_TRUE(Has(s, "MPH   0")) << s.text;
+  EXPECT_TRUE(Has(s, "CHECKPOINTS 0 BLINK")) << s.text;
+  ExpectGolden(s, "reset_blink");
+}
+
+TEST(EngineProbe, TurnedRoundItShowsTheWrongWayArrow)
+{
+  // REVERSE puts the car at the start against the path: half a second on, the arrow points
+  // back the way the path runs, and the player's car is not reset for it.
+  const Shot s =
+      Fly("wrong", GAME + 180,
+          cabshot::Press(GAME + 40, "CIRCLE") + std::to_string(GAME + 47) + " 0 press UP\n");
+  EXPECT_TRUE(Has(s, "WRONG WAY")) << s.text;
+  EXPECT_FALSE(Has(s, "RESET")) << s.text;
+  ExpectGolden(s, "wrong_way");
+}
+
+TEST(EngineProbe, TheDeveloperSwitchTurnsCollisionsOff)
+{
+  // DIAG10 is the game's debug switch 0x4000000.
+  const Shot s = Fly("diag", GAME + 75, "", {}, "BOARD_DIAG_SWITCHES=0x400");
+  EXPECT_TRUE(Has(s, "COLLISION:OFF")) << s.text;
+  EXPECT_TRUE(Has(s, "CATCHUP:FULL")) << s.text;
+  const Shot plain = Fly("nodiag", GAME + 75);
+  EXPECT_FALSE(Has(plain, "COLLISION:OFF")) << plain.text;
 }
 } // namespace
