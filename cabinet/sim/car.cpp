@@ -865,6 +865,9 @@ void car_setup(Car& car, int class_index)
   car.radius = bounding_radius(car.model);
   car.dt = 0.0025f;
   car.inv_dt = 400.0f;
+  // The ground search of placing divides by the step: the board would trap on a zero.
+  car.g.dt = car.dt;
+  car.g.inv_dt = car.inv_dt;
   car.brake_temp[0] = car.brake_temp[1] = 50.0f;
   car.sound_base[0] = 3.0f, car.sound_base[1] = 70.0f, car.sound_base[2] = 8.0f;
   car.crash_base = 7500.0f;

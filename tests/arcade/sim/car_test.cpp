@@ -234,6 +234,39 @@ TEST_F(CarOnOval, SpeedIsCappedAtAThousand)
   EXPECT_GT(v[0], 999);
 }
 
+TEST(CarOnLoop, PlacingByAWallDividesByNoZeroStep)
+{
+  // Section 136's left edge: a body corner within the wall's reach, whose push divides by the
+  // step. The board traps on a division by zero (and its handler answers 0 where the host
+  // gives infinity), so the placing's search must have a step.
+  for (sim::Car& c : sim::g_cars)
+    c = sim::Car{};
+  LoadedRoad loop(ReadContent("tracks/loop.rom"));
+  ASSERT_TRUE(loop.ok) << loop.why;
+  const sim::RoadSection& s = loop.road.sections[136];
+  sim::Car& car = sim::g_cars[0];
+  float m[3][3];
+  for (int i = 0; i < 3; i++)
+  {
+    car.start_pos[i] = s.origin[i] - 15 * s.lateral[i];
+    for (int j = 0; j < 3; j++)
+      m[i][j] = s.frame[i][j];
+  }
+  car.start_pos[2] -= 0.55f;
+  sim::mat_to_quat(m, car.start_quat);
+#if defined(__x86_64__)
+  const uint32_t mode = __builtin_ia32_stmxcsr();
+  __builtin_ia32_ldmxcsr(mode & ~0x3Fu);
+  sim::car_init(car, loop.road);
+  EXPECT_EQ(__builtin_ia32_stmxcsr() & 0x4, 0u) << "divide by zero";
+  __builtin_ia32_ldmxcsr(mode);
+#endif
+  bool touching = false;
+  for (int w = 0; w < 4; w++)
+    touching |= car.g.corner_force[w][0] != 0 || car.g.corner_force[w][1] != 0;
+  EXPECT_TRUE(touching); // the fixture still reaches the wall
+}
+
 TEST_F(CarOnOval, ANonFiniteStateCountsAsACrash)
 {
   // Values gone non-finite pass no comparison: they must trip the checks, not slip by them.
