@@ -50,6 +50,30 @@ const Row kRows[] = {
     {"YXRESC", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
 };
 
+// Each racing boat has fittings of its own on the deck, so that no two look alike from the
+// chase camera or the select screen's turntable.
+struct Fit
+{
+  uint32_t bits;
+  float deck[3], trim[3];
+};
+
+const Fit kFits[] = {
+    {FIT_COCKPIT | FIT_FINS, {0.9f, 0.9f, 0.9f}, {0.1f, 0.1f, 0.3f}},
+    {FIT_COCKPIT | FIT_WING, {0.15f, 0.15f, 0.15f}, {0.9f, 0.9f, 0.9f}},
+    {FIT_CABIN | FIT_FIN, {0.55f, 0.75f, 0.85f}, {0.2f, 0.15f, 0.5f}},
+    {FIT_WHEELHOUSE | FIT_FUNNELS, {0.35f, 0.55f, 0.6f}, {0.85f, 0.85f, 0.8f}},
+    {FIT_CABIN | FIT_COCKPIT, {0.6f, 0.85f, 0.9f}, {0.3f, 0.3f, 0.6f}},
+    {FIT_COCKPIT | FIT_FINS | FIT_WING, {0.2f, 0.2f, 0.2f}, {0.2f, 0.8f, 0.9f}},
+    {FIT_WHEELHOUSE | FIT_FUNNEL, {0.1f, 0.1f, 0.6f}, {0.1f, 0.6f, 0.9f}},
+    {FIT_CABIN | FIT_WING, {0.2f, 0.2f, 0.8f}, {0.95f, 0.95f, 0.95f}},
+    {FIT_WHEELHOUSE | FIT_COCKPIT | FIT_BULWARK, {0.85f, 0.85f, 0.8f}, {0.6f, 0.25f, 0.1f}},
+    {FIT_CABIN | FIT_FUNNEL | FIT_FINS, {0.3f, 0.6f, 0.7f}, {0.15f, 0.25f, 0.15f}},
+    {FIT_WHEELHOUSE | FIT_LIGHTBAR, {0.9f, 0.9f, 0.9f}, {0.6f, 0.15f, 0.1f}},
+    {FIT_SKIRT | FIT_CABIN | FIT_FINS, {0.7f, 0.7f, 0.75f}, {0.12f, 0.12f, 0.12f}},
+    {FIT_COCKPIT | FIT_BULWARK | FIT_FIN, {0.25f, 0.35f, 0.9f}, {0.7f, 0.2f, 0.2f}},
+};
+
 std::vector<HullShape> MakeShapes()
 {
   std::vector<HullShape> out;
@@ -67,6 +91,13 @@ std::vector<HullShape> MakeShapes()
     s.beam = r.beam;
     s.keelY = r.keelY;
     std::memcpy(s.color, r.color, sizeof(s.color));
+    const size_t i = out.size();
+    if (s.hullMesh.size() && i < std::size(kFits))
+    {
+      s.fittings = kFits[i].bits;
+      std::memcpy(s.deckColor, kFits[i].deck, sizeof(s.deckColor));
+      std::memcpy(s.trimColor, kFits[i].trim, sizeof(s.trimColor));
+    }
     out.push_back(s);
   }
   return out;
@@ -114,6 +145,80 @@ std::vector<std::array<float, 3>> TestPoints(const HullShape& shape)
   return pts;
 }
 
+namespace
+{
+using Corner = std::array<float, 3>;
+
+// A six-sided block: its bottom face's four corners (stern left, stern right, bow right, bow
+// left), then its top face's in the same order.
+using Block = std::array<Corner, 8>;
+
+// A block over the deck: the bottom x0..x1, z0..z1 at y0, the top tx0..tx1, tz0..tz1 at y1.
+Block Upright(float x0, float x1, float z0, float z1, float y0, float y1, float tx0, float tx1,
+              float tz0, float tz1)
+{
+  return {Corner{x0, y0, z0},   Corner{x1, y0, z0},   Corner{x1, y0, z1},   Corner{x0, y0, z1},
+          Corner{tx0, y1, tz0}, Corner{tx1, y1, tz0}, Corner{tx1, y1, tz1}, Corner{tx0, y1, tz1}};
+}
+
+// The blocks of the fittings a hull carries, in feet about its centre of mass.
+std::vector<Block> FittingBlocks(const HullShape& s)
+{
+  std::vector<Block> out;
+  const float hb = 0.5f * s.beam, L = s.length, D = s.deckY;
+  auto centred =
+      [&](float half, float z0, float z1, float y0, float y1, float topHalf, float tz0, float tz1)
+  { out.push_back(Upright(-half, half, z0, z1, y0, y1, -topHalf, topHalf, tz0, tz1)); };
+  if (s.fittings & FIT_COCKPIT) // raked back: the top edge behind the bottom one
+    centred(0.75f * hb, 0.0f, 0.03f * L, D, D + 1.1f, 0.65f * hb, -0.05f * L, -0.03f * L);
+  if (s.fittings & FIT_CABIN)
+    centred(0.6f * hb, -0.22f * L, 0.08f * L, D, D + 1.5f, 0.5f * hb, -0.2f * L, 0.02f * L);
+  if (s.fittings & FIT_WHEELHOUSE)
+  {
+    centred(0.55f * hb, -0.12f * L, 0.06f * L, D, D + 2.8f, 0.5f * hb, -0.11f * L, 0.04f * L);
+    centred(0.65f * hb, -0.15f * L, 0.09f * L, D + 2.8f, D + 3.1f, 0.65f * hb, -0.15f * L,
+            0.09f * L);
+    if (s.fittings & FIT_LIGHTBAR)
+      centred(0.4f * hb, -0.04f * L, -0.01f * L, D + 3.1f, D + 3.4f, 0.4f * hb, -0.04f * L,
+              -0.01f * L);
+  }
+  if (s.fittings & FIT_FUNNEL)
+    centred(0.16f * hb, -0.3f * L, -0.22f * L, D, D + 3.4f, 0.13f * hb, -0.29f * L, -0.23f * L);
+  if (s.fittings & FIT_FUNNELS)
+    for (float x : {-0.3f * hb, 0.3f * hb})
+      out.push_back(Upright(x - 0.13f * hb, x + 0.13f * hb, -0.3f * L, -0.23f * L, D, D + 3.0f,
+                            x - 0.11f * hb, x + 0.11f * hb, -0.29f * L, -0.24f * L));
+  if (s.fittings & FIT_FINS) // swept back
+    for (float x : {-0.8f * hb, 0.8f * hb})
+      out.push_back(Upright(x - 0.06f, x + 0.06f, -0.42f * L, -0.28f * L, D, D + 2.0f, x - 0.06f,
+                            x + 0.06f, -0.42f * L, -0.38f * L));
+  if (s.fittings & FIT_FIN)
+    centred(0.06f, -0.4f * L, -0.25f * L, D, D + 2.4f, 0.06f, -0.4f * L, -0.36f * L);
+  if (s.fittings & FIT_WING)
+  {
+    centred(0.85f * hb, -0.44f * L, -0.37f * L, D + 1.5f, D + 1.7f, 0.85f * hb, -0.44f * L,
+            -0.37f * L);
+    for (float x : {-0.5f * hb, 0.5f * hb})
+      out.push_back(Upright(x - 0.06f, x + 0.06f, -0.42f * L, -0.39f * L, D, D + 1.5f, x - 0.06f,
+                            x + 0.06f, -0.42f * L, -0.39f * L));
+  }
+  if (s.fittings & FIT_BULWARK) // along the deck edges where the bow narrows
+    for (int i = 4; i + 1 < STATIONS; ++i)
+    {
+      const Station a = StationAt(s, i), b = StationAt(s, i + 1);
+      for (float side : {-1.0f, 1.0f})
+      {
+        const float ai = side * (a.halfBeam - 0.2f), ao = side * (a.halfBeam - 0.05f);
+        const float bi = side * (b.halfBeam - 0.2f), bo = side * (b.halfBeam - 0.05f);
+        out.push_back({Corner{ai, D, a.z}, Corner{ao, D, a.z}, Corner{bo, D, b.z},
+                       Corner{bi, D, b.z}, Corner{ai, D + 0.6f, a.z}, Corner{ao, D + 0.6f, a.z},
+                       Corner{bo, D + 0.6f, b.z}, Corner{bi, D + 0.6f, b.z}});
+      }
+    }
+  return out;
+}
+} // namespace
+
 r2build::Mesh HullMesh(const HullShape& shape, bool drone)
 {
   r2build::Mesh m;
@@ -129,18 +234,31 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone)
   }
   const auto bow = static_cast<uint16_t>(m.positions.size());
   m.positions.push_back({0.0f, shape.deckY, 0.5f * shape.length});
+  const size_t hullVertices = m.positions.size();
   m.pairs = {{0.0f, 0.0f}}; // corners name pair 0
-  r2build::MeshGroup g;
-  std::memcpy(g.color, shape.color, sizeof(shape.color));
-  g.color[3] = 1.0f;
-  g.flags = 0x2; // two-sided: the winding need not face out
+  // The bare hull is one group; a fitted one has its deck and fittings in groups of their own.
+  const bool fitted = shape.fittings != 0;
+  auto group = [](const float* color)
+  {
+    r2build::MeshGroup g;
+    std::memcpy(g.color, color, 3 * sizeof(float));
+    g.color[3] = 1.0f;
+    g.flags = 0x2; // two-sided: the winding need not face out
+    return g;
+  };
+  r2build::MeshGroup hull = group(shape.color), deck = group(shape.deckColor),
+                     trim = group(shape.trimColor);
+  r2build::MeshGroup& deckGroup = fitted ? deck : hull;
+  r2build::MeshGroup& bottomGroup = shape.fittings & FIT_SKIRT ? trim : hull;
   // Each face has its own colour record and normal, so that the lights shade the hull's sides,
   // bottom and deck apart; one normal for every corner lit the whole hull one flat colour. The
-  // normal faces out: along the gradient of the ellipsoid round the hull at the face's centre.
-  const float midY = 0.5f * (shape.keelY + shape.deckY);
-  const float reach[3] = {0.5f * shape.beam, 0.5f * (shape.deckY - shape.keelY),
-                          0.5f * shape.length};
-  auto tri = [&](uint16_t a, uint16_t b, uint16_t c)
+  // normal faces out: along the gradient of the ellipsoid `reach` round `centre` at the face's
+  // centre (the hull's own, or a fitting block's).
+  const float hullCentre[3] = {0.0f, 0.5f * (shape.keelY + shape.deckY), 0.0f};
+  const float hullReach[3] = {0.5f * shape.beam, 0.5f * (shape.deckY - shape.keelY),
+                              0.5f * shape.length};
+  auto face = [&](r2build::MeshGroup& g, uint16_t a, uint16_t b, uint16_t c, const float* centre,
+                  const float* reach)
   {
     const auto& pa = m.positions[a];
     const auto& pb = m.positions[b];
@@ -153,10 +271,7 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone)
       return; // a face of no area shows nothing
     float out = 0.0f;
     for (int k = 0; k < 3; ++k)
-    {
-      const float centre = (pa[k] + pb[k] + pc[k]) / 3.0f - (k == 1 ? midY : 0.0f);
-      out += n[k] * centre / (reach[k] * reach[k]);
-    }
+      out += n[k] * ((pa[k] + pb[k] + pc[k]) / 3.0f - centre[k]) / (reach[k] * reach[k]);
     const float s = out < 0.0f ? -1.0f / len : 1.0f / len;
     m.normals.push_back({n[0] * s, n[1] * s, n[2] * s});
     const auto record = static_cast<uint16_t>(m.colorNormals.size());
@@ -164,40 +279,78 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone)
     m.colorWeights.push_back({1, 1, 1, 1});
     g.triangles.push_back({a, record, 0, b, record, 0, c, record, 0});
   };
+  auto tri = [&](r2build::MeshGroup& g, uint16_t a, uint16_t b, uint16_t c)
+  { face(g, a, b, c, hullCentre, hullReach); };
   for (int i = 0; i + 1 < STATIONS; ++i)
     for (int k = 0; k < 4; ++k)
     {
       const auto a = static_cast<uint16_t>(5 * i + k), b = static_cast<uint16_t>(a + 1);
-      tri(a, b, static_cast<uint16_t>(a + 5));
-      tri(b, static_cast<uint16_t>(b + 5), static_cast<uint16_t>(a + 5));
+      r2build::MeshGroup& g = k == 1 || k == 2 ? bottomGroup : hull;
+      tri(g, a, b, static_cast<uint16_t>(a + 5));
+      tri(g, b, static_cast<uint16_t>(b + 5), static_cast<uint16_t>(a + 5));
     }
   // Transom, bow and deck.
   for (int k = 0; k < 4; ++k)
-    tri(0, static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1));
+    tri(bottomGroup, 0, static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1));
   const int last = 5 * (STATIONS - 1);
   for (int k = 0; k < 4; ++k)
-    tri(static_cast<uint16_t>(last + k), static_cast<uint16_t>(last + k + 1), bow);
+    tri(hull, static_cast<uint16_t>(last + k), static_cast<uint16_t>(last + k + 1), bow);
   for (int i = 0; i + 1 < STATIONS && !drone; ++i)
   {
     const auto l = static_cast<uint16_t>(5 * i), r = static_cast<uint16_t>(5 * i + 4);
-    tri(l, r, static_cast<uint16_t>(l + 5));
-    tri(r, static_cast<uint16_t>(r + 5), static_cast<uint16_t>(l + 5));
+    tri(deckGroup, l, r, static_cast<uint16_t>(l + 5));
+    tri(deckGroup, r, static_cast<uint16_t>(r + 5), static_cast<uint16_t>(l + 5));
   }
   if (!drone)
-    tri(static_cast<uint16_t>(last), static_cast<uint16_t>(last + 4), bow);
+    tri(deckGroup, static_cast<uint16_t>(last), static_cast<uint16_t>(last + 4), bow);
+  // The fittings: five faces a block (it stands on the deck, or on the wheelhouse under the
+  // lamps), two triangles a face.
+  for (const Block& blk : FittingBlocks(shape))
+  {
+    const auto first = static_cast<uint16_t>(m.positions.size());
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const Corner& c : blk)
+    {
+      m.positions.push_back(c);
+      for (int k = 0; k < 3; ++k)
+      {
+        lo[k] = std::min(lo[k], c[k]);
+        hi[k] = std::max(hi[k], c[k]);
+      }
+    }
+    const float centre[3] = {0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]),
+                             0.5f * (lo[2] + hi[2])};
+    const float reach[3] = {0.5f * (hi[0] - lo[0]), 0.5f * (hi[1] - lo[1]), 0.5f * (hi[2] - lo[2])};
+    static const uint8_t kQuads[5][4] = {
+        {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& q : kQuads)
+    {
+      const auto v = [&](int k) { return static_cast<uint16_t>(first + q[k]); };
+      face(trim, v(0), v(1), v(2), centre, reach);
+      face(trim, v(0), v(2), v(3), centre, reach);
+    }
+  }
   r2build::MeshPart part;
-  part.groups.push_back(g);
-  // Box corners and sphere from the vertices.
+  part.groups.push_back(hull);
+  if (fitted)
+  {
+    part.groups.push_back(deck);
+    part.groups.push_back(trim);
+  }
+  // Box corners and sphere from the hull's own vertices: the fittings lie inside the sphere,
+  // and the physics reads these bounds as the bare hull's.
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-  for (const auto& p : m.positions)
+  float r2 = 0.0f;
+  for (size_t i = 0; i < hullVertices; ++i)
+  {
+    const auto& p = m.positions[i];
     for (int k = 0; k < 3; ++k)
     {
       lo[k] = std::min(lo[k], p[k]);
       hi[k] = std::max(hi[k], p[k]);
     }
-  float r2 = 0.0f;
-  for (const auto& p : m.positions)
     r2 = std::max(r2, p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  }
   const float radius = std::sqrt(r2);
   for (int c = 0; c < 8; ++c)
     m.corners.push_back(

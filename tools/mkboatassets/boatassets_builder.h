@@ -26,6 +26,27 @@ struct HullShape
   float chineY = -0.4f;           // the bottom's outer edge
   float deckY = 1.0f;
   float color[3] = {0.8f, 0.3f, 0.2f}; // blue, green, red of the hull mesh
+  // What stands on the deck (FIT_ bits; none: the bare hull in its one colour), the deck's and
+  // the fittings' colours. Fittings stay inside the hull's bounding sphere and leave its box,
+  // sphere and collision points as the bare hull has them, so the physics is the same.
+  uint32_t fittings = 0;
+  float deckColor[3] = {0.8f, 0.8f, 0.8f};
+  float trimColor[3] = {0.2f, 0.2f, 0.2f};
+};
+
+enum : uint32_t
+{
+  FIT_COCKPIT = 1u << 0,    // an open cockpit behind a raked windscreen
+  FIT_CABIN = 1u << 1,      // a low cabin amidships
+  FIT_WHEELHOUSE = 1u << 2, // a tall wheelhouse under a roof that overhangs it
+  FIT_FUNNEL = 1u << 3,     // one funnel on the centre line
+  FIT_FUNNELS = 1u << 4,    // two funnels side by side
+  FIT_FINS = 1u << 5,       // twin tail fins at the quarters
+  FIT_FIN = 1u << 6,        // one fin on the centre line
+  FIT_WING = 1u << 7,       // a wing on two struts over the stern
+  FIT_LIGHTBAR = 1u << 8,   // a bar of lamps on the wheelhouse roof
+  FIT_SKIRT = 1u << 9,      // the bottom and the transom in the trim colour
+  FIT_BULWARK = 1u << 10,   // a low rail round the foredeck
 };
 
 // Stations along the hull and test points across the bottom at each.
@@ -39,7 +60,7 @@ const std::vector<HullShape>& Shapes();
 // chine) at every station from stern to bow.
 std::vector<std::array<float, 3>> TestPoints(const HullShape& shape);
 // The hull's closed surface (deck edge, chine and keel lines, transom) with its box corners and
-// bounding sphere; the drone hull leaves the deck out.
+// bounding sphere, and the fittings on its deck; the drone hull leaves the deck out.
 r2build::Mesh HullMesh(const HullShape& shape, bool drone = false);
 // The hull's water shadow texture (its physics row's "TBB....SH00" name): the hull's outline,
 // soft-edged and cast a little aside, laid out for the row's shadow scales and offsets.

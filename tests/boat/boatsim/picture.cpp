@@ -235,10 +235,12 @@ void DrawBoats(Canvas& cv, const Camera& cam)
                        R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + ob->orient.pos[1],
                        R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + ob->orient.pos[2]});
     }
-    const float rgb[3] = {shape->color[2], shape->color[1], shape->color[0]};
     for (const auto& g : mesh.parts[0].groups)
+    {
+      const float rgb[3] = {g.color[2], g.color[1], g.color[0]}; // the hull, deck and fittings
       for (const auto& t : g.triangles)
         Shade(cv, cam, world[t[0]].data(), world[t[3]].data(), world[t[6]].data(), rgb);
+    }
   }
 }
 // The live spray particles as the spray's drawing lays them out: a quad along each streak,

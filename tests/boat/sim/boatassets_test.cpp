@@ -4,6 +4,9 @@
 // drawing without a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,6 +74,47 @@ TEST(BoatAssets, EveryCraftHasItsTestPoints)
     }
   }
   EXPECT_EQ(hulls, 13);
+}
+
+TEST(BoatAssets, EachRacingBoatHasAShapeOfItsOwnInsideItsHullsBounds)
+{
+  // Fittings change the look, never the bounds the physics and the culling read: the box,
+  // sphere and collision points stay the bare hull's, and every vertex lies inside that sphere
+  // and over the hull's footprint. No two boats may share a shape (their vertices), player or
+  // drone hull.
+  std::vector<std::vector<std::array<float, 3>>> seen[2];
+  for (const boatassets::HullShape& s : boatassets::Shapes())
+  {
+    if (s.hullMesh.empty())
+      continue;
+    EXPECT_NE(s.fittings, 0u) << s.hullMesh;
+    boatassets::HullShape bare = s;
+    bare.fittings = 0;
+    for (int drone = 0; drone < 2; ++drone)
+    {
+      const r2build::Mesh m = boatassets::HullMesh(s, drone != 0);
+      const r2build::Mesh b = boatassets::HullMesh(bare, drone != 0);
+      EXPECT_EQ(m.corners, b.corners) << s.hullMesh;
+      EXPECT_EQ(m.sphere[3], b.sphere[3]) << s.hullMesh;
+      EXPECT_EQ(m.points, b.points) << s.hullMesh;
+      EXPECT_GT(m.positions.size(), b.positions.size()) << s.hullMesh;
+      const float r = m.sphere[3];
+      for (const auto& p : m.positions)
+      {
+        EXPECT_LE(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), r)
+            << s.hullMesh << " " << p[0] << "," << p[1] << "," << p[2];
+        EXPECT_LE(std::fabs(p[0]), m.corners[7][0]) << s.hullMesh;
+        EXPECT_GE(p[2], m.corners[0][2]) << s.hullMesh;
+        EXPECT_LE(p[2], m.corners[7][2]) << s.hullMesh;
+      }
+      std::vector<std::array<float, 3>> shape = m.positions;
+      std::sort(shape.begin(), shape.end());
+      for (const auto& other : seen[drone])
+        EXPECT_NE(shape, other) << s.hullMesh << (drone ? " drone" : "");
+      seen[drone].push_back(shape);
+    }
+  }
+  EXPECT_EQ(seen[0].size(), 13u);
 }
 
 TEST(BoatAssets, RacingBoatsSetUpFromTheirMeshes)
