@@ -308,3 +308,7 @@ void physics_Step(PhysTruck* truck);
 void physics_TrackPath(PhysTruck* truck);
 float physics_PathSteerFactor(PhysTruck* truck, float steer);
 void physics_UpdateWheelMeshHeights(PhysTruck* truck);
+// After 16 steps in the air: a landing near the airborne up vector keeps speed, a nose-in loses it.
+void physics_SmoothLanding(PhysTruck* truck);
+// Three or four wheels down, or a diagonal pair (0 and 2, 1 and 3).
+int physics_BodyDamperOn(uint32_t groundMask);

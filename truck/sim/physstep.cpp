@@ -380,7 +380,9 @@ void KickUpkeep(PhysTruck* truck)
     physics_EndKick(truck);
 }
 
-void LandingSmoothing(PhysTruck* truck)
+} // namespace
+
+void physics_SmoothLanding(PhysTruck* truck)
 {
   const TruckPhysData* d = truck->data.get();
   RigidBody* rb = &truck->body;
@@ -406,6 +408,14 @@ void LandingSmoothing(PhysTruck* truck)
   FromFrame(rb->LinearVelocity_WS, truck->groundFrame, v);
 }
 
+int physics_BodyDamperOn(uint32_t groundMask)
+{
+  const int n = Count(groundMask);
+  return n >= 3 || (n == 2 && (groundMask == 5 || groundMask == 10));
+}
+
+namespace
+{
 void LandingAndSplash(PhysTruck* truck)
 {
   const TruckPhysData* d = truck->data.get();
@@ -470,8 +480,7 @@ void SubStep(PhysTruck* truck)
   k.mask = m;
   k.count = Count(m);
   const int touching = Count(truck->groundMask);
-  const bool diagonal = touching == 2 && (truck->groundMask == 5 || truck->groundMask == 10);
-  const bool bodyDamper = touching >= 3 || diagonal;
+  const bool bodyDamper = physics_BodyDamperOn(truck->groundMask);
   // 4. Gravity.
   float g;
   if (truck->flags & (PT_LAUNCH | PT_FLYING))
@@ -595,7 +604,7 @@ void SubStep(PhysTruck* truck)
   else
   {
     if (truck->airTicks >= 16)
-      LandingSmoothing(truck);
+      physics_SmoothLanding(truck);
     if ((truck->flags & PT_LAUNCH) && truck->stuntCountdown < 1)
     {
       truck->flags &= ~PT_LAUNCH;

@@ -5,6 +5,7 @@
 // circle's blend and the slide redirect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
+#include "truck/engine/quat.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/tws.h"
@@ -354,5 +356,166 @@ TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
   EXPECT_EQ(hashes[0], hashes[1]);
   // Every preset (debug with sanitizers, optimised) steps the same floats the same way.
   EXPECT_EQ(hashes[0], DRIVE_HASH) << std::hex << hashes[0];
+}
+TEST_F(TruckStep, AirDragRampsUpAndOff)
+{
+  // AIR_DRAG_RAMP_ON 10 and _OFF 20 ticks: squared ramps up to full at 10, half-way down at 20.
+  const struct
+  {
+    int16_t ticks;
+    float ramp;
+  } cases[] = {{5, 0.25f}, {10, 1.0f}, {20, 0.25f}, {29, 0.0025f}, {30, 0.0f}};
+  PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+  TruckPhysData& d = *t.data.get();
+  d.AIR_DRAG_RAMP_ON[0] = 10.0f, d.AIR_DRAG_RAMP_OFF[0] = 20.0f;
+  for (const auto& c : cases)
+  {
+    PhysStepTerms k{};
+    k.velocity[0] = 60.0f, k.velocity[2] = 80.0f;
+    t.horizontalSpeed = 100.0f;
+    t.airTicks = c.ticks;
+    std::memset(t.body.ForceSum_WS, 0, 12);
+    physics_AirbornePass(&t, k);
+    const float full = -d.AIR_DRAG[0] * 0.0001f * t.body.Mass * 100.0f;
+    EXPECT_NEAR(t.body.ForceSum_WS[0], c.ramp * full * 60.0f, std::fabs(full) * 1e-3f) << c.ticks;
+    EXPECT_NEAR(t.body.ForceSum_WS[2], c.ramp * full * 80.0f, std::fabs(full) * 1e-3f) << c.ticks;
+  }
+}
+
+TEST_F(TruckStep, LandingsKeepOrLoseSpeedByTheirAngle)
+{
+  // SMOOTH_LANDING_COS 0.9659 (15 degrees): the ground normal is up, the airborne up tilted.
+  const struct
+  {
+    float tilt; // sine of the airborne up's tilt along z
+    bool gains;
+  } cases[] = {{0.0f, true}, {0.2f, true}, {0.5f, false}, {0.9f, false}};
+  PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+  for (const auto& c : cases)
+  {
+    t.lastAirUp[0] = 0.0f, t.lastAirUp[1] = std::sqrt(1.0f - c.tilt * c.tilt);
+    t.lastAirUp[2] = c.tilt;
+    const float v[3] = {0.0f, -30.0f, 100.0f};
+    std::memcpy(t.body.LinearVelocity_WS, v, 12);
+    physics_SmoothLanding(&t);
+    const float* after = t.body.LinearVelocity_WS;
+    if (c.gains)
+    {
+      EXPECT_GE(after[2], 100.0f) << c.tilt;
+      EXPECT_GT(after[1], -30.0f) << c.tilt << ": less vertical speed";
+      EXPECT_LE(after[1], 0.0f) << c.tilt << ": not past 0";
+    }
+    else
+      EXPECT_LT(after[2], 100.0f) << c.tilt;
+  }
+}
+
+TEST_F(TruckStep, TheBodyDamperNeedsThreeWheelsOrADiagonal)
+{
+  const struct
+  {
+    uint32_t mask;
+    int on;
+  } cases[] = {{0, 0}, {1, 0},  {3, 0}, {12, 0}, {6, 0}, {9, 0},
+               {5, 1}, {10, 1}, {7, 1}, {14, 1}, {15, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(physics_BodyDamperOn(c.mask), c.on) << c.mask;
+}
+
+TEST_F(TruckStep, TheSuspensionTakesAPushBeforeTheBodyMoves)
+{
+  // Wheels at full drop (2 ft of travel, spring scale 3), bump stop at 0.5 ft.
+  const struct
+  {
+    float sink; // how far the truck is put into the ground
+    float lift; // the body's rise out of it
+  } cases[] = {{0.3f, 0.0f}, {1.0f, 0.0f}, {2.0f, 0.5f}};
+  for (const auto& c : cases)
+  {
+    PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+    // Level, with the same wheels all round, at full drop.
+    std::memset(s_ob.orient.rot, 0, sizeof(s_ob.orient.rot));
+    s_ob.orient.rot[0] = s_ob.orient.rot[4] = s_ob.orient.rot[8] = 1.0f;
+    quat_FromMtx3(t.body.Quat_WS, s_ob.orient.rot);
+    for (PhysWheel& w : t.wheels)
+    {
+      w.radius = 2.0f, w.width = 1.5f;
+      w.drop = w.fullDrop, w.attach[1] = w.restHeight - w.drop * w.invSpringScale;
+    }
+    // Resting on the pad with the wheel spheres just touching, then sunk.
+    const float sphere = t.wheels[0].attach[1] - (0.95f * 2.0f - 0.55f * 1.5f);
+    const float rest = 0.55f * 1.5f - sphere;
+    s_ob.orient.pos[1] = rest - c.sink;
+    physics_ResetWheelHistory(&t);
+    const float y = s_ob.orient.pos[1];
+    physics_FindWheelContacts(&t);
+    EXPECT_EQ(t.groundMask, 15) << c.sink;
+    EXPECT_NEAR(s_ob.orient.pos[1] - y, c.lift, 0.02f) << c.sink;
+    EXPECT_GT(s_ob.orient.rot[4], 0.99999f) << c.sink << ": no tilt";
+    const float up = t.wheels[0].restHeight - t.wheels[0].travelMax;
+    EXPECT_NEAR(t.wheels[0].attach[1] - up, std::min(c.sink, 1.5f), 0.02f) << c.sink;
+  }
+}
+
+TEST_F(TruckStep, WallsHaveNoVoteInTheGroundNormal)
+{
+  PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+  SurfaceType* wall = surface_GetType(5);
+  wall->flags = SURF_WALL;
+  SurfaceType* silent = surface_GetType(6);
+  silent->flags = SURF_WALL_SILENT;
+  SurfaceType* road = surface_GetType(TARMAC);
+  const float tilted[3] = {0.6f, 0.8f, 0.0f};
+  const struct
+  {
+    SurfaceType* surface;
+    float normalX;
+  } cases[] = {{road, 0.15f}, {wall, 0.0f}, {silent, 0.0f}};
+  for (const auto& c : cases)
+  {
+    for (PhysWheel& w : t.wheels)
+    {
+      w.flags |= WHEEL_CONTACT;
+      w.surface = road;
+      w.contactNormal[0] = 0.0f, w.contactNormal[1] = 1.0f, w.contactNormal[2] = 0.0f;
+    }
+    t.groundMask = 15;
+    std::memcpy(t.wheels[1].contactNormal, tilted, 12);
+    t.wheels[1].surface = c.surface;
+    physics_ComputeGroundNormal(&t);
+    EXPECT_NEAR(t.groundNormal[0], c.normalX, 0.01f);
+  }
+}
+
+TEST_F(TruckStep, TheSlideBlendOpensTheFrictionCircle)
+{
+  // Braking hard at speed on a slippery pad: with blend 0 the circle limits the brake and the
+  // wheels are flagged sliding; with blend 1 it never limits.
+  Grip(TARMAC, 0.2f, 0.15f);
+  const struct
+  {
+    float blend;
+    bool limited;
+  } cases[] = {{0.0f, true}, {1.0f, false}};
+  float slowed[2];
+  for (int i = 0; i < 2; ++i)
+  {
+    const auto& c = cases[i];
+    PhysTruck& t = Place(0, RUNWAY_Z, 0.0f, true);
+    Run(t, 20);
+    physics_SetSlideBlend(&t, std::sqrt(c.blend));
+    const float v[3] = {0.0f, 0.0f, 80.0f};
+    std::memcpy(t.body.LinearVelocity_WS, v, 12);
+    s_controls.brake = 1.0f;
+    bool flagged = false;
+    for (int f = 0; f < 3; ++f)
+    {
+      Run(t, 1);
+      flagged |= (t.wheels[0].flags & WHEEL_SLIDE_ALONG) != 0;
+    }
+    EXPECT_EQ(flagged, c.limited) << c.blend;
+    slowed[i] = 80.0f - t.body.LinearVelocity_WS[2];
+  }
+  EXPECT_GT(slowed[1], slowed[0]) << "the open circle brakes harder";
 }
 } // namespace
