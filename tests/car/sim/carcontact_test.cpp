@@ -114,6 +114,23 @@ TEST_F(Contact, TwoWallsAtOnce)
     EXPECT_NEAR(before.z - car.position.z, c.intoZ, 2e-3f) << c.intoX << " " << c.intoZ;
     EXPECT_EQ(car.contactCountdown, 50);
   }
+
+  // Two walls 0.25 apart, the front 1 past the first: the shallower (0.75) goes first, and the
+  // deeper counts again only if the front still moves into it once pushed back.
+  const World parallel(Of({WallX(40, -20, 20), WallX(40.25f, -20, 20)}));
+  struct Motion
+  {
+    float moved, pushed;
+  };
+  for (const Motion& m : {Motion{0.8f, 1.0f}, Motion{0.5f, 0.75f}})
+  {
+    CarState car = FrontAt(41);
+    for (Vec3& p : car.previousCornerPoint)
+      p.x -= m.moved;
+    const float x = car.position.x;
+    coll_CarBodyContact(&car);
+    EXPECT_NEAR(x - car.position.x, m.pushed, 2e-3f) << m.moved;
+  }
 }
 
 // The smallest height wins down to 250 below and up to 5 above (a wheel sunk into the road);
