@@ -901,6 +901,7 @@ void car_init(Car& car, const Road& road)
   car_setup(car, car.class_index);
   car.rec = Recovery{};
   car.rec.state = RESET_NONE;
+  car.snap = Snapshot{};
   car.rec.point = -1;
   for (int i = 0; i < 4; i++)
     car.quat[i] = car.start_quat[i];

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "cabinet/sim/carstate.h"
 #include "cabinet/sim/recover.h"
 #include "cabinet/sim/road.h"
 
@@ -133,6 +134,7 @@ struct Car
   uint32_t damage;
   Recovery rec;
   float coll_moment[3];
+  Snapshot snap; // what this cabinet last sent of it
 };
 
 // Set-up from the car's class (the start fields and flags kept).

@@ -3,7 +3,7 @@
 
 namespace sim
 {
-TickSetup g_tick{-1, {}, 0, 0, 1.0f, false, nullptr};
+TickSetup g_tick{-1, {}, 0, 0, 1.0f, false, nullptr, false, nullptr};
 TickState g_tick_state;
 
 int drone_steps(int level, int pos)
@@ -40,6 +40,7 @@ void sim_tick(const Road& road, uint32_t now_ms, const Controls& local)
     Car& car = g_cars[g_tick.local];
     car.in = local;
     step_car(car, road, now_ms);
+    snapshot_after_step(car, car.snap, now_ms, g_tick.countdown, g_tick.send);
   }
   if (g_tick.drone_count <= 0)
     return;
@@ -50,6 +51,7 @@ void sim_tick(const Road& road, uint32_t now_ms, const Controls& local)
     if (g_tick.drone_controls)
       g_tick.drone_controls(car, now_ms);
     step_car(car, road, now_ms);
+    snapshot_after_step(car, car.snap, now_ms, g_tick.countdown, g_tick.send);
     g_tick_state.next_drone = (g_tick_state.next_drone + 1) % g_tick.drone_count;
   }
   // The pattern and the round robin restart together.

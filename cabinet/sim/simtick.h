@@ -1,6 +1,7 @@
 // simtick.h -- the simulation tick (a kernel timer's action every 5 ms): the local car takes
 // the cabinet's controls and steps, then the drones step in round robin, as many a tick as
-// the drone-load level's pattern says; each car's step covers the time since its own last.
+// the drone-load level's pattern says; each car's step covers the time since its own last, and
+// after it the car's snapshot is taken when one is due.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct TickSetup
   float catch_up;     // the catch-up factor of the step time
   bool racing;        // race, linked or attract: cars step
   void (*drone_controls)(Car& car, uint32_t now_ms);
+  bool countdown; // the race's countdown: snapshots at most every 125 ms
+  // The link's send of a car-state packet; none in a solo race.
+  void (*send)(const uint8_t* packet, size_t n);
 };
 
 struct TickState
