@@ -9,6 +9,11 @@ namespace sim
 {
 namespace
 {
+bool Finite(float v)
+{
+  return v - v == 0; // false for infinities and NaNs
+}
+
 float Lerp(float a, float b, float s)
 {
   return a + (b - a) * s;
@@ -192,10 +197,20 @@ bool recover_step(Car& car, const Road& road, uint32_t now_ms)
     car.collide = false;
     r.crash_speed = car.speed < 100 ? car.speed : 100.0f;
     r.status |= STATUS_CRASHED;
+    // A car whose state went non-finite (which counts as a crash) flies from the target
+    // itself: from where it is every point of the flight would be as bad.
+    bool finite = true;
     for (int i = 0; i < 3; i++)
-      r.from_pos[i] = car.pos[i];
+      finite &= Finite(car.pos[i]);
     for (int i = 0; i < 4; i++)
-      r.from_quat[i] = car.quat[i];
+      finite &= Finite(car.quat[i]);
+    for (int i = 0; i < 3; i++)
+      r.from_pos[i] = finite ? car.pos[i] : r.target_pos[i];
+    for (int i = 0; i < 4; i++)
+      r.from_quat[i] = finite ? car.quat[i] : r.target_quat[i];
+    if (!finite)
+      for (float& v : car.g.velocity)
+        v = 0;
   }
   r.state++;
   const float t = float(now_ms - r.start_ms);

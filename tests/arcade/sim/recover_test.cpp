@@ -120,6 +120,28 @@ TEST_F(Recovery, TheFlightEasesInThenLandsOnThePath)
   EXPECT_EQ(sim::blink_step(car, 21500 + 5000), 0);
 }
 
+TEST_F(Recovery, ACarGoneNonFiniteFliesFromItsTarget)
+{
+  car.pos[0] = std::nanf("");
+  car.quat[2] = INFINITY;
+  car.g.velocity[1] = std::nanf("");
+  car.crashed = true;
+  sim::recover_start(car, oval.road, 30000);
+  for (uint32_t t : {30000u, 30100u, 30800u})
+  {
+    EXPECT_TRUE(sim::recover_step(car, oval.road, t));
+    for (int i = 0; i < 3; i++)
+    {
+      EXPECT_FLOAT_EQ(car.pos[i], car.rec.target_pos[i]) << t << " " << i;
+      EXPECT_TRUE(std::isfinite(car.g.velocity[i])) << t << " " << i;
+      for (int w = 0; w < 4; w++)
+        EXPECT_TRUE(std::isfinite(car.g.contact[w][i])) << t << " wheel " << w;
+    }
+  }
+  EXPECT_FALSE(sim::recover_step(car, oval.road, 31500));
+  EXPECT_FALSE(car.crashed);
+}
+
 TEST_F(Recovery, TheWalkAheadStopsAtThePathsEnd)
 {
   const sim::RoadSection& last = oval.road.sections[oval.road.path_end];
