@@ -129,7 +129,7 @@ void Tick(uint32_t)
   in.automatic = true;
   in.mode = 1;
   in.idle_hold = sim::idle_hold(car);
-  in.crash_setting = 75;
+  in.crash_setting = sim::CRASH_SETTING;
   sim::sim_tick(s_road, now, in);
   ctl::g_ctl.road_force = car.feedback_torque;
   ctl::g_ctl.limit = car.feedback_centring;

@@ -14,6 +14,10 @@ namespace sim
 {
 constexpr int CAR_COUNT = 8;
 constexpr float GRAVITY = 32.2f;
+// The input layer's crash setting (the crash limit in 100 lb). A car released from its
+// recovery 2 ft above the path lands with up to some 22,000 lb of filtered force at speed:
+// a lower limit crashes it again on every landing.
+constexpr int32_t CRASH_SETTING = 400;
 
 struct Tire // 100 bytes, the same in the class block and the car state
 {

@@ -23,6 +23,7 @@ protected:
     car.start_pos[0] = 40;
     car.start_pos[2] = -0.55f;
     car.in.mode = 1;
+    car.in.crash_setting = sim::CRASH_SETTING;
     sim::car_init(car, oval.road);
   }
   LoadedRoad oval{ReadContent("tracks/oval.rom")};
@@ -102,14 +103,17 @@ TEST_F(Recovery, TheFlightEasesInThenLandsOnThePath)
   EXPECT_FLOAT_EQ(car.rec.target_speed, 0.8f * 150);
   EXPECT_FALSE(car.rec.outputs & sim::OUT_RESETTING);
   EXPECT_TRUE(car.rec.camera_jump); // the player's car: the camera cuts to it
-  // Upright again, and it drives on.
+  // Upright again, and it lands on its wheels without crashing again (the straight's end,
+  // which it does not steer round, comes later).
   EXPECT_GT(car.g.orient[2][2], 0.99f);
-  for (int i = 0; i < 200; i++)
+  for (int i = 0; i < 80; i++)
   {
     car.dt = 0.005f;
     car.inv_dt = 200;
     sim::car_step(car, oval.road);
   }
+  for (int w = 0; w < 4; w++)
+    EXPECT_NE(car.g.wheel[w].surface, sim::SURF_NO_CONTACT) << w;
   EXPECT_GT(car.g.velocity[0], 60);
   EXPECT_FALSE(car.crashed);
   // It blinks for five seconds, a frame at a time: the first second's code 0x21.
