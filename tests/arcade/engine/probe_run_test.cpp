@@ -221,6 +221,48 @@ TEST(EngineProbe, DrivesRoundTheLoop)
   ExpectGolden(s, "world_on");
 }
 
+// The track buttons are on the second pad, plugged in from the start.
+std::string Track(int frame, const std::string& button)
+{
+  return "0 1 plug\n" + cabshot::Press(frame, button, 1);
+}
+
+TEST(EngineProbe, OverTheJumpTheCarFliesAndLands)
+{
+  // TRACK2 puts the car before the jump; at full throttle it leaves the crest in second gear,
+  // its wheels without contact (surface 6), and comes down on the road again in third.
+  const std::string script =
+      Track(GAME + 60, "RIGHT") + std::to_string(GAME + 67) + " 0 press UP\n";
+  const Shot air = Fly("jump-air", GAME + 300, script);
+  EXPECT_TRUE(Has(air, "SURF 6")) << air.text;
+  ExpectGolden(air, "jump_air");
+  const Shot landed = Fly("jump-land", GAME + 345, script);
+  EXPECT_TRUE(Has(landed, "GEAR 3")) << landed.text;
+  EXPECT_TRUE(Has(landed, "SURF 0")) << landed.text;
+  EXPECT_FALSE(Has(landed, "CRASH")) << landed.text;
+  EXPECT_FALSE(Has(landed, "RESET")) << landed.text;
+  ExpectGolden(landed, "jump_land");
+}
+
+TEST(EngineProbe, AGlancingWallIsScrapedAndAHardHitCrashesAndFliesBack)
+{
+  // Turned a little left at speed, the car runs into the left wall and along it, not crashed.
+  const std::string gas = std::to_string(GAME + 47) + " 0 press UP\n";
+  const Shot scrape = Fly("wall", GAME + 281,
+                          gas + std::to_string(GAME + 230) + " 0 press LEFT\n" +
+                              std::to_string(GAME + 246) + " 0 release LEFT\n");
+  EXPECT_FALSE(Has(scrape, "CRASH")) << scrape.text;
+  EXPECT_FALSE(Has(scrape, "RESET")) << scrape.text;
+  ExpectGolden(scrape, "wall_scrape");
+  // Turned hard right, it hits the right wall and crashes: here it is in its flight back to
+  // the grid slot (no checkpoint passed yet).
+  const Shot crash = Fly("crash", GAME + 231,
+                         gas + std::to_string(GAME + 150) + " 0 press RIGHT\n" +
+                             std::to_string(GAME + 175) + " 0 release RIGHT\n");
+  EXPECT_TRUE(Has(crash, "RESET")) << crash.text;
+  ExpectGolden(crash, "crash_flight");
+}
+
 TEST(EngineProbe, TheResetButtonFliesBackToTheGridAndBlinks)
 {
   // MUSIC is the reset button: before the first checkpoint the car goes back to its grid slot
