@@ -316,6 +316,40 @@ MeshSpec Box(float cx, float cy, float cz, float hx, float hy, float hz, float r
   return m;
 }
 
+MeshSpec Surface(float hx, float hz, int cells, float repeat, const MaterialSpec& material)
+{
+  MeshSpec m;
+  m.materials.push_back(material);
+  m.normals.push_back({0, 1, 0});
+  const int n = cells < 1 ? 1 : cells;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+    {
+      const float u = static_cast<float>(i) / static_cast<float>(n);
+      const float v = static_cast<float>(j) / static_cast<float>(n);
+      m.positions.push_back({-hx + 2 * hx * u, 0, -hz + 2 * hz * v});
+      m.vertices.push_back({0, {}});
+      m.coords.push_back({repeat * u, repeat * v});
+    }
+  PartSpec part;
+  GroupSpec group;
+  auto at = [&](int i, int j) -> std::array<uint16_t, 3>
+  {
+    const auto k = static_cast<uint16_t>(j * (n + 1) + i);
+    return {k, k, k};
+  };
+  // Wound so that the normal of each triangle points up.
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+    {
+      group.triangles.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1)});
+      group.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+    }
+  part.groups.push_back(group);
+  m.parts.push_back(part);
+  return m;
+}
+
 MeshSpec Join(const std::vector<MeshSpec>& pieces, const std::vector<uint16_t>& ids)
 {
   MeshSpec m;

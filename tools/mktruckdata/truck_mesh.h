@@ -82,6 +82,9 @@ r2build::Entry MeshEntry(const std::string& name, const MeshSpec& spec);
 // coordinates repeating `repeat` times, one material; in one part.
 MeshSpec Box(float cx, float cy, float cz, float hx, float hy, float hz, float repeat,
              const MaterialSpec& material);
+// A flat surface facing up (a puddle, a pond): half sizes (hx, hz) about the origin at y 0,
+// cells x cells squares, a coordinate for each position repeating `repeat` times across.
+MeshSpec Surface(float hx, float hz, int cells, float repeat, const MaterialSpec& material);
 // One mesh of the pieces' parts in order, the part of piece k taking ids[k]; their materials,
 // positions, records, coordinates and normals appended and the corners re-indexed.
 MeshSpec Join(const std::vector<MeshSpec>& pieces, const std::vector<uint16_t>& ids);

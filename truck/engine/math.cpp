@@ -53,6 +53,13 @@ float math_Sin(int32_t a)
   return Entry(i) * FIRST_WEIGHT[r] + Entry(i + 1) * SECOND_WEIGHT[r];
 }
 
+int32_t math_PhaseAngle(float a)
+{
+  if (!std::isfinite(a))
+    return 0;
+  return static_cast<int32_t>(std::fmod(a, 65536.0f)) & 0xffff;
+}
+
 float math_Cos(int32_t a)
 {
   return math_Sin(a + 16384);

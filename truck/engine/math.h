@@ -14,6 +14,9 @@ extern const float* const math_QuarterSine;
 
 float math_Sqrt(float x);
 float math_Sin(int32_t a);
+// A float phase as a 16-bit angle, truncated: taken modulo the turn first, since the phases
+// grow with the frame counter past what an integer holds; not finite gives 0.
+int32_t math_PhaseAngle(float a);
 float math_Cos(int32_t a);
 // The sine; the cosine through cosOut.
 float math_SinStoreCos(int32_t a, float* cosOut);

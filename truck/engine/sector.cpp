@@ -22,6 +22,8 @@
 #include "truck/engine/path.h"
 #include "truck/engine/spark.h"
 #include "truck/engine/ps2draw.h"
+#include "truck/engine/actsys.h"
+#include "truck/engine/wavegen.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/skid.h"
@@ -64,7 +66,26 @@ uint32_t Word(const uint8_t* base, uint32_t at)
 class TrackWalk
 {
 public:
-  TrackWalk(uint8_t* base, uint32_t size, bool fix) : m_base(base), m_size(size), m_fix(fix) {}
+  TrackWalk(uint8_t* base, uint32_t size, bool fix) : m_base(base), m_size(size), m_fix(fix)
+  {
+    // The check marks every word it will turn: a word two records claim (tables laid over one
+    // another) would be turned twice, the second time from an address.
+    if (fix)
+      return;
+    m_mark = level_GetMark();
+    const uint32_t bytes = (size / 4 + 31) / 32 * 4;
+    if (level_BytesFree() >= bytes)
+      m_claimed = static_cast<uint32_t*>(level_AllocClearChecked(bytes));
+    if (!m_claimed)
+      Refuse("no room to check its words");
+  }
+  ~TrackWalk()
+  {
+    if (m_mark)
+      level_Release(m_mark);
+  }
+  TrackWalk(const TrackWalk&) = delete;
+  TrackWalk& operator=(const TrackWalk&) = delete;
 
   bool Ok() const { return m_ok; }
 
@@ -141,6 +162,15 @@ private:
 
   template <typename T> T* Place(Ptr32<T>& word, uint32_t at)
   {
+    const auto place = reinterpret_cast<uintptr_t>(&word) - reinterpret_cast<uintptr_t>(m_base);
+    if (m_claimed && place < m_size)
+    {
+      uint32_t& bits = m_claimed[place / 4 / 32];
+      const uint32_t bit = 1u << (place / 4 % 32);
+      if (bits & bit)
+        Refuse("a word that two records share");
+      bits |= bit;
+    }
     T* p = reinterpret_cast<T*>(m_base + at);
     if (m_fix)
       word = Ptr32<T>(p);
@@ -151,6 +181,8 @@ private:
   uint32_t m_size;
   bool m_fix;
   bool m_ok = true;
+  void* m_mark = nullptr;
+  uint32_t* m_claimed = nullptr; // a bit a word, in the check only
 };
 
 template <typename T> Ptr32<T>& WordAt(uint8_t* base, uint32_t at)
@@ -274,8 +306,13 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
       walk.Block(WordAt<SectorEdge>(base, TRACK_EDGES), edges, sizeof(SectorEdge), "edges");
   auto* connection = walk.Block(WordAt<SectorConnection>(base, TRACK_CONNECTIONS), connections,
                                 sizeof(SectorConnection), "connections");
-  walk.Block(WordAt<uint8_t>(base, TRACK_INSTANCES), Word(base, TRACK_INSTANCE_COUNT),
-             TRACK_INSTANCE_BYTES, "instances");
+  const uint32_t instanceCount = Word(base, TRACK_INSTANCE_COUNT);
+  auto* instances = walk.Block(WordAt<R2Instance>(base, TRACK_INSTANCES), instanceCount,
+                               TRACK_INSTANCE_BYTES, "instances");
+  // An instance's wave record (puddles, wave surfaces) is an offset like the rest, 0 for none.
+  for (uint32_t i = 0; instances != nullptr && i < instanceCount && walk.Ok(); ++i)
+    if (instances[i].wave.addr() != 0)
+      walk.Block(instances[i].wave, 1, sizeof(WaveRecord), "an instance's wave record");
   walk.Block(WordAt<uint8_t>(base, TRACK_WATERFALLS), Word(base, TRACK_WATERFALL_COUNT),
              TRACK_WATERFALL_BYTES, "waterfalls");
   const uint32_t typeAt = Word(base, TRACK_PARTICLE_TYPES);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/mesh3d.h"
+#include "truck/engine/actsys.h"
 #include "truck/engine/blockpool.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/math.h"
@@ -15,6 +16,7 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/wavegen.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/xform.h"
 
@@ -210,33 +212,24 @@ void worldob_AddSectorLights(WorldOb* ob)
   }
 }
 
-namespace
+WorldObLighting::WorldObLighting(WorldOb* ob) : window(mesh3d_GetLightWindow())
 {
-// An object is lit by the lights of its sectors and its sector's colour and light, or white
-// off the track; the colour state and the window are given back after the draw.
-struct Lighting
+  mesh3d_SaveColorState(colour);
+  worldob_AddSectorLights(ob);
+  if (Sector* s = ob->membership.sector.get())
+    sector_LightObject(s, 0, ob->membership.centre[0], ob->membership.centre[2]);
+  else
+  {
+    mesh3d_SetColor(1, 1, 1, 1);
+    mesh3d_SetAlpha(1);
+  }
+}
+
+WorldObLighting::~WorldObLighting()
 {
-  uint32_t colour[9];
-  uint32_t window;
-  explicit Lighting(WorldOb* ob) : window(mesh3d_GetLightWindow())
-  {
-    mesh3d_SaveColorState(colour);
-    worldob_AddSectorLights(ob);
-    if (Sector* s = ob->membership.sector.get())
-      sector_LightObject(s, 0, ob->membership.centre[0], ob->membership.centre[2]);
-    else
-    {
-      mesh3d_SetColor(1, 1, 1, 1);
-      mesh3d_SetAlpha(1);
-    }
-  }
-  ~Lighting()
-  {
-    mesh3d_RestoreColorState(colour);
-    mesh3d_SetLightWindow(window);
-  }
-};
-} // namespace
+  mesh3d_RestoreColorState(colour);
+  mesh3d_SetLightWindow(window);
+}
 
 void worldob_Draw(WorldOb* ob)
 {
@@ -246,13 +239,13 @@ void worldob_Draw(WorldOb* ob)
   if (ob->frameStamp == frame)
     return;
   ob->frameStamp = frame;
-  Lighting lit(ob);
+  WorldObLighting lit(ob);
   worldob_DrawPlaced(ob);
 }
 
 void worldob_DrawPrime(WorldOb* ob)
 {
-  Lighting lit(ob);
+  WorldObLighting lit(ob);
   worldob_DrawMesh(ob);
 }
 
@@ -297,7 +290,13 @@ void worldob_DrawPlaced(WorldOb* ob)
   if (ob->flags & WOB_PLANE)
     mesh3d_SetSurfacePlane(ob->planePoint, ob->planeNormal, ob->planeData);
   if ((ob->flags & WOB_HIDDEN) == 0)
+  {
+    // Its level of detail is chosen with the placement pushed, as the draw chooses it.
+    if (const auto* instance = static_cast<const R2Instance*>(ob->instance.get());
+        instance != nullptr && instance->wave)
+      wave_AnimateObject(static_cast<WaveRecord*>(instance->wave.get()), ob);
     worldob_DrawMesh(ob);
+  }
   if (turned)
     mstack_Pop();
   if ((ob->flags & WOB_NO_SPRITES) == 0 && ob->mesh)

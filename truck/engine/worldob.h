@@ -92,6 +92,17 @@ void worldob_DrawMesh(WorldOb* ob);
 // The prime pass's draw: lit as worldob_Draw, the mesh alone.
 void worldob_DrawPrime(WorldOb* ob);
 void worldob_AddSectorLights(WorldOb* ob);
+// For one draw: the object lit by the lights of its sectors and its sector's colour and light,
+// or white off the track; the colour state and the light window are given back after it.
+struct WorldObLighting
+{
+  explicit WorldObLighting(WorldOb* ob);
+  ~WorldObLighting();
+  WorldObLighting(const WorldObLighting&) = delete;
+  WorldObLighting& operator=(const WorldObLighting&) = delete;
+  uint32_t colour[9];
+  uint32_t window;
+};
 void worldob_CheckTripwires(WorldOb* ob, Sector* from, Sector* to);
 WorldLight* worldob_FindLight(WorldOb* ob, uint32_t id);
 // The light joins the object's attached lights (kind 1 membership, owner the object).

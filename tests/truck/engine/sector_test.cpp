@@ -186,6 +186,7 @@ TEST_F(TruckSector, RefusesTracksThatNameBytesOutsideThemselves)
       {"sphere index past the table", spheres, 0x00090009},
       {"terrain lights past the end", TRACK_WORLD + WORLD_TERRAIN_LIGHT_COUNT, 50000},
       {"instances outside", TRACK_INSTANCES, size},
+      {"an instance's wave record past the end", word(TRACK_INSTANCES) + 0x2c, size - 16},
       {"no sectors", TRACK_SECTOR_COUNT, 0},
   };
   for (const Case& c : cases)
@@ -201,6 +202,15 @@ TEST_F(TruckSector, RefusesTracksThatNameBytesOutsideThemselves)
     const std::string log = truck_support::TakeDebugLog();
     EXPECT_EQ(log.rfind(">>> ", 0), 0u) << c.what << ": " << log;
   }
+  // One instance laid over the sectors: its wave word is the first sector's near edge, a
+  // good offset on its own, but it would be turned twice.
+  std::vector<uint8_t> laid = good;
+  const uint32_t over = sectors - 0x2c, one = 1;
+  std::memcpy(&laid[TRACK_INSTANCES], &over, 4);
+  std::memcpy(&laid[TRACK_INSTANCE_COUNT], &one, 4);
+  EXPECT_EQ(truck_support::LoadTrack(laid), nullptr);
+  EXPECT_NE(truck_support::TakeDebugLog().find(">>> Track refused: a word that two records share"),
+            std::string::npos);
   std::vector<uint8_t> cut(good.begin(), good.begin() + 0x200);
   EXPECT_EQ(truck_support::LoadTrack(cut), nullptr) << "shorter than the header";
 }
