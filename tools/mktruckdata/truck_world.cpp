@@ -470,6 +470,38 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                  {{0, 99, {0, 0, 0}, {0, 0.01f, 0}}, {100, 199, {0, 1, 0}, {0, -0.01f, 0}}},
                  {{0, 100, {0, 0, -1800}}, {100, 199, {0, 0, 1800}}, {199, 199, {0, 0, -1800}}}}}),
       {}});
+  // Water: two puddles whose pictures step through numbered frames (the last frame is the
+  // mesh's own texture: "TPUDDLEA__3" of four, "TPUDDLEB__2" of three), a ring widening by
+  // frame, and a pond of one picture; translucent, so the draw reads their moving heights
+  // and coordinates each frame.
+  auto waterPicture = [&](const std::string& name, uint32_t tint, uint32_t ring)
+  {
+    w.push_back(ParticleTexture(
+        name, 32,
+        [=](uint32_t x, uint32_t y)
+        {
+          const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+          const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+          const float d = std::sqrt(dx * dx + dy * dy);
+          const bool onRing = ring != 0 && std::fabs(d - 0.22f * static_cast<float>(ring)) < 0.08f;
+          return onRing ? 0xE0F0F0F0u : tint;
+        },
+        pictures));
+  };
+  for (uint32_t k = 0; k < 4; ++k)
+    waterPicture("TPUDDLEA__" + std::to_string(k), 0xB0A06030u, k + 1);
+  for (uint32_t k = 0; k < 3; ++k)
+    waterPicture("TPUDDLEB__" + std::to_string(k), 0xB0806040u, k + 1);
+  waterPicture("TWAVEPOND00", 0xC0C07020u, 0);
+  truckmesh::MaterialSpec puddleA, puddleB, pond;
+  puddleA.mode = puddleB.mode = pond.mode = 0x0201; // textured, translucent
+  puddleA.color[3] = puddleB.color[3] = 0.75f, pond.color[3] = 0.85f;
+  puddleA.texture = "TPUDDLEA__3";
+  puddleB.texture = "TPUDDLEB__2";
+  pond.texture = "TWAVEPOND00";
+  w.push_back(truckmesh::MeshEntry("APUDDLEA_P0", truckmesh::Surface(8, 6, 6, 2, puddleA)));
+  w.push_back(truckmesh::MeshEntry("APUDDLEB_P0", truckmesh::Surface(6, 6, 5, 2, puddleB)));
+  w.push_back(truckmesh::MeshEntry("AWAVEPOND_0", truckmesh::Surface(15, 15, 10, 3, pond)));
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"

@@ -823,8 +823,24 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
       img.Half(ia + 0x14, p.activity);
       img.Half(ia + 0x18, p.classType);
       img.Half(ia + 0x1a, p.argument);
-      img.Float(ia + 0x1c, 1.0f);
+      img.Float(ia + 0x1c, p.scale);
       img.Word(ia + 0x30, p.value);
+      if (p.hasWave)
+      {
+        const Track::Placed::Wave& w = p.wave;
+        const uint32_t wa = img.Reserve(32);
+        img.Half(wa, w.flags);
+        img.Half(wa + 2, w.type);
+        img.Float(wa + 4, w.amplitude);
+        img.Float(wa + 8, w.amplitudeU);
+        img.Float(wa + 12, w.amplitudeV);
+        img.Float(wa + 16, w.frequency);
+        img.Float(wa + 20, w.speed);
+        img.Half(wa + 24, w.secondType);
+        img.Half(wa + 26, w.transitionFrames);
+        img.Float(wa + 28, w.transitionStep);
+        img.Word(ia + 0x2c, wa);
+      }
       if (!p.mesh.empty() && names != nullptr)
         names->push_back({p.mesh, ia + 0x24});
     }
@@ -1196,6 +1212,36 @@ Track DemoLoop()
   };
   animated(53.8f, 12.0f, 1, "ATRESWAY_P0", false);
   animated(54.5f, -10.0f, 2, "ASGNTURN_P0", true);
+  // Water past them: two puddles in the middle of the road (class 5), where the probe's marker
+  // runs, and a wave pond by the inner verge.
+  // Puddle words: the frame delay in bits 0-5, the wobble's rate in bits 18-23 and amplitude
+  // in 24-29, bit 31 ping-pong; the field behind the class type: the drift's angle in degrees
+  // (bits 0-8) and speed (9-13).
+  auto water = [&](float place, float across, float y, uint16_t classType, uint32_t value,
+                   uint16_t argument, const char* mesh, const Track::Placed::Wave& wave)
+  {
+    const float a = 2.0f * PI * place / PLACES;
+    const float r = RADIUS + across;
+    const auto yaw = static_cast<int16_t>(static_cast<int32_t>(
+        std::lround(std::atan2(-std::sin(a), std::cos(a)) / (2.0f * PI) * 65536.0f)));
+    Track::Placed p{
+        {r * std::cos(a), y, r * std::sin(a)}, classType, argument, value, mesh, {0, yaw, 0}};
+    p.hasWave = true;
+    p.wave = wave;
+    t.placed.push_back(p);
+  };
+  Track::Placed::Wave ripple;
+  ripple.type = 0, ripple.amplitude = 0.012f, ripple.frequency = 3000, ripple.speed = 900;
+  water(55.6f, 0.5f * ROAD, 0.3f, 5, 1u << 31 | 20u << 24 | 3u << 18 | 4u, 45u | 2u << 9,
+        "APUDDLEA_P0", ripple);
+  ripple.type = 2, ripple.amplitude = 0.01f;
+  water(56.4f, 0.45f * ROAD, 0.3f, 5, 12u << 24 | 7u << 18 | 6u, 0, "APUDDLEB_P0", ripple);
+  // The pond: two tapers, type 1 rising out of a 300-frame transition from type 0.
+  Track::Placed::Wave pond;
+  pond.flags = 0x2 | 0x4, pond.type = 1, pond.amplitude = 0.08f, pond.frequency = 2200;
+  pond.speed = 700, pond.secondType = 0, pond.transitionFrames = 300;
+  pond.transitionStep = 1.0f / 300.0f;
+  water(57.2f, -28.0f, 0.5f, 4, 0, 0, "AWAVEPOND_0", pond);
   t.collisionCell = 100.0f;
   t.waterfalls = 1;
   DemoParticles(t, RADIUS);

@@ -148,6 +148,18 @@ struct Track
     std::array<int16_t, 3> angles = {0, 0, 0};
     uint16_t flags = 0;    // 0x400: dynamic
     uint16_t activity = 0; // the activity kinds that keep it live
+    // A wave record (puddles, wave surfaces): flags, type, amplitude, at u = 1, at v = 1,
+    // frequency, speed, second type, transition frames and step.
+    struct Wave
+    {
+      uint16_t flags = 0, type = 0;
+      float amplitude = 0, amplitudeU = 0, amplitudeV = 0, frequency = 0, speed = 0;
+      uint16_t secondType = 0, transitionFrames = 0;
+      float transitionStep = 0;
+    };
+    bool hasWave = false;
+    Wave wave;
+    float scale = 1.0f;
   };
   std::vector<Placed> placed;
   uint32_t waterfalls = 0;

@@ -24,11 +24,10 @@ int light_ModuleInit();
 int water_ModuleInit();
 
 // What the world draw calls in modules that land later: positional sound emitters (the game
-// flow's), light sprites, puddles and waterfalls.
+// flow's), light sprites and waterfalls.
 void soundemit_Update(void* emitters, uint32_t count);
 void soundemit_Stop(void* emitters, uint32_t count);
 void light_DrawSprites(void* sprites, uint32_t count);
-void puddle_Draw(void* puddle);
 void waterfall_DrawInSector(void* waterfall, void* sector);
 void waterfall_DrawMistPass();
 void waterfall_RemoveAll();

@@ -23,6 +23,7 @@
 #include "truck/engine/spark.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/actsys.h"
+#include "truck/engine/puddle.h"
 #include "truck/engine/wavegen.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/shadow.h"
@@ -1457,7 +1458,8 @@ void sector_RenderWorld(Sector* cameraSector)
         sector_DrawWaterfalls(&s);
         sector_DrawLateObjects(&s);
         const int depth = gfx_SetDepthMode(2);
-        EachLinked(&s.cache->lists[SECTOR_LIST_PUDDLES], [](void* p) { puddle_Draw(p); });
+        EachLinked(&s.cache->lists[SECTOR_LIST_PUDDLES],
+                   [](void* link) { puddle_Draw(static_cast<PuddleLink*>(link)->puddle.get()); });
         gfx_SetDepthMode(depth);
       });
   // Pass 5: sparks.

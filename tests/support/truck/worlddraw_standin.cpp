@@ -1,6 +1,6 @@
 // worlddraw_standin.cpp -- what the world draw calls in modules not built yet (the game
-// flow's sound emitters, light sprites, puddles,
-// waterfalls): recorded, with counts, so the tests see the pass order.
+// flow's sound emitters, light sprites, waterfalls): recorded, with counts, so the tests see the
+// pass order.
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
@@ -28,11 +28,6 @@ void soundemit_Stop(void*, uint32_t count)
 void light_DrawSprites(void*, uint32_t count)
 {
   Note("light_DrawSprites", count);
-}
-
-void puddle_Draw(void*)
-{
-  truck_support::Record("puddle_Draw");
 }
 
 void waterfall_DrawInSector(void*, void*)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,8 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
   // The four dynamic instances of places 19-20 live while the camera's sector is near them,
   // intermediate again once it has gone on; the three beacons, the marker, the five cards and
-  // the tree of places 52-54 stay.
-  for (const auto& [frame, live] : {std::pair{0, 14}, std::pair{300, 10}})
+  // the tree of places 52-54, the two puddles and the pond of places 55-57 stay.
+  for (const auto& [frame, live] : {std::pair{0, 17}, std::pair{300, 13}})
   {
     const size_t at = r.out.find("klvrn: frame " + std::to_string(frame) + " over ground ");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -319,6 +320,48 @@ TEST(TruckProbeBoot, TheCardsAndGenericAnimationsPastTheBridgeRun)
   EXPECT_GE(tree[0], 0.0f) << "the tree's animation is registered";
   EXPECT_GE(sign[0], 0.0f) << "the sign's, made as an intermediate object";
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+}
+
+// Past the cards two puddles on the road step through their pictures (the first back and
+// forth over four, the second round three) while drawn, and the marker running ahead of the
+// camera finds the water under it.
+TEST(TruckProbeBoot, PuddlesOnTheRoadStepTheirFramesAndHoldTheMarkersWater)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "puddles";
+  bootrun::Boot b = ProbeBoot(dir, "-at 55.1 -nodust", 260);
+  const bootrun::Result r = bootrun::Run(b);
+  std::vector<std::vector<int>> seen(2);
+  int wet = 0;
+  for (size_t at = r.out.find("klvrn: frame "); at != std::string::npos;
+       at = r.out.find("klvrn: frame ", at + 1))
+  {
+    int frame = 0, a = 0, c = 0, frames = 0;
+    float h = 0;
+    const int n = std::sscanf(r.out.c_str() + at,
+                              "klvrn: frame %d puddles %d %d, the marker in water %d frames, "
+                              "last at %f",
+                              &frame, &a, &c, &frames, &h);
+    if (n < 3)
+      continue;
+    seen[0].push_back(a), seen[1].push_back(c);
+    if (n == 5)
+    {
+      wet += frames;
+      EXPECT_NEAR(h, 0.3f, 2 * 48 * 0.012f) << "the puddles' level and their waves";
+    }
+  }
+  ASSERT_GE(seen[0].size(), 4u) << r.out;
+  for (size_t i = 0; i < 2; ++i)
+  {
+    EXPECT_NE(std::set<int>(seen[i].begin(), seen[i].end()).size(), 1u)
+        << "puddle " << i << " steps while drawn";
+    for (int f : seen[i])
+      EXPECT_LT(f, i == 0 ? 4 : 3) << "puddle " << i;
+  }
+  EXPECT_GT(wet, 0) << "the marker passes over a puddle: " << r.out;
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Puddle"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("puddle_Add"), std::string::npos) << r.out;
 }
 
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into

@@ -13,7 +13,9 @@
 //   smoke, a fire, chips, leaves) run while their sectors are drawn, and a mover ahead kicks
 //   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it. A marker
 //   20 ft ahead, as a truck would, casts its shadow on the road. Past the bridge animated
-//   cards flip and fade, a tree sways and a sign turns on its post.
+//   cards flip and fade, a tree sways and a sign turns on its post; then two puddles on the
+//   road ripple and step through their pictures, the marker asking for the water under it,
+//   and a pond waves by the verge.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -64,6 +66,8 @@
 #include "truck/engine/r2.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/particle.h"
+#include "truck/engine/puddle.h"
+#include "truck/engine/xlucent.h"
 #include "truck/engine/spark.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
@@ -568,6 +572,43 @@ WorldOb g_marker;
 ShadowRecord* g_markerShadow = nullptr;
 const Flight* g_markerFlight = nullptr; // what its update keeps it ahead of
 
+// The frames the marker spent over a puddle's water since the last print, and the last water
+// height there: asked every frame, as a truck's wheel asks.
+int g_markerWetFrames = 0;
+float g_markerWater = 0.0f;
+
+void AskMarkerWater()
+{
+  float point[3];
+  std::memcpy(point, g_marker.orient.pos, sizeof(point));
+  if (puddle_FindAtPoint(point, &g_marker.membership) != nullptr)
+  {
+    ++g_markerWetFrames;
+    g_markerWater = point[1];
+  }
+}
+
+// The puddles' frames in the order they were placed, and the marker's water.
+void PrintPuddles(int frame)
+{
+  std::string frames;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+  {
+    const auto* ob = static_cast<const WorldOb*>(n);
+    if (ob->classType != 5 || ob->record.get() == nullptr)
+      continue;
+    char one[16];
+    std::snprintf(one, sizeof(one), " %u", static_cast<const Puddle*>(ob->record.get())->frame);
+    frames += one;
+  }
+  char wet[64] = "";
+  if (g_markerWetFrames != 0)
+    std::snprintf(wet, sizeof(wet), ", the marker in water %d frames, last at %.2f",
+                  g_markerWetFrames, static_cast<double>(g_markerWater));
+  g_markerWetFrames = 0;
+  std::printf("klvrn: frame %d puddles%s%s\n", frame, frames.c_str(), wet);
+}
+
 void MakeMarker()
 {
   auto* mesh = static_cast<Mesh*>(obsys_Load("AMARKER_LT0"));
@@ -596,6 +637,7 @@ void UpdateMarker(WorldOb*)
 {
   const Flight& f = *g_markerFlight;
   PlaceMarker(f, std::sin(f.heading), std::cos(f.heading));
+  AskMarkerWater();
 }
 
 // The game flow's tripwire handler until it lands: the crossings recorded.
@@ -727,6 +769,10 @@ void DrawTrack(Flight& f, View& view)
   sector_RenderWorld(f.sector);
   if (g_markerShadow != nullptr)
     worldob_Draw(&g_marker);
+  // The scene driver's translucent pass: what the objects and puddles queued after the world
+  // drew its bins (the water's translucent groups).
+  xlucent_Draw();
+  xlucent_Reset();
   f.shadowTriangles = shadow_TakeTrianglesBuilt();
   f.trailTriangles = skid_TrianglesDrawn();
   f.cardSlots = static_cast<uint32_t>(particle_SlotsUsed());
@@ -863,11 +909,13 @@ int main(int argc, char** argv)
   flight.ahead = ahead;
   flight.dust = dust;
   // The demo track from the demo world, as the track loader will read it.
-  // Classes 0-2 carry the beacon; class 3 is the card animations, class 8 the generic ones.
+  // Classes 0-2 carry the beacon; class 3 is the card animations, 5 the puddles, 8 the generic
+  // animations.
   for (int c = 0; c < 3; ++c)
     truck_support::g_objectClasses[c].init = InitBeacon;
   truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
   truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
+  truck_support::g_objectClasses[5] = {nullptr, puddle_Init};
   truck_support::g_engineClasses[8] = {0,
                                        nullptr,
                                        genanim_Draw,
@@ -960,6 +1008,7 @@ int main(int argc, char** argv)
       std::printf("klvrn: frame %d %u trail points, %u trail triangles\n", f,
                   1024 - skid_FreePoints(), flight.trailTriangles);
       PrintAnimations(f);
+      PrintPuddles(f);
       if (g_markerShadow != nullptr)
         std::printf("klvrn: frame %d marker at %.0f %.1f %.0f, %u shadow triangles\n", f,
                     static_cast<double>(g_marker.orient.pos[0]),
