@@ -24,7 +24,6 @@ int8_t g_stickRange[INPUT_PORTS][2] = {};
 uint8_t g_portMapDirty[INPUT_PORTS] = {};
 uint8_t g_defaultButtonMap[INPUT_ACTIONS] = {};
 uint32_t g_menuPressed = 0, g_menuHeld = 0, g_menuRepeat = 0;
-uint8_t g_raceStopped = 0;
 uint8_t g_noBrakeSwitch = 0;
 uint8_t g_steerFlipOption = 0;
 

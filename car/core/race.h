@@ -59,8 +59,10 @@ struct RaceOptions
 extern RaceOptions g_raceOptions;
 extern int8_t g_paceMode;
 
-// The words of a car slot's racer record (the race simulation's) that the race flow reads and
-// writes; race_Racer (flow.h) gives them.
+struct PlayerControl;
+
+// The words of a car slot's racer record (the race simulation's) that the race flow and the car
+// step read and write; race_Racer (flow.h) gives them.
 struct RacerFlow
 {
   uint8_t car;         // the slot index recorded in this car slot
@@ -75,6 +77,8 @@ struct RacerFlow
   int16_t battleHealth;
   int16_t battlePoints;
   float weaponCooldown;
+  uint8_t surfaceClass;  // of most of the car's wheels; the crosswind blows only over 0
+  PlayerControl* driver; // the human's controls, null for other cars
 };
 
 constexpr int BATTLE_TEAMS = 4;

@@ -1,6 +1,9 @@
 // race_data.cpp -- the race's globals and fixed tables.
 #include "car/core/race.h"
 
+#include "car/core/input.h"
+#include "car/core/view.h"
+
 int32_t g_trackIndex = 0;
 int32_t g_gameType = 0;
 int8_t g_numPlayers = 1;
@@ -21,6 +24,10 @@ int8_t g_paceMode = 0;
 int8_t g_battleTeamScore[BATTLE_TEAMS] = {};
 uint8_t g_battleOneToGo = 0;
 uint8_t g_playerCrashes[4] = {};
+// Declared with the controls and the views; kept here with the race's words so that the car step
+// reads them without the input and view code.
+uint8_t g_raceStopped = 0;
+uint8_t g_mirrorTrack = 0;
 
 namespace
 {

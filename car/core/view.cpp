@@ -12,7 +12,6 @@ ViewScreenRecord g_viewScreenRecords[7] = {
     {{640, 448, 0, 0}, {1920, 448, 0, 0}},  {{640, 448, 0, 0}, {640, 1344, 0, 0}},
     {{640, 448, 0, 0}, {1920, 1344, 0, 0}},
 };
-uint8_t g_mirrorTrack = 0;
 uint8_t g_screenInverted = 0;
 
 namespace

@@ -155,6 +155,15 @@ float car_TuningOffset(int gripChoice)
   }
 }
 
+int car_SlotSelect(const CarState* car)
+{
+  // The selection rows cover the computer and human slots 0-3; a human in slot 4 or 5 takes the
+  // computer's.
+  const int row =
+      car->driverKind == CAR_DRIVER_HUMAN && car->slot >= 0 && car->slot < 4 ? car->slot + 1 : 0;
+  return g_carSlotSelect[row][car->carType < CAR_TYPES ? car->carType : 0];
+}
+
 void car_SetupType(CarState* car)
 {
   car->wheelBrakeTorque[0] = car->wheelBrakeTorque[1] = 0;
@@ -181,15 +190,11 @@ void car_SetupType(CarState* car)
 void car_LoadTypeParams(CarState* car)
 {
   CheckChoices(car);
-  // The selection rows cover the computer and human slots 0-3; a human in slot 4 or 5 takes the
-  // computer's.
-  const int row =
-      car->driverKind == CAR_DRIVER_HUMAN && car->slot >= 0 && car->slot < 4 ? car->slot + 1 : 0;
   const int type = car->carType;
   const CarTypeParams* tp = g_carTypeParams[type];
   car->typeParams = tp;
   car->tuneParams = &g_carHandlingRows[car->tuneChoice];
-  car->airControlGain = g_carAirControlGain[g_carSlotSelect[row][type]];
+  car->airControlGain = g_carAirControlGain[car_SlotSelect(car)];
   const float w = g_carWeightSteps[car->weightChoice] - 0.4f;
   car->mass =
       (31.0559f * w + g_carMassBase[type] + 31.0559f * g_extraWeight) * car->tuneParams->massScale;

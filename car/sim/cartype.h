@@ -39,5 +39,7 @@ constexpr uint8_t CAR_CHOICE_LIMIT[6] = {CAR_TYPES, 8, 3, 9, 5, 6};
 void car_SetupType(CarState* car);
 void car_LoadTypeParams(CarState* car);
 void car_PlacePose(CarState* car);
+// The entry of the air-control tables the car's slot and type choose.
+int car_SlotSelect(const CarState* car);
 // The tuning offset of a grip byte.
 float car_TuningOffset(int gripChoice);

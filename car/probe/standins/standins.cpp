@@ -27,6 +27,7 @@
 #include "car/core/track.h"
 #include "car/core/view.h"
 #include "car/portglue/launch.h"
+#include "car/sim/cardyn.h"
 #include "car/sim/carcontact.h"
 #include "car/sim/cartype.h"
 #include "car/sim/colldata.h"
@@ -592,31 +593,73 @@ void weapon_Update() {}
 void weapon_ResetCar(int) {}
 // The field on the grid behind the ring's start, section 0 of the collision chain (the race
 // simulation's placement stands in): every car of the set-up is set up from its type tables and
-// its contacts with the track are found each tick, with no vehicle step to move it.
+// stepped by the vehicle step each tick, a human's from his controls and a computer car's from a
+// driver that steers for the collision chain's sections two ahead (the computer driver stands
+// in).
 namespace
 {
-bool g_carReported[RACE_SLOTS];
+bool g_carReported[RACE_SLOTS], g_carRanReported[RACE_SLOTS];
+int32_t g_probeTick = 0;
+int16_t g_driveTarget[RACE_SLOTS];
+Vec3 g_gridPlace[RACE_SLOTS];
 
-void TrackContacts(CarState* car)
+void Report(const CarState* car)
 {
-  for (Vec3& f : car->cornerForce)
-    f = {};
-  coll_CarBodyContact(car);
-  car->surfaceRecord = nullptr;
-  for (int i = 0; i < 4; i++)
-  {
-    Vec3 local;
-    coll_WheelGroundContact(car, &car->wheelPoint[i], &local, &car->wheelContact[i],
-                            &car->groundFrame[i], i);
-    car->wheelHeight[i] = local.y;
-  }
-  if (g_carReported[car->slot])
+  if (g_carReported[car->slot] || car->tick < 0)
     return;
   g_carReported[car->slot] = 1;
   Say("car %d on the track: wheels %.2f %.2f %.2f %.2f over classes %d %d %d %d", car->slot,
       double(car->wheelHeight[0]), double(car->wheelHeight[1]), double(car->wheelHeight[2]),
       double(car->wheelHeight[3]), car->wheelContact[0], car->wheelContact[1], car->wheelContact[2],
       car->wheelContact[3]);
+}
+
+void ReportRun(const CarState* car)
+{
+  if (g_carRanReported[car->slot] || car->tick < 90)
+    return;
+  g_carRanReported[car->slot] = 1;
+  const Vec3 d = {car->position.x - g_gridPlace[car->slot].x, 0,
+                  car->position.z - g_gridPlace[car->slot].z};
+  Say("car %d at tick %d: %.0f from the grid, %.0f ft/s in gear %d, wheels %s", car->slot,
+      car->tick, double(math_VecLength(&d)), double(car->speed), car->gear,
+      car->wheelHeight[0] <= 0 && car->wheelHeight[1] <= 0 && car->wheelHeight[2] <= 0 &&
+              car->wheelHeight[3] <= 0
+          ? "down"
+          : "up");
+}
+
+void DriveStandIn(CarState* car)
+{
+  const int n = g_collHeader->sectionCount;
+  int16_t& t = g_driveTarget[car->slot];
+  const Vec3* at = &g_collSections[t].origin;
+  const float dx = at->x - car->position.x, dz = at->z - car->position.z;
+  if (dx * dx + dz * dz < 40 * 40)
+    t = static_cast<int16_t>((t + 1) % n);
+  const Vec3 aim = {g_collSections[(t + 1) % n].origin.x - car->position.x, 0,
+                    g_collSections[(t + 1) % n].origin.z - car->position.z};
+  Vec3 local;
+  math_MatMulVec(&aim, &local, &car->orientation);
+  const float steer = 2.0f * math_Atan2(local.x, local.z);
+  car->steerInput = steer < -1 ? -1 : steer > 1 ? 1 : steer;
+  car->throttleInput = car->speed < 70 ? 0.7f : 0;
+  car->brakeInput = 0;
+  car->clutchInput = 0;
+  car->gearInput = 1;
+}
+
+// The human's controls; the clutch opens near idle with the throttle shut.
+void HumanInputs(CarState* car)
+{
+  const CarInput& in = standins::Race().cars[car->slot];
+  car->steerInput = in.steering;
+  car->throttleInput = in.throttle;
+  car->brakeInput = in.brake;
+  car->gearInput = in.gear ? in.gear : 1;
+  car->airControlButton = in.airControl;
+  const int rpm = car->displayRpm < 0 ? -car->displayRpm : car->displayRpm;
+  car->clutchInput = rpm < 1000 && car->throttleInput < 0.1f ? 1.0f : 0.0f;
 }
 } // namespace
 
@@ -626,7 +669,9 @@ void race_BuildField()
   {
     CarState& car = g_cars[s];
     car = {};
-    g_carReported[s] = 0;
+    g_carReported[s] = g_carRanReported[s] = 0;
+    g_driveTarget[s] = 1;
+    standins::Race().racers[s].driver = nullptr;
     const RaceSetupEntry& e = g_raceSetup[s];
     if ((e.kind != RACE_KIND_COMPUTER && e.kind != RACE_KIND_HUMAN) || !g_collHeader ||
         !g_collHeader->sectionCount)
@@ -638,16 +683,20 @@ void race_BuildField()
     car.inUse = 1;
     car.driverKind = e.kind == RACE_KIND_HUMAN ? CAR_DRIVER_HUMAN : CAR_DRIVER_COMPUTER;
     car.computerDriven = e.kind == RACE_KIND_COMPUTER;
+    car.automatic = 1;
     car.respawnSequence = -1;
     car.effectsWord = -1;
+    car.stepTimeScale = 1;
     car.poseOrientation = start.frame;
     const Vec3& up = *reinterpret_cast<const Vec3*>(&start.frame.m[3]);
     car.posePosition = {start.origin.x + 1.6f * up.x, start.origin.y + 1.6f * up.y,
                         start.origin.z + 1.6f * up.z};
     car.gridOffset = {e.grid % 2 ? -6.0f : 6.0f, 0, -10.0f - 14.0f * float(e.grid / 2)};
-    car_SetupType(&car);
-    car.tickLength = 1.0f / float(g_ticksPerSecond);
-    car.tickRate = float(g_ticksPerSecond);
+    if (e.kind == RACE_KIND_HUMAN && s < 4)
+      standins::Race().racers[s].driver = &g_playerControls[s];
+    car_Setup(&car);
+    g_gridPlace[s] = car.position;
+    car.stepLength = g_secondsPerTick;
     Say("car %d placed at %.1f %.1f %.1f", s, double(car.position.x), double(car.position.y),
         double(car.position.z));
   }
@@ -666,14 +715,39 @@ void race_PostStep() {}
 void race_SetTick(int ticks)
 {
   Say("race_SetTick:%d", ticks);
+  g_probeTick = -ticks;
 }
 void race_StopCar(int) {}
 void race_RunTicks()
 {
   input_ScanPorts();
+  if (!(g_gameMode & (MODE_ATTRACT | MODE_RACE_RUNNING_MASK)) || !g_collHeader)
+    return;
+  g_probeTick++;
   for (CarState& car : g_cars)
-    if (car.inUse)
-      TrackContacts(&car);
+  {
+    if (!car.inUse)
+      continue;
+    car.tick = g_probeTick;
+    car.carTime = float(g_probeTick) * g_secondsPerTick;
+    car.stepLength = g_secondsPerTick;
+    if (car.driverKind == CAR_DRIVER_HUMAN)
+      HumanInputs(&car);
+    else
+      DriveStandIn(&car);
+    car_StepPhysics(&car);
+    car_StoreStepSnapshot(car.slot);
+    Report(&car);
+    ReportRun(&car);
+  }
+  car_LatchDisplayState();
+}
+// The car-to-car contacts stand in: cars pass through each other.
+void carcoll_CheckCar(CarState*) {}
+// No track object moves.
+void tobj_GetMotion(int32_t, Vec3* out)
+{
+  *out = {};
 }
 CarInput* car_Input(int car)
 {

@@ -5,6 +5,7 @@
 
 #include "car/core/flow.h"
 #include "car/core/race.h"
+#include "car/sim/cardyn.h"
 #include "car/sim/carcontact.h"
 
 namespace sim_fakes
@@ -47,4 +48,11 @@ int raceaudio_Play(int id, int, int, int)
 {
   sim_fakes::Calls().push_back("sound " + std::to_string(id));
   return 0;
+}
+// Until the car-to-car contacts land the cars pass through each other.
+void carcoll_CheckCar(CarState*) {}
+// No moving track objects.
+void tobj_GetMotion(int32_t, Vec3* out)
+{
+  *out = {};
 }

@@ -1,5 +1,6 @@
-// sim_fakes.h -- recorders for what the car contacts call in modules not built yet: the
-// racers' words, the coin modes' notice, the respawn request and the race sounds.
+// sim_fakes.h -- recorders for what the car contacts and the car step call in modules not built
+// yet: the racers' words, the coin modes' notice, the respawn request and the race sounds; the
+// car-to-car check does nothing and no track object moves.
 #pragma once
 
 #include <string>
