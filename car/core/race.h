@@ -79,6 +79,9 @@ struct RacerFlow
   float weaponCooldown;
   uint8_t surfaceClass;  // of most of the car's wheels; the crosswind blows only over 0
   PlayerControl* driver; // the human's controls, null for other cars
+  uint8_t touchFlag;     // set by some track objects: the next car contact crashes the other car
+  int8_t weaponKind;     // 5 the ram
+  int8_t weaponCharges;
 };
 
 constexpr int BATTLE_TEAMS = 4;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "car/sim/carcoll.h"
 #include "car/sim/carstate.h"
 
 // The switches and race words the step reads besides the car and its racer.
@@ -45,7 +46,5 @@ void car_StoreStepSnapshot(int slot);
 void car_LatchDisplayState();
 void car_ExtrapolateDisplay(float t);
 
-// Tests the car against the later cars of the table (the car-to-car contacts).
-void carcoll_CheckCar(CarState* car);
 // The motion of the moving track object with that identifier, (0, 0, 0) for none.
 void tobj_GetMotion(int32_t objectId, Vec3* out);

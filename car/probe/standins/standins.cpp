@@ -687,6 +687,7 @@ void race_BuildField()
     car.respawnSequence = -1;
     car.effectsWord = -1;
     car.stepTimeScale = 1;
+    car.solid = car.solidEstablished = 1;
     car.poseOrientation = start.frame;
     const Vec3& up = *reinterpret_cast<const Vec3*>(&start.frame.m[3]);
     car.posePosition = {start.origin.x + 1.6f * up.x, start.origin.y + 1.6f * up.y,
@@ -742,8 +743,14 @@ void race_RunTicks()
   }
   car_LatchDisplayState();
 }
-// The car-to-car contacts stand in: cars pass through each other.
-void carcoll_CheckCar(CarState*) {}
+void contact_OnCarTouch(RacerFlow* striker, RacerFlow* struck, int16_t damage)
+{
+  Say("contact_OnCarTouch:%d,%d,%d", striker->car, struck->car, damage);
+}
+void contact_OnCarHit(RacerFlow* a, RacerFlow* b, int16_t byA, int16_t byB)
+{
+  Say("contact_OnCarHit:%d,%d,%d,%d", a->car, b->car, byA, byB);
+}
 // No track object moves.
 void tobj_GetMotion(int32_t, Vec3* out)
 {

@@ -49,8 +49,16 @@ int raceaudio_Play(int id, int, int, int)
   sim_fakes::Calls().push_back("sound " + std::to_string(id));
   return 0;
 }
-// Until the car-to-car contacts land the cars pass through each other.
-void carcoll_CheckCar(CarState*) {}
+void contact_OnCarTouch(RacerFlow* striker, RacerFlow* struck, int16_t damage)
+{
+  sim_fakes::Calls().push_back("touch " + std::to_string(striker->car) + " " +
+                               std::to_string(struck->car) + " " + std::to_string(damage));
+}
+void contact_OnCarHit(RacerFlow* a, RacerFlow* b, int16_t byA, int16_t byB)
+{
+  sim_fakes::Calls().push_back("hit " + std::to_string(a->car) + " " + std::to_string(b->car) +
+                               " " + std::to_string(byA) + " " + std::to_string(byB));
+}
 // No moving track objects.
 void tobj_GetMotion(int32_t, Vec3* out)
 {

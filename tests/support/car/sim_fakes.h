@@ -10,7 +10,8 @@ struct RacerFlow;
 
 namespace sim_fakes
 {
-// "coin S O E", "respawn S M", "sound ID" in call order.
+// "coin S O E", "respawn S M", "sound ID", "touch S S DAMAGE", "hit A B BY_A BY_B" in call
+// order (racers by their car slot word).
 std::vector<std::string>& Calls();
 RacerFlow& Racer(int slot);
 // Forgets the calls and clears the racers.
