@@ -220,6 +220,7 @@ struct CarState
   uint8_t solid, solidEstablished;
   float speedFactor, timeScaleFactor, stepTimeScale;
   float wheelEffectLevel[4];
+  uint8_t displayFlag; // the car's effects and model are refreshed while it is set
 };
 
 // Rows of driveLevel by tuneChoice, and of gearboxChoice by gear + 1.

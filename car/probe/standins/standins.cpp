@@ -31,6 +31,7 @@
 #include "car/sim/carcontact.h"
 #include "car/sim/cartype.h"
 #include "car/sim/colldata.h"
+#include "car/sim/racer.h"
 #include "car/visuals/font.h"
 #include "car/visuals/msg.h"
 #include "car/visuals/popup.h"
@@ -63,6 +64,11 @@ Vec3& Camera()
 {
   static Vec3 at{0.0f, 20.0f, 0.0f};
   return at;
+}
+
+RacerFlow& RacerWords::operator[](int slot) const
+{
+  return g_carRacers[slot].flow;
 }
 
 Sim& Race()
@@ -573,10 +579,6 @@ int race_ReadyToEnd()
 void race_ResetEndTimer() {}
 void race_UpdateProgress() {}
 void stand_Frame() {}
-RacerFlow* race_Racer(int slot)
-{
-  return slot >= 0 && slot < RACE_SLOTS ? &standins::Race().racers[slot] : nullptr;
-}
 int car_IsRacing(int)
 {
   return standins::Race().racing;
@@ -599,7 +601,6 @@ void weapon_ResetCar(int) {}
 namespace
 {
 bool g_carReported[RACE_SLOTS], g_carRanReported[RACE_SLOTS];
-int32_t g_probeTick = 0;
 int16_t g_driveTarget[RACE_SLOTS];
 Vec3 g_gridPlace[RACE_SLOTS];
 
@@ -621,8 +622,10 @@ void ReportRun(const CarState* car)
   g_carRanReported[car->slot] = 1;
   const Vec3 d = {car->position.x - g_gridPlace[car->slot].x, 0,
                   car->position.z - g_gridPlace[car->slot].z};
-  Say("car %d at tick %d: %.0f from the grid, %.0f ft/s in gear %d, wheels %s", car->slot,
-      car->tick, double(math_VecLength(&d)), double(car->speed), car->gear,
+  Say("car %d at tick %d: %.0f from the grid, %.0f ft/s in gear %d, its racer's speedometer %d, "
+      "wheels %s",
+      car->slot, car->tick, double(math_VecLength(&d)), double(car->speed), car->gear,
+      g_carRacers[car->slot].speedometer,
       car->wheelHeight[0] <= 0 && car->wheelHeight[1] <= 0 && car->wheelHeight[2] <= 0 &&
               car->wheelHeight[3] <= 0
           ? "down"
@@ -671,7 +674,11 @@ void race_BuildField()
     car = {};
     g_carReported[s] = g_carRanReported[s] = 0;
     g_driveTarget[s] = 1;
-    standins::Race().racers[s].driver = nullptr;
+    // The racer's display words start clear; the flow's words were set by race_InitCars.
+    const RacerFlow words = g_carRacers[s].flow;
+    g_carRacers[s] = {};
+    g_carRacers[s].flow = words;
+    g_carRacers[s].flow.driver = nullptr;
     const RaceSetupEntry& e = g_raceSetup[s];
     if ((e.kind != RACE_KIND_COMPUTER && e.kind != RACE_KIND_HUMAN) || !g_collHeader ||
         !g_collHeader->sectionCount)
@@ -712,11 +719,15 @@ void car_RequestRespawn(int slot, int mode)
 }
 void race_ResetStart() {}
 void race_ResetState() {}
-void race_PostStep() {}
+void race_PostStep()
+{
+  race_SyncRacers();
+}
 void race_SetTick(int ticks)
 {
   Say("race_SetTick:%d", ticks);
-  g_probeTick = -ticks;
+  g_raceTick = -ticks;
+  g_raceTime = float(g_raceTick) * g_secondsPerTick;
 }
 void race_StopCar(int) {}
 void race_RunTicks()
@@ -724,13 +735,14 @@ void race_RunTicks()
   input_ScanPorts();
   if (!(g_gameMode & (MODE_ATTRACT | MODE_RACE_RUNNING_MASK)) || !g_collHeader)
     return;
-  g_probeTick++;
+  g_raceTick++;
+  g_raceTime = float(g_raceTick) * g_secondsPerTick;
   for (CarState& car : g_cars)
   {
     if (!car.inUse)
       continue;
-    car.tick = g_probeTick;
-    car.carTime = float(g_probeTick) * g_secondsPerTick;
+    car.tick = g_raceTick;
+    car.carTime = g_raceTime;
     car.stepLength = g_secondsPerTick;
     if (car.driverKind == CAR_DRIVER_HUMAN)
       HumanInputs(&car);

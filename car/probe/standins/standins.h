@@ -25,12 +25,16 @@ struct SetupPage
 SetupPage& Setup();
 // The camera the left stick flies in a race (feet per frame at full stick).
 Vec3& Camera();
-// The race simulation's stand-in: six racers and their cars' inputs, standing still; what the
-// end queries answer (race_ReadyToEnd, car_IsRacing, the stunt scores, the battle teams) and
-// how often the end timer was asked.
+// The race simulation's stand-in: the six racers' flow words (the racer records', car_sim's)
+// and their cars' inputs; what the end queries answer (race_ReadyToEnd, car_IsRacing, the stunt
+// scores, the battle teams) and how often the end timer was asked.
+struct RacerWords
+{
+  RacerFlow& operator[](int slot) const;
+};
 struct Sim
 {
-  RacerFlow racers[6];
+  RacerWords racers;
   CarInput cars[6];
   int readyToEnd;
   int readyAsks;

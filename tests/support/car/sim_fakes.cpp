@@ -7,13 +7,10 @@
 #include "car/core/race.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/carcontact.h"
+#include "car/sim/racer.h"
 
 namespace sim_fakes
 {
-namespace
-{
-RacerFlow g_racers[RACE_SLOTS];
-}
 std::vector<std::string>& Calls()
 {
   static std::vector<std::string> calls;
@@ -21,20 +18,16 @@ std::vector<std::string>& Calls()
 }
 RacerFlow& Racer(int slot)
 {
-  return g_racers[slot];
+  return g_carRacers[slot].flow;
 }
 void Reset()
 {
   Calls().clear();
-  for (RacerFlow& r : g_racers)
+  for (CarRacer& r : g_carRacers)
     r = {};
 }
 } // namespace sim_fakes
 
-RacerFlow* race_Racer(int slot)
-{
-  return slot >= 0 && slot < RACE_SLOTS ? &sim_fakes::Racer(slot) : nullptr;
-}
 void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)
 {
   sim_fakes::Calls().push_back("coin " + std::to_string(slot) + " " + std::to_string(other) + " " +

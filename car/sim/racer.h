@@ -1,0 +1,62 @@
+// racer.h -- the racer records: one a car slot, what the displays, cameras, HUD, effects and
+// sounds read of a car once a frame, with the words the race flow and the car step share
+// (RacerFlow, race_Racer gives them) and the blocks the later simulation keeps in it.
+#pragma once
+
+#include <cstdint>
+
+#include "car/core/math.h"
+#include "car/core/race.h"
+#include "car/sim/carstate.h"
+
+struct CarRacer
+{
+  RacerFlow flow;
+  int32_t tick;
+  float time;
+  Vec3 position, velocity, acceleration; // world, of the display snapshot
+  Matrix33 orientation;
+  Matrix33 displayOrientation; // with the body's pitch and roll
+  Vec3 wheelPositions[4];
+  Vec3 bodyVelocity;
+  Vec3 wheelOffsets[4];
+  float bodyPitch, bodyRoll;
+  uint32_t effectFlags;
+  uint8_t displayFlag;
+  uint8_t racePosition;
+  float finishTime;
+  int32_t bodyInstance;
+  int16_t speedometer;
+  int16_t path, node, mainNode;
+  float progress, bestProgress, odometer;
+  float respawnTime;
+  uint8_t solid, solidEstablished;
+  float unsolidSince;
+  int8_t blink[2];
+  float noProgressTimer;
+  uint16_t wheelSurfaces[4];
+  uint32_t effectWords[2];
+  uint16_t dronePlace;
+  int8_t cameraMode, savedCameraMode;
+  uint32_t effectWord;
+  float lostHeading;
+  Vec3 rotationSum;
+  Vec3 effectVector;
+  int16_t lastDamage;
+  uint32_t battleFlags; // bit 2 the shield
+  Vec3 pickupVector;
+  uint8_t weaponBytes[3];
+  int32_t weaponWord;
+  float pickupValue;
+  float weaponValues[2];
+};
+
+extern CarRacer g_carRacers[CAR_SLOTS];
+// The race clock: ticks negative during the countdown, the time always tick x seconds a tick.
+extern int32_t g_raceTick;
+extern float g_raceTime;
+
+// Once a frame: every car still in the race into its racer record, with the body's lean, the
+// majority surface, the effect flags and the wheel effects.
+void race_SyncRacers();
+void race_UpdateWheelEffects(int16_t slot);
