@@ -502,6 +502,35 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   w.push_back(truckmesh::MeshEntry("APUDDLEA_P0", truckmesh::Surface(8, 6, 6, 2, puddleA)));
   w.push_back(truckmesh::MeshEntry("APUDDLEB_P0", truckmesh::Surface(6, 6, 5, 2, puddleB)));
   w.push_back(truckmesh::MeshEntry("AWAVEPOND_0", truckmesh::Surface(15, 15, 10, 3, pond)));
+  // The track's four waterfall pictures: the sheet in falling streaks, its two edges thinning
+  // out sideways, and a soft puff of mist.
+  auto fallPicture = [&](const std::string& name, int edge)
+  {
+    w.push_back(ParticleTexture(
+        name, 32,
+        [=](uint32_t x, uint32_t y)
+        {
+          const uint32_t streak = (x * 7 + (y / 4) * 3) % 5 == 0 ? 0x30u : 0u;
+          uint32_t a = 0xC0;
+          if (edge != 0)
+            a = (edge < 0 ? x : 31 - x) * 6;
+          return a << 24 | (0xC8u + streak) << 16 | (0xB8u + streak) << 8 | (0xA0u + streak);
+        },
+        pictures));
+  };
+  fallPicture("TWFALLSHT00", 0);
+  fallPicture("TWFALLLFT00", -1);
+  fallPicture("TWFALLRGT00", 1);
+  w.push_back(ParticleTexture(
+      "TWFALLMST00", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+        const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+        const float d = std::fmin(std::sqrt(dx * dx + dy * dy), 1.0f);
+        return static_cast<uint32_t>(200.0f * (1.0f - d)) << 24 | 0xF0F0F0u;
+      },
+      pictures));
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"

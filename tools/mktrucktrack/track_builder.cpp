@@ -864,10 +864,25 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
     img.Word(INSTANCE_COUNT, static_cast<uint32_t>(n));
     img.Word(INSTANCES, at);
   }
-  if (t.waterfalls != 0)
+  const auto fallCount = std::max<uint32_t>(t.waterfalls, static_cast<uint32_t>(t.falls.size()));
+  if (fallCount != 0)
   {
-    img.Word(WATERFALL_COUNT, t.waterfalls);
-    img.Word(WATERFALLS, img.Reserve(44 * t.waterfalls));
+    const uint32_t fa = img.Reserve(44 * fallCount);
+    img.Word(WATERFALL_COUNT, fallCount);
+    img.Word(WATERFALLS, fa);
+    for (size_t i = 0; i < t.falls.size(); ++i)
+    {
+      const Track::Fall& f = t.falls[i];
+      const uint32_t at = fa + 44 * static_cast<uint32_t>(i);
+      for (int k = 0; k < 3; ++k)
+      {
+        img.Float(at + 4 * k, f.start[static_cast<size_t>(k)]);
+        img.Float(at + 12 + 4 * k, f.flow[static_cast<size_t>(k)]);
+      }
+      img.Word(at + 24, f.kind);
+      img.Float(at + 28, f.width);
+      img.Float(at + 32, f.height);
+    }
   }
   if (!t.particleTypes.empty())
   {
@@ -1242,8 +1257,19 @@ Track DemoLoop()
   pond.speed = 700, pond.secondType = 0, pond.transitionFrames = 300;
   pond.transitionStep = 1.0f / 300.0f;
   water(57.2f, -28.0f, 0.5f, 4, 0, 0, "AWAVEPOND_0", pond);
+  // A waterfall off a ledge 20 ft up beyond the outer verge at place 58, thrown level in over
+  // the road, its edges spreading: its foot 5 ft outward of the middle line, its middle over
+  // the road (the mist needs its sector); three columns, four rows and 17 puffs of mist.
+  {
+    const float a = 2.0f * PI * 58.0f / PLACES;
+    const float r = RADIUS + ROAD + 20.0f;
+    t.falls.push_back({{r * std::cos(a), 20.0f, r * std::sin(a)},
+                       {-std::cos(a), 0.0f, -std::sin(a)},
+                       4,
+                       300,
+                       20});
+  }
   t.collisionCell = 100.0f;
-  t.waterfalls = 1;
   DemoParticles(t, RADIUS);
   t.lightningSectors = {40, 41, 42, 43, 44};
   RingPath(t, PLACES, RADIUS, ROAD);

@@ -162,6 +162,15 @@ struct Track
     float scale = 1.0f;
   };
   std::vector<Placed> placed;
+  // Waterfall records: the lip, the flow, the kind (1 hidden, 2 no mist, 4 spreading edges),
+  // width and height. `waterfalls` reserves that many records in all, empty past `falls`.
+  struct Fall
+  {
+    std::array<float, 3> start, flow;
+    uint32_t kind;
+    float width, height;
+  };
+  std::vector<Fall> falls;
   uint32_t waterfalls = 0;
   std::vector<ParticleTypeDef> particleTypes;
   int terrainSteps = 1;              // cuts of a sector's terrain along it

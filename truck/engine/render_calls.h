@@ -21,13 +21,9 @@ void mesh3d_AddDynamicLight(void* light);
 // Engine start-up entries of later modules, each non-zero on success.
 int mesh3d_Init();
 int light_ModuleInit();
-int water_ModuleInit();
 
 // What the world draw calls in modules that land later: positional sound emitters (the game
-// flow's), light sprites and waterfalls.
+// flow's) and light sprites.
 void soundemit_Update(void* emitters, uint32_t count);
 void soundemit_Stop(void* emitters, uint32_t count);
 void light_DrawSprites(void* sprites, uint32_t count);
-void waterfall_DrawInSector(void* waterfall, void* sector);
-void waterfall_DrawMistPass();
-void waterfall_RemoveAll();

@@ -25,6 +25,7 @@
 #include "truck/engine/actsys.h"
 #include "truck/engine/puddle.h"
 #include "truck/engine/wavegen.h"
+#include "truck/engine/waterfall.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/skid.h"
@@ -1163,8 +1164,12 @@ void sector_DrawLateObjects(Sector* sector)
 
 void sector_DrawWaterfalls(Sector* sector)
 {
-  EachLinked(&sector->cache->lists[SECTOR_LIST_WATERFALLS], [&](void* link)
-             { waterfall_DrawInSector(static_cast<TwsLink*>(link)->record->owner.get(), sector); });
+  EachLinked(&sector->cache->lists[SECTOR_LIST_WATERFALLS],
+             [&](void* link)
+             {
+               waterfall_DrawInSector(
+                   static_cast<Waterfall*>(static_cast<TwsLink*>(link)->record->owner.get()));
+             });
 }
 
 void sector_FreeSparks(Sector* sector)

@@ -20,6 +20,7 @@
 #include "truck/engine/particle.h"
 #include "truck/engine/spark.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/waterfall.h"
 #include "truck/engine/skid.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"

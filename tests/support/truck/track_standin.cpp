@@ -14,6 +14,8 @@
 #include "truck/engine/skid.h"
 #include "truck/engine/spark.h"
 #include "truck/engine/syscoll.h"
+#include "truck/engine/tmu.h"
+#include "truck/engine/waterfall.h"
 #include "truck/engine/worldob.h"
 #include "tests/support/truck/truck_log.h"
 
@@ -123,6 +125,22 @@ bool PlaceInstances(void* object)
   return true;
 }
 
+void AddWaterfalls(void* object)
+{
+  // The track's water textures: sheet, left and right edges, mist.
+  static const char* const NAMES[4] = {"TWFALLSHT00", "TWFALLLFT00", "TWFALLRGT00", "TWFALLMST00"};
+  TmuTexture* textures[4];
+  for (int i = 0; i < 4; ++i)
+    textures[i] = static_cast<TmuTexture*>(obsys_Load(NAMES[i]));
+  waterfall_SetTextures(textures, 4);
+  const uint8_t* base = static_cast<uint8_t*>(object);
+  uint32_t count, at;
+  std::memcpy(&count, base + TRACK_WATERFALL_COUNT, 4);
+  std::memcpy(&at, base + TRACK_WATERFALLS, 4);
+  if (count != 0)
+    waterfall_AddTrack(console::ee::HostPtr<TrackWaterfall>(at), count);
+}
+
 void* LoadTrackObject(const char* name)
 {
   void* object = obsys_Load(name);
@@ -141,6 +159,7 @@ void* LoadTrackObject(const char* name)
   cardanim_LoadTextures();
   if (!PlaceInstances(object))
     return nullptr;
+  AddWaterfalls(object);
   return object;
 }
 

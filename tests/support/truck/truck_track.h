@@ -22,13 +22,15 @@ void SetUpPath(void* object);
 // The game collision module's reset and hooks (both loads call it): objcoll_InitList,
 // syscoll_InitPool and the default handlers.
 void ResetCollision();
-// The loader's way from the world file: the 'H' object by obsys_Load, sector_LoadCache, and
-// every instance made a world object of its class; the object or null.
+// The loader's way from the world file: the 'H' object by obsys_Load, sector_LoadCache,
+// every instance made a world object of its class and the waterfalls; the object or null.
 void* LoadTrackObject(const char* name);
 // The loader's instances of a loaded track object: the activity system set up over its
 // sectors, each dynamic instance filed in its sector as an intermediate object, every other one
 // made a world object of its class; false when the activity system cannot be set up.
 bool PlaceInstances(void* object);
+// The track's four water textures to the waterfall module, then a waterfall of each record.
+void AddWaterfalls(void* object);
 // The ObjectClass table: per class type the draw the object takes and the init the loader
 // calls for it (after its mesh, place and turn are set from the instance).
 struct ObjectClass

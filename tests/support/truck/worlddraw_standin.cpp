@@ -1,6 +1,5 @@
 // worlddraw_standin.cpp -- what the world draw calls in modules not built yet (the game
-// flow's sound emitters, light sprites, waterfalls): recorded, with counts, so the tests see the
-// pass order.
+// flow's sound emitters, light sprites): recorded, with counts, so the tests see the pass order.
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
@@ -29,15 +28,3 @@ void light_DrawSprites(void*, uint32_t count)
 {
   Note("light_DrawSprites", count);
 }
-
-void waterfall_DrawInSector(void*, void*)
-{
-  truck_support::Record("waterfall_DrawInSector");
-}
-
-void waterfall_DrawMistPass()
-{
-  truck_support::Record("waterfall_DrawMistPass");
-}
-
-void waterfall_RemoveAll() {}

@@ -364,6 +364,35 @@ TEST(TruckProbeBoot, PuddlesOnTheRoadStepTheirFramesAndHoldTheMarkersWater)
   EXPECT_EQ(r.out.find("puddle_Add"), std::string::npos) << r.out;
 }
 
+// The waterfall off the ledge at place 58 is made by the track set-up from its record and its
+// four textures; flying up to it, its sheet is drawn and its foot puffs mist.
+TEST(TruckProbeBoot, TheWaterfallPastThePondFallsWithMistAtItsFoot)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "waterfall";
+  bootrun::Boot b = ProbeBoot(dir, "-at 57.3 -nodust", 130);
+  const bootrun::Result r = bootrun::Run(b);
+  uint32_t sheet = 0, mist = 0;
+  int lines = 0;
+  for (size_t at = r.out.find("klvrn: frame "); at != std::string::npos;
+       at = r.out.find("klvrn: frame ", at + 1))
+  {
+    int frame = 0, made = 0;
+    unsigned s = 0, m = 0;
+    if (std::sscanf(r.out.c_str() + at,
+                    "klvrn: frame %d waterfalls %d, %u sheet triangles, %u mist triangles", &frame,
+                    &made, &s, &m) != 4)
+      continue;
+    ++lines;
+    EXPECT_EQ(made, 1) << r.out;
+    sheet += s, mist += m;
+  }
+  ASSERT_GE(lines, 3) << r.out;
+  EXPECT_GT(sheet, 0u) << r.out;
+  EXPECT_GT(mist, 0u) << r.out;
+  EXPECT_EQ(r.out.find("WARNING: Waterfall"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+}
+
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into
 // two lanes and on past their merge at place 12, the distance to go falling all the way.
 TEST(TruckProbeBoot, CircleShowsThePathSectorTheDistanceToGoAndHowFarAcross)

@@ -106,20 +106,20 @@ TEST(TruckWorld, StartUpRunsTheTableInOrderAndStopsAtAFailure)
   for (const std::string& c : truck_support::TakeCalls())
     if (c.rfind("init ", 0) == 0)
       order.push_back(c.substr(5));
-  const std::vector<std::string> stood = {"water", "samplebanks", "sound", "streams"};
+  const std::vector<std::string> stood = {"samplebanks", "sound", "streams"};
   EXPECT_EQ(order, stood) << "the stand-ins' entries, in table order";
   int i = 0;
   for (const SysStartupEntry* e = sys_StartupTable(); i < SYS_STARTUP_ENTRIES; ++e, ++i)
     EXPECT_NE(e->init, nullptr);
   EXPECT_STREQ(sys_StartupTable()[0].name, "obsys");
   EXPECT_STREQ(sys_StartupTable()[8].name, "file");
-  truck_support::FailEntry("water");
+  truck_support::FailEntry("samplebanks");
   sys_Shutdown();
   truck_support::TakeCalls();
   EXPECT_EQ(truck_support::StartEngine(), 0);
   const std::vector<std::string> calls = truck_support::TakeCalls();
   EXPECT_EQ(calls.back(), "stream_Shutdown") << "a failed entry shuts the engine down";
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "init samplebanks"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "init sound"), 0);
   EXPECT_FALSE(sys_IsStarted());
   truck_support::FailEntry("");
 }

@@ -17,6 +17,7 @@
 #include "truck/engine/sector.h"
 #include "truck/engine/skid.h"
 #include "truck/engine/view.h"
+#include "truck/engine/waterfall.h"
 
 namespace
 {
@@ -167,7 +168,10 @@ TEST_F(TruckWorldDraw, ThePassesRunInOrder)
   for (const std::string& c : truck_support::TakeCalls())
     if (c.find("Draw") != std::string::npos)
       order.push_back(c);
-  EXPECT_EQ(order, (std::vector<std::string>{"waterfall_DrawMistPass"}));
+  // Light sprites and sound emitters note counts only, and this track makes no waterfall: no
+  // stand-in draw is left to record, and the mist pass leaves its queue empty.
+  EXPECT_EQ(order, (std::vector<std::string>{}));
+  EXPECT_EQ(waterfall_MistQueued(), 0);
 }
 
 // Trail strips filed in a visible sector are drawn in the second pass, and go when their sector

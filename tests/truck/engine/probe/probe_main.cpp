@@ -15,7 +15,8 @@
 //   20 ft ahead, as a truck would, casts its shadow on the road. Past the bridge animated
 //   cards flip and fade, a tree sways and a sign turns on its post; then two puddles on the
 //   road ripple and step through their pictures, the marker asking for the water under it,
-//   and a pond waves by the verge.
+//   a pond waves by the verge, and a waterfall falls from a ledge beyond it with mist at its
+//   foot.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -67,6 +68,7 @@
 #include "truck/engine/objcoll.h"
 #include "truck/engine/particle.h"
 #include "truck/engine/puddle.h"
+#include "truck/engine/waterfall.h"
 #include "truck/engine/xlucent.h"
 #include "truck/engine/spark.h"
 #include "truck/engine/obsys.h"
@@ -609,6 +611,18 @@ void PrintPuddles(int frame)
   std::printf("klvrn: frame %d puddles%s%s\n", frame, frames.c_str(), wet);
 }
 
+// The waterfalls made and the triangles their sheets and mist drew since the last print.
+void PrintWaterfalls(int frame)
+{
+  static uint32_t sheet = 0, mist = 0;
+  int made = 0;
+  for (int i = 0; i < WATERFALL_SLOTS; ++i)
+    made += waterfall_Slot(i) != nullptr && waterfall_Slot(i)->inUse;
+  std::printf("klvrn: frame %d waterfalls %d, %u sheet triangles, %u mist triangles\n", frame, made,
+              waterfall_SheetTriangles() - sheet, waterfall_MistTriangles() - mist);
+  sheet = waterfall_SheetTriangles(), mist = waterfall_MistTriangles();
+}
+
 void MakeMarker()
 {
   auto* mesh = static_cast<Mesh*>(obsys_Load("AMARKER_LT0"));
@@ -1009,6 +1023,7 @@ int main(int argc, char** argv)
                   1024 - skid_FreePoints(), flight.trailTriangles);
       PrintAnimations(f);
       PrintPuddles(f);
+      PrintWaterfalls(f);
       if (g_markerShadow != nullptr)
         std::printf("klvrn: frame %d marker at %.0f %.1f %.0f, %u shadow triangles\n", f,
                     static_cast<double>(g_marker.orient.pos[0]),
