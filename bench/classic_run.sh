@@ -9,6 +9,7 @@
 #  bench/classic_run.sh DISC SCRIPT GAMES [BUILD_DIR] [FIELDS]
 # SCRIPT is the input script (printf format); GAMES the names passed with -game, one run each,
 # or empty for one run of the disc's own program.
+# RUN_ARGS, when set, are further boot arguments (shell words) after the disc's.
 set -euo pipefail
 name=$1
 script=$2
@@ -38,7 +39,7 @@ for game in ${games:-$name}; do
   env -u CONSOLE_GS_FILE CONSOLE_CLOCK=real CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
     CONSOLE_FRAME_LIMIT="$fields" CONSOLE_SCREENSHOTS= CONSOLE_WAV= \
     CONSOLE_MEMCARD_DIR="$tmp/mc" CONSOLE_INPUT_SCRIPT="$tmp/script.txt" \
-    "$console" boot "$disc" "${gamearg[@]}" > "$tmp/log" 2>&1 &
+    "$console" boot "$disc" "${gamearg[@]}" ${RUN_ARGS:-} > "$tmp/log" 2>&1 &
   pid=$!
   start=$(date +%s.%N)
   # The last sample of every thread's times: name, user + system ticks.
@@ -73,7 +74,8 @@ for game in ${games:-$name}; do
     env -u CONSOLE_GS_FILE CONSOLE_CLOCK=real CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
       CONSOLE_FRAME_LIMIT="$fields" CONSOLE_SCREENSHOTS= CONSOLE_WAV= \
       CONSOLE_MEMCARD_DIR="$tmp/mc" CONSOLE_INPUT_SCRIPT="$tmp/script.txt" \
-      perf record -q -o "$tmp/perf.data" "$console" boot "$disc" "${gamearg[@]}" > /dev/null 2>&1 || true
+      perf record -q -o "$tmp/perf.data" "$console" boot "$disc" "${gamearg[@]}" ${RUN_ARGS:-} \
+      > /dev/null 2>&1 || true
     perf report -i "$tmp/perf.data" --no-children --sort symbol --stdio 2> /dev/null |
       awk '/^ *[0-9.]+%/ { v = $1; sub("%", "", v); if ($0 ~ /console::hw::gs::/) gs += v;
                            else rest += v }
