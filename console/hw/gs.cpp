@@ -394,14 +394,29 @@ PageSpan BlockAreaPages(uint32_t bp, uint32_t bw, uint32_t psm, uint32_t x_end, 
 }
 } // namespace
 
+void Gs::StampPages(uint32_t first, uint32_t end)
+{
+  if (end - first >= 512)
+    std::fill(std::begin(m_page_written), std::end(m_page_written), m_write_epoch);
+  else
+    for (uint32_t p = first; p < end; p++)
+      m_page_written[p & 511] = m_write_epoch;
+}
+
 void Gs::NoteWrite(uint32_t first, uint32_t end)
+{
+  StampPages(first, end);
+  NoteShown(first, end);
+}
+
+void Gs::NoteShown(uint32_t first, uint32_t end)
 {
   if (m_picture_stale.load(std::memory_order_relaxed))
     return;
   // Local memory is 512 pages; a span past its end goes on from page 0.
   if (end > 512)
   {
-    NoteWrite(0, std::min(end - 512, 512u));
+    NoteShown(0, std::min(end - 512, 512u));
     end = 512;
   }
   const bool on[2] = {m_pmode.EN1() != 0, m_pmode.EN2() != 0};
@@ -427,10 +442,43 @@ void Gs::NoteWrite(uint32_t first, uint32_t end)
 // register it reads changes (m_draw_note_gen) or the context does.
 void Gs::NoteDrawWrite()
 {
-  if (m_picture_stale.load(std::memory_order_relaxed))
-    return;
   const bool ac = m_prmodecont.AC();
   const int ctx = static_cast<int>(ac ? m_prim.CTXT() : m_prmode.CTXT());
+  if (m_draw_stamp_gen != m_draw_note_gen || m_draw_stamp_ctx != ctx ||
+      m_draw_stamp_epoch != m_write_epoch)
+  {
+    // Only the page rows and columns the scissor reaches: a layer redrawn in bands leaves the
+    // rest of its buffer unstamped.
+    const Context& c = m_ctx[ctx];
+    const ScissorReg& sc = c.scissor;
+    auto stamp = [&](uint32_t page, uint32_t psm)
+    {
+      const PsmInfo info = GetPsmInfo(psm);
+      if (!info.valid)
+      {
+        StampPages(0, 512);
+        return;
+      }
+      // Page rows are as many pages apart as the buffer's width takes (half its 64-pixel units
+      // for 8-bit pixels).
+      const uint32_t bw = (c.frame.FBW() * 64 + info.page_w - 1) / info.page_w;
+      const uint32_t c0 = std::min(sc.SCAX0(), sc.SCAX1()) / info.page_w,
+                     c1 = std::max(sc.SCAX0(), sc.SCAX1()) / info.page_w;
+      const uint32_t r0 = std::min(sc.SCAY0(), sc.SCAY1()) / info.page_h,
+                     r1 = std::max(sc.SCAY0(), sc.SCAY1()) / info.page_h;
+      for (uint32_t r = r0; r <= r1; r++)
+        StampPages(page + r * bw + c0, page + r * bw + c1 + 1);
+    };
+    if (c.frame.FBMSK() != 0xFFFFFFFFu)
+      stamp(c.frame.FBP(), c.frame.PSM());
+    if (!c.zbuf.ZMSK())
+      stamp(c.zbuf.ZBP(), c.zbuf.PSM() | 0x30);
+    m_draw_stamp_gen = m_draw_note_gen;
+    m_draw_stamp_ctx = ctx;
+    m_draw_stamp_epoch = m_write_epoch;
+  }
+  if (m_picture_stale.load(std::memory_order_relaxed))
+    return;
   if (m_draw_note_seen == m_draw_note_gen && m_draw_note_ctx == ctx)
   {
     if (m_draw_note_meets)
@@ -442,13 +490,13 @@ void Gs::NoteDrawWrite()
   if (c.frame.FBMSK() != 0xFFFFFFFFu)
   {
     const PageSpan span = BufferPages(c.frame.FBP(), c.frame.FBW(), c.frame.PSM(), x_end, rows);
-    NoteWrite(span.first, span.end);
+    NoteShown(span.first, span.end);
   }
   if (!c.zbuf.ZMSK())
   {
     const PageSpan span =
         BufferPages(c.zbuf.ZBP(), c.frame.FBW(), c.zbuf.PSM() | 0x30, x_end, rows);
-    NoteWrite(span.first, span.end);
+    NoteShown(span.first, span.end);
   }
   m_draw_note_seen = m_draw_note_gen;
   m_draw_note_ctx = ctx;
@@ -1787,6 +1835,8 @@ struct Gs::FrameCache
   uint64_t id = 0;           // which cache this is, for m_frame_built_by
   uint64_t used = 0;         // the build that last used it, to replace the older of two
   uint32_t gen = 0;          // builds made from this cache
+  uint64_t epoch = 0;        // m_write_epoch of its last build: pages stamped since changed
+  uint64_t lends = ~0ull;    // m_memory_lends at its last build
   uint32_t pieces = 0;       // per frame row
   std::vector<Source> sources;
   std::vector<int> slot[2];       // per frame row and circuit: its source, or -1 when off there
@@ -1807,6 +1857,9 @@ FUZZ_NO_HOOKS void Gs::BuildFrame(FrameImage& out)
 FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
 {
   FlushTriangles();
+  // Writes from here on are after this build's fetch.
+  const uint64_t epoch = ++m_write_epoch;
+  const uint64_t lends = m_memory_lends.load();
   const uint32_t width = 640, height = m_pal ? 512 : 448;
   const uint32_t dx0 = m_pal ? PAL_DX : NTSC_DX, dy0 = m_pal ? PAL_DY : NTSC_DY;
   out.width = width;
@@ -1963,6 +2016,19 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
     FrameCache& fc = **slot;
     fc.used = ++m_frame_builds;
     const uint32_t gen = ++fc.gen;
+    const uint64_t since = fc.lends == lends ? fc.epoch : 0;
+    fc.epoch = epoch;
+    fc.lends = lends;
+    // Whether no page of a buffer row's span was written since this cache last fetched it.
+    auto unwritten = [&](const Circuit& k, uint32_t sy, uint32_t xa, uint32_t xb) FUZZ_NO_HOOKS
+    {
+      const uint32_t page =
+          k.bp / 32 + (sy / (k.psm == PSMCT32 || k.psm == PSMCT24 ? 32 : 64)) * k.bw;
+      for (uint32_t px = xa / 64; px <= (xb - 1) / 64; px++)
+        if (m_page_written[(page + px) & 511] >= since)
+          return false;
+      return true;
+    };
     // Each source row once: the pieces whose pixels differ from the last fetch are marked.
     pool.Run(
         0, static_cast<int>(fc.sources.size()),
@@ -1975,6 +2041,8 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
             const uint32_t sy = src.sy, l = lo[src.circuit], h = hi[src.circuit];
             const uint32_t sx0 = xs[src.circuit][l] - l;
             const bool all = src.fresh;
+            if (!all && unwritten(k, sy, sx0 + l, sx0 + h))
+              continue;
             src.fresh = false;
             uint32_t* rgba = fc.Rgba(static_cast<size_t>(si));
             auto mark = [&](uint32_t a, uint32_t b)

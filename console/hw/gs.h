@@ -80,6 +80,7 @@ public:
   GsMemory& Memory()
   {
     m_picture_stale = true;
+    m_memory_lends++;
     return m_mem;
   }
   std::recursive_mutex& Lock() { return m_lock; }
@@ -203,6 +204,8 @@ private:
   // Marks the picture stale when pages [first, end) of local memory meet a buffer that an
   // enabled read circuit shows.
   void NoteWrite(uint32_t first, uint32_t end);
+  void NoteShown(uint32_t first, uint32_t end);
+  void StampPages(uint32_t first, uint32_t end);
   void NoteDrawWrite();
 
   // Rasteriser (gs_draw.cpp).
@@ -284,6 +287,16 @@ private:
   uint64_t m_draw_note_gen = 1, m_draw_note_seen = 0;
   int m_draw_note_ctx = -1;
   bool m_draw_note_meets = false;
+  // Per page of local memory, the value of m_write_epoch when it was last written (drawn,
+  // uploaded or copied into), so a frame build fetches only the buffer rows written since its
+  // cache's last one. The epoch moves at every frame build; drawing stamps its pages once per
+  // epoch and register state (m_draw_stamp_*). Memory() hands out writes no stamp sees: each
+  // cache fetches every row at its first build after a call (m_memory_lends moved).
+  uint64_t m_page_written[512] = {};
+  uint64_t m_write_epoch = 1;
+  uint64_t m_draw_stamp_gen = 0, m_draw_stamp_epoch = 0;
+  int m_draw_stamp_ctx = -1;
+  std::atomic<uint64_t> m_memory_lends{0};
   uint64_t m_pictures_shown = 0;
   uint64_t m_fields_presented = 0;
   bool m_fast_sprites = true;

@@ -401,4 +401,128 @@ TEST(GsFramePaths, EachRegisterMovingTheDrawnBuffersIsSeenAtTheNextKick)
     EXPECT_EQ(s.g.PicturesShown(), changed + 1) << c.what;
   }
 }
+
+// Drawing under scissors of a few rows (as a layer redrawn in bands is), drawing only depth,
+// uploads, local copies and bytes written through Memory(), into either buffer of a double-buffered
+// display: a frame build fetches only buffer rows whose pages were written since its cache last
+// fetched them, so each path that writes must count. Every presented frame must be what the general
+// path builds from the same memory, kept by a twin GS given the same packets.
+TEST(GsFramePaths, FramesAfterEachWayOfWritingMatchTheGeneralPath)
+{
+  struct Layout
+  {
+    const char* name;
+    uint32_t psm, buffer[2]; // the two buffers' first pages
+    FrameCase shown;
+  };
+  // clang-format off
+  const Layout layouts[] = {
+      {"32-bit", gs::PSMCT32, {0, 140}, {"", false, 0x03, {gs::PSMCT32, 0, 10, 0, 0, 636, 50, 3, 0, 2559, 447},
+                                                          {gs::PSMCT32, 0, 10, 1, 0, 636, 50, 3, 0, 2559, 447}}},
+      {"16-bit", gs::PSMCT16, {0, 70}, {"", false, 0x01, {gs::PSMCT16, 0, 10, 7, 2, 640, 50, 3, 0, 2450, 447},
+                                                         {gs::PSMCT16, 0, 10, 0, 0, 636, 50, 3, 0, 2559, 447}}},
+  };
+  // clang-format on
+  for (const Layout& lay : layouts)
+  {
+    std::mt19937 rng(45);
+    const std::vector<uint8_t> image = RandomImage(rng);
+    gs::Gs g, ref;
+    ref.SetFastFrame(false);
+    std::vector<uint32_t> presented;
+    g.SetPresenter([&](const gs::FrameImage& f, uint64_t) { presented = f.pixels; });
+    ref.SetPresenter([](const gs::FrameImage&, uint64_t) {});
+    for (gs::Gs* x : {&g, &ref})
+      std::memcpy(x->Memory().Bytes(), image.data(), image.size());
+    // Send empties a packet.
+    auto send = [&](AdPacket p)
+    {
+      AdPacket twin = p;
+      p.Send(g);
+      twin.Send(ref);
+    };
+    auto any = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    int shown = 0;
+    for (int step = 0; step < 120; step++)
+    {
+      const uint32_t into = lay.buffer[any(2)];
+      const uint32_t kind = any(6);
+      if (kind <= 1)
+      {
+        // A flat sprite over the screen under a scissor of a few rows (or its depth alone).
+        const uint32_t y0 = any(448), y1 = std::min(447u, y0 + any(40));
+        const uint32_t x0 = any(640), x1 = std::min(639u, x0 + any(400));
+        const bool depth = kind == 1;
+        send(AdPacket()
+                 .Ad(gs::GS_FRAME_1, into | uint64_t{10} << 16 | uint64_t{lay.psm} << 24 |
+                                         (depth ? uint64_t{0xFFFFFFFF} << 32 : 0))
+                 .Ad(gs::GS_ZBUF_1, depth ? into : into | uint64_t{1} << 32)
+                 .Ad(gs::GS_XYOFFSET_1, 0)
+                 .Ad(gs::GS_SCISSOR_1,
+                     x0 | uint64_t{x1} << 16 | uint64_t{y0} << 32 | uint64_t{y1} << 48)
+                 .Ad(gs::GS_TEST_1, depth ? (1 << 16) | (1 << 17) : 0)
+                 .Ad(gs::GS_PRIM, gs::PRIM_SPRITE)
+                 .Ad(gs::GS_RGBAQ, rng())
+                 .Ad(gs::GS_XYZ2, uint64_t{rng()} << 32)
+                 .Ad(gs::GS_XYZ2, (640 << 4) | uint64_t{448 << 4} << 16 | uint64_t{rng()} << 32));
+      }
+      else if (kind == 2)
+      {
+        const uint32_t w = 1 + any(40), h = 1 + any(40);
+        std::vector<uint32_t> texels(w * h);
+        for (auto& t : texels)
+          t = rng();
+        const size_t bytes = texels.size() * (lay.psm == gs::PSMCT32 ? 4 : 2);
+        const uint32_t x = any(640 - w), y = any(448 - h);
+        for (gs::Gs* t : {&g, &ref})
+          Upload(*t, into * 32, 10, lay.psm, x, y, w, h, texels.data(), bytes);
+      }
+      else if (kind == 3)
+      {
+        // A rectangle of the other buffer copied into this one.
+        const uint32_t w = 1 + any(64), h = 1 + any(64);
+        gs::BitbltbufReg b;
+        b.set_SBP((into == lay.buffer[0] ? lay.buffer[1] : lay.buffer[0]) * 32);
+        b.set_SBW(10);
+        b.set_SPSM(lay.psm);
+        b.set_DBP(into * 32);
+        b.set_DBW(10);
+        b.set_DPSM(lay.psm);
+        gs::TrxposReg p;
+        p.set_SSAX(any(640 - w));
+        p.set_SSAY(any(448 - h));
+        p.set_DSAX(any(640 - w));
+        p.set_DSAY(any(448 - h));
+        gs::TrxregReg r;
+        r.set_RRW(w);
+        r.set_RRH(h);
+        send(AdPacket()
+                 .Ad(gs::GS_BITBLTBUF, b.hex)
+                 .Ad(gs::GS_TRXPOS, p.hex)
+                 .Ad(gs::GS_TRXREG, r.hex)
+                 .Ad(gs::GS_TRXDIR, 2));
+      }
+      else if (kind == 4)
+      {
+        // Bytes poked straight into memory, which no write path sees.
+        const size_t at = into * 8192 + any(140 * 8192 / 2);
+        const uint8_t byte = static_cast<uint8_t>(rng());
+        for (gs::Gs* t : {&g, &ref})
+          t->Memory().Bytes()[at] = byte;
+      }
+      // Now and then the other buffer is shown, or the same one again.
+      if (any(3) != 0)
+        shown ^= 1;
+      FrameCase f = lay.shown;
+      f.c1.fbp = f.c2.fbp = lay.buffer[shown];
+      Configure(g, f);
+      Configure(ref, f);
+      g.OnVBlank(static_cast<uint64_t>(step));
+      gs::FrameImage want;
+      ref.BuildFrame(want);
+      ASSERT_EQ(FrameDifference(presented, want.pixels), "")
+          << lay.name << " step " << step << " kind " << kind;
+    }
+  }
+}
 } // namespace
