@@ -314,6 +314,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   }
   // The loop track: sectors, connections with tripwires, lights, spheres and instances.
   w.push_back(Entry{"HLOOPTRACK0", mktrucktrack::Build(mktrucktrack::LoopFixture()), {}});
+  // The trucks' test ground: lanes of slabs, one for each thing a truck is driven over.
+  w.push_back(Entry{"HTESTGROUND", mktrucktrack::Build(mktrucktrack::TestGround()), {}});
   // The demo track the engine probe flies round, and the beacon its instances carry: a post with
   // a red lamp at its top (a light definition that lights the post too and glows).
   // The demo track defers the figure model too (its build lands in the word at 504). It is

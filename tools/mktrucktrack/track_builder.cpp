@@ -182,7 +182,7 @@ Terrain MakeTerrain(const Track& track)
     const auto o0 = EdgeAt(n, s.outerNear[0], 0), o1 = EdgeAt(f, s.outerFar[0], 0),
                o2 = EdgeAt(f, s.outerFar[1], 0), o3 = EdgeAt(n, s.outerNear[1], 0);
     // Cut along the sector (and the road across) so point lights find vertices near them.
-    const int steps = track.terrainSteps < 1 ? 1 : track.terrainSteps;
+    const int steps = !s.terrain ? 0 : track.terrainSteps < 1 ? 1 : track.terrainSteps;
     auto lerp = [](const std::array<float, 3>& a, const std::array<float, 3>& b, float u) {
       return std::array<float, 3>{a[0] + u * (b[0] - a[0]), a[1], a[2] + u * (b[2] - a[2])};
     };
@@ -910,6 +910,84 @@ SectorDef RingSector(int p, int places)
   return s;
 }
 } // namespace
+
+Track TestGround()
+{
+  using namespace ground;
+  Track t;
+  t.edges = {{0.0f, NEAR, 1.0f, 0.0f, 1u, 0.0f}, {0.0f, FAR, 1.0f, 0.0f, 0u, FAR - NEAR}};
+  std::vector<int> all;
+  for (int k = 0; k < LANES; ++k)
+    all.push_back(k);
+  for (int k = 0; k < LANES; ++k)
+  {
+    const float x = PITCH * static_cast<float>(k);
+    SectorDef s{};
+    s.nearEdge = 0, s.farEdge = 1;
+    s.forward[0] = 0.0f, s.forward[1] = 1.0f;
+    s.innerNear[0] = s.innerFar[0] = x;
+    s.innerNear[1] = s.innerFar[1] = x + WIDTH;
+    // The outlines meet half-way between the lanes: every place on the ground is in a sector.
+    s.outerNear[0] = s.outerFar[0] = x - 0.5f * (PITCH - WIDTH);
+    s.outerNear[1] = s.outerFar[1] = x + WIDTH + 0.5f * (PITCH - WIDTH);
+    s.forwardList = s.backwardList = all;
+    s.terrain = false;
+    t.sectors.push_back(s);
+  }
+  // Height y0 at z0 to y1 at z1 across the lane, counter-clockwise from above.
+  auto piece = [&t](int lane, float z0, float z1, float y0, float y1, uint8_t cls)
+  {
+    const float x0 = PITCH * static_cast<float>(lane), x1 = x0 + WIDTH;
+    t.slabs.push_back({{{{x0, y0, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z0}}}, lane, cls});
+  };
+  auto flat = [&piece](int lane, float z0, float z1, uint8_t cls)
+  { piece(lane, z0, z1, 0.0f, 0.0f, cls); };
+  flat(RUNWAY, NEAR, FAR, TARMAC);
+  const float top = SLOPE_TAN * (SLOPE_TO - SLOPE_FROM);
+  for (auto [lane, cls] : {std::pair{SLOPE, TARMAC}, std::pair{ICE_SLOPE, ICE_SURFACE}})
+  {
+    flat(lane, NEAR, SLOPE_FROM, cls);
+    piece(lane, SLOPE_FROM, SLOPE_TO, 0.0f, top, cls);
+    piece(lane, SLOPE_TO, SLOPE_TO + 200.0f, top, top, cls);
+  }
+  flat(ICE, NEAR, FAR, ICE_SURFACE);
+  flat(BOOSTER, NEAR, BOOSTER_FROM, TARMAC);
+  flat(BOOSTER, BOOSTER_FROM, BOOSTER_TO, BOOST);
+  flat(BOOSTER, BOOSTER_TO, FAR, TARMAC);
+  float z = NEAR;
+  for (int k = 0; k < 10; ++k)
+  {
+    const float at = BUMPS_FROM + 60.0f * static_cast<float>(k);
+    flat(BUMPS, z, at, TARMAC);
+    piece(BUMPS, at, at + 5.0f, 0.0f, 1.0f, TARMAC);
+    piece(BUMPS, at + 5.0f, at + 10.0f, 1.0f, 0.0f, TARMAC);
+    z = at + 10.0f;
+  }
+  flat(BUMPS, z, FAR, TARMAC);
+  // A ramp with a drop behind it, a wall across the lane (facing back along it) and a silent
+  // wall along its +x side (facing the lane).
+  flat(RAMP, NEAR, RAMP_FROM, TARMAC);
+  piece(RAMP, RAMP_FROM, RAMP_TO, 0.0f, RAMP_TOP, TARMAC);
+  flat(RAMP, RAMP_TO, FAR, TARMAC);
+  const float rx0 = PITCH * static_cast<float>(RAMP), rx1 = rx0 + WIDTH;
+  t.slabs.push_back({{{{rx0, 0.0f, WALL_Z},
+                       {rx1, 0.0f, WALL_Z},
+                       {rx1, WALL_TOP, WALL_Z},
+                       {rx0, WALL_TOP, WALL_Z}}},
+                     RAMP,
+                     WALL});
+  t.slabs.push_back(
+      {{{{rx1, 0.0f, WALL_Z}, {rx1, 0.0f, 0.0f}, {rx1, WALL_TOP, 0.0f}, {rx1, WALL_TOP, WALL_Z}}},
+       RAMP,
+       SILENT_WALL});
+  flat(PATCHES, NEAR, 0.0f, TARMAC);
+  const uint8_t patches[] = {DIRT, MUD, HAZARD, SPLASH, GRAVEL, GRAVITY_PAD};
+  for (size_t k = 0; k < std::size(patches); ++k)
+    flat(PATCHES, PATCH * static_cast<float>(k), PATCH * static_cast<float>(k + 1), patches[k]);
+  flat(PATCHES, PATCH * static_cast<float>(std::size(patches)), FAR, TARMAC);
+  t.collisionCell = 20.0f;
+  return t;
+}
 
 Track LoopFixture()
 {

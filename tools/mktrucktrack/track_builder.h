@@ -5,7 +5,9 @@
 // object's start; sector_LoadCache checks them and turns them into addresses.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -95,7 +97,8 @@ struct SectorDef
   uint32_t colourKind = 0;
   float intensity = 1.0f;
   std::array<float, 4> colour{1, 1, 1, 1};
-  int light = -1; // index into lights
+  int light = -1;      // index into lights
+  bool terrain = true; // false: no road, verges or walls, its ground is the slabs filed in it
   std::vector<uint16_t> spheres;
   std::vector<Glow> glows;
   std::vector<FigurePlace> figures;
@@ -207,6 +210,66 @@ Track LoopFixture();
 // a branch into two lanes over places 10-11 and their merge at 12, a bridging sector after
 // sector 30 and shadow-receiving road over places 16-23.
 Track DemoLoop();
+// The trucks' test ground: side by side along +z, lanes 80 ft wide every 100 ft (lane k over
+// x 100k to 100k + 80), each one sector whose ground is slabs: a tarmac runway, a 20-degree
+// slope of tarmac and one of ice, flat ice, a booster patch, bumps, a ramp before a wall with a
+// silent wall beside it, and a patch of each other surface. Its surface table is the ground's
+// own ("DGTSURFACE0"); the classes are surface numbers.
+namespace ground
+{
+constexpr int LANES = 8;
+constexpr float PITCH = 100.0f, WIDTH = 80.0f, NEAR = -200.0f, FAR = 6200.0f;
+constexpr float SLOPE_TAN = 0.36397023f; // tan 20 degrees
+enum Lane
+{
+  RUNWAY,
+  SLOPE,
+  ICE_SLOPE,
+  ICE,
+  BOOSTER,
+  BUMPS,
+  RAMP,
+  PATCHES
+};
+// Where the slopes rise (z 0 to 200), the booster patch lies (z 100 to 400), the bumps start (1 ft
+// high, 10 ft long, every 60 ft from z 200, ten of them), the ramp rises 20 ft (z 300 to 375),
+// the wall stands across the ramp's lane (z 2500, 20 ft high) and the patches follow each other
+// (200 ft each from z 0: dirt, mud, the speed hazard, shallow water, gravel, the gravity pad).
+constexpr float SLOPE_FROM = 0.0f, SLOPE_TO = 200.0f, BOOSTER_FROM = 100.0f, BOOSTER_TO = 400.0f;
+constexpr float BUMPS_FROM = 200.0f, RAMP_FROM = 300.0f, RAMP_TO = 375.0f, RAMP_TOP = 20.0f;
+constexpr float WALL_Z = 2500.0f, WALL_TOP = 20.0f, PATCH = 200.0f;
+// The surface numbers the ground uses (the generated tables').
+constexpr uint8_t TARMAC = 0, DIRT = 1, MUD = 2, ICE_SURFACE = 3, BOOST = 4, WALL = 5,
+                  SILENT_WALL = 6, HAZARD = 7, SPLASH = 8, GRAVEL = 20, GRAVITY_PAD = 21;
+// The centre line of a lane, and the height of its ground at z (the top face a wheel meets).
+inline float LaneX(int lane)
+{
+  return PITCH * static_cast<float>(lane) + 0.5f * WIDTH;
+}
+
+inline float Height(int lane, float z)
+{
+  switch (lane)
+  {
+  case SLOPE:
+  case ICE_SLOPE:
+    return SLOPE_TAN * std::clamp(z, SLOPE_FROM, SLOPE_TO);
+  case BUMPS:
+  {
+    const float into = z - BUMPS_FROM, at = std::fmod(into, 60.0f);
+    if (into < 0.0f || into >= 600.0f || at >= 10.0f)
+      return 0.0f;
+    return at < 5.0f ? at / 5.0f : (10.0f - at) / 5.0f;
+  }
+  case RAMP:
+    return z >= RAMP_FROM && z < RAMP_TO ? RAMP_TOP * (z - RAMP_FROM) / (RAMP_TO - RAMP_FROM)
+                                         : 0.0f;
+  default:
+    return 0.0f;
+  }
+}
+} // namespace ground
+Track TestGround();
 // A path round a ring of `places` places (point k across place k, from the inner edge
 // outwards, the road's width): sector i from place i to i + 1, the last one the track end.
 void RingPath(Track& t, int places, float radius, float road);

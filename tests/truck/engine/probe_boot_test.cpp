@@ -535,4 +535,39 @@ TEST(TruckProbeBoot, ALateFrameDoesNotWaitAndScreenshotsTakeTheNextFreeName)
   EXPECT_EQ(Reported(r.out, "flipped", 30), Reported(r.out, "done", 30)) << r.out;
   EXPECT_EQ(Reported(r.out, "flipped", 31) - Reported(r.out, "flipped", 30), 2) << r.out;
 }
+// "-drive" puts truck 0 on the road where the flight starts, driven by the pad through the
+// truck's physics: dropped onto its four wheels, full throttle gains speed along the road (the
+// road curves away before it is met); two boots step it alike.
+TEST(TruckProbeBoot, DrivesATruckAlongTheRoad)
+{
+  const std::string s = bootrun::Press(40, "UP", 240);
+  bootrun::Result runs[2];
+  for (bootrun::Result& r : runs)
+    r = bootrun::Run({.disc = "klvrn_vx", .args = "-at 18 -drive", .script = s, .frames = 260});
+  const std::string& out = runs[0].out;
+  ASSERT_NE(out.find("klvrn: truck 0 (type 0) at "), std::string::npos) << out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  std::vector<float> speeds;
+  for (int f = 0; f <= 120; f += 30)
+  {
+    const std::string key = "klvrn: frame " + std::to_string(f) + " truck 0 at ";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << f << "\n" << out;
+    const std::string text = out.substr(at, out.find('\n', at) - at);
+    float x, y, z, v, rpm;
+    int gear;
+    unsigned wheels, state;
+    ASSERT_EQ(std::sscanf(text.c_str() + key.size(),
+                          "%f %f %f, %f ft/s, gear %d, rpm %f, wheels %x, state %x", &x, &y, &z, &v,
+                          &gear, &rpm, &wheels, &state),
+              8)
+        << text;
+    EXPECT_EQ(wheels, 15u) << text;
+    speeds.push_back(v);
+    EXPECT_NE(runs[1].out.find(text), std::string::npos) << "the second boot differs: " << text;
+  }
+  EXPECT_LT(std::fabs(speeds[0]), 0.5f) << "standing before the throttle";
+  EXPECT_GT(speeds[4], speeds[2]) << "gaining speed";
+  EXPECT_GT(speeds[4], 100.0f);
+}
 } // namespace

@@ -25,6 +25,13 @@
 //   the near distance). LEFT/RIGHT turn the camera, UP/DOWN move it, CROSS switches the fog,
 //   SQUARE the controller picture, R1 steps the menu bar.
 //
+// With "-drive" a truck stands on the road where the flight starts; with "-ground" the trucks'
+// test ground is loaded instead of the demo track and "-trucks N" trucks stand on its first N
+// lanes (drive.h). The pad drives them all through the trucks' physics (UP the throttle, DOWN the
+// brake, LEFT and RIGHT the steering, the gears shifted for them), the camera 20 ft behind the
+// first; every 30 frames each one's place, speed, gear, rpm, wheels down and a hash of its state
+// are printed ("-hashes": every frame's hash of them all).
+//
 // START goes back to the launcher.
 #include <cmath>
 #include <cstdint>
@@ -52,6 +59,7 @@
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
+#include "tests/truck/engine/probe/drive.h"
 #include "truck/engine/cardanim.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/genanim.h"
@@ -96,8 +104,9 @@ constexpr uint32_t PAD_TRIANGLE = 0x0010, PAD_CIRCLE = 0x0020;
 constexpr int CYCLE = 240;
 // The recorded loading order of the probe's load, "cddata\track_00.lin" in the archive.
 constexpr const char* LINER_NAME = "track_00.lin";
-// Track 0's object, the demo track.
+// Track 0's object, the demo track, and the trucks' test ground ("-ground").
 constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
+constexpr const char* TEST_GROUND = "HTESTGROUND";
 constexpr float TILE = 250.0f; // feet
 constexpr int TILES = 32;
 
@@ -456,7 +465,11 @@ struct Flight
   bool dust = true;             // whether it kicks up dust ("-nodust": the trail alone)
   uint32_t shadowTriangles = 0; // laid by the marker's shadow in the last frame
   uint32_t trailTriangles = 0;
+  uint32_t held = 0; // the pad, for the trucks
 };
+
+// The trucks ("-drive", "-ground"): drive.h.
+drive::Options g_drive;
 
 // The flame trail's style (the trucks' wheels will lay it): unlit, fading 0.1 and widening 5% a
 // frame from the base intensity 0.7, its texture found once the track is in.
@@ -820,8 +833,13 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
   const uint32_t pressed = held & ~before;
   if ((before & PAD_START) && !(held & PAD_START))
     *leave = true;
-  if ((pressed & PAD_TRIANGLE) && t.loaded)
+  if ((pressed & PAD_TRIANGLE) && t.loaded && !g_drive.on)
     *track = !*track;
+  if (g_drive.on)
+  {
+    t.held = held;
+    return;
+  }
   if (*track)
   {
     if (held & (PAD_UP | PAD_DOWN | PAD_LEFT | PAD_RIGHT))
@@ -882,6 +900,7 @@ int main(int argc, char** argv)
     trail = trail || std::strcmp(argv[i], "-trail") == 0;
     dust = dust && std::strcmp(argv[i], "-nodust") != 0;
   }
+  g_drive = drive::ReadOptions(argc, argv);
   StartConsole(argc, argv);
   // Everything the probe loads, from the engine's start to the track, is one loading phase: its
   // reads replayed from the recorded loading order under "-ll", recorded under "-sle" (the
@@ -921,7 +940,8 @@ int main(int argc, char** argv)
   flight.showPath = showPath;
   flight.laying = trail;
   flight.ahead = ahead;
-  flight.dust = dust;
+  // The ground has no particle types of its own: no dust there.
+  flight.dust = dust && !g_drive.ground;
   // The demo track from the demo world, as the track loader will read it.
   // Classes 0-2 carry the beacon; class 3 is the card animations, 5 the puddles, 8 the generic
   // animations.
@@ -940,7 +960,8 @@ int main(int argc, char** argv)
                                        nullptr};
   cardanim_ModuleInit();
   genanim_ModuleInit();
-  flight.loaded = truck_support::LoadTrackObject(DEMO_TRACK) != nullptr;
+  flight.loaded =
+      truck_support::LoadTrackObject(g_drive.ground ? TEST_GROUND : DEMO_TRACK) != nullptr;
   if (!flight.loaded)
   {
     std::printf("klvrn: the track did not load\n");
@@ -959,7 +980,7 @@ int main(int argc, char** argv)
   shadow_ModuleInit();
   shadow_ModuleReset();
   sky_SpecialMesh = static_cast<Mesh*>(sector_World());
-  if (flight.loaded)
+  if (flight.loaded && !g_drive.ground)
     MakeMarker();
   PlaceAt(flight, start);
   if (g_markerShadow != nullptr)
@@ -971,6 +992,14 @@ int main(int argc, char** argv)
     worldob_Add(&g_marker, nullptr);
   }
   worldcoll_SetMaxClass(CLASS_LAST);
+  // After the loading phase: the recorded loading order stays the flight's.
+  g_drive.on = g_drive.on && flight.loaded;
+  if (g_drive.on)
+  {
+    drive::Start(g_drive, flight.x, GroundUnder(flight.x, flight.z, 20.0f), flight.z,
+                 flight.heading);
+    worldcoll_SetMaxClass(CLASS_LAST);
+  }
   ps2draw_Fog.k = 0.0f;
   std::printf("klvrn: drawing from field %llu\n",
               static_cast<unsigned long long>(ps2GetFrameCount()));
@@ -981,6 +1010,16 @@ int main(int argc, char** argv)
   for (int f = 0; !leave; ++f)
   {
     ReadPad(s, flight, &track, &leave);
+    if (g_drive.on)
+    {
+      // The camera follows the first truck; the step's world queries leave their class
+      // settings, the probe's own are put back.
+      drive::Frame(flight.held, f);
+      drive::Follow(&flight.x, &flight.z, &flight.heading);
+      flight.manual = true;
+      worldcoll_SetClassFilter(nullptr, 0);
+      worldcoll_SetMaxClass(CLASS_LAST);
+    }
     if (track)
       DrawTrack(flight, view);
     else

@@ -1,0 +1,134 @@
+// drive_boot_test.cpp -- the engine probe's trucks (KLVRN_VX.ELF "-drive", "-ground") booted
+// from its disc, headless on the virtual clock, driven by input scripts: dropped trucks settle on
+// four wheels, held ones keep their place, a braked truck holds on the tarmac slope and slides on
+// the ice one, full throttle climbs through the gears, the booster patch pushes; every frame's
+// state hash is the same in two boots and the one checked in here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/boot_run.h"
+
+namespace
+{
+// One "klvrn: frame F truck K at X Y Z, V ft/s, gear G, rpm R, wheels M, state H" line.
+struct Truck
+{
+  float x = 0, y = 0, z = 0, speed = 0, rpm = 0;
+  int gear = -1;
+  unsigned wheels = 0, state = 0;
+  bool found = false;
+};
+
+Truck At(const std::string& out, int frame, int truck)
+{
+  Truck t;
+  const std::string key =
+      "klvrn: frame " + std::to_string(frame) + " truck " + std::to_string(truck) + " at ";
+  const size_t at = out.find(key);
+  if (at == std::string::npos)
+    return t;
+  t.found = std::sscanf(out.c_str() + at + key.size(),
+                        "%f %f %f, %f ft/s, gear %d, rpm %f, wheels %x, state %x", &t.x, &t.y, &t.z,
+                        &t.speed, &t.gear, &t.rpm, &t.wheels, &t.state) == 8;
+  return t;
+}
+
+// Every "klvrn: frame F trucks H" line, by frame.
+std::map<int, unsigned> Hashes(const std::string& out)
+{
+  std::map<int, unsigned> h;
+  size_t at = 0;
+  const std::string key = "klvrn: frame ";
+  while ((at = out.find(key, at)) != std::string::npos)
+  {
+    int frame;
+    unsigned hash;
+    if (std::sscanf(out.c_str() + at + key.size(), "%d trucks %x", &frame, &hash) == 2)
+      h[frame] = hash;
+    at += key.size();
+  }
+  return h;
+}
+
+bootrun::Result Ground(const std::string& args, const std::string& script, int fields)
+{
+  return bootrun::Run(
+      {.disc = "klvrn_vx", .args = "-ground " + args, .script = script, .frames = fields});
+}
+
+// Held (settling) until frame 80, the brake on from the start: the flat runway, the tarmac
+// slope and the ice slope.
+TEST(TruckDriveBoot, HeldTrucksSettleAndTheBrakeHoldsOnTarmacNotOnIce)
+{
+  const bootrun::Result r = Ground("-trucks 3 -release 80", bootrun::Press(0, "DOWN", 400), 200);
+  const std::string& out = r.out;
+  ASSERT_TRUE(At(out, 0, 2).found) << out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  for (int k = 0; k < 3; ++k)
+  {
+    const Truck start = At(out, 0, k);
+    for (int f : {30, 60})
+    {
+      const Truck t = At(out, f, k);
+      ASSERT_TRUE(t.found) << f << " " << k;
+      EXPECT_EQ(t.x, start.x) << "held in place, truck " << k << " frame " << f;
+      EXPECT_EQ(t.z, start.z) << "held in place, truck " << k << " frame " << f;
+    }
+    EXPECT_EQ(At(out, 60, k).wheels, 15u) << "settled on four wheels, truck " << k;
+  }
+  // Ten frames after the release: the tarmac holds both, the ice lets go.
+  for (int k : {0, 1})
+  {
+    const Truck held = At(out, 60, k), t = At(out, 90, k);
+    EXPECT_NEAR(t.z, held.z, 0.1f) << "braked on tarmac, truck " << k;
+    EXPECT_NEAR(t.x, held.x, 0.1f) << "braked on tarmac, truck " << k;
+    EXPECT_EQ(t.wheels, 15u) << k;
+  }
+  const Truck ice = At(out, 90, 2);
+  EXPECT_LT(ice.z, At(out, 60, 2).z - 0.3f) << "down the ice slope";
+  EXPECT_NEAR(ice.x, At(out, 60, 2).x, 0.1f) << "never sideways";
+}
+
+// Full throttle from the start on the runway, flat ice and past the booster patch, for 20 s;
+// two boots agree frame by frame and with the hash checked in here.
+TEST(TruckDriveBoot, FullThrottleClimbsTheGearsAndEveryFrameHashesAlike)
+{
+  const std::string script = bootrun::Press(0, "UP", 1300);
+  bootrun::Result runs[2];
+  for (bootrun::Result& r : runs)
+    r = Ground("-trucks 5 -hashes", script, 1240);
+  const std::string& out = runs[0].out;
+  ASSERT_TRUE(At(out, 600, 4).found) << out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  // Each second faster on the runway, on its four wheels, through the gears.
+  float was = -1.0f;
+  int gear = 1;
+  for (int f = 30; f <= 600; f += 30)
+  {
+    const Truck t = At(out, f, 0);
+    ASSERT_TRUE(t.found) << f;
+    EXPECT_GT(t.speed, was) << "frame " << f;
+    EXPECT_EQ(t.wheels, 15u) << "frame " << f;
+    EXPECT_GE(t.gear, gear) << "frame " << f;
+    EXPECT_NEAR(t.x, 40.0f, 0.5f) << "straight along the runway, frame " << f;
+    was = t.speed, gear = t.gear;
+  }
+  EXPECT_GE(gear, 3);
+  EXPECT_GT(was, 350.0f) << "ft/s after 20 s";
+  // Flat ice's grip never limits this pull: level with the runway's truck. Over the booster
+  // patch (z 100-400) the truck draws ahead of it.
+  EXPECT_EQ(At(out, 300, 3).z, At(out, 300, 0).z);
+  EXPECT_GT(At(out, 120, 4).z, At(out, 120, 0).z + 1.0f);
+  const std::map<int, unsigned> first = Hashes(out), second = Hashes(runs[1].out);
+  for (int f = 0; f <= 600; ++f)
+    ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
+  EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
+  // The trucks' states after ten seconds, as every build steps them.
+  EXPECT_EQ(first.at(300), 0x4ca6e0dbu) << std::hex << first.at(300);
+}
+} // namespace

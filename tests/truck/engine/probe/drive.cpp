@@ -1,0 +1,198 @@
+// drive.cpp -- the probe's trucks: the physics records in the static image (they hold 32-bit
+// addresses), one set of pad controls for all of them, and the per-frame log.
+#include "tests/truck/engine/probe/drive.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/mktruckphys/truck_phys.h"
+#include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/orient.h"
+#include "truck/engine/rbody.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/worldob.h"
+#include "truck/sim/physdata.h"
+#include "truck/sim/physics.h"
+#include "truck/sim/surface.h"
+
+namespace drive
+{
+namespace
+{
+constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
+constexpr int MAX_TRUCKS = mktrucktrack::ground::LANES;
+
+// Until the trucks' meshes give them, one wheel layout for every truck: wheels 0 front -x, 1
+// front +x, 2 rear +x, 3 rear -x; radius, width, travel minimum and maximum per axle.
+constexpr float LAYOUT[WHEEL_LAYOUT_FLOATS] = {-4, 0,  7,    4,    0,    7,    4,    0,    -6, -4,
+                                               0,  -6, 2.0f, 2.2f, 1.5f, 1.8f, 0.5f, 0.5f, 2,  2};
+
+Options g_options;
+int g_count = 0;
+WorldOb g_obs[MAX_TRUCKS];
+PhysTruck g_trucks[MAX_TRUCKS];
+PhysControls g_controls[MAX_TRUCKS];
+
+// Where truck k starts on the ground: its lane's centre, 150 ft past the lane's near end, or
+// half-way up the slopes, facing along +z (uphill).
+void StartOnLane(int k, float* x, float* z)
+{
+  using namespace mktrucktrack::ground;
+  *x = LaneX(k);
+  *z = (k == SLOPE || k == ICE_SLOPE) ? 0.5f * (SLOPE_FROM + SLOPE_TO) : NEAR + 150.0f;
+}
+
+void Place(int k, float x, float y, float z, float heading)
+{
+  WorldOb& ob = g_obs[k];
+  worldob_Init(&ob);
+  ob.instanceWord = static_cast<uint16_t>(g_options.type);
+  ob.localSphere[3] = 10.0f;
+  const float dx = std::sin(heading), dz = std::cos(heading);
+  const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
+  std::memcpy(ob.orient.rot, rot, sizeof(rot));
+  ob.orient.pos[0] = x, ob.orient.pos[1] = y + 6.0f, ob.orient.pos[2] = z;
+  float layout[WHEEL_LAYOUT_FLOATS];
+  std::memcpy(layout, LAYOUT, sizeof(layout));
+  PhysTruck& t = g_trucks[k];
+  physics_InitTruck(&t, &ob, layout);
+  g_controls[k] = PhysControls{};
+  g_controls[k].gear = 1;
+  t.controls = &g_controls[k];
+  if (k == 0)
+    physics_MarkHuman(&t);
+  const int wheels = physics_PlaceOnGround(&t);
+  physics_ResetWheelHistory(&t);
+  physics_FindGround(&t);
+  std::printf("klvrn: truck %d (type %d) at %.0f %.1f %.0f, %d wheels down\n", k, g_options.type,
+              static_cast<double>(ob.orient.pos[0]), static_cast<double>(ob.orient.pos[1]),
+              static_cast<double>(ob.orient.pos[2]), wheels);
+}
+
+void Release(PhysTruck& t)
+{
+  t.flags |= PT_RELEASED;
+  t.body.Flags &= ~(RB_FREEZE_X | RB_FREEZE_Z);
+}
+
+// Up a gear near the gear's top speed, back to first at a stop.
+void Shift(const PhysTruck& t, PhysControls& c)
+{
+  const float top = physics_GearFraction(t.data.get(), c.gear) * t.topSpeed;
+  if (c.gear < PHYS_GEARS - 1 && t.forwardSpeed > 0.95f * top)
+    c.previousGear = c.gear, ++c.gear;
+  else if (c.gear > 1 && t.absForwardSpeed < 5.0f)
+    c.previousGear = c.gear, c.gear = 1;
+}
+
+void Mix(uint32_t& h, const void* v, size_t n)
+{
+  const auto* b = static_cast<const uint8_t*>(v);
+  for (size_t i = 0; i < n; ++i)
+    h = (h ^ b[i]) * 16777619u;
+}
+
+// A truck's state: its placement, velocities and engine.
+uint32_t Hash(int k, uint32_t h = 2166136261u)
+{
+  const PhysTruck& t = g_trucks[k];
+  Mix(h, &g_obs[k].orient, sizeof(Orient));
+  Mix(h, t.body.LinearVelocity_WS, 12);
+  Mix(h, t.body.AngularMomentum_WS, 12);
+  Mix(h, &t.engineRpm, 4);
+  return h;
+}
+} // namespace
+
+Options ReadOptions(int argc, char** argv)
+{
+  Options o;
+  for (int i = 1; i < argc; ++i)
+  {
+    const bool value = i + 1 < argc;
+    o.ground = o.ground || std::strcmp(argv[i], "-ground") == 0;
+    o.on = o.on || o.ground || std::strcmp(argv[i], "-drive") == 0;
+    o.hashes = o.hashes || std::strcmp(argv[i], "-hashes") == 0;
+    if (value && std::strcmp(argv[i], "-truck") == 0)
+      o.type = std::atoi(argv[i + 1]) & (PHYSDATA_TRUCKS - 1);
+    if (value && std::strcmp(argv[i], "-trucks") == 0)
+    {
+      const int n = std::atoi(argv[i + 1]);
+      o.trucks = n < 1 ? 1 : n > MAX_TRUCKS ? MAX_TRUCKS : n;
+    }
+    if (value && std::strcmp(argv[i], "-release") == 0)
+      o.release = std::atoi(argv[i + 1]);
+  }
+  return o;
+}
+
+void Start(const Options& o, float x, float y, float z, float heading)
+{
+  g_options = o;
+  surface_ModuleInit();
+  if (o.ground)
+    surface_LoadTrackTypes(truckphys::GROUND_CHAR);
+  physdata_ModuleInit();
+  physics_LoadSurfaceFlags();
+  g_count = o.ground ? o.trucks : 1;
+  for (int k = 0; k < g_count; ++k)
+  {
+    if (o.ground)
+    {
+      StartOnLane(k, &x, &z);
+      heading = 0.0f;
+      y = mktrucktrack::ground::Height(k, z);
+    }
+    Place(k, x, y, z, heading);
+  }
+  if (o.release <= 0)
+    for (int k = 0; k < g_count; ++k)
+      Release(g_trucks[k]);
+  // The wheel queries leave their class settings: the probe's own are put back.
+  worldcoll_SetClassFilter(nullptr, 0);
+}
+
+void Frame(uint32_t held, int frame)
+{
+  for (int k = 0; k < g_count; ++k)
+  {
+    PhysControls& c = g_controls[k];
+    c.throttle = (held & PAD_UP) ? 1.0f : 0.0f;
+    c.brake = (held & PAD_DOWN) ? 1.0f : 0.0f;
+    c.steering = (held & PAD_LEFT) ? -1.0f : (held & PAD_RIGHT) ? 1.0f : 0.0f;
+    Shift(g_trucks[k], c);
+    if (frame == g_options.release)
+      Release(g_trucks[k]);
+    physics_Step(&g_trucks[k]);
+  }
+  worldcoll_SetClassFilter(nullptr, 0);
+  uint32_t all = 2166136261u;
+  for (int k = 0; k < g_count; ++k)
+    all = Hash(k, all);
+  if (g_options.hashes || frame % 30 == 0)
+    std::printf("klvrn: frame %d trucks %08x\n", frame, all);
+  if (frame % 30 != 0)
+    return;
+  for (int k = 0; k < g_count; ++k)
+  {
+    const PhysTruck& t = g_trucks[k];
+    const float* p = g_obs[k].orient.pos;
+    std::printf("klvrn: frame %d truck %d at %.1f %.1f %.1f, %.1f ft/s, gear %d, rpm %.2f, "
+                "wheels %x, state %08x\n",
+                frame, k, static_cast<double>(p[0]), static_cast<double>(p[1]),
+                static_cast<double>(p[2]), static_cast<double>(t.forwardSpeed), g_controls[k].gear,
+                static_cast<double>(t.engineRpm), t.groundMask, Hash(k));
+  }
+}
+
+void Follow(float* x, float* z, float* heading)
+{
+  const PhysTruck& t = g_trucks[0];
+  const float* p = g_obs[0].orient.pos;
+  *heading = std::atan2(t.heading[0], t.heading[1]);
+  *x = p[0] - 20.0f * t.heading[0];
+  *z = p[2] - 20.0f * t.heading[1];
+}
+} // namespace drive
