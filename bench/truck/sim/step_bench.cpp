@@ -1,6 +1,7 @@
 // step_bench.cpp -- the truck's dynamics step: twelve trucks on the demo track's road, each a
 // frame of four sub-steps with its wheel queries at full throttle, turning gently with the
-// loop; every 90 frames they are put back on the start of the road (not timed). Real clock.
+// loop; every 15 frames (two seconds of steps) they are put back on the start of the road (not
+// timed), before full throttle takes them off the curving road. Real clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -92,24 +93,26 @@ void BM_StepTwelveTrucks(benchmark::State& state)
     return;
   }
   int frame = 0;
+  int64_t touching = 0;
   Place();
   for (auto _ : state)
   {
     gameloop_AdvanceFrame(4, 0); // four sub-steps
     for (PhysTruck& t : g_trucks)
       physics_Step(&t);
-    if (++frame == 90)
+    state.PauseTiming();
+    for (const PhysTruck& t : g_trucks)
+      touching += t.groundMask == 15;
+    if (++frame == 15)
     {
-      state.PauseTiming();
       Place();
       frame = 0;
-      state.ResumeTiming();
     }
+    state.ResumeTiming();
   }
-  int touching = 0;
-  for (const PhysTruck& t : g_trucks)
-    touching += t.groundMask == 15;
-  state.counters["on four wheels"] = touching;
+  // A truck in the air queries little: the mean number on four wheels says what was timed.
+  state.counters["on four wheels"] =
+      static_cast<double>(touching) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_StepTwelveTrucks)->Unit(benchmark::kMicrosecond);
