@@ -1,0 +1,181 @@
+// trucks_test.cpp -- the roster's drone list (the order slots are filled in, unique trucks,
+// repeatability, unresolvable constraints, repaired slots), flame frame counts and the animation
+// channels' switching, looping and holding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/truck/truck_log.h"
+#include "truck/sim/trucks.h"
+
+namespace
+{
+// No world is open here: the reset finds no drone data, so availability is set by hand.
+void Available(int from, int to)
+{
+  trucks_ModuleReset();
+  for (int t = 0; t < TRUCKS_COUNT; ++t)
+    trucks_Info[t].available = t >= from && t <= to ? 1 : 0;
+  truck_support::TakeDebugLog();
+}
+
+struct List
+{
+  std::vector<int16_t> trucks, schemes;
+  uint32_t bits;
+};
+
+List Generate(std::vector<int16_t> slots)
+{
+  List l{slots, std::vector<int16_t>(slots.size()), 0};
+  l.bits = trucks_GenerateDroneList(l.trucks.data(), l.schemes.data(),
+                                    static_cast<int>(l.trucks.size()));
+  return l;
+}
+
+TEST(TruckDrones, EightDroneSlotsFillFourApartThenOneByOne)
+{
+  Available(0, 15);
+  const List all = Generate(std::vector<int16_t>(8, -1));
+  EXPECT_EQ(all.bits, 0u);
+  for (int i : {0, 4, 1, 5})
+    EXPECT_LT(all.trucks[static_cast<size_t>(i)], 12) << "slot " << i << ": phase A's trucks";
+  for (int i : {6, 7, 2, 3})
+    EXPECT_GE(all.trucks[static_cast<size_t>(i)], 12) << "slot " << i << ": phase B's trucks";
+  for (size_t i = 0; i < all.schemes.size(); ++i)
+  {
+    EXPECT_GE(all.schemes[i], 0) << i;
+    EXPECT_LT(all.schemes[i], trucks_Info[all.trucks[i]].paintSchemes) << i;
+  }
+}
+
+TEST(TruckDrones, TheSameSlotsGiveTheSameListAndUniqueTrucksStayUnique)
+{
+  Available(0, 15);
+  const std::vector<int16_t> slots = {1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const List first = Generate(slots);
+  Generate({3, -1, -1, -1}); // whatever happened before
+  const List again = Generate(slots);
+  EXPECT_EQ(first.trucks, again.trucks);
+  EXPECT_EQ(first.schemes, again.schemes);
+  EXPECT_EQ(first.trucks[0], 1);
+  EXPECT_EQ(first.trucks[3], 1);
+  std::multiset<int> unique;
+  for (size_t i = 0; i < first.trucks.size(); ++i)
+  {
+    if (i == 0 || i == 3)
+      continue;
+    EXPECT_NE(first.trucks[i], 1) << "no drone on the humans' Outlaw, slot " << i;
+    EXPECT_GE(first.trucks[i], 0) << i;
+    if (trucks_Info[first.trucks[i]].rating >= 200)
+      unique.insert(first.trucks[i]);
+  }
+  for (int t : unique)
+    EXPECT_EQ(unique.count(t), 1u) << "rated 200 or more, truck " << t;
+}
+
+TEST(TruckDrones, NothingAvailableGivesTheLastHumansTruck)
+{
+  Available(1, 0); // none
+  const List l = Generate({-1, 5, -1, 9, -1});
+  EXPECT_NE(l.bits & DRONES_UNRESOLVED, 0u);
+  EXPECT_NE(truck_support::TakeDebugLog().find(
+                "Error generating drone list: Couldn't resolve constraints\n"),
+            std::string::npos);
+  EXPECT_EQ(l.trucks, (std::vector<int16_t>{9, 5, 9, 9, 9}));
+  EXPECT_EQ(l.schemes, (std::vector<int16_t>{0, 0, 0, 0, 0}));
+  // Without a human the slots stay drone slots.
+  EXPECT_EQ(Generate({-1, -1}).trucks, (std::vector<int16_t>{-1, -1}));
+}
+
+TEST(TruckDrones, SlotsOutOfRangeAreRepairedAndReported)
+{
+  Available(0, 15);
+  const List l = Generate({-5, 16, -1, -1});
+  EXPECT_NE(l.bits & DRONES_BELOW_RANGE, 0u);
+  EXPECT_NE(l.bits & DRONES_ABOVE_RANGE, 0u);
+  EXPECT_EQ(l.trucks[1], 0) << "made a human on truck 0";
+  EXPECT_GE(l.trucks[0], 0) << "made a drone slot and filled";
+  const std::string log = truck_support::TakeDebugLog();
+  EXPECT_NE(log.find("Invalid truck index -5. Assuming drone.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Invalid truck index 16. Assuming human truck 0\n"), std::string::npos);
+  // Humans on nine normal trucks take more than the texture space: the drone duplicates one.
+  const List full = Generate({0, 2, 3, 4, 6, 8, 9, 10, 11, -1});
+  EXPECT_NE(full.bits & DRONES_DUPLICATES, 0u);
+  EXPECT_NE(full.bits & DRONES_OVER_BUDGET, 0u);
+  EXPECT_EQ(std::count(full.trucks.begin(), full.trucks.end() - 1, full.trucks.back()), 1)
+      << "a human's truck: " << full.trucks.back();
+  // Eight leave exactly none to spare: duplicates, not over.
+  const List eight = Generate({0, 2, 3, 4, 6, 8, 9, 10, -1});
+  EXPECT_EQ(eight.bits & (DRONES_DUPLICATES | DRONES_OVER_BUDGET), DRONES_DUPLICATES);
+}
+
+TEST(TruckRoster, FlameTemplatesCountTheirFrames)
+{
+  const struct
+  {
+    const char* name;
+    int frames;
+  } cases[] = {{"GVV_RAVFL2Z", 36}, {"GVV_RAVFL20", 1},  {"GVV_RAVFL29", 10},
+               {"GVV_RAVFL2A", 11}, {"GVV_RAVFL2a", 11}, {"", 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(trucks_FlameFrameCount(c.name), c.frames) << c.name;
+  for (const TruckInfo& t : trucks_Info)
+  {
+    EXPECT_EQ(std::strlen(t.soundsFile), 11u) << t.name;
+    EXPECT_EQ(trucks_FlameFrameCount(t.flameFrames), 36) << t.name;
+  }
+}
+
+TEST(TruckChannels, SwitchLoopAndHoldAsTheirFlagWordsSay)
+{
+  static TruckAnimChannel channels[TRUCKS_CHANNELS];
+  static uint32_t flags;
+  for (int i = 0; i < TRUCKS_CHANNELS; ++i)
+  {
+    channels[i] = TruckAnimChannel{};
+    channels[i].index = i, channels[i].step = 1.0f;
+  }
+  EXPECT_EQ(trucks_GetChannel(channels, 3, 1), &channels[10]);
+  EXPECT_EQ(trucks_GetChannel(channels, 7, 0), nullptr);
+  // Channel 0: held at its end (0 to 3), switched by bit 0x2, end bits 0x200.
+  TruckAnimChannel& held = channels[0];
+  held.flagWord = &flags, held.triggerMask = 0x2, held.startBits = 0x1000, held.endBits = 0x200;
+  held.end = 3.0f;
+  // Channel 1: free-running, looping 0 to 2 by 1.5.
+  TruckAnimChannel& loop = channels[1];
+  loop.active = 1, loop.loop = 1, loop.end = 2.0f, loop.step = 1.5f;
+  flags = 0;
+  trucks_UpdateChannels(channels);
+  EXPECT_EQ(held.active, 0);
+  EXPECT_EQ(loop.current, 1.5f);
+  trucks_UpdateChannels(channels);
+  EXPECT_EQ(loop.current, 1.0f) << "wrapped by what it went past";
+  flags = 0x2;
+  trucks_UpdateChannels(channels);
+  EXPECT_EQ(held.active, 1);
+  EXPECT_EQ(flags, 0x1002u) << "its start bits";
+  EXPECT_EQ(held.current, 1.0f);
+  trucks_UpdateChannels(channels);
+  EXPECT_EQ(flags & 0x200, 0u);
+  trucks_UpdateChannels(channels);
+  EXPECT_EQ(held.current, 3.0f) << "reached in three updates";
+  EXPECT_EQ(flags & 0x200, 0x200u) << "landing on its end";
+  for (int k = 0; k < 2; ++k)
+  {
+    flags &= ~0x200u;
+    trucks_UpdateChannels(channels);
+    EXPECT_EQ(held.current, 3.0f);
+    EXPECT_EQ(flags & 0x200, 0x200u) << "every update it is held";
+  }
+  EXPECT_EQ(held.endCount, 2);
+  flags = 0;
+  trucks_UpdateChannels(channels);
+  EXPECT_EQ(held.active, 0);
+  EXPECT_EQ(held.current, 0.0f) << "back to its start";
+}
+} // namespace

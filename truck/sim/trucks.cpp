@@ -1,0 +1,322 @@
+// trucks.cpp -- the roster, the drone list and the animation channels.
+#include "truck/sim/trucks.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "truck/engine/flow.h"
+#include "truck/engine/obsys.h"
+#include "truck/engine/rand.h"
+
+#define TRUCK(name, body, second, shadow, tyres, sounds, flames, letter, rating, schemes)          \
+  {                                                                                                \
+    name, body, second, shadow, "", "tvv___mud20", tyres, sounds, flames, letter, rating, schemes, \
+        0, nullptr                                                                                 \
+  }
+
+TruckInfo trucks_Info[TRUCKS_COUNT] = {
+    TRUCK("Hyena", "gvvnewravp0", "xtanewravp0", "tvvnrshad00", "TVVTIRMONB0", "dvshyenaa10",
+          "GVV_RAVFL2Z", 'H', 32, 1),
+    TRUCK("Outlaw", "gvvoutlawp0", "xtaoutlawp0", "tvvoutshd00", "TVVTIRMONB0", "dvsoutlaw10",
+          "gvv_outfl2Z", 'O', 220, 1),
+    TRUCK("General", "gvvgenerap0", "xtagenerap0", "tvvgenshd00", "TVVTIRMONB0", "dvsgenera10",
+          "GVV_GENFL2Z", 'F', 128, 1),
+    TRUCK("Thrasher", "gvvthrashp0", "xtathrashp0", "tvvthrshd00", "TVVTIRMONB0", "dvsthrash10",
+          "GVV_THRFL2Z", 'R', 48, 1),
+    TRUCK("Silver Streak", "gvv_sptoyp0", "xta_sptoyp0", "tvvspshad00", "TVVTIRMONB0",
+          "dvs_sptoy10", "GVV_SILFL2Z", 'S', 160, 1),
+    TRUCK("Snake Eyes", "gvv__sub_p0", "xta__sub_p0", "tvvsub_sh00", "TVV_TIRE_B0", "dvs__sub_10",
+          "GVV_SUBFL2Z", 'G', 200, 1),
+    TRUCK("Chieftain", "gvvchieftp0", "xtachieftp0", "tvvchfshd00", "TVVTIRMONB0", "dvschieft10",
+          "gvv_CHFfl2Z", 'C', 110, 1),
+    TRUCK("Bad Omen", "gvv_semi_p0", "XTA_semi_p0", "tvvsemi_s00", "TVVDTIRE_B0", "dvs_bado_10",
+          "GVV_BADFL2Z", 'D', 230, 1),
+    TRUCK("Nitro Ninja", "gvvprzza_p0", "XTAprzza_p0", "tvvimprsh00", "TVVITIRE_B0", "dvsprzza_10",
+          "GVV_NINFL2Z", 'I', 190, 1),
+    TRUCK("Wildcat", "gvvimprzzp0", "XTAimprzzp0", "tvvimprsh00", "TVVTIRMONB0", "dvsimprzz10",
+          "GVV_CATFL2Z", 'P', 160, 1),
+    TRUCK("Dust Devil", "gvv_bug__p0", "XTA_bug__p0", "tvvbgshad00", "TVVTIRMONB0", "dvs_bug__10",
+          "GVV_BUGFL2Z", 'B', 100, 1),
+    TRUCK("Stinger", "gvvbugcarp0", "XTAbugcarp0", "tvvbcshad00", "TVVTIRMONB0", "dvsbugcar10",
+          "GVV_BUGFL2Z", 'V', 100, 1),
+    TRUCK("Kodiak", "GVVKODIAKP0", "XTAKODIAKP0", "TVVKODSHD00", "TVVTIRMONB0", "dvskodiak10",
+          "gvvkodifl2Z", 'K', 110, 4),
+    TRUCK("Patriot", "GVVPATROTP0", "XTAPATROTP0", "TVVPATSHD00", "TVVTIRMONB0", "dvspatrot10",
+          "gvvpatrfl2Z", 'A', 220, 4),
+    TRUCK("Brigade", "GVVBRIGADP0", "XTABRIGADP0", "TVVBRGSHD00", "TVVTIRMONB0", "dvsbrigad10",
+          "gvvbirgfl2Z", 'E', 80, 4),
+    TRUCK("Rally", "GVV_rall1P0", "XTA_rall1P0", "TVVRCSHAD00", "TVVITIRE_B0", "dvs_rall110",
+          "gvvrallfl2Z", 'J', 180, 4),
+};
+#undef TRUCK
+
+namespace
+{
+constexpr int NORMAL_TRUCKS = 12; // phase A's; 12-15 are phase B's
+int s_phaseLimit = 4;
+int s_targetRating = 128;
+float s_textureBudget = 17.0f;
+
+struct TruckUse
+{
+  int uses, humans, freeSchemes;
+  int schemeUses[4];
+  float cost;
+};
+
+// The first slot holding -1, searching cyclically from `from`; -1 when none.
+int NextDroneSlot(const int16_t* trucks, int count, int from)
+{
+  for (int k = 0; k < count; ++k)
+  {
+    const int i = (from + k) % count;
+    if (trucks[i] == -1)
+      return i;
+  }
+  return -1;
+}
+} // namespace
+
+int trucks_ModuleInit()
+{
+  trucks_ModuleReset();
+  return 1;
+}
+
+void trucks_ModuleReset()
+{
+  for (TruckInfo& t : trucks_Info)
+  {
+    t.soundCategories = nullptr;
+    char drone[12];
+    std::memcpy(drone, t.bodyMesh, sizeof(drone));
+    std::memcpy(drone, "XVD", 3);
+    t.available = obsys_Exists(drone) ? 1 : 0;
+  }
+  trucks_SetTargetRating(128);
+  trucks_SetTextureBudget(17.0f);
+  trucks_SetPhaseLimit(4);
+}
+
+int trucks_SetPhaseLimit(int n)
+{
+  const int was = s_phaseLimit;
+  s_phaseLimit = n;
+  return was;
+}
+
+int trucks_SetTargetRating(int n)
+{
+  const int was = s_targetRating;
+  s_targetRating = n;
+  return was;
+}
+
+float trucks_SetTextureBudget(float f)
+{
+  const float was = s_textureBudget;
+  s_textureBudget = f;
+  return was;
+}
+
+uint32_t trucks_GenerateDroneList(int16_t* trucks, int16_t* schemes, int count)
+{
+  TruckUse use[TRUCKS_COUNT];
+  for (int t = 0; t < TRUCKS_COUNT; ++t)
+    use[t] = {0, 0, trucks_Info[t].paintSchemes, {0, 0, 0, 0}, t < NORMAL_TRUCKS ? 2.0f : 1.0f};
+  for (int i = 0; i < count; ++i)
+    schemes[i] = -1;
+  uint32_t bits = 0, seed = 0xABA12345u;
+  float used = 0.0f;
+  int filled = 0, lastHuman = -1;
+  for (int i = 0; i < count; ++i)
+  {
+    int n = trucks[i];
+    if (n < -1)
+    {
+      debug_Print("Error generating drone list: Invalid truck index %d. Assuming drone.\n", n);
+      bits |= DRONES_BELOW_RANGE;
+      trucks[i] = -1;
+      continue;
+    }
+    if (n >= TRUCKS_COUNT)
+    {
+      debug_Print("Error generating drone list: Invalid truck index %d. Assuming human truck 0\n",
+                  n);
+      bits |= DRONES_ABOVE_RANGE;
+      n = trucks[i] = 0;
+    }
+    if (n >= 0)
+    {
+      TruckUse& u = use[n];
+      if (u.humans == 0 && u.freeSchemes > 0)
+        --u.freeSchemes;
+      ++u.schemeUses[0], ++u.uses, ++u.humans;
+      schemes[i] = 0;
+      if (u.uses == 1)
+        used += u.cost;
+      ++filled;
+      lastHuman = n;
+    }
+    const uint32_t k = static_cast<uint32_t>(i + 1);
+    seed = (seed * static_cast<uint32_t>(n + 1)) ^ (k * k);
+  }
+  used += 1.0f;
+  rand_GameSeed(seed);
+  float remaining = s_textureBudget - used;
+  if (remaining < 2.0f)
+  {
+    debug_Print("Warning: Allocated vehicle texture space consumed by human players. Drones will "
+                "be duplicates!\n");
+    bits |= DRONES_DUPLICATES;
+  }
+  bool phaseA = true, placed = true;
+  int slot = NextDroneSlot(trucks, count, 0);
+  while (filled < count && placed && slot >= 0)
+  {
+    placed = false;
+    const int first = phaseA ? 0 : NORMAL_TRUCKS, last = phaseA ? NORMAL_TRUCKS : TRUCKS_COUNT;
+    int best = -1, runnerUp = -1;
+    float bestWeight = 0.0f;
+    for (int t = first; t < last; ++t)
+    {
+      const TruckInfo& info = trucks_Info[t];
+      const TruckUse& u = use[t];
+      if ((remaining < u.cost && u.uses == 0) || !info.available ||
+          (info.rating >= 200 && u.uses > 0))
+        continue;
+      const float r = rand_GameFloat();
+      const float weight =
+          std::fmax(0.0f, 1.0f - 0.7f * static_cast<float>(u.humans)) *
+              std::fmax(0.0f, 1.0f - 0.4f * static_cast<float>(u.uses)) *
+              (1.0f - 0.2f * static_cast<float>(std::abs(s_targetRating - info.rating)) / 256.0f) +
+          0.15f * (2.0f * r - 1.0f);
+      if (best < 0 || weight >= bestWeight)
+      {
+        runnerUp = best;
+        best = t;
+        bestWeight = weight;
+      }
+    }
+    if (best >= 0)
+    {
+      const int t = runnerUp >= 0 && (rand_GameNext() & 1) ? runnerUp : best;
+      TruckUse& u = use[t];
+      const int n = trucks_Info[t].paintSchemes;
+      int scheme = 0;
+      if (remaining < u.cost || u.freeSchemes == 0)
+      {
+        int fewest = -1;
+        for (int s = 0; s < n; ++s)
+          if (u.schemeUses[s] < count && (fewest < 0 || u.schemeUses[s] < u.schemeUses[fewest]))
+            fewest = s;
+        scheme = fewest < 0 ? 0 : fewest;
+      }
+      else
+      {
+        scheme = static_cast<int>(rand_GameFloat() * static_cast<float>(n - 1));
+        for (int k = 0; k < n; ++k)
+          if (u.schemeUses[(scheme + k) % n] == 0)
+          {
+            scheme = (scheme + k) % n;
+            break;
+          }
+        --u.freeSchemes;
+      }
+      trucks[slot] = static_cast<int16_t>(t);
+      schemes[slot] = static_cast<int16_t>(scheme);
+      ++u.schemeUses[scheme];
+      if (u.uses == 0)
+        remaining -= u.cost;
+      ++u.uses, ++filled;
+      placed = true;
+    }
+    if (phaseA && (filled >= s_phaseLimit || !placed))
+      phaseA = false, placed = true;
+    slot = NextDroneSlot(trucks, count, slot + (phaseA ? 4 : 1));
+  }
+  if (filled < count)
+  {
+    debug_Print("Error generating drone list: Couldn't resolve constraints\n");
+    bits |= DRONES_UNRESOLVED;
+    for (int i = 0; i < count; ++i)
+      if (trucks[i] == -1)
+      {
+        trucks[i] = static_cast<int16_t>(lastHuman);
+        schemes[i] = 0;
+      }
+  }
+  if (remaining < 0.0f)
+    bits |= DRONES_OVER_BUDGET;
+  return bits;
+}
+
+int trucks_FlameFrameCount(const char* flameTemplate)
+{
+  const size_t n = std::strlen(flameTemplate);
+  if (n == 0)
+    return 0;
+  const char c = flameTemplate[n - 1];
+  if (c >= '0' && c <= '9')
+    return c - '0' + 1;
+  if (c >= 'A' && c <= 'Z')
+    return c - 'A' + 11;
+  return c - 86;
+}
+
+TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group)
+{
+  if (k < 0 || k > 6)
+    return nullptr;
+  return channels + k + 7 * group;
+}
+
+int trucks_UpdateChannels(TruckAnimChannel* channels)
+{
+  for (int i = 0; i < TRUCKS_CHANNELS; ++i)
+  {
+    TruckAnimChannel& c = channels[i];
+    if (uint32_t* flags = c.flagWord.get())
+    {
+      const bool on = (*flags & c.triggerMask) == c.triggerMask;
+      if (c.active && !on)
+      {
+        c.active = 0;
+        c.current = c.start;
+        continue;
+      }
+      if (!c.active && on)
+      {
+        c.active = 1;
+        c.current = c.start;
+        *flags |= c.startBits;
+      }
+    }
+    if (!c.active)
+      continue;
+    const float next = c.current + c.step;
+    uint32_t* flags = c.flagWord.get();
+    if (!(next > c.end))
+    {
+      c.current = next;
+      if (!c.loop && next == c.end && flags)
+        *flags |= c.endBits;
+    }
+    else if (c.loop)
+    {
+      c.current = c.start + (next - c.end);
+      if (c.current > c.end)
+        c.current = c.start;
+      if (flags)
+        *flags |= c.endBits;
+    }
+    else
+    {
+      c.current = c.end;
+      ++c.endCount;
+      if (flags)
+        *flags |= c.endBits;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,87 @@
+// trucks.h -- the TRUCKS module: the roster of the 16 trucks (names of their meshes, textures,
+// sounds and flame frames, rating, paint schemes), the drone list of a race on it, and the 14
+// animation channels a racer's state machine switches through its flag words.
+#pragma once
+
+#include <cstdint>
+
+#include "console/ee/memory.h"
+
+using console::ee::Ptr32;
+
+struct Mesh;
+struct TruckSoundCategory;
+
+constexpr int TRUCKS_COUNT = 16;
+constexpr int TRUCKS_CHANNELS = 14; // two groups of seven
+
+struct TruckInfo
+{
+  char name[24];
+  char bodyMesh[12];
+  char secondBody[12];
+  char shadowTexture[12]; // empty: no shadow
+  char chromeTexture[12];
+  char mudTexture[12];
+  char tyreTexture[12];
+  char soundsFile[12];  // exactly 11 characters
+  char flameFrames[12]; // a template: its last character gives the frame count
+  uint8_t idLetter;
+  uint8_t rating; // 200 and above: unique among the racers
+  uint8_t paintSchemes;
+  uint32_t available; // set at reset: 1 when the truck can be a drone
+  Ptr32<TruckSoundCategory> soundCategories;
+};
+
+extern TruckInfo trucks_Info[TRUCKS_COUNT];
+
+// A channel item.
+struct TruckFlipbook
+{
+  int32_t kind; // 1 flipbook
+  int32_t frameCount;
+  int32_t culledDraw;
+  float startAlpha, endAlpha;
+  Ptr32<Ptr32<Mesh>> frames;
+  Ptr32<TruckFlipbook> next;
+};
+
+struct TruckAnimChannel
+{
+  int32_t index;
+  int32_t itemCount;
+  Ptr32<TruckFlipbook> items;
+  Ptr32<uint32_t> flagWord; // null: free-running
+  uint32_t triggerMask;     // on while all these bits are set in the flag word
+  uint32_t startBits, endBits;
+  int32_t active;
+  int32_t loop;
+  float start, end, step;
+  int32_t endCount;
+  float current;
+};
+static_assert(sizeof(TruckAnimChannel) == 56);
+
+// The drone list's result bits.
+constexpr uint32_t DRONES_BELOW_RANGE = 0x1;  // a truck number below -1, made a drone slot
+constexpr uint32_t DRONES_ABOVE_RANGE = 0x2;  // a truck number above 15, made truck 0
+constexpr uint32_t DRONES_DUPLICATES = 0x4;   // the humans left too little texture space
+constexpr uint32_t DRONES_UNRESOLVED = 0x8;   // slots left over, given the last human's truck
+constexpr uint32_t DRONES_OVER_BUDGET = 0x10; // the texture space went below 0
+
+int trucks_ModuleInit();
+// Every truck's sound categories cleared and its available flag set from its drone data object
+// (the body mesh's name with "XVD" for its first three characters); the drone-list settings.
+void trucks_ModuleReset();
+// Each returns the previous value.
+int trucks_SetPhaseLimit(int n);
+int trucks_SetTargetRating(int n);
+float trucks_SetTextureBudget(float f);
+// trucks: count slots, the humans' trucks and -1 for drones; on return every slot holds a
+// truck and schemes its paint scheme. Returns DRONES_* bits.
+uint32_t trucks_GenerateDroneList(int16_t* trucks, int16_t* schemes, int count);
+// The frame count a flame template's last character gives.
+int trucks_FlameFrameCount(const char* flameTemplate);
+TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group);
+// Advances all 14 channels one update.
+int trucks_UpdateChannels(TruckAnimChannel* channels);
