@@ -6,6 +6,7 @@
 
 #include "truck/engine/flow.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/ps2mesh.h"
 #include "truck/engine/rand.h"
 
 #define TRUCK(name, body, second, shadow, tyres, sounds, flames, letter, rating, schemes)          \
@@ -261,7 +262,88 @@ int trucks_FlameFrameCount(const char* flameTemplate)
     return c - '0' + 1;
   if (c >= 'A' && c <= 'Z')
     return c - 'A' + 11;
-  return c - 86;
+  // Any other character would give a count of its own (c - 86): beyond the 36 frame names, or
+  // below one.
+  if (c >= 'a' && c <= 'z')
+    return c - 86;
+  return 1;
+}
+
+int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* out)
+{
+  auto* ch = static_cast<TruckAnimChannel*>(obsys_AllocLow(sizeof(TruckAnimChannel) * 14));
+  *out = ch;
+  if (ch == nullptr || truck < 0 || truck >= TRUCKS_COUNT)
+    return -1;
+  for (int i = 0; i < TRUCKS_CHANNELS; ++i)
+  {
+    TruckAnimChannel& c = ch[i];
+    c = TruckAnimChannel{};
+    c.index = i, c.loop = 1, c.step = 1.0f;
+    const float at = i < 5 ? 199.0f : i < 7 ? 99.0f : 0.0f;
+    c.start = c.end = c.current = at;
+  }
+  ch[5].start = ch[5].current = 0.0f;
+  ch[6].active = 1;
+  const char* flames = trucks_Info[truck].flameFrames;
+  const int n = trucks_FlameFrameCount(flames);
+  if (n == 0)
+    return 0;
+  const ObjectMark heap = obsys_GetMark(), meshes = obsys_GetMeshMark();
+  const uint32_t packets = pktref_Count();
+  static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  Mesh* frames[3][36] = {};
+  int counts[3] = {0, 0, 0}, found = 0;
+  char name[12];
+  std::memcpy(name, flames, sizeof(name));
+  for (int group = 0; group < 3 && found < n;)
+  {
+    name[9] = static_cast<char>('0' + group);
+    name[10] = DIGITS[found];
+    Mesh* m = obsys_Exists(name) ? static_cast<Mesh*>(obsys_Load(name)) : nullptr;
+    if (m == nullptr)
+    {
+      ++group;
+      continue;
+    }
+    frames[group][counts[group]++] = m;
+    ++found;
+  }
+  // The flipbooks and their frame tables after the frames, so that one release takes all.
+  TruckFlipbook* books[3] = {};
+  for (int g = 0; g < 3 && found == n; ++g)
+  {
+    if (counts[g] == 0)
+      continue;
+    books[g] = static_cast<TruckFlipbook*>(obsys_AllocLow(sizeof(TruckFlipbook)));
+    auto* table = static_cast<Ptr32<Mesh>*>(obsys_AllocLow(sizeof(Ptr32<Mesh>) * counts[g]));
+    if (books[g] == nullptr || table == nullptr)
+      found = -1;
+    else
+    {
+      for (int k = 0; k < counts[g]; ++k)
+        table[k] = frames[g][k];
+      *books[g] = TruckFlipbook{
+          1, counts[g], (racerFlags & 0x2) ? 1 : 0, 1.0f, g == 2 ? 0.25f : 1.0f, table, nullptr};
+    }
+  }
+  if (found < n)
+  {
+    obsys_Release(heap);
+    obsys_ReleaseMeshMem(meshes);
+    pktref_ReleaseTo(packets);
+    return -1;
+  }
+  for (int g = 0; g < 3; ++g)
+  {
+    if (books[g] == nullptr)
+      continue;
+    TruckAnimChannel& c = ch[g + 2];
+    c.items = books[g], c.itemCount = 1;
+    c.start = c.current = 0.0f;
+    c.end = static_cast<float>(counts[g] - 1);
+  }
+  return 0;
 }
 
 TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group)

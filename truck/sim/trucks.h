@@ -80,8 +80,13 @@ float trucks_SetTextureBudget(float f);
 // trucks: count slots, the humans' trucks and -1 for drones; on return every slot holds a
 // truck and schemes its paint scheme. Returns DRONES_* bits.
 uint32_t trucks_GenerateDroneList(int16_t* trucks, int16_t* schemes, int count);
-// The frame count a flame template's last character gives.
+// The frame count a flame template's last character gives (1 to 36; 0 for an empty one).
 int trucks_FlameFrameCount(const char* flameTemplate);
+// The racer's 14 channels from the level heap's low end (stored in out at once) with its truck's
+// flame flipbooks on channels 2-4; racerFlags bit 1 (the local racer) draws them culled. Until
+// the racer record lands the racer is given by its truck and flags. -1 when the channels cannot
+// be had or the flame frames are incomplete (the flipbooks' memory given back), else 0.
+int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* out);
 TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group);
 // Advances all 14 channels one update.
 int trucks_UpdateChannels(TruckAnimChannel* channels);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/support/truck/truck_log.h"
+#include "truck/engine/levelheap.h"
+#include "truck/engine/obsys.h"
 #include "truck/sim/trucks.h"
 
 namespace
@@ -121,7 +123,8 @@ TEST(TruckRoster, FlameTemplatesCountTheirFrames)
     const char* name;
     int frames;
   } cases[] = {{"GVV_RAVFL2Z", 36}, {"GVV_RAVFL20", 1},  {"GVV_RAVFL29", 10},
-               {"GVV_RAVFL2A", 11}, {"GVV_RAVFL2a", 11}, {"", 0}};
+               {"GVV_RAVFL2A", 11}, {"GVV_RAVFL2a", 11}, {"GVV_RAVFL2z", 36},
+               {"GVV_RAVFL2~", 1},  {"GVV_RAVFL2!", 1},  {"", 0}};
   for (const auto& c : cases)
     EXPECT_EQ(trucks_FlameFrameCount(c.name), c.frames) << c.name;
   for (const TruckInfo& t : trucks_Info)
@@ -177,5 +180,45 @@ TEST(TruckChannels, SwitchLoopAndHoldAsTheirFlagWordsSay)
   trucks_UpdateChannels(channels);
   EXPECT_EQ(held.active, 0);
   EXPECT_EQ(held.current, 0.0f) << "back to its start";
+}
+uint8_t s_heap[1 << 16]; // in the static image: the channels hold 32-bit addresses
+
+// No world is open: no truck's flame frames are there.
+TEST(TruckChannels, AssetsGiveTheChannelsTheirStartsAndGiveBackIncompleteFlames)
+{
+  levelheap_Init(s_heap, sizeof(s_heap), 0);
+  obsys_Init();
+  const uint32_t before = levelheap_BytesFree();
+  Ptr32<TruckAnimChannel> out;
+  EXPECT_EQ(trucks_LoadAssets(0, 0x2, &out), -1) << "36 frames wanted, none found";
+  TruckAnimChannel* ch = out.get();
+  ASSERT_NE(ch, nullptr) << "stored at once";
+  const uint32_t kept = before - levelheap_BytesFree();
+  EXPECT_LT(kept, 14u * sizeof(TruckAnimChannel) + 16) << "only the channels stay";
+  const struct
+  {
+    int channel;
+    float start, end;
+    int active;
+  } cases[] = {{0, 199, 199, 0}, {4, 199, 199, 0}, {5, 0, 99, 0},
+               {6, 99, 99, 1},   {7, 0, 0, 0},     {13, 0, 0, 0}};
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(ch[c.channel].index, c.channel);
+    EXPECT_EQ(ch[c.channel].start, c.start) << c.channel;
+    EXPECT_EQ(ch[c.channel].current, c.start) << c.channel;
+    EXPECT_EQ(ch[c.channel].end, c.end) << c.channel;
+    EXPECT_EQ(ch[c.channel].active, c.active) << c.channel;
+    EXPECT_EQ(ch[c.channel].loop, 1) << c.channel;
+    EXPECT_EQ(ch[c.channel].step, 1.0f) << c.channel;
+    EXPECT_EQ(ch[c.channel].items.get(), nullptr) << c.channel;
+  }
+  // A truck without a flame template has its channels and nothing else to find.
+  char flames[12];
+  std::memcpy(flames, trucks_Info[3].flameFrames, sizeof(flames));
+  trucks_Info[3].flameFrames[0] = 0;
+  EXPECT_EQ(trucks_LoadAssets(3, 0, &out), 0);
+  std::memcpy(trucks_Info[3].flameFrames, flames, sizeof(flames));
+  EXPECT_NE(out.get(), ch);
 }
 } // namespace
