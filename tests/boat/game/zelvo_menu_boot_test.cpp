@@ -267,3 +267,39 @@ TEST(ZelvoMenu, TheChosenTrackAndBoatAreCalledByName)
   EXPECT_LT(loudest(track, boatAt - 100, fields).second, trackLevel / 4)
       << "the track's name called again on the boat screen";
 }
+
+TEST(ZelvoMenu, TheBoatScreenTurnsTheHighlightedBoatsOwnModel)
+{
+  // One player, track 10 accepted, then the boat screen: the highlighted boat 8 turning in the
+  // preview, then RIGHT to the next boat. Each screen is held against its golden whole (the
+  // preview's turntable runs on the virtual clock), and the two previews must differ: every
+  // boat has a model of its own.
+  const fs::path shots = fs::path(PNG_DIR) / "menu_boats";
+  const bootrun::Result r = Boot(bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
+                                     bootrun::Press(300, "CROSS") + bootrun::Press(600, "CROSS") +
+                                     bootrun::Press(900, "RIGHT"),
+                                 1060, shots);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("doesn't exist in R2"), std::string::npos) << r.out;
+  const fs::path first = bootrun::ShotBetween(shots, "zelvo", 880, 900);
+  const fs::path second = bootrun::ShotBetween(shots, "zelvo", 1040, 1060);
+  ASSERT_FALSE(first.empty() || second.empty());
+  const Picture a = Read(first), b = Read(second);
+  ASSERT_EQ(a.px.size(), b.px.size());
+  // The preview's box: (190, 170) to (450, 330).
+  size_t differ = 0;
+  for (uint32_t y = 170; y < 330 && y < a.h; ++y)
+    for (uint32_t x = 190; x < 450 && x < a.w; ++x)
+      differ += a.px[size_t{y} * a.w + x] != b.px[size_t{y} * b.w + x];
+  EXPECT_GT(differ, 2000u) << first << " " << second;
+  for (const auto& [shot, name] :
+       {std::pair{first, "booted_boat_select_8"}, std::pair{second, "booted_boat_select_9"}})
+  {
+    const Picture p = Read(shot);
+    EXPECT_EQ(gstest::MatchGoldenPng(
+                  "tests/boat/game/golden/" + std::string(name) + ".png", p.w, p.h, p.px,
+                  {.alpha = false, .tolerance = 16, .allowance = p.px.size() / 500}),
+              "")
+        << shot;
+  }
+}
