@@ -13,13 +13,17 @@
 #   - the race to its finish, race over, and the high-score stage
 # and, beside it, a second play-through left in attract mode past its first demo race and the
 # title still to the second demo race, where CROSS starts a game: one player, track 10 and the
-# highlighted boat 8, up to the race's start.
+# highlighted boat 8, up to the race's start; a third left alone through the whole attract
+# cycle (the four demo races, each after its title still) to the credits roll's start; and a
+# fourth, one player, track 1 and boat 3, up to the race's start: with those, every track and
+# boat a fresh card opens (tracks 1, 4 and 10; the middle class's boats 4, 8 and 3) has its
+# streams.
 # Every phase bracketed by its stream writes "NAME.lin" into the host folder; each one written is
-# copied to OUTDIR (the first run's where both wrote one), and their names, one a line in name
-# order, to OUTDIR/recorded.txt. The two
-# start-up phases, the main menu's and the volume screen's, and the high-score scene's two (from
-# the menu, after the race) must hold their loads; a phase the run did not reach is reported and
-# left out, so that the program reads its files there.
+# copied to OUTDIR (the first run's where more than one wrote it), and their names, one a line
+# in name order, to OUTDIR/recorded.txt. The two start-up phases, the main menu's and the volume
+# screen's, and the high-score scene's two (from the menu, after the race) must hold their
+# loads; a phase the runs did not reach is reported and left out, so that the program reads its
+# files there.
 #  record_lins.sh CONSOLE DISC ZELVO_R.IRX BASE.IMG OUTDIR
 set -eu
 console=$1 disc=$2 server=$3 image=$4 out=$5
@@ -29,9 +33,11 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
 mkdir -p "$out"
 rm -f "$out"/*.lin "$out/recorded.txt"
-for run in root root2; do
+for run in root root2 root3 root4; do
   mkdir -p "$work/$run/modules2" "$work/$run-cards"
-  cp "$image" "$work/$run/zelvo.img"
+  # The program only reads the image: the runs share one copy.
+  [ -f "$work/zelvo.img" ] || cp "$image" "$work/zelvo.img"
+  ln "$work/zelvo.img" "$work/$run/zelvo.img"
   cp "$server" "$work/$run/modules2/zelvo_r.irx"
   for f in ioprp280.img sio2man.irx mtapman.irx padman.irx libsd.irx sdrdrv.irx mcman.irx mcserv.irx; do
     printf 'CONSOLE STAND-IN MODULE\n' > "$work/$run/modules2/$f"
@@ -66,6 +72,15 @@ demo=7400
   press $((demo + 540)) LEFT; press $((demo + 550)) LEFT; press $((demo + 600)) CROSS
   press $((demo + 900)) CROSS
 } > "$work/script2.txt"
+# The credits roll (stage 9) begins near field 19,910, after the fourth demo race; its load is
+# done well inside 600 fields.
+press 60 START > "$work/script3.txt"
+# The fourth: one player, RIGHT once from the highlighted track 10 to track 1, and once from the
+# highlighted boat 8 to boat 3 (the ring stops there at the first locked boat).
+{
+  press 60 START; press 200 CROSS; press 300 CROSS; press 480 RIGHT; press 600 CROSS
+  press 900 RIGHT; press 1050 CROSS
+} > "$work/script4.txt"
 # run ROOT SCRIPT FIELDS: one headless play-through on the virtual clock over host folder ROOT.
 run() {
   env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV \
@@ -75,11 +90,17 @@ run() {
     "$console" boot "$disc" -hdd -sle > "$work/$1.txt" 2>&1
 }
 # The race is over near field at + 10,500 (the human finishes on the centred stick's part
-# throttle); the high-score stage's stream opens at once. The two runs go side by side.
+# throttle); the high-score stage's stream opens at once. The four runs go side by side.
 run root2 "$work/script2.txt" $((demo + 1500)) &
 second=$!
+run root3 "$work/script3.txt" 20500 &
+third=$!
+run root4 "$work/script4.txt" 1800 &
+fourth=$!
 run root "$work/script.txt" $((at + 12700)) || { cat "$work/root.txt" >&2; exit 1; }
 wait $second || { cat "$work/root2.txt" >&2; exit 1; }
+wait $third || { cat "$work/root3.txt" >&2; exit 1; }
+wait $fourth || { cat "$work/root4.txt" >&2; exit 1; }
 for lin in booting.lin pausmen.lin wkj_opti.lin wkj_vol.lin menu_hiscore.lin end_race_hiscore.lin; do
   [ -s "$work/root/$lin" ] || { cat "$work/root.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
 done
@@ -90,7 +111,15 @@ done
 for lin in begin_trackdemo_6.lin track_10.lin boat_08.lin track_10_post.lin; do
   [ -f "$work/root2/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
 done
-for f in "$work"/root2/*.lin; do
+for lin in begin_trackdemo_7.lin begin_trackdemo_8.lin end_active_2.lin end_active_3.lin \
+    end_active_4.lin begin_credits_9.lin; do
+  [ -f "$work/root3/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
+done
+for lin in track_01.lin boat_03.lin track_01_post.lin; do
+  [ -f "$work/root4/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
+done
+for f in "$work"/root2/*.lin "$work"/root3/*.lin "$work"/root4/*.lin; do
+  [ -f "$f" ] || continue
   [ -f "$work/root/${f##*/}" ] || cp "$f" "$work/root/"
 done
 (cd "$work/root" && ls -1 | grep '\.lin$' | LC_ALL=C sort) > "$work/recorded.txt"

@@ -180,13 +180,20 @@ TEST_F(DemoDisc, TheSeeThroughTexturesLoadTranslucent)
   }
 }
 
-// The play-through's phases were recorded at build time and packed where the replay opens them.
+// The play-throughs' phases were recorded at build time and packed where the replay opens them:
+// every attract stage's, and every track's and boat's that a fresh card opens.
 TEST_F(DemoDisc, TheRecordedLoadingPhasesAreUnderLins)
 {
   for (const char* lin :
        {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_hiscore.lin",
         "menu_tracks.lin", "menu_boats.lin", "track_04.lin", "boat_04.lin", "track_04_post.lin",
-        "end_race.lin", "end_race_hiscore.lin", "wkj_opti.lin", "wkj_vol.lin"})
+        "end_race.lin", "end_race_hiscore.lin", "wkj_opti.lin", "wkj_vol.lin",
+        // the attract cycle's later stages
+        "begin_trackdemo_6.lin", "begin_trackdemo_7.lin", "begin_trackdemo_8.lin",
+        "end_active_4.lin", "begin_credits_9.lin",
+        // the other tracks and boats a fresh card opens
+        "track_01.lin", "track_01_post.lin", "track_10.lin", "track_10_post.lin", "boat_03.lin",
+        "boat_08.lin"})
   {
     const int f = ps2FileOpen((std::string("lins\\") + lin).c_str(), 1);
     EXPECT_GE(f, 0) << lin;

@@ -100,7 +100,9 @@ std::vector<DemoCounts> DemoWorlds(const std::string& out)
 void ExpectCleanAttract(const std::string& out)
 {
   for (const char* fault : {"no track object", "ATTRACT SCRIPT", "UNKNOWN COMMAND", "runtime error",
-                            "Gameloop exited.", "WARNING: Water textures could not be loaded."})
+                            "Gameloop exited.", "WARNING: Water textures could not be loaded.",
+                            // every phase of the cycle replays its recorded stream
+                            "failed to open lin", "ran short"})
     EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
 }
 } // namespace
