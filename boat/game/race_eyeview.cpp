@@ -14,6 +14,7 @@
 #include "boat/sim/objframe.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/storm.h"
+#include "boat/sim/water.h"
 #include "boat/sim/waterfall.h"
 #include "boat/sim/waterspray.h"
 
@@ -27,9 +28,12 @@ void race_DrawEyeWorld(bool trackingNumbers, bool sky, bool spray)
   Sector* sector = camera_State.cameraSector;
   if (!sector)
     sector = sector_Find(nullptr, eye[0], eye[2]);
-  // A camera shot that dips its eye below the water shows the underside of the surface.
+  // A camera shot that dips its eye below the water shows the underside of the surface. The
+  // surface is the waves' (the drawn one, which the cameras keep the eye above): over a trough
+  // the chase camera's eye sits below the flat level but well above the water round it. The
+  // query makes the eye's sector the water's current one; the water drawing sets its own.
   if (Sector* under = sector_Find(sector, eye[0], eye[2]);
-      under && eye[1] < sector_GetSurfaceHeight(under, eye[0], eye[2]))
+      under && eye[1] < water_GetHeight(under, eye[0], eye[2]))
     ++n.eyeUnderWater;
   sector_ApplyFog(sector, eye[0], eye[2]);
   const uint32_t fogged = fog_Enable(0);

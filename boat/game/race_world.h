@@ -23,7 +23,7 @@ struct RaceWorldCounts
   uint32_t waterfallDraws; // views that drew the waterfalls (after the world, or in it)
   uint32_t sprayDraws;     // views that drew the water spray (after the world, or in it)
   uint32_t shadowsDrawn;   // boat shadows drawn, over every view
-  uint32_t eyeUnderWater;  // views drawn from an eye below the water's surface under it
+  uint32_t eyeUnderWater;  // views drawn from an eye below the water's surface (waves too) under it
   uint32_t sensorsLogged;  // sensor entries already logged as they happened
 };
 extern RaceWorldCounts race_WorldCounts;

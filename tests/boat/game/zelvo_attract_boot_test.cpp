@@ -72,7 +72,7 @@ std::vector<std::pair<int, long>> Stages(const std::string& out)
 struct DemoCounts
 {
   unsigned frames = 0, flareLooks = 0, flareDrawn = 0, sprayUpdates = 0, sprayDraws = 0,
-           waterfallDraws = 0;
+           waterfallDraws = 0, eyeUnderWater = 0;
 };
 std::vector<DemoCounts> DemoWorlds(const std::string& out)
 {
@@ -82,7 +82,8 @@ std::vector<DemoCounts> DemoWorlds(const std::string& out)
   {
     DemoCounts d;
     const size_t flare = out.find("; flare ", at), spray = out.find("; spray ", at),
-                 falls = out.find("; waterfall draws ", at);
+                 falls = out.find("; waterfall draws ", at),
+                 eye = out.find("; eye under water ", at);
     if (std::sscanf(out.c_str() + at, "ATTRACT: frames %u:", &d.frames) == 1 &&
         flare != std::string::npos &&
         std::sscanf(out.c_str() + flare, "; flare %u looks %u drawn", &d.flareLooks,
@@ -91,7 +92,9 @@ std::vector<DemoCounts> DemoWorlds(const std::string& out)
         std::sscanf(out.c_str() + spray, "; spray %u updates %u draws", &d.sprayUpdates,
                     &d.sprayDraws) == 2 &&
         falls != std::string::npos &&
-        std::sscanf(out.c_str() + falls, "; waterfall draws %u", &d.waterfallDraws) == 1)
+        std::sscanf(out.c_str() + falls, "; waterfall draws %u", &d.waterfallDraws) == 1 &&
+        eye != std::string::npos &&
+        std::sscanf(out.c_str() + eye, "; eye under water %u views", &d.eyeUnderWater) == 1)
       demos.push_back(d);
   }
   return demos;
@@ -188,6 +191,8 @@ TEST(ZelvoAttract, TheCreditsRollFliesOverTheCourse)
     EXPECT_EQ(d.sprayUpdates, d.frames);
     EXPECT_NEAR(d.sprayDraws, d.frames, 1.0);
     EXPECT_NEAR(d.waterfallDraws, d.frames, 1.0);
+    // No shot looks from under the waves, the in-boat view's riding a trough among them.
+    EXPECT_EQ(d.eyeUnderWater, 0u);
   }
   // Each of the script's shots (a new one every 450 ticks, 900 fields) sees the course's water
   // in the lower half of the screen, with no sky above it: the roll has none.
