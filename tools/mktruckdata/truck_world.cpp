@@ -400,6 +400,16 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   orange.color[0] = 0.1f, orange.color[1] = 0.45f, orange.color[2] = 0.95f;
   w.push_back(
       truckmesh::MeshEntry("AMARKER_LT0", truckmesh::Box(0, 2, 0, 1.5f, 2, 1.5f, 1, orange)));
+  // A stack of crates in three parts (ids 1-3), the kind of mesh a destructible splits into
+  // its pieces: two side by side and one on top.
+  truckmesh::MaterialSpec wood = orange, darkWood = orange;
+  wood.color[0] = 0.15f, wood.color[1] = 0.35f, wood.color[2] = 0.6f;
+  darkWood.color[0] = 0.1f, darkWood.color[1] = 0.22f, darkWood.color[2] = 0.4f;
+  w.push_back(truckmesh::MeshEntry(
+      "ACRATES__P0", truckmesh::Join({truckmesh::Box(-2.1f, 2, 0, 2, 2, 2, 1, wood),
+                                      truckmesh::Box(2.1f, 2, 0, 2, 2, 2, 1, darkWood),
+                                      truckmesh::Box(0, 5.8f, 0, 1.8f, 1.8f, 1.8f, 1, wood)},
+                                     {1, 2, 3})));
   w.push_back(ParticleTexture(
       "TSHADOWMRK0", 256,
       [](uint32_t x, uint32_t y)

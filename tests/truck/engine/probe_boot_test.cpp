@@ -128,8 +128,8 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
   // The four dynamic instances of places 19-20 live while the camera's sector is near them,
   // intermediate again once it has gone on; the three beacons, the marker, the five cards and
-  // the tree of places 52-54, the two puddles and the pond of places 55-57 stay.
-  for (const auto& [frame, live] : {std::pair{0, 17}, std::pair{300, 13}})
+  // the tree of places 52-54, the crates, the two puddles and the pond of places 55-57 stay.
+  for (const auto& [frame, live] : {std::pair{0, 18}, std::pair{300, 14}})
   {
     const size_t at = r.out.find("klvrn: frame " + std::to_string(frame) + " over ground ");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -362,6 +362,32 @@ TEST(TruckProbeBoot, PuddlesOnTheRoadStepTheirFramesAndHoldTheMarkersWater)
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Puddle"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("puddle_Add"), std::string::npos) << r.out;
+}
+
+// The marker runs into the stack of crates at place 55.3: it splits into its three parts, each
+// drawn as a world object of its own, thrown up and out and back on the road.
+TEST(TruckProbeBoot, TheCratesSplitIntoTheirPartsWhenTheMarkerRunsIntoThem)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "crates";
+  bootrun::Boot b = ProbeBoot(dir, "-at 55.0 -nodust", 130);
+  const bootrun::Result r = bootrun::Run(b);
+  ASSERT_NE(r.out.find("klvrn: the crates split into 3 pieces\n"), std::string::npos) << r.out;
+  std::vector<std::vector<float>> heights;
+  for (size_t at = r.out.find("klvrn: frame "); at != std::string::npos;
+       at = r.out.find("klvrn: frame ", at + 1))
+  {
+    int frame = 0;
+    float h[3];
+    if (std::sscanf(r.out.c_str() + at, "klvrn: frame %d pieces at %f %f %f", &frame, &h[0], &h[1],
+                    &h[2]) == 4)
+      heights.push_back({h[0], h[1], h[2]});
+  }
+  ASSERT_GE(heights.size(), 2u) << r.out;
+  EXPECT_GT(*std::max_element(heights[0].begin(), heights[0].end()), 2.0f) << "thrown up";
+  EXPECT_GT(heights[0][2], heights[0][0]) << "the top crate highest";
+  for (float h : heights.back())
+    EXPECT_EQ(h, 0.0f) << "back on the road";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 }
 
 // The waterfall off the ledge at place 58 is made by the track set-up from its record and its

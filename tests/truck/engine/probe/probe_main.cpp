@@ -16,7 +16,8 @@
 //   cards flip and fade, a tree sways and a sign turns on its post; then two puddles on the
 //   road ripple and step through their pictures, the marker asking for the water under it,
 //   a pond waves by the verge, and a waterfall falls from a ledge beyond it with mist at its
-//   foot.
+//   foot. Between the cards and the puddles the marker runs into a stack of crates, which
+//   splits into its parts, thrown up and out.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -75,6 +76,8 @@
 #include "truck/engine/r2.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/particle.h"
+#include "truck/engine/hier.h"
+#include "truck/engine/orient.h"
 #include "truck/engine/puddle.h"
 #include "truck/engine/waterfall.h"
 #include "truck/engine/xlucent.h"
@@ -603,6 +606,85 @@ void AskMarkerWater()
   }
 }
 
+// The destructibles' part until the game's lands: the crates (class 6) split into their parts
+// when the marker runs into them, each piece a world object of its own thrown up and out that
+// falls back to the road.
+constexpr int PIECES = 8;
+WorldOb g_pieces[PIECES];
+float g_pieceSpeed[PIECES][3];
+int g_pieceCount = 0;
+WorldOb* g_crates = nullptr;
+
+void InitCrates(void* object)
+{
+  g_crates = static_cast<WorldOb*>(object);
+}
+
+void UpdatePiece(WorldOb* ob)
+{
+  float* v = g_pieceSpeed[ob - g_pieces];
+  for (int k = 0; k < 3; ++k)
+    ob->orient.pos[k] += v[k];
+  v[1] -= 0.08f;
+  if (ob->orient.pos[1] < 0.0f)
+  {
+    ob->orient.pos[1] = 0.0f;
+    v[0] *= 0.5f, v[1] = 0.0f, v[2] *= 0.5f;
+  }
+  worldob_UpdateBounds(ob, 0);
+}
+
+void SplitCrates()
+{
+  if (g_crates == nullptr || (g_crates->flags & WOB_HIDDEN))
+    return;
+  const float dx = g_marker.orient.pos[0] - g_crates->orient.pos[0];
+  const float dz = g_marker.orient.pos[2] - g_crates->orient.pos[2];
+  if (dx * dx + dz * dz > 12.0f * 12.0f)
+    return;
+  auto* mesh = static_cast<Mesh*>(g_crates->mesh.get());
+  for (uint32_t p = 0; mesh != nullptr && p < mesh->partCount && g_pieceCount < PIECES; ++p)
+  {
+    float centre[3];
+    Mesh* piece = mesh3d_ExtractPart(mesh, mesh->parts[p].id, 0, centre, nullptr);
+    if (piece == nullptr)
+      continue;
+    const int i = g_pieceCount++;
+    WorldOb& ob = g_pieces[i];
+    worldob_Init(&ob);
+    ob.mesh = piece;
+    std::memcpy(ob.localSphere, piece->bounds.centre, 12);
+    ob.localSphere[3] = piece->bounds.radius;
+    ob.orient = g_crates->orient;
+    float placed[3];
+    orient_LocalToWorld(placed, centre, &g_crates->orient);
+    std::memcpy(ob.orient.pos, placed, 12);
+    // Out from the stack's middle and up, the top one highest.
+    g_pieceSpeed[i][0] = 0.12f * (placed[0] - g_crates->orient.pos[0]);
+    g_pieceSpeed[i][1] = 0.5f + 0.05f * centre[1];
+    g_pieceSpeed[i][2] = 0.12f * (placed[2] - g_crates->orient.pos[2]) + 0.2f * dz;
+    ob.update = reinterpret_cast<void*>(&UpdatePiece);
+    worldob_Add(&ob, nullptr);
+  }
+  g_crates->flags |= WOB_HIDDEN;
+  std::printf("klvrn: the crates split into %d pieces\n", g_pieceCount);
+}
+
+// The pieces' heights.
+void PrintPieces(int frame)
+{
+  if (g_pieceCount == 0)
+    return;
+  std::string heights;
+  for (int i = 0; i < g_pieceCount; ++i)
+  {
+    char one[16];
+    std::snprintf(one, sizeof(one), " %.1f", static_cast<double>(g_pieces[i].orient.pos[1]));
+    heights += one;
+  }
+  std::printf("klvrn: frame %d pieces at%s\n", frame, heights.c_str());
+}
+
 // The puddles' frames in the order they were placed, and the marker's water.
 void PrintPuddles(int frame)
 {
@@ -665,6 +747,7 @@ void UpdateMarker(WorldOb*)
   const Flight& f = *g_markerFlight;
   PlaceMarker(f, std::sin(f.heading), std::cos(f.heading));
   AskMarkerWater();
+  SplitCrates();
 }
 
 // The game flow's tripwire handler until it lands: the crossings recorded.
@@ -943,13 +1026,14 @@ int main(int argc, char** argv)
   // The ground has no particle types of its own: no dust there.
   flight.dust = dust && !g_drive.ground;
   // The demo track from the demo world, as the track loader will read it.
-  // Classes 0-2 carry the beacon; class 3 is the card animations, 5 the puddles, 8 the generic
-  // animations.
+  // Classes 0-2 carry the beacon; class 3 is the card animations, 5 the puddles, 6 the
+  // crates, 8 the generic animations.
   for (int c = 0; c < 3; ++c)
     truck_support::g_objectClasses[c].init = InitBeacon;
   truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
   truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
   truck_support::g_objectClasses[5] = {nullptr, puddle_Init};
+  truck_support::g_objectClasses[6] = {nullptr, InitCrates};
   truck_support::g_engineClasses[8] = {0,
                                        nullptr,
                                        genanim_Draw,
@@ -1063,6 +1147,7 @@ int main(int argc, char** argv)
       PrintAnimations(f);
       PrintPuddles(f);
       PrintWaterfalls(f);
+      PrintPieces(f);
       if (g_markerShadow != nullptr)
         std::printf("klvrn: frame %d marker at %.0f %.1f %.0f, %u shadow triangles\n", f,
                     static_cast<double>(g_marker.orient.pos[0]),
