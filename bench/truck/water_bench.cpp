@@ -2,11 +2,12 @@
 // effects are: the camera at place 56.9 looking along the road past the two puddles and the
 // pond to the waterfall, the track's cards, generic animations, puddles, pond and waterfall
 // made as the probe makes them (classes 3, 5 and 8, the loader's waterfalls), and 11 markers
-// on the road ahead casting shadows on it. The frame as the probe runs it: the activity pass,
-// the particle driver (the cards' slots), the object and shadow passes, the world draw with its
-// mist, the markers, the translucent pass. Figure: the main processor's side (`main_ms`,
-// goal under 1 ms for the effects); the packet through VIF1, the microprogram and the GS
-// beside it, and the counts of what the frame held.
+// on the road ahead casting shadows on it. The bench's demo track carries 35 more cards and 19
+// more swaying trees along the verges there (40 cards and 20 generic animations in all). The frame
+// as the probe runs it: the activity pass, the particle driver (the cards' slots), the object and
+// shadow passes, the world draw with its mist, the markers, the translucent pass. Figure: the main
+// processor's side (`main_ms`, goal under 1 ms for the effects); the packet through VIF1, the
+// microprogram and the GS beside it, and the counts of what the frame held.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
 #include "tools/mktruckdata/truck_world.h"
+#include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/cardanim.h"
 #include "truck/engine/genanim.h"
@@ -37,6 +39,7 @@
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/puddle.h"
 #include "truck/engine/r2.h"
+#include "truck/engine/r2patch.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/tmu.h"
@@ -78,6 +81,32 @@ void OnRing(float p, float ahead, float out, float xz[2])
   xz[1] = (RING + out) * std::sin(a);
 }
 
+// The demo track with the bench's extra cards and trees between places 56.95 and 57.6.
+truckworld::Entry BusyTrack()
+{
+  mktrucktrack::Track t = mktrucktrack::DemoLoop();
+  auto place = [&](float p, float out, uint16_t classType, uint16_t argument, uint32_t value,
+                   const char* mesh)
+  {
+    float xz[2];
+    OnRing(p, 0.0f, out, xz);
+    t.placed.push_back({{xz[0], 0, xz[1]}, classType, argument, value, mesh});
+  };
+  for (int i = 0; i < 35; ++i)
+    place(56.95f + 0.018f * static_cast<float>(i), (i % 2) ? 40.0f : -40.0f, 3, 0,
+          (i % 3 == 0 ? 1u << 5 : 0u) | static_cast<uint32_t>(2 + i % 4) << 11, "GCARDFLIP_5");
+  for (int i = 0; i < 19; ++i)
+    place(57.0f + 0.03f * static_cast<float>(i), (i % 2) ? 46.0f : -46.0f, 8, 1, 1u | 100u << 1,
+          "ATRESWAY_P0");
+  std::vector<std::pair<std::string, uint32_t>> named;
+  truckworld::Entry demo{
+      truckworld::DEMO_TRACK, mktrucktrack::Build(t, &named), {{"FDEMOTREES0", 504}}};
+  demo.data.resize(demo.data.size() + r2_PatchedBytes(truckworld::DEMO_TRACK));
+  for (const auto& [name, at] : named)
+    demo.refs.push_back({name, at});
+  return demo;
+}
+
 bool Start()
 {
   static int started = -1;
@@ -86,7 +115,10 @@ bool Start()
   started = 0;
   std::vector<mkgdf::Input> files;
   std::string error;
-  const std::vector<truckworld::Entry> world = truckworld::DemoWorld(&files);
+  std::vector<truckworld::Entry> world = truckworld::DemoWorld(&files);
+  for (truckworld::Entry& e : world)
+    if (e.name == truckworld::DEMO_TRACK)
+      e = BusyTrack();
   if (!truckworld::Files(world, &files, &error) || !truck_support::BootArchive("water", files) ||
       truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
     return false;
