@@ -223,8 +223,9 @@ Terrain MakeTerrain(const Track& track)
       std::array<float, 3> nn{v[1] * u[2] - v[2] * u[1], v[2] * u[0] - v[0] * u[2],
                               v[0] * u[1] - v[1] * u[0]};
       const float l = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+      const float k = nn[1] < 0 ? -l : l;
       for (float& x : nn)
-        x /= nn[1] < 0 ? -l : l;
+        x /= k;
       Terrain::Group g{SLAB_MATERIAL, slab.cls, {}};
       Quad(t, g, c[0], c[1], c[2], c[3], AddNormal(t, nn));
       if (!g.triangles.empty())
@@ -1261,9 +1262,10 @@ Track DemoLoop()
     return std::array<float, 3>{e.x + across * e.sideX, y, e.z + across * e.sideZ};
   };
   const float heights[4] = {0.0f, BRIDGE, BRIDGE, 0.0f};
+  // Counter-clockwise from above (along the ring, then across it), so the faces look up.
   for (int k = 0; k < 3; ++k)
-    t.slabs.push_back({{edgeAt(46 + k, 0, heights[k]), edgeAt(46 + k, ROAD, heights[k]),
-                        edgeAt(47 + k, ROAD, heights[k + 1]), edgeAt(47 + k, 0, heights[k + 1])},
+    t.slabs.push_back({{edgeAt(46 + k, 0, heights[k]), edgeAt(47 + k, 0, heights[k + 1]),
+                        edgeAt(47 + k, ROAD, heights[k + 1]), edgeAt(46 + k, ROAD, heights[k])},
                        46 + k,
                        CLASS_ROAD});
   // Four dynamic instances by the road's inner edge over places 19-20.
@@ -1400,6 +1402,11 @@ Track DemoLoop()
   }
   // The road over places 16-23, where the flight begins, receives shadows.
   for (int p = 16; p <= 23; ++p)
+    ps[static_cast<size_t>(p)].flags |= 0x800000;
+  // The path runs over the bridge, its deck's points half a foot under the deck, and the
+  // bridge's sectors receive shadows: a shadow on the deck hides from the road beneath.
+  t.pathPoints[47].y = t.pathPoints[48].y = BRIDGE - 0.5f;
+  for (int p = 46; p <= 48; ++p)
     ps[static_cast<size_t>(p)].flags |= 0x800000;
   return t;
 }

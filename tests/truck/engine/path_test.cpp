@@ -99,11 +99,11 @@ TEST_F(TruckPath, TheDemoNetworkIsClosedMeasuredAndBridged)
   EXPECT_EQ(next->nearEdge.get(), At(31)->nearEdge.get());
   pathsector_GetNext(&next, next, nullptr);
   EXPECT_EQ(next, At(32));
-  // Every edge carries surface data: a surface a sector, the bridge's last; places 16-23
-  // receive shadows, and terrain meshes overlap them.
+  // Every edge carries surface data: a surface a sector, the bridge's last; places 16-23 and
+  // the bridge's 46-48 receive shadows, and terrain meshes overlap them.
   EXPECT_EQ(path_SurfaceCount, 63u);
   EXPECT_EQ(path_Surfaces[62].sector.get(), &path_Bridges[0]);
-  EXPECT_EQ(path_ShadowSurfaceCount, 8u);
+  EXPECT_EQ(path_ShadowSurfaceCount, 11u);
   EXPECT_EQ(path_ShadowSurfaces[0].sector.get(), At(16));
   EXPECT_GT(path_ShadowLinkCount, 0u);
   for (uint32_t i = 0; i < path_ShadowLinkCount; ++i)

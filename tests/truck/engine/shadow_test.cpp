@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/truck/truck_track.h"
 #include "tests/truck/engine/draw_fixture.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/path.h"
+#include "truck/engine/sector.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/worldob.h"
 
@@ -331,6 +333,49 @@ TEST_F(TruckShadow, ARoadUnderTheOwnerHidesItsShadowFromTheMeshBeneath)
   Place(&s_owner, 0, 1, 0, 0.0f);
   EXPECT_EQ(Receive(&s_underPart, {below}), 1);
   EXPECT_EQ(s_road.shadowMask, 0u);
+}
+
+// On the demo track the path runs over the bridge of places 46-48 with shadow surfaces: an
+// owner on the deck shadows the deck's own mesh and not the road beneath; under the deck it
+// shadows the road and not the deck over it.
+TEST_F(TruckShadow, OnTheDemoBridgeTheDeckHidesTheShadowFromTheRoadBeneath)
+{
+  ASSERT_NE(truck_support::LoadTrackObject(truckworld::DEMO_TRACK), nullptr)
+      << truck_support::TakeDebugLog();
+  ASSERT_GT(path_ShadowLinkCount, 0u);
+  ASSERT_NE(Create(&s_owner), nullptr);
+  const auto* world = static_cast<const Mesh*>(sector_World());
+  const float a = 2.0f * 3.14159265f * 47.5f / 60.0f, r = 6030.0f;
+  // Triangles taken from sector 47's mesh (the road and the deck's slab, one record), on the
+  // deck (over 6 ft) and beneath it.
+  auto taken = [&](float y)
+  {
+    Place(&s_owner, r * std::cos(a), y, r * std::sin(a), 0.0f);
+    shadow_UpdateAll();
+    std::array<int, 2> n{};
+    const Sector& sector = sector_Array[47];
+    auto* parts = static_cast<MeshPart*>(sector.meshes.get());
+    for (uint32_t m = 0; m < sector.meshCount; ++m)
+    {
+      shadow_ClearCollected();
+      shadow_CollectForItem(&parts[m]);
+      for (uint32_t g = 0; g < parts[m].groupCount; ++g)
+        for (uint32_t t = 0; t < parts[m].groups[g].triangleCount; ++t)
+        {
+          MeshTriangle* tri = &parts[m].groups[g].triangles[t];
+          const PositionRecord& p0 = world->positions.get()[tri->corner[0][0]];
+          n[p0.y > 6.0f] += shadow_CollectTriangles(tri, world->positions.get());
+        }
+      shadow_DrawTriangles();
+    }
+    return n;
+  };
+  const std::array<int, 2> on = taken(12.0f);
+  EXPECT_GT(on[1], 0) << "the deck";
+  EXPECT_EQ(on[0], 0) << "the road beneath";
+  const std::array<int, 2> under = taken(0.0f);
+  EXPECT_GT(under[0], 0) << "the road";
+  EXPECT_EQ(under[1], 0) << "the deck over the owner's top";
 }
 
 TEST_F(TruckShadow, CreationFlagsTheOwnerAndAMissingNameIsReported)
