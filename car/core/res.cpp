@@ -146,6 +146,7 @@ void res_LoadFile(int slot)
   const int fileIndex = s.fileIndex;
   const char* name = g_gameFileTable.name[fileIndex];
   s.linked = 0;
+  s.converted = 0;
   uint32_t bytes = s.size;
   if (!file_Load(name, res_Buffer(slot), &bytes, 1, 0))
     return; // the file layer said why; the slot stays unlinked

@@ -83,7 +83,8 @@ struct DataSetSlot
   uint8_t hasDisplayData;
   uint8_t viaHandle;
   uint16_t fileIndex;
-  uint16_t pad;
+  uint8_t converted; // the route block in it is in the machine's order; cleared by each read
+  uint8_t pad;
   uint32_t size;                 // capacity of the buffer
   console::ee::Ptr32<void> data; // the buffer, or its handle; null while the slot is free
 };

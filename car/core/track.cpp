@@ -12,13 +12,13 @@
 #include "car/core/res.h"
 #include "car/core/view.h"
 #include "car/sim/colldata.h"
+#include "car/sim/route.h"
 
 TrackLoad g_trackLoad = {};
 void* g_trackObjectData = nullptr;
 uint32_t g_trackObjectBytes = 0;
 void* g_trackObjectLayout = nullptr;
 uint32_t g_trackObjectLayoutBytes = 0;
-void* g_routeData = nullptr;
 
 namespace
 {
@@ -186,7 +186,18 @@ int track_Load(int track, int, int keepCarModels)
     return 0;
   if (!path.done)
   {
-    g_routeData = res_Buffer(path.slot);
+    // The route block is walked by its counts and offsets: one that does not hold together
+    // keeps the track from loading. A block kept converted from an earlier load is not read as
+    // it lay on disc.
+    auto* block = static_cast<uint8_t*>(res_Buffer(path.slot));
+    if (!g_dataSetSlots[path.slot].converted)
+      if (const char* why = route_CheckData(block, g_dataSetSlots[path.slot].size))
+      {
+        Fail(track, pathIndex, why);
+        return 0;
+      }
+    g_routeData = block;
+    g_routeConvertedMark = &g_dataSetSlots[path.slot].converted;
     path.done = 1;
   }
   if (!g_trackLoad.sharedQueued)

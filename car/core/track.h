@@ -28,7 +28,7 @@ extern void* g_trackObjectData;
 extern uint32_t g_trackObjectBytes;
 extern void* g_trackObjectLayout;
 extern uint32_t g_trackObjectLayoutBytes;
-extern void* g_routeData;
+extern void* g_routeData; // car/sim/route.cpp
 
 constexpr int TRACK_FIRST_SCENE = 233;
 constexpr int TRACK_FIRST_WORLDS = 252;

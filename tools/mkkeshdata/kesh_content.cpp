@@ -12,6 +12,7 @@
 #include "car/core/res.h"
 #include "car/core/tex.h"
 #include "tools/mkcartrack/coll_builder.h"
+#include "tools/mkcartrack/route_builder.h"
 #include "tools/mkcartrack/track_builder.h"
 
 namespace kesh_content
@@ -171,10 +172,7 @@ Bytes FileBytes(int i)
     return cartrack::BuildWorlds(track, TrackScaled(track, 950000, 100000));
   if (i < RES_FIRST_PATH)
     return cartrack::BuildRoad(track);
-  if (i < RES_FIRST_PATH_BACK)
-    return Filler(track == RES_TRACK_COUNT - 1 ? 1000 : TrackScaled(track, 60000, 20000),
-                  uint32_t(i));
-  return Filler(20000, uint32_t(i));
+  return cartrack::BuildRoutes(track, i >= RES_FIRST_PATH_BACK);
 }
 
 std::vector<carset::Texture> SetTextures(int i)

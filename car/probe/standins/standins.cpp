@@ -32,6 +32,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/colldata.h"
 #include "car/sim/racer.h"
+#include "car/sim/route.h"
 #include "car/visuals/font.h"
 #include "car/visuals/msg.h"
 #include "car/visuals/popup.h"
@@ -632,22 +633,24 @@ void ReportRun(const CarState* car)
           : "up");
 }
 
+// Holds line 0 of the route network at its speeds, steering for the node after the next.
 void DriveStandIn(CarState* car)
 {
-  const int n = g_collHeader->sectionCount;
+  const RouteLine& line = g_routeLines[0];
   int16_t& t = g_driveTarget[car->slot];
-  const Vec3* at = &g_collSections[t].origin;
-  const float dx = at->x - car->position.x, dz = at->z - car->position.z;
-  if (dx * dx + dz * dz < 40 * 40)
-    t = static_cast<int16_t>((t + 1) % n);
-  const Vec3 aim = {g_collSections[(t + 1) % n].origin.x - car->position.x, 0,
-                    g_collSections[(t + 1) % n].origin.z - car->position.z};
+  const LinePoint* at = &line.points[t];
+  const float dx = float(at->x) - car->position.x, dz = float(at->z) - car->position.z;
+  if (dx * dx + dz * dz < 30 * 30)
+    t = route_NextNode(t, 0);
+  const LinePoint& aim = line.points[route_NextNode(t, 0)];
+  const Vec3 to = {float(aim.x) - car->position.x, 0, float(aim.z) - car->position.z};
   Vec3 local;
-  math_MatMulVec(&aim, &local, &car->orientation);
+  math_MatMulVec(&to, &local, &car->orientation);
   const float steer = 2.0f * math_Atan2(local.x, local.z);
   car->steerInput = steer < -1 ? -1 : steer > 1 ? 1 : steer;
-  car->throttleInput = car->speed < 70 ? 0.7f : 0;
-  car->brakeInput = 0;
+  const float want = 1.4666667f * float(line.points[t].speed);
+  car->throttleInput = car->speed < want ? 0.8f : 0;
+  car->brakeInput = car->speed > want + 10 ? 0.5f : 0;
   car->clutchInput = 0;
   car->gearInput = 1;
 }
@@ -668,12 +671,23 @@ void HumanInputs(CarState* car)
 
 void race_BuildField()
 {
+  // The race reset and the computer drivers' track reset stand in: the route network of the
+  // track just loaded.
+  const bool routes = g_routeData != nullptr;
+  if (routes)
+  {
+    route_Reset();
+    route_Load();
+    Say("routes: %d, lap %.0f, start time %d, side paths %d", g_routes.header.routeCount,
+        double(g_lapLength), g_routes.header.startTime, g_branchPathCount);
+  }
   for (int s = 0; s < RACE_SLOTS; s++)
   {
     CarState& car = g_cars[s];
     car = {};
     g_carReported[s] = g_carRanReported[s] = 0;
-    g_driveTarget[s] = 1;
+    g_driveTarget[s] =
+        routes ? g_routes.routes[g_routes.header.startRoute].startNodes[ROUTE_NODE_LINE] : 0;
     // The racer's display words start clear; the flow's words were set by race_InitCars.
     const RacerFlow words = g_carRacers[s].flow;
     g_carRacers[s] = {};
@@ -681,7 +695,7 @@ void race_BuildField()
     g_carRacers[s].flow.driver = nullptr;
     const RaceSetupEntry& e = g_raceSetup[s];
     if ((e.kind != RACE_KIND_COMPUTER && e.kind != RACE_KIND_HUMAN) || !g_collHeader ||
-        !g_collHeader->sectionCount)
+        !g_collHeader->sectionCount || !routes)
       continue;
     const CollSection& start = g_collSections[0];
     car.carType = static_cast<uint8_t>(e.carType);

@@ -121,7 +121,7 @@ TEST(CarKeshImage, EverySetReadsWholeAndLinksThroughThePortServer)
   heap_Free(small);
   void* path = file_Read("obstacle1path.lzs", nullptr, &size, 1);
   ASSERT_NE(path, nullptr);
-  EXPECT_EQ(size, 1000u);
+  EXPECT_EQ(size, 1190u) << "the obstacle course's route block";
   EXPECT_EQ(car_fakes::Preloads(), (std::vector<std::string>{"ps2all\\obstacle1path.lzs"}));
   heap_Free(path);
 }

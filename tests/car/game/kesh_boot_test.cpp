@@ -68,12 +68,14 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
               "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
               "console: frame limit of 410 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
-  // The field of a player and three drones set up from the car types on the grid behind the
-  // start and stepped from the countdown on: at the start each car has settled on its springs
+  // The track's route network, then the field of a player and three drones set up from the car
+  // types on the grid behind the start and stepped from the countdown on (the drones holding
+  // line 0 at its speeds): at the start each car has settled on its springs
   // on the road; a second and a half later the drones have driven off the grid while the
   // player, who touched no pedal, still stands on it; the racer records, synchronised once a
   // frame, show the speedometers.
-  bootrun::ExpectInOrder(r.out, {"kesh: car 0 placed at ", "kesh: car 3 placed at ",
+  bootrun::ExpectInOrder(r.out, {"kesh: routes: 4, lap 7138, start time 33, side paths 3\n",
+                                 "kesh: car 0 placed at ", "kesh: car 3 placed at ",
                                  "kesh: race_SetTick:210\n",
                                  "kesh: car 0 on the track: wheels -0.25 -0.25 -0.23 -0.23 over "
                                  "classes 0 0 0 0\n",
@@ -81,10 +83,10 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                                  "classes 0 0 0 0\n",
                                  "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 1, "
                                  "its racer's speedometer 0, wheels down\n",
-                                 "kesh: car 1 at tick 90: 41 from the grid, 46 ft/s in gear 1, "
-                                 "its racer's speedometer 122, wheels down\n",
-                                 "kesh: car 3 at tick 90: 41 from the grid, 46 ft/s in gear 1, "
-                                 "its racer's speedometer 122, wheels down\n"});
+                                 "kesh: car 1 at tick 90: 44 from the grid, 50 ft/s in gear 1, "
+                                 "its racer's speedometer 134, wheels down\n",
+                                 "kesh: car 3 at tick 90: 44 from the grid, 52 ft/s in gear 1, "
+                                 "its racer's speedometer 137, wheels down\n"});
   EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.

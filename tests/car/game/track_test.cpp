@@ -31,6 +31,7 @@
 #include "car/sim/colldata.h"
 #include "tools/mkcarsets/set_builder.h"
 #include "tools/mkcartrack/coll_builder.h"
+#include "tools/mkcartrack/route_builder.h"
 #include "tools/mkcartrack/track_builder.h"
 #include "tests/support/car/port_disc.h"
 
@@ -92,10 +93,13 @@ protected:
     car_test::StartPortDisc();
     for (int i = 0; i < RES_FILE_COUNT; ++i)
       AddFile(i, carset::Empty());
+    for (int t = 0; t < RES_TRACK_COUNT; ++t)
+      AddFile(TRACK_FIRST_PATH + t, cartrack::BuildRoutes(t, false));
+    for (int t = 0; t < RES_FILE_COUNT - TRACK_FIRST_PATH_BACK; ++t)
+      AddFile(TRACK_FIRST_PATH_BACK + t, cartrack::BuildRoutes(t, true));
     AddFile(TRACK_FIRST_SCENE, SceneSet());
     AddFile(TRACK_FIRST_WORLDS, cartrack::BuildWorlds(0));
     AddFile(TRACK_FIRST_ROAD, cartrack::BuildRoad(0));
-    AddFile(TRACK_FIRST_PATH, carset::Bytes(1000, 9));
     // Track 2's worlds set holds a tree whose last area links back to the first.
     std::vector<Node> loop = {At("SCENERY1", 0, 0, 1), At("SCENERY2", 50, 0, 0)};
     AddFile(TRACK_FIRST_SCENE + 1, SceneSet());
@@ -107,6 +111,13 @@ protected:
     AddFile(TRACK_FIRST_SCENE + 3, SceneSet());
     AddFile(TRACK_FIRST_WORLDS + 3, cartrack::BuildWorlds(3));
     AddFile(TRACK_FIRST_ROAD + 3, carset::Bytes(1000, 7));
+    // Track 5's path set claims eleven routes.
+    AddFile(TRACK_FIRST_SCENE + 4, SceneSet());
+    AddFile(TRACK_FIRST_WORLDS + 4, cartrack::BuildWorlds(4));
+    AddFile(TRACK_FIRST_ROAD + 4, cartrack::BuildRoad(4));
+    carset::Bytes routes = cartrack::BuildRoutes(4, false);
+    routes[9] = 11;
+    AddFile(TRACK_FIRST_PATH + 4, routes);
     ASSERT_GE(diOpenImage("host0:KESH.IMG"), 0);
     // The race set-up draws its loading screen: the GS as the program starts it.
     GSettings.width = 640;
@@ -294,6 +305,18 @@ TEST_F(CarTrack, ARoadSetThatIsNoCollisionFileKeepsTheTrackFromLoading)
   track_Unload(3);
   EXPECT_FALSE(track_Failed());
   EXPECT_EQ(g_collisionData, nullptr);
+}
+
+TEST_F(CarTrack, APathSetThatDoesNotHoldTogetherKeepsTheTrackFromLoading)
+{
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(track_Load(4, 1, 0), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(">>> track 4: track5path.lzs did not load: route count outside 1-10"),
+            std::string::npos)
+      << out;
+  track_Unload(4);
+  EXPECT_FALSE(track_Failed());
 }
 
 TEST_F(CarTrack, AreaIndicesAndTreesFromTheFileAreChecked)
