@@ -360,6 +360,10 @@ int route_IsPathUsable(int32_t path, int32_t depth)
     if (b.type != 0 && (typeZero(b.leavePath) || typeZero(b.joinPath)))
       return 0;
   }
+  // The main path closes no circle: it is always usable and never recorded, so that a walk
+  // that comes back to it is not taken for a loop.
+  if (path < 0)
+    return 1;
   if (depth < 0 || depth > ROUTE_MAX_BRANCHES)
     return 0;
   for (int d = 0; d < depth; d++)

@@ -3,7 +3,8 @@
 // 16-bit arguments), then the block, copied to a buffer of its own length. The block goes
 // through the check; one that passes is reset and loaded (twice when asked, the second time as
 // converted), then each walk runs: next and previous nodes on any line, the next path node,
-// distances along the main path, the route of a node, and start nodes recomputed. Nothing may
+// distances along the main path, the route of a node, start nodes recomputed, and points
+// mapped, advanced, stepped back and counted to a route. Nothing may
 // be read outside the block and every walk must end.
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "car/core/race.h"
 #include "car/core/track.h"
+#include "car/sim/pathmap.h"
 #include "car/sim/route.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkcartrack/route_builder.h"
@@ -28,7 +30,12 @@ int16_t Word(const uint8_t* p)
 void Walk(const uint8_t* w)
 {
   const int16_t a = Word(w + 1), b = Word(w + 3);
-  switch (w[0] % 6)
+  // A path and one of its nodes, for the mapping and moving.
+  const int anyPath = uint16_t(b) % (g_branchPathCount + 1) - 1;
+  const int anyNode =
+      uint16_t(a) % (anyPath < 0 ? g_mainPointCount : g_branchPaths[anyPath].pointCount);
+  int32_t outPath = 0, outNode = 0;
+  switch (w[0] % 10)
   {
   case 0:
   {
@@ -64,8 +71,23 @@ void Walk(const uint8_t* w)
   case 4:
     route_ComputeStartNodes(static_cast<int16_t>(uint16_t(a) % 6 - 1));
     break;
-  default:
+  case 5:
     route_NextRoute(static_cast<int16_t>(uint16_t(a) % g_routes.header.routeCount));
+    break;
+  case 6:
+    path_Find(anyPath, anyNode, &outPath, &outNode, w[0] >> 7);
+    break;
+  case 7:
+    path_Advance(w[0] >> 7, w[0] >> 7 ? anyPath : uint16_t(b) % ROUTE_LINES,
+                 w[0] >> 7 ? anyNode : uint16_t(a) % g_routeLines[uint16_t(b) % ROUTE_LINES].count,
+                 w[0] >> 4 & 7, &outPath, &outNode);
+    break;
+  case 8:
+    path_StepBack(anyPath, anyNode, uint16_t(a) % 200, &outPath, &outNode);
+    break;
+  default:
+    path_NodesToRoute(1, anyPath, anyNode,
+                      static_cast<int16_t>(uint16_t(a >> 8) % g_routes.header.routeCount));
     break;
   }
 }
@@ -81,7 +103,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         {
           const std::vector<uint8_t> block = cartrack::BuildRoutes(set % 19, set >= 19);
           std::vector<uint8_t> head = {uint8_t(set & 1), uint8_t(set == 4), 0, 0};
-          for (uint8_t kind = 0; kind < 12; kind++)
+          for (uint8_t kind = 0; kind < 20; kind++)
             for (uint8_t byte :
                  {kind, uint8_t(kind * 37), uint8_t(kind), uint8_t(kind * 5), uint8_t(0)})
               head.push_back(byte);
