@@ -32,6 +32,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/colldata.h"
 #include "car/sim/racer.h"
+#include "car/sim/racesim.h"
 #include "car/sim/route.h"
 #include "car/visuals/font.h"
 #include "car/visuals/msg.h"
@@ -571,7 +572,10 @@ void race_InitCars()
     sim.racers[s].view = static_cast<int8_t>(s < g_numViews ? s : -1);
   }
 }
-void race_StartCar(int, int) {}
+void race_StartCar(int, int)
+{
+  g_raceRunning = 1;
+}
 int race_ReadyToEnd()
 {
   standins::Race().readyAsks++;
@@ -594,11 +598,9 @@ void tobj_CheckCarPickups(int) {}
 void weapon_Init() {}
 void weapon_Update() {}
 void weapon_ResetCar(int) {}
-// The field on the grid behind the ring's start, section 0 of the collision chain (the race
-// simulation's placement stands in): every car of the set-up is set up from its type tables and
-// stepped by the vehicle step each tick, a human's from his controls and a computer car's from a
-// driver that steers for the collision chain's sections two ahead (the computer driver stands
-// in).
+// The field on the grid behind the ring's start, section 0 of the collision chain (the field's
+// build and placement stand in): every car of the set-up is set up from its type tables, and the
+// race's ticks step it, a human's from his controls and a computer car's from the driver below.
 namespace
 {
 bool g_carReported[RACE_SLOTS], g_carRanReported[RACE_SLOTS];
@@ -607,7 +609,7 @@ Vec3 g_gridPlace[RACE_SLOTS];
 
 void Report(const CarState* car)
 {
-  if (g_carReported[car->slot] || car->tick < 0)
+  if (g_carReported[car->slot] || car->tick < 1)
     return;
   g_carReported[car->slot] = 1;
   Say("car %d on the track: wheels %.2f %.2f %.2f %.2f over classes %d %d %d %d", car->slot,
@@ -633,40 +635,6 @@ void ReportRun(const CarState* car)
           : "up");
 }
 
-// Holds line 0 of the route network at its speeds, steering for the node after the next.
-void DriveStandIn(CarState* car)
-{
-  const RouteLine& line = g_routeLines[0];
-  int16_t& t = g_driveTarget[car->slot];
-  const LinePoint* at = &line.points[t];
-  const float dx = float(at->x) - car->position.x, dz = float(at->z) - car->position.z;
-  if (dx * dx + dz * dz < 30 * 30)
-    t = route_NextNode(t, 0);
-  const LinePoint& aim = line.points[route_NextNode(t, 0)];
-  const Vec3 to = {float(aim.x) - car->position.x, 0, float(aim.z) - car->position.z};
-  Vec3 local;
-  math_MatMulVec(&to, &local, &car->orientation);
-  const float steer = 2.0f * math_Atan2(local.x, local.z);
-  car->steerInput = steer < -1 ? -1 : steer > 1 ? 1 : steer;
-  const float want = 1.4666667f * float(line.points[t].speed);
-  car->throttleInput = car->speed < want ? 0.8f : 0;
-  car->brakeInput = car->speed > want + 10 ? 0.5f : 0;
-  car->clutchInput = 0;
-  car->gearInput = 1;
-}
-
-// The human's controls; the clutch opens near idle with the throttle shut.
-void HumanInputs(CarState* car)
-{
-  const CarInput& in = standins::Race().cars[car->slot];
-  car->steerInput = in.steering;
-  car->throttleInput = in.throttle;
-  car->brakeInput = in.brake;
-  car->gearInput = in.gear ? in.gear : 1;
-  car->airControlButton = in.airControl;
-  const int rpm = car->displayRpm < 0 ? -car->displayRpm : car->displayRpm;
-  car->clutchInput = rpm < 1000 && car->throttleInput < 0.1f ? 1.0f : 0.0f;
-}
 } // namespace
 
 void race_BuildField()
@@ -707,7 +675,8 @@ void race_BuildField()
     car.automatic = 1;
     car.respawnSequence = -1;
     car.effectsWord = -1;
-    car.stepTimeScale = 1;
+    car.stepTimeScale = car.paceFactor = car.timeScaleFactor = 1;
+    car.simEnabled = 1;
     car.solid = car.solidEstablished = 1;
     car.poseOrientation = start.frame;
     const Vec3& up = *reinterpret_cast<const Vec3*>(&start.frame.m[3]);
@@ -722,7 +691,44 @@ void race_BuildField()
     Say("car %d placed at %.1f %.1f %.1f", s, double(car.position.x), double(car.position.y),
         double(car.position.z));
   }
+  race_BuildCarLists();
 }
+// The computer driver stands in: it holds line 0 of the route network at its speeds, steering
+// for the node after the next.
+void ai_StepDrone(int slot)
+{
+  CarState* car = &g_cars[slot];
+  const RouteLine& line = g_routeLines[0];
+  int16_t& t = g_driveTarget[car->slot];
+  const LinePoint* at = &line.points[t];
+  const float dx = float(at->x) - car->position.x, dz = float(at->z) - car->position.z;
+  if (dx * dx + dz * dz < 30 * 30)
+    t = route_NextNode(t, 0);
+  const LinePoint& aim = line.points[route_NextNode(t, 0)];
+  const Vec3 to = {float(aim.x) - car->position.x, 0, float(aim.z) - car->position.z};
+  Vec3 local;
+  math_MatMulVec(&to, &local, &car->orientation);
+  const float steer = 2.0f * math_Atan2(local.x, local.z);
+  car->steerInput = steer < -1 ? -1 : steer > 1 ? 1 : steer;
+  const float want = 1.4666667f * float(line.points[t].speed);
+  car->throttleInput = car->speed < want ? 0.8f : 0;
+  car->brakeInput = car->speed > want + 10 ? 0.5f : 0;
+  car->clutchInput = 0;
+  car->gearInput = 1;
+}
+
+// The respawn bookkeeping, the flight, the ghosts, the car sounds and the vibration stand in.
+void car_UpdateRespawn(int) {}
+void car_StepRespawn(CarState*) {}
+int ghostrec_PlayTick(int, float* stepLength)
+{
+  *stepLength = g_secondsPerTick;
+  return 0;
+}
+void raceaudio_UpdateCar(int) {}
+void raceaudio_UpdateListeners() {}
+void rumble_Request(int, int) {}
+void rumble_StopAll() {}
 void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)
 {
   Say("hud_NotifyCoinMode:%d,%d,%d", slot, other, event);
@@ -733,42 +739,20 @@ void car_RequestRespawn(int slot, int mode)
 }
 void race_ResetStart() {}
 void race_ResetState() {}
+// The race's frame: the racer records, the pace balancing (the standings frame stands in) and
+// the probe's lines of where the cars are.
 void race_PostStep()
 {
   race_SyncRacers();
-}
-void race_SetTick(int ticks)
-{
-  Say("race_SetTick:%d", ticks);
-  g_raceTick = -ticks;
-  g_raceTime = float(g_raceTick) * g_secondsPerTick;
+  race_BalancePace();
+  for (const CarState& car : g_cars)
+    if (car.inUse)
+    {
+      Report(&car);
+      ReportRun(&car);
+    }
 }
 void race_StopCar(int) {}
-void race_RunTicks()
-{
-  input_ScanPorts();
-  if (!(g_gameMode & (MODE_ATTRACT | MODE_RACE_RUNNING_MASK)) || !g_collHeader)
-    return;
-  g_raceTick++;
-  g_raceTime = float(g_raceTick) * g_secondsPerTick;
-  for (CarState& car : g_cars)
-  {
-    if (!car.inUse)
-      continue;
-    car.tick = g_raceTick;
-    car.carTime = g_raceTime;
-    car.stepLength = g_secondsPerTick;
-    if (car.driverKind == CAR_DRIVER_HUMAN)
-      HumanInputs(&car);
-    else
-      DriveStandIn(&car);
-    car_StepPhysics(&car);
-    car_StoreStepSnapshot(car.slot);
-    Report(&car);
-    ReportRun(&car);
-  }
-  car_LatchDisplayState();
-}
 void contact_OnCarTouch(RacerFlow* striker, RacerFlow* struck, int16_t damage)
 {
   Say("contact_OnCarTouch:%d,%d,%d", striker->car, struck->car, damage);
@@ -781,10 +765,6 @@ void contact_OnCarHit(RacerFlow* a, RacerFlow* b, int16_t byA, int16_t byB)
 void tobj_GetMotion(int32_t, Vec3* out)
 {
   *out = {};
-}
-CarInput* car_Input(int car)
-{
-  return car >= 0 && car < RACE_SLOTS ? &standins::Race().cars[car] : nullptr;
 }
 float race_GetTimeLimit()
 {

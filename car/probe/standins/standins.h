@@ -35,7 +35,6 @@ struct RacerWords
 struct Sim
 {
   RacerWords racers;
-  CarInput cars[6];
   int readyToEnd;
   int readyAsks;
   int racing;

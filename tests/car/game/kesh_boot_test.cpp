@@ -52,41 +52,40 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
-      r.out, {"kesh: sound_Init:64,64,1,5,64,1,1.0,200.0\n",
-              "**MC**:No memcard, or No speical directory!\n",
-              // the option menu's confirm sound, then CROSS ends the prompt in the same pass
-              "kesh: sound_Play:7\n", "g_stGameOptionInfo.vibration : 1\n",
-              "g_stGameOptionInfo.pad_config : 0\n", "g_stGameOptionInfo.autosave : 1\n",
-              // the first frame's two passes, then logo, boot, intro, title and the set-up page
-              "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n",
-              "mode: 0x1 -> 0x2 (frame ", "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4",
-              "kesh: bank:front.kat,0\n", "mode: 0x4 -> 0x10", "mode: 0x10 -> 0x40",
-              "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x40 -> 0x40000",
-              "kesh: bank:race.kat,0\n", "kesh: loadscr_BeginGame\n",
-              // the track's sets load in the first loading call: on to the countdown
-              "kesh: race_SetTick:210\n", "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000",
-              "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
-              "console: frame limit of 410 fields reached"});
+      r.out,
+      {"kesh: sound_Init:64,64,1,5,64,1,1.0,200.0\n",
+       "**MC**:No memcard, or No speical directory!\n",
+       // the option menu's confirm sound, then CROSS ends the prompt in the same pass
+       "kesh: sound_Play:7\n", "g_stGameOptionInfo.vibration : 1\n",
+       "g_stGameOptionInfo.pad_config : 0\n", "g_stGameOptionInfo.autosave : 1\n",
+       // the first frame's two passes, then logo, boot, intro, title and the set-up page
+       "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n", "mode: 0x1 -> 0x2 (frame ",
+       "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
+       "mode: 0x4 -> 0x10", "mode: 0x10 -> 0x40",
+       "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x40 -> 0x40000",
+       "kesh: bank:race.kat,0\n", "kesh: loadscr_BeginGame\n",
+       // the track's sets load in the first loading call: on to the countdown
+       "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
+       "mode: 0x100000 -> 0x400000", "console: frame limit of 410 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   // The track's route network, then the field of a player and three drones set up from the car
   // types on the grid behind the start and stepped from the countdown on (the drones holding
   // line 0 at its speeds): at the start each car has settled on its springs
   // on the road; a second and a half later the drones have driven off the grid while the
-  // player, who touched no pedal, still stands on it; the racer records, synchronised once a
-  // frame, show the speedometers.
+  // player, who touched no pedal and so left the automatic in neutral, still stands on it; the
+  // racer records, synchronised once a frame, show the speedometers.
   bootrun::ExpectInOrder(r.out, {"kesh: routes: 4, lap 7138, start time 33, side paths 3\n",
                                  "kesh: car 0 placed at ", "kesh: car 3 placed at ",
-                                 "kesh: race_SetTick:210\n",
-                                 "kesh: car 0 on the track: wheels -0.25 -0.25 -0.23 -0.23 over "
+                                 "kesh: car 0 on the track: wheels -0.24 -0.24 -0.22 -0.22 over "
                                  "classes 0 0 0 0\n",
-                                 "kesh: car 3 on the track: wheels -0.25 -0.25 -0.23 -0.23 over "
+                                 "kesh: car 3 on the track: wheels -0.24 -0.24 -0.22 -0.22 over "
                                  "classes 0 0 0 0\n",
-                                 "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 1, "
+                                 "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
                                  "its racer's speedometer 0, wheels down\n",
-                                 "kesh: car 1 at tick 90: 44 from the grid, 50 ft/s in gear 1, "
+                                 "kesh: car 1 at tick 90: 43 from the grid, 50 ft/s in gear 1, "
                                  "its racer's speedometer 134, wheels down\n",
-                                 "kesh: car 3 at tick 90: 44 from the grid, 52 ft/s in gear 1, "
-                                 "its racer's speedometer 137, wheels down\n"});
+                                 "kesh: car 3 at tick 90: 42 from the grid, 51 ft/s in gear 1, "
+                                 "its racer's speedometer 136, wheels down\n"});
   EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.
