@@ -2,6 +2,7 @@
 #include "car/sim/cardyn.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "car/core/flow.h"
 #include "car/core/input.h"
@@ -766,4 +767,53 @@ void car_ExtrapolateDisplay(float t)
     const Vec3 r = Scale(car.angularVelocity, d);
     math_MatRotateEuler(&r, &car.displayOrientation);
   }
+}
+
+namespace
+{
+void Mix(uint32_t* h, const void* bytes, size_t n)
+{
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < n; i++)
+    *h = (*h ^ p[i]) * 16777619u;
+}
+template <typename T> void MixValue(uint32_t* h, const T& v)
+{
+  uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, &v, sizeof(T));
+  Mix(h, bytes, sizeof(T));
+}
+} // namespace
+
+uint32_t car_StateHash()
+{
+  uint32_t h = 2166136261u;
+  for (const CarState& car : g_cars)
+  {
+    if (!car.inUse)
+      continue;
+    MixValue(&h, car.slot);
+    MixValue(&h, car.tick);
+    MixValue(&h, car.position);
+    MixValue(&h, car.orientation);
+    MixValue(&h, car.velocity);
+    MixValue(&h, car.angularVelocity);
+    MixValue(&h, car.engineSpeed);
+    for (const CarWheel& w : car.wheels)
+    {
+      MixValue(&h, w.spin);
+      MixValue(&h, w.deflection);
+    }
+    MixValue(&h, car.travel);
+    MixValue(&h, car.steerAngle);
+    MixValue(&h, car.throttle);
+    MixValue(&h, car.brake);
+    MixValue(&h, car.clutch);
+    MixValue(&h, car.gear);
+    MixValue(&h, car.crashed);
+    MixValue(&h, car.rolledOver);
+    MixValue(&h, car.launchState);
+    MixValue(&h, car.effectFlags);
+  }
+  return h;
 }

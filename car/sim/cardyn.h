@@ -46,5 +46,9 @@ void car_StoreStepSnapshot(int slot);
 void car_LatchDisplayState();
 void car_ExtrapolateDisplay(float t);
 
+// A hash of every car in use: pose, velocities, wheels, controls and statuses (FNV-1a over their
+// bits), the same on every build.
+uint32_t car_StateHash();
+
 // The motion of the moving track object with that identifier, (0, 0, 0) for none.
 void tobj_GetMotion(int32_t objectId, Vec3* out);

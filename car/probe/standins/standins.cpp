@@ -745,6 +745,10 @@ void race_PostStep()
 {
   race_SyncRacers();
   race_BalancePace();
+  static int32_t hashedAt = 0;
+  if (g_raceTick == 90 && hashedAt != 90)
+    Say("field at tick 90: state hash %08x", car_StateHash());
+  hashedAt = g_raceTick;
   for (const CarState& car : g_cars)
     if (car.inUse)
     {

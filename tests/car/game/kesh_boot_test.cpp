@@ -80,6 +80,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                                  "classes 0 0 0 0\n",
                                  "kesh: car 3 on the track: wheels -0.24 -0.24 -0.22 -0.22 over "
                                  "classes 0 0 0 0\n",
+                                 "kesh: field at tick 90: state hash 7a84890f\n",
                                  "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
                                  "its racer's speedometer 0, wheels down\n",
                                  "kesh: car 1 at tick 90: 43 from the grid, 50 ft/s in gear 1, "

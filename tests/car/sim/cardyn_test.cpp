@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "car/core/flow.h"
 #include "car/core/input.h"
 #include "car/core/race.h"
+#include "car/sim/colldata.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "tests/car/sim/coll_fixture.h"
@@ -437,5 +439,74 @@ TEST_F(CarStep, DrivesTurnsAndStopsOnAFloor)
   EXPECT_NEAR(car.position.y, 0.54f, 0.05f);
   EXPECT_GT(car.orientation.at(1, 1), 0.99f);
   EXPECT_TRUE(Finite(car));
+}
+// Six cars driven by a fixed script round the generated loop: the state hash after 5 and 10 s is
+// the same on a second run in the process and equal to the value every build gives.
+uint32_t ScriptedRace(uint32_t* atHalf, int* crashed = nullptr, float* slowest = nullptr)
+{
+  const std::vector<uint8_t> road = cartrack::BuildRoad(0);
+  g_collisionData = const_cast<uint8_t*>(road.data());
+  g_collisionBytes = static_cast<uint32_t>(road.size());
+  coll_MapData();
+  const float radius = cartrack::RingRadius(0);
+  for (int s = 0; s < CAR_SLOTS; s++)
+  {
+    // Past the event strips, two abreast.
+    const float a = 0.25f + 0.02f * float(s / 2), d = s % 2 ? 7.0f : -7.0f;
+    const Vec3 out = {std::cos(a), 0, std::sin(a)};
+    const Matrix33 heading = {{out.x, 0, out.z, 0, 1, 0, -out.z, 0, out.x}};
+    g_cars[s] = Car({(radius + d) * out.x, 1.6f, (radius + d) * out.z}, heading);
+    g_cars[s].slot = static_cast<int16_t>(s);
+    g_cars[s].carType = static_cast<uint8_t>(s * 2);
+    car_Setup(&g_cars[s]);
+  }
+  for (int t = 1; t <= 600; t++)
+  {
+    for (CarState& car : g_cars)
+    {
+      const float lane = radius + (car.slot % 2 ? 7.0f : -7.0f);
+      const float a = std::atan2(car.position.z, car.position.x) + 40.0f / lane;
+      const Vec3 to = {lane * std::cos(a) - car.position.x, 0, lane * std::sin(a) - car.position.z};
+      Vec3 local;
+      math_MatMulVec(&to, &local, &car.orientation);
+      car.steerInput = std::fmax(-1.0f, std::fmin(1.0f, 2.0f * std::atan2(local.x, local.z)));
+      car.throttleInput = car.speed < 60.0f + 5.0f * float(car.slot) ? 1.0f : 0.0f;
+      car.brakeInput = t % 200 < 20 ? 0.6f : 0.0f;
+      car.gearInput = 1;
+      car.tick = t;
+      car.carTime = float(t) / 60;
+      car.stepLength = 1.0f / 60;
+      car_StepPhysics(&car);
+      car_StoreStepSnapshot(car.slot);
+    }
+    car_LatchDisplayState();
+    if (t == 300)
+      *atHalf = car_StateHash();
+  }
+  const uint32_t hash = car_StateHash();
+  for (CarState& c : g_cars)
+  {
+    if (crashed)
+      *crashed += c.crashed;
+    if (slowest)
+      *slowest = std::fmin(*slowest, c.speed);
+    c = {};
+  }
+  return hash;
+}
+
+TEST_F(CarStep, AScriptedRaceHashesTheSameOnEveryRunAndBuild)
+{
+  uint32_t half1 = 0, half2 = 0;
+  int crashed = 0;
+  float slowest = 1e9f;
+  const uint32_t end1 = ScriptedRace(&half1, &crashed, &slowest), end2 = ScriptedRace(&half2);
+  EXPECT_EQ(crashed, 0);
+  EXPECT_GT(slowest, 40) << "all six still racing";
+  EXPECT_EQ(half1, half2);
+  EXPECT_EQ(end1, end2);
+  std::printf("state hash at 5 s %08x, at 10 s %08x\n", half1, end1);
+  EXPECT_EQ(half1, 0xe0bbc6ebu);
+  EXPECT_EQ(end1, 0x29fea3c7u);
 }
 } // namespace
