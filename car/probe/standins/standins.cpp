@@ -717,8 +717,17 @@ void ai_StepDrone(int slot)
   car->gearInput = 1;
 }
 
-// The respawn bookkeeping, the flight, the ghosts, the car sounds and the vibration stand in.
-void car_UpdateRespawn(int) {}
+// Until the crash recovery lands a crashed car stops where it is, and a granted reset puts it
+// back on its start pose. The flight, the ghosts, the car sounds and the vibration stand in.
+void car_UpdateRespawn(int slot)
+{
+  CarState& car = g_cars[slot];
+  if (!car.resetGranted)
+    return;
+  car.resetGranted = 0;
+  car_Setup(&car);
+  Say("car %d back on its start pose", slot);
+}
 void car_StepRespawn(CarState*) {}
 int ghostrec_PlayTick(int, float* stepLength)
 {

@@ -12,6 +12,8 @@
 #include "car/core/gs.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
+#include "car/core/input.h"
+#include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
@@ -200,5 +202,34 @@ TEST_F(RaceSim, SolidAgain)
     EXPECT_NEAR(solidAt, want, 1.5f / 60) << type;
   }
   g_gameType = 0;
+}
+// A human's granted reset puts his crashed car back on its start pose (the crash recovery stands
+// in); one asked while a respawn runs is refused.
+TEST_F(RaceSim, AResetPutsACrashedCarBackOnItsStart)
+{
+  struct Case
+  {
+    int16_t respawn;
+    bool back;
+  };
+  for (const Case& c : {Case{-1, true}, Case{0, false}})
+  {
+    Field(3);
+    g_numPlayers = 0; // the request stands as set, no pad read over it
+    CarState& car = g_cars[0];
+    car.posePosition = {10, 2, 30};
+    car.poseOrientation = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    car.weightChoice = 2;
+    car_Setup(&car);
+    car.position = {500, 2, 500};
+    car.crashed = 1;
+    car.respawnSequence = c.respawn;
+    car_Input(0)->resetRequest = 1;
+    race_Tick();
+    EXPECT_EQ(car.crashed, c.back ? 0 : 1) << c.respawn;
+    EXPECT_FLOAT_EQ(car.position.x, c.back ? 10.0f : 500.0f) << c.respawn;
+    car_Input(0)->resetRequest = 0;
+  }
+  g_numPlayers = 1;
 }
 } // namespace
