@@ -43,7 +43,16 @@ struct CarRacer
   Vec3 rotationSum;
   Vec3 effectVector;
   int16_t lastDamage;
-  uint32_t battleFlags; // bit 2 the shield
+  uint32_t battleFlags; // the guard flags: bit 0 cloak, bit 1 shield on, bit 2 shield full
+  // The weapons' own words (the kind, charges and health are the flow's), zero until the weapons
+  // land; the mount's effect attachment waits for the effects.
+  float cloakTimer, shieldStepTimer, shieldScale;
+  int8_t muzzleFlash;
+  uint8_t alpha;
+  int8_t cloakState;
+  int32_t mineState;
+  float cloakFadeTime, refireTimer;
+  float aimPitch, aimYaw;
   Vec3 pickupVector;
   uint8_t weaponBytes[3];
   int32_t weaponWord;
