@@ -349,6 +349,17 @@ void race_StepCar(int slot)
   }
 }
 
+void race_StopCar(int slot)
+{
+  if (slot < 0 || slot >= CAR_SLOTS)
+    return;
+  CarState& car = g_cars[slot];
+  car.simEnabled = 0;
+  raceaudio_StopCarSounds(slot);
+  for (float& l : car.wheelEffectLevel)
+    l = 0;
+}
+
 void race_BalancePace()
 {
   const bool everyCar = g_raceOptions.paceCars >= 5;

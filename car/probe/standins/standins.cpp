@@ -765,7 +765,6 @@ void race_PostStep()
       ReportRun(&car);
     }
 }
-void race_StopCar(int) {}
 void contact_OnCarTouch(RacerFlow* striker, RacerFlow* struck, int16_t damage)
 {
   Say("contact_OnCarTouch:%d,%d,%d", striker->car, struck->car, damage);

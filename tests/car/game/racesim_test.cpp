@@ -91,6 +91,19 @@ TEST_F(RaceSim, WhoIsSteppedEachTick)
   }
 }
 
+// A stopped car keeps its clock but takes no more physics, and its wheel effects are cleared.
+TEST_F(RaceSim, AStoppedCar)
+{
+  Field(3);
+  g_cars[2].simEnabled = 1;
+  g_cars[2].wheelEffectLevel[1] = 0.5f;
+  race_StopCar(2);
+  EXPECT_EQ(g_cars[2].simEnabled, 0);
+  EXPECT_EQ(g_cars[2].wheelEffectLevel[1], 0);
+  race_Tick();
+  EXPECT_EQ(g_cars[2].tick, 1);
+}
+
 TEST_F(RaceSim, TheClockBeforeTheStart)
 {
   Field(3);
