@@ -1,0 +1,747 @@
+// raster_exact.cpp -- the pixel pipeline as first written, one pixel at a time with nothing
+// hoisted or cached: what the board's drawing must match pixel for pixel however it is sped up.
+#include "tests/board/raster_exact.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "board/video/chip_regs.h"
+
+namespace rasterexact
+{
+using namespace board;
+namespace
+{
+// 8-bit colour with alpha, each channel 0-255 (int, so the combine may go out of range first).
+struct Rgba
+{
+  int r = 0, g = 0, b = 0, a = 0;
+};
+
+int Clamp255(int v)
+{
+  return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+int Clamp255f(float v)
+{
+  // NaN and anything below 0 give 0.
+  return v >= 255.0f ? 255 : v > 0.0f ? int(v) : 0;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) // b > 0
+{
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// One combine unit's fields, as both the texture units and the colour path lay them out.
+struct Combine
+{
+  bool zero_other, sub_local;
+  uint32_t mselect;
+  bool reverse, add_local, add_alpha, invert;
+};
+
+Combine DecodeCombine(uint32_t bits)
+{
+  return {(bits & 1) != 0,    (bits & 2) != 0,    bits >> 2 & 7,      (bits & 0x20) != 0,
+          (bits & 0x40) != 0, (bits & 0x80) != 0, (bits & 0x100) != 0};
+}
+
+// Nothing of the other input, the local added: the local value as it is.
+bool GivesLocal(const Combine& c)
+{
+  return c.zero_other && !c.sub_local && c.add_local && !c.invert;
+}
+
+// other x factor (+ local): the factor 0-255 taken as (factor + 1) / 256, as the hardware does.
+int Apply(const Combine& c, int other, int local, int local_alpha, int factor)
+{
+  int v = c.zero_other ? 0 : other;
+  if (c.sub_local)
+    v -= local;
+  if (!c.reverse)
+    factor ^= 0xFF;
+  v = (v * (factor + 1)) >> 8;
+  if (c.add_local)
+    v += local;
+  else if (c.add_alpha)
+    v += local_alpha;
+  v = Clamp255(v);
+  return c.invert ? v ^ 0xFF : v;
+}
+
+uint32_t Expand3(uint32_t v)
+{
+  return v << 5 | v << 2 | v >> 1;
+}
+uint32_t Expand4(uint32_t v)
+{
+  return v << 4 | v;
+}
+uint32_t Expand5(uint32_t v)
+{
+  return v << 3 | v >> 2;
+}
+uint32_t Expand6(uint32_t v)
+{
+  return v << 2 | v >> 4;
+}
+
+constexpr uint32_t TEX_MASK = TEX_UNIT_BYTES - 1;
+
+// The formats the units draw (the rest give a flat colour).
+enum TexFormat : uint32_t
+{
+  FMT_RGB332 = 0,
+  FMT_YIQ422 = 1,
+  FMT_A8 = 2,
+  FMT_I8 = 3,
+  FMT_AI44 = 4,
+  FMT_ARGB8332 = 8,
+  FMT_AYIQ8422 = 9,
+  FMT_RGB565 = 10,
+  FMT_ARGB1555 = 11,
+  FMT_ARGB4444 = 12,
+  FMT_AI88 = 13,
+};
+
+bool FormatDrawn(uint32_t f)
+{
+  return f <= FMT_AI44 || (f >= FMT_ARGB8332 && f <= FMT_AI88);
+}
+
+// A texture unit's state decoded for drawing.
+struct Unit
+{
+  const uint8_t* mem = nullptr; // the unit's 4 MB
+  const TexUnitState::Ncc* ncc = nullptr;
+  uint32_t format = 0, bpp = 1;
+  bool drawn = true, perspective = false, min_bilinear = false, mag_bilinear = false;
+  bool clamp_s = false, clamp_t = false;
+  float lod_min = 0, lod_max = 8, lod_bias = 0;
+  bool s_wider = true;
+  uint32_t aspect = 0; // log2 of the long side over the short
+  uint32_t base = 0;   // byte address of level 0 (the 256 texel level)
+  // Each level's size in texels and its byte address; levels 0-8 (256 to 1 texels).
+  struct Level
+  {
+    uint32_t w, h, address;
+    float scale; // texels of the level per texel of the 256 scale
+  };
+  std::array<Level, 9> levels{};
+  Combine color, alpha;
+  int detail_max = 0, detail_scale = 0, detail_bias = 0;
+  bool needs_other = false; // its combine reads the unit upstream
+  bool decal = false;       // its combine gives its own texel as it is
+};
+
+// A texel as 0xAARRGGBB.
+constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+  return a << 24 | r << 16 | g << 8 | b;
+}
+constexpr uint32_t FLAT_PACKED = Pack(255, 0, 255, 255);
+
+// The texels at `addr[0..n)` as 0xAARRGGBB, in place (the format looked at once).
+template <int N> void Texels(const Unit& u, uint32_t (&t)[N])
+{
+  const uint8_t* m = u.mem;
+  for (uint32_t& v : t)
+  {
+    if (u.bpp == 1)
+      v = m[v & TEX_MASK];
+    else
+    {
+      const uint32_t addr = v & TEX_MASK & ~1u;
+      v = uint32_t(m[addr]) | uint32_t(m[addr + 1]) << 8;
+    }
+  }
+  auto ncc = [&](uint32_t v, uint32_t alpha)
+  {
+    const TexUnitState::Ncc& n = *u.ncc;
+    const int y = n.y[v >> 4];
+    const auto& i = n.i[v >> 2 & 3];
+    const auto& q = n.q[v & 3];
+    return Pack(uint32_t(Clamp255(y + i[0] + q[0])), uint32_t(Clamp255(y + i[1] + q[1])),
+                uint32_t(Clamp255(y + i[2] + q[2])), alpha);
+  };
+  switch (u.format)
+  {
+  case FMT_RGB332:
+    for (uint32_t& v : t)
+      v = Pack(Expand3(v >> 5 & 7), Expand3(v >> 2 & 7), (v & 3) * 0x55, 255);
+    break;
+  case FMT_YIQ422:
+    for (uint32_t& v : t)
+      v = ncc(v, 255);
+    break;
+  case FMT_A8:
+    for (uint32_t& v : t)
+      v *= 0x01010101u;
+    break;
+  case FMT_I8:
+    for (uint32_t& v : t)
+      v = 0xFF000000u | v * 0x010101u;
+    break;
+  case FMT_AI44:
+    for (uint32_t& v : t)
+      v = Expand4(v >> 4) << 24 | Expand4(v & 15) * 0x010101u;
+    break;
+  case FMT_ARGB8332:
+    for (uint32_t& v : t)
+      v = Pack(Expand3(v >> 5 & 7), Expand3(v >> 2 & 7), (v & 3) * 0x55, v >> 8);
+    break;
+  case FMT_AYIQ8422:
+    for (uint32_t& v : t)
+      v = ncc(v & 0xFF, v >> 8);
+    break;
+  case FMT_RGB565:
+    for (uint32_t& v : t)
+      v = Pack(Expand5(v >> 11), Expand6(v >> 5 & 63), Expand5(v & 31), 255);
+    break;
+  case FMT_ARGB1555:
+    for (uint32_t& v : t)
+      v = Pack(Expand5(v >> 10 & 31), Expand5(v >> 5 & 31), Expand5(v & 31), v & 0x8000 ? 255 : 0);
+    break;
+  case FMT_ARGB4444:
+    for (uint32_t& v : t)
+      v = Pack(Expand4(v >> 8 & 15), Expand4(v >> 4 & 15), Expand4(v & 15), Expand4(v >> 12));
+    break;
+  case FMT_AI88:
+    for (uint32_t& v : t)
+      v = (v >> 8) << 24 | (v & 0xFF) * 0x010101u;
+    break;
+  default:
+    for (uint32_t& v : t)
+      v = FLAT_PACKED;
+    break;
+  }
+}
+
+Rgba Unpack(uint32_t c)
+{
+  return {int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF), int(c >> 24)};
+}
+
+Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
+{
+  Unit u;
+  u.mem = mem;
+  u.format = s.mode >> 8 & 0xF;
+  u.drawn = FormatDrawn(u.format);
+  u.bpp = u.format >= 8 ? 2 : 1;
+  u.ncc = &s.ncc[s.mode >> 5 & 1];
+  u.perspective = s.mode & 1;
+  u.min_bilinear = s.mode & 2;
+  u.mag_bilinear = s.mode & 4;
+  u.clamp_s = s.mode & 0x40;
+  u.clamp_t = s.mode & 0x80;
+  u.color = DecodeCombine(s.mode >> 12 & 0x1FF);
+  u.alpha = DecodeCombine(s.mode >> 21 & 0x1FF);
+  u.needs_other =
+      !u.color.zero_other || !u.alpha.zero_other || u.color.mselect == 2 || u.alpha.mselect == 2;
+  u.decal = GivesLocal(u.color) && GivesLocal(u.alpha);
+  // Levels in quarters; a range outside the chip's 0-8 is clamped.
+  u.lod_min = std::min(float(s.lod & 0x3F) / 4, 8.0f);
+  u.lod_max = std::min(float(s.lod >> 6 & 0x3F) / 4, 8.0f);
+  if (u.lod_max < u.lod_min)
+    u.lod_max = u.lod_min;
+  u.lod_bias = float(int32_t(s.lod << 14) >> 26) / 4; // bits 12-17, signed
+  u.s_wider = s.lod & (1u << 20);
+  u.aspect = s.lod >> 21 & 3;
+  u.base = (s.base & 0x7FFFF) * 8;
+  uint32_t offset = 0;
+  for (uint32_t n = 0; n < u.levels.size(); ++n)
+  {
+    const uint32_t longer = std::max(256u >> n, 1u), shorter = std::max(longer >> u.aspect, 1u);
+    u.levels[n] = {u.s_wider ? longer : shorter, u.s_wider ? shorter : longer, u.base + offset,
+                   float(longer) / 256.0f};
+    offset += longer * shorter * u.bpp;
+  }
+  u.detail_max = int(s.detail & 0xFF);
+  u.detail_bias = int32_t(s.detail << 18) >> 26; // bits 8-13, signed
+  u.detail_scale = int(s.detail >> 14 & 7);
+  return u;
+}
+
+// One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, at level of
+// detail `lod` (before its clamps).
+Rgba Sample(const Unit& u, float s, float t, float lod_raw, float* lod_out)
+{
+  float lod = lod_raw + u.lod_bias;
+  lod = std::clamp(lod, u.lod_min, u.lod_max);
+  *lod_out = lod;
+  if (!u.drawn)
+    return Unpack(FLAT_PACKED);
+  const Unit::Level& lv = u.levels[uint32_t(lod)];
+  const uint32_t w = lv.w, h = lv.h;
+  const float scale = lv.scale;
+  const bool bilinear = lod_raw + u.lod_bias <= u.lod_min ? u.mag_bilinear : u.min_bilinear;
+  auto coord = [](float v, uint32_t size, bool clamp) -> uint32_t
+  {
+    // v is whole texels here (floored by the caller)
+    const int64_t i = int64_t(v);
+    if (clamp)
+      return uint32_t(std::clamp<int64_t>(i, 0, int64_t(size) - 1));
+    return uint32_t(i) & (size - 1);
+  };
+  auto at = [&](uint32_t x, uint32_t y) { return lv.address + (y * w + x) * u.bpp; };
+  float fs = s * scale, ft = t * scale;
+  // Coordinates far outside any texture wrap to the same texels (and stay finite).
+  if (!(std::fabs(fs) < 65536.0f))
+    fs = std::isfinite(fs) ? std::fmod(fs, 65536.0f) : 0.0f;
+  if (!(std::fabs(ft) < 65536.0f))
+    ft = std::isfinite(ft) ? std::fmod(ft, 65536.0f) : 0.0f;
+  if (!bilinear)
+  {
+    uint32_t one[1] = {
+        at(coord(std::floor(fs), w, u.clamp_s), coord(std::floor(ft), h, u.clamp_t))};
+    Texels(u, one);
+    return Unpack(one[0]);
+  }
+  fs -= 0.5f;
+  ft -= 0.5f;
+  const float x0f = std::floor(fs), y0f = std::floor(ft);
+  const uint64_t fx = uint64_t((fs - x0f) * 256), fy = uint64_t((ft - y0f) * 256);
+  const uint32_t x0 = coord(x0f, w, u.clamp_s), x1 = coord(x0f + 1, w, u.clamp_s);
+  const uint32_t y0 = coord(y0f, h, u.clamp_t), y1 = coord(y0f + 1, h, u.clamp_t);
+  uint32_t four[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
+  Texels(u, four);
+  const uint32_t a = four[0], b = four[1], c = four[2], d = four[3];
+  // Two channels at a time, each in its own 32 bits: red and blue, then alpha and green.
+  constexpr uint64_t LANES = 0x000000FF000000FFull;
+  auto lanes = [](uint32_t v, int shift)
+  { return (uint64_t(v >> shift) | uint64_t(v) << (16 - shift)) & LANES; };
+  auto mix = [&](int shift)
+  {
+    const uint64_t top = lanes(a, shift) * (256 - fx) + lanes(b, shift) * fx;
+    const uint64_t bottom = lanes(c, shift) * (256 - fx) + lanes(d, shift) * fx;
+    return (top * (256 - fy) + bottom * fy) >> 16 & LANES;
+  };
+  const uint64_t rb = mix(0), ag = mix(8);
+  return {int(rb >> 32), int(ag), int(rb & 0xFF), int(ag >> 32)};
+}
+
+// A unit's output: its texel combined with the unit upstream's.
+Rgba CombineUnit(const Unit& u, const Rgba& local, const Rgba& other, float lod)
+{
+  if (u.decal)
+    return local;
+  auto factor = [&](const Combine& c, int channel_local) -> int
+  {
+    switch (c.mselect)
+    {
+    case 1:
+      return channel_local;
+    case 2:
+      return other.a;
+    case 3:
+      return local.a;
+    case 4:
+    {
+      const int f = int(std::floor((float(u.detail_bias) - lod) * float(1 << u.detail_scale)));
+      return std::clamp(f, 0, u.detail_max);
+    }
+    case 5:
+      return int((lod - std::floor(lod)) * 255);
+    default:
+      return 0;
+    }
+  };
+  Rgba out;
+  out.r = Apply(u.color, other.r, local.r, local.a, factor(u.color, local.r));
+  out.g = Apply(u.color, other.g, local.g, local.a, factor(u.color, local.g));
+  out.b = Apply(u.color, other.b, local.b, local.a, factor(u.color, local.b));
+  out.a = Apply(u.alpha, other.a, local.a, local.a, factor(u.alpha, local.a));
+  return out;
+}
+
+bool Compare(uint32_t function, uint32_t value, uint32_t ref)
+{
+  switch (function & 7)
+  {
+  case 0:
+    return false;
+  case 1:
+    return value < ref;
+  case 2:
+    return value == ref;
+  case 3:
+    return value <= ref;
+  case 4:
+    return value > ref;
+  case 5:
+    return value != ref;
+  case 6:
+    return value >= ref;
+  default:
+    return true;
+  }
+}
+
+// A blend factor (0-255, taken as (f + 1) / 256 except 0) for one channel.
+int BlendFactor(uint32_t f, bool dest, int src_c, int src_a, int dst_c, int dst_a, int prefog_c)
+{
+  switch (f)
+  {
+  case 0:
+    return -1; // zero
+  case 1:
+    return src_a;
+  case 2:
+    return dest ? src_c : dst_c;
+  case 3:
+    return dst_a;
+  case 4:
+    return 255;
+  case 5:
+    return 255 - src_a;
+  case 6:
+    return 255 - (dest ? src_c : dst_c);
+  case 7:
+    return 255 - dst_a;
+  case 15:
+    return dest ? prefog_c : std::min(src_a, 255 - dst_a);
+  default:
+    return -1;
+  }
+}
+
+int Scale(int v, int f)
+{
+  return f < 0 ? 0 : (v * (f + 1)) >> 8;
+}
+
+struct PlaneAt
+{
+  float v, dx;
+};
+PlaneAt At(const Plane& p, float dx_from_a, float dy_from_a)
+{
+  return {p.start + p.dx * dx_from_a + p.dy * dy_from_a, p.dx};
+}
+} // namespace
+
+uint32_t WDepth(float oow)
+{
+  if (!(oow < 1.0f))
+    return 0; // w of 1 or nearer (NaN too: never drawn anyway)
+  if (!(oow > 0.0f))
+    return 0xFFFF;
+  // oow = m 2^-e with m in (0.5, 1], read from the float's own fields (denormals are far past
+  // the 16 octaves).
+  uint32_t bits;
+  std::memcpy(&bits, &oow, sizeof bits);
+  const uint32_t mantissa = bits & 0x7FFFFF;
+  const int e = 126 - int(bits >> 23) + (mantissa == 0 ? 1 : 0);
+  if (e > 15)
+    return 0xFFFF;
+  float q = 1.0f;
+  if (mantissa != 0)
+  {
+    const uint32_t qbits = mantissa | 126u << 23;
+    std::memcpy(&q, &qbits, sizeof q);
+  }
+  const uint32_t frac = std::min(uint32_t((1.0f - q) * 8192.0f), 4095u);
+  return uint32_t(e) << 12 | frac;
+}
+
+uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMemory& mem,
+                      uint32_t line0, uint32_t line1)
+{
+  // Edges, oriented so the inside is positive.
+  int64_t vx[3] = {tri.x[0], tri.x[1], tri.x[2]}, vy[3] = {tri.y[0], tri.y[1], tri.y[2]};
+  const int64_t area2 = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vx[2] - vx[0]) * (vy[1] - vy[0]);
+  if (area2 == 0)
+    return 0;
+  if (area2 < 0)
+  {
+    std::swap(vx[1], vx[2]);
+    std::swap(vy[1], vy[2]);
+  }
+  struct Edge
+  {
+    int64_t px, py, dx, dy;
+    int64_t threshold; // 0 when the edge's own pixels are inside, 1 when not
+  } edges[3];
+  for (int i = 0; i < 3; ++i)
+  {
+    const int j = (i + 1) % 3;
+    Edge& e = edges[i];
+    e.px = vx[i];
+    e.py = vy[i];
+    e.dx = vx[j] - vx[i];
+    e.dy = vy[j] - vy[i];
+    // Of two triangles sharing an edge, exactly one sees it this way round: it draws the
+    // pixels centred on it.
+    e.threshold = (e.dy > 0 || (e.dy == 0 && e.dx < 0)) ? 0 : 1;
+  }
+
+  // Lines and columns the triangle may touch, within the clip window, the band and memory.
+  const int64_t min_y = std::min({vy[0], vy[1], vy[2]}), max_y = std::max({vy[0], vy[1], vy[2]});
+  const int64_t min_x = std::min({vx[0], vx[1], vx[2]}), max_x = std::max({vx[0], vx[1], vx[2]});
+  const int64_t clip_x0 = st.clip_x >> 16 & 0x3FF, clip_x1 = st.clip_x & 0x3FF;
+  const int64_t clip_y0 = st.clip_y >> 16 & 0x3FF, clip_y1 = st.clip_y & 0x3FF;
+  const int64_t y_from = std::max({FloorDiv(min_y, 16), clip_y0, int64_t(line0)});
+  const int64_t y_to =
+      std::min({FloorDiv(max_y, 16) + 1, clip_y1, int64_t(line1), int64_t(FB_LINES)});
+  const int64_t x_from = std::max(FloorDiv(min_x, 16), clip_x0);
+  const int64_t x_to = std::min({FloorDiv(max_x, 16) + 1, clip_x1, int64_t(FB_WIDTH)});
+  if (y_from >= y_to || x_from >= x_to)
+    return 0;
+
+  // The pipeline's fields.
+  const uint32_t cp = st.color_path, fbz = st.fbz_mode, am = st.alpha_mode, fm = st.fog_mode;
+  const uint32_t rgb_select = cp & 3, a_select = cp >> 2 & 3;
+  const bool local_color0 = cp & 0x10, local_override = cp & 0x80;
+  const uint32_t a_local_select = cp >> 5 & 3;
+  const Combine ccolor = DecodeCombine(cp >> 8 & 0x1FF), calpha = DecodeCombine(cp >> 17 & 0x1FF);
+  const bool texturing = cp & (1u << 27);
+  // The iterated colour is read as the other input, or as the local one the combine uses.
+  const bool iterated_rgb =
+      rgb_select == 0 || ((!local_color0 || local_override) &&
+                          (ccolor.sub_local || ccolor.add_local || ccolor.mselect == 1));
+  const bool wbuffer = fbz & 0x8, depth_test = fbz & 0x10, rgb_writes = fbz & 0x200;
+  const bool depth_writes = fbz & 0x400, depth_bias = fbz & 0x10000;
+  const uint32_t depth_func = fbz >> 5 & 7;
+  const int bias = int16_t(st.za_color & 0xFFFF);
+  const bool alpha_test = am & 1, blend = am & 0x10;
+  const uint32_t alpha_func = am >> 1 & 7, alpha_ref = am >> 24;
+  const uint32_t rgb_src = am >> 8 & 0xF, rgb_dst = am >> 12 & 0xF;
+  const bool over = rgb_src == 1 && rgb_dst == 5;
+  const bool fog = fm & 1, fog_add = fm & 2, fog_mult = fm & 4, fog_alpha = fm & 8;
+  const Rgba c0{int(st.color0 >> 16 & 0xFF), int(st.color0 >> 8 & 0xFF), int(st.color0 & 0xFF),
+                int(st.color0 >> 24)};
+  const Rgba c1{int(st.color1 >> 16 & 0xFF), int(st.color1 >> 8 & 0xFF), int(st.color1 & 0xFF),
+                int(st.color1 >> 24)};
+  const Rgba fogc{int(st.fog_color >> 16 & 0xFF), int(st.fog_color >> 8 & 0xFF),
+                  int(st.fog_color & 0xFF), 0};
+
+  Unit units[TEX_UNITS];
+  bool use_unit1 = false;
+  if (texturing)
+  {
+    for (uint32_t n = 0; n < TEX_UNITS; ++n)
+      units[n] = DecodeUnit(st.tmu[n], mem.texels + size_t(n) * TEX_UNIT_BYTES);
+    use_unit1 = units[0].needs_other;
+  }
+
+  uint64_t written = 0;
+  for (int64_t y = y_from; y < y_to; ++y)
+  {
+    // The span of pixel centres inside all three edges on this line.
+    const int64_t cy = y * 16 + 8;
+    int64_t lo = x_from, hi = x_to - 1;
+    for (const Edge& e : edges)
+    {
+      // E(x) = dx (cy - py) - dy (16 x + 8 - px) >= threshold
+      const int64_t c = e.dx * (cy - e.py) - e.dy * (8 - e.px) - e.threshold;
+      const int64_t k = 16 * e.dy; // E(x) = c - k x  (>= 0 wanted)
+      if (k == 0)
+      {
+        if (c < 0)
+          lo = hi + 1;
+      }
+      else if (k > 0)
+        hi = std::min(hi, FloorDiv(c, k));
+      else
+        lo = std::max(lo, -FloorDiv(c, -k)); // x >= c / k, k < 0: ceil
+    }
+    if (lo > hi)
+      continue;
+
+    const float fy = float(y) + 0.5f - tri.ay, fx0 = float(lo) + 0.5f - tri.ax;
+    const PlaneAt pr = At(tri.r, fx0, fy), pg = At(tri.g, fx0, fy), pb = At(tri.b, fx0, fy);
+    const PlaneAt pa = At(tri.a, fx0, fy), pz = At(tri.z, fx0, fy), pw = At(tri.w, fx0, fy);
+    PlaneAt ps[TEX_UNITS], pt[TEX_UNITS], ptw[TEX_UNITS];
+    for (uint32_t n = 0; n < TEX_UNITS; ++n)
+    {
+      ps[n] = At(tri.s[n], fx0, fy);
+      pt[n] = At(tri.t[n], fx0, fy);
+      ptw[n] = At(tri.tw[n], fx0, fy);
+    }
+    uint16_t* cline = mem.color + size_t(y) * FB_WIDTH;
+    uint16_t* dline = mem.depth + size_t(y) * FB_WIDTH;
+    // The next line's pixels are a stride away, past what the cache fetches ahead by itself.
+    if (y + 1 < y_to)
+    {
+      __builtin_prefetch(cline + FB_WIDTH + lo, 1);
+      __builtin_prefetch(cline + FB_WIDTH + hi, 1);
+      __builtin_prefetch(dline + FB_WIDTH + lo, 1);
+      __builtin_prefetch(dline + FB_WIDTH + hi, 1);
+    }
+    for (int64_t x = lo; x <= hi; ++x)
+    {
+      const float i = float(x - lo);
+      const float oow = pw.v + pw.dx * i;
+      if (!(oow > 0.0f) || !std::isfinite(oow))
+        continue; // 1/w of 0 (or behind the eye): nothing is drawn
+      // Depth.
+      const uint32_t wdepth = wbuffer || (fog && !fog_alpha) ? WDepth(oow) : 0;
+      int64_t depth;
+      if (wbuffer)
+        depth = wdepth;
+      else
+      {
+        const float zf = pz.v + pz.dx * i;
+        depth = zf >= 65535.0f ? 65535 : zf > 0.0f ? int64_t(zf) : 0;
+      }
+      if (depth_bias)
+        depth = std::clamp<int64_t>(depth + bias, 0, 0xFFFF);
+      if (depth_test && !Compare(depth_func, uint32_t(depth), dline[x]))
+        continue;
+
+      // Iterated colour.
+      Rgba it{0, 0, 0, Clamp255f(pa.v + pa.dx * i)};
+      if (iterated_rgb)
+      {
+        it.r = Clamp255f(pr.v + pr.dx * i);
+        it.g = Clamp255f(pg.v + pg.dx * i);
+        it.b = Clamp255f(pb.v + pb.dx * i);
+      }
+      // Texture: unit 1 feeds unit 0, which feeds the colour path.
+      Rgba tex;
+      if (texturing)
+      {
+        Rgba upstream;
+        for (int n = use_unit1 ? 1 : 0; n >= 0; --n)
+        {
+          const Unit& u = units[n];
+          float s = ps[n].v + ps[n].dx * i, t = pt[n].v + pt[n].dx * i;
+          const float q = ptw[n].v + ptw[n].dx * i;
+          // Texels a pixel steps over at the 256 scale: the level of detail.
+          float ds_dx = tri.s[n].dx, dt_dx = tri.t[n].dx, ds_dy = tri.s[n].dy, dt_dy = tri.t[n].dy;
+          if (u.perspective && q != 0.0f)
+          {
+            const float rq = 1.0f / q;
+            s *= rq;
+            t *= rq;
+            ds_dx = (ds_dx - s * tri.tw[n].dx) * rq;
+            dt_dx = (dt_dx - t * tri.tw[n].dx) * rq;
+            ds_dy = (ds_dy - s * tri.tw[n].dy) * rq;
+            dt_dy = (dt_dy - t * tri.tw[n].dy) * rq;
+          }
+          const float rho =
+              std::max({std::fabs(ds_dx), std::fabs(dt_dx), std::fabs(ds_dy), std::fabs(dt_dy)});
+          // 256 texel steps of the scale are one texel of the largest level.
+          const float lod = rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f;
+          float used_lod;
+          const Rgba local = Sample(u, s, t, lod, &used_lod);
+          upstream = CombineUnit(u, local, upstream, used_lod);
+        }
+        tex = upstream;
+      }
+
+      // The colour path.
+      const Rgba other{rgb_select == 0   ? it.r
+                       : rgb_select == 1 ? tex.r
+                                         : c1.r,
+                       rgb_select == 0   ? it.g
+                       : rgb_select == 1 ? tex.g
+                                         : c1.g,
+                       rgb_select == 0   ? it.b
+                       : rgb_select == 1 ? tex.b
+                                         : c1.b,
+                       a_select == 0   ? it.a
+                       : a_select == 1 ? tex.a
+                                       : c1.a};
+      const bool pick_c0 = local_override ? (tex.a & 0x80) != 0 : local_color0;
+      const Rgba& clocal = pick_c0 ? c0 : it;
+      const int alocal = a_local_select == 0   ? it.a
+                         : a_local_select == 1 ? c0.a
+                                               : int(std::min<int64_t>(depth >> 8, 255));
+      auto cfactor = [&](int channel_local, int channel_tex) -> int
+      {
+        switch (ccolor.mselect)
+        {
+        case 1:
+          return channel_local;
+        case 2:
+          return other.a;
+        case 3:
+          return alocal;
+        case 4:
+          return tex.a;
+        case 5:
+          return channel_tex;
+        default:
+          return 0;
+        }
+      };
+      Rgba out;
+      out.r = Apply(ccolor, other.r, clocal.r, alocal, cfactor(clocal.r, tex.r));
+      out.g = Apply(ccolor, other.g, clocal.g, alocal, cfactor(clocal.g, tex.g));
+      out.b = Apply(ccolor, other.b, clocal.b, alocal, cfactor(clocal.b, tex.b));
+      const int afactor = calpha.mselect == 1 || calpha.mselect == 3 ? alocal
+                          : calpha.mselect == 2                      ? other.a
+                          : calpha.mselect == 4                      ? tex.a
+                                                                     : 0;
+      out.a = Apply(calpha, other.a, alocal, alocal, afactor);
+
+      if (alpha_test && !Compare(alpha_func, uint32_t(out.a), alpha_ref))
+        continue;
+
+      const Rgba prefog = out;
+      if (fog)
+      {
+        int f;
+        if (fog_alpha)
+          f = it.a;
+        else
+        {
+          const uint32_t index = wdepth >> 10, frac = wdepth >> 2 & 0xFF;
+          const int f0 = st.fog[index], f1 = st.fog[std::min(index + 1, 63u)];
+          f = f0 + (((f1 - f0) * int(frac)) >> 8);
+        }
+        auto fogged = [&](int c, int fc)
+        {
+          int v = fc - (fog_add ? 0 : c);
+          v = (v * (f + 1)) >> 8;
+          if (!fog_mult)
+            v += c;
+          return Clamp255(v);
+        };
+        out.r = fogged(out.r, fogc.r);
+        out.g = fogged(out.g, fogc.g);
+        out.b = fogged(out.b, fogc.b);
+      }
+
+      const uint16_t dst = cline[x];
+      if (blend)
+      {
+        // No alpha plane beside the depth buffer: destination alpha reads as full.
+        const int dr = int(Expand5(dst >> 10 & 31)), dg = int(Expand5(dst >> 5 & 31));
+        const int db = int(Expand5(dst & 31)), da = 255;
+        if (over)
+        {
+          // The engine's source alpha over one minus it, as the factors below give it.
+          const int fs = out.a + 1, fd = 256 - out.a;
+          out.r = Clamp255((out.r * fs >> 8) + (dr * fd >> 8));
+          out.g = Clamp255((out.g * fs >> 8) + (dg * fd >> 8));
+          out.b = Clamp255((out.b * fs >> 8) + (db * fd >> 8));
+        }
+        else
+        {
+          auto mix = [&](int s, int d, int pf)
+          {
+            return Clamp255(Scale(s, BlendFactor(rgb_src, false, s, out.a, d, da, pf)) +
+                            Scale(d, BlendFactor(rgb_dst, true, s, out.a, d, da, pf)));
+          };
+          out.r = mix(out.r, dr, prefog.r);
+          out.g = mix(out.g, dg, prefog.g);
+          out.b = mix(out.b, db, prefog.b);
+        }
+      }
+      if (rgb_writes)
+        cline[x] =
+            uint16_t(uint32_t(out.r) >> 3 << 10 | uint32_t(out.g) >> 3 << 5 | uint32_t(out.b) >> 3);
+      if (depth_writes)
+        dline[x] = uint16_t(depth);
+      written++;
+    }
+  }
+  return written;
+}
+} // namespace rasterexact
