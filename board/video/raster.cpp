@@ -120,6 +120,8 @@ struct Unit
   bool drawn = true, perspective = false, min_bilinear = false, mag_bilinear = false;
   bool clamp_s = false, clamp_t = false;
   float lod_min = 0, lod_max = 8, lod_bias = 0;
+  int min_quarters = 0, max_quarters = 32, bias_quarters = 0; // the same, in quarters
+  bool lod_in_combine = false; // its combine reads the level of detail itself
   bool s_wider = true;
   uint32_t aspect = 0; // log2 of the long side over the short
   uint32_t base = 0;   // byte address of level 0 (the 256 texel level)
@@ -242,12 +244,17 @@ Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
   u.needs_other =
       !u.color.zero_other || !u.alpha.zero_other || u.color.mselect == 2 || u.alpha.mselect == 2;
   u.decal = GivesLocal(u.color) && GivesLocal(u.alpha);
+  u.lod_in_combine = !u.decal && (u.color.mselect == 4 || u.color.mselect == 5 ||
+                                  u.alpha.mselect == 4 || u.alpha.mselect == 5);
   // Levels in quarters; a range outside the chip's 0-8 is clamped.
   u.lod_min = std::min(float(s.lod & 0x3F) / 4, 8.0f);
   u.lod_max = std::min(float(s.lod >> 6 & 0x3F) / 4, 8.0f);
   if (u.lod_max < u.lod_min)
     u.lod_max = u.lod_min;
   u.lod_bias = float(int32_t(s.lod << 14) >> 26) / 4; // bits 12-17, signed
+  u.min_quarters = int(std::min(s.lod & 0x3F, 32u));
+  u.max_quarters = std::max(int(std::min(s.lod >> 6 & 0x3F, 32u)), u.min_quarters);
+  u.bias_quarters = int32_t(s.lod << 14) >> 26;
   u.s_wider = s.lod & (1u << 20);
   u.aspect = s.lod >> 21 & 3;
   u.base = (s.base & 0x7FFFF) * 8;
@@ -265,25 +272,60 @@ Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
   return u;
 }
 
-// One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, at level of
-// detail `lod` (before its clamps).
-Rgba Sample(const Unit& u, float s, float t, float lod_raw, float* lod_out)
+// The level a unit reads and its filter, for a level of detail `lod_raw` before the unit's bias
+// and clamps; `lod` is what the clamps leave of it.
+struct Pick
 {
-  float lod = lod_raw + u.lod_bias;
-  lod = std::clamp(lod, u.lod_min, u.lod_max);
-  *lod_out = lod;
+  uint32_t level;
+  bool bilinear;
+  float lod;
+};
+Pick PickLevel(const Unit& u, float lod_raw)
+{
+  const float lod = std::clamp(lod_raw + u.lod_bias, u.lod_min, u.lod_max);
+  return {uint32_t(lod), lod_raw + u.lod_bias <= u.lod_min ? u.mag_bilinear : u.min_bilinear, lod};
+}
+
+// The level and filter for `rho` texel steps a pixel, from its float's fields rather than
+// log2f: the bias and clamps are whole quarters, so only the quarter log2(rho) falls in matters.
+// Mantissas within a margin of a quarter's edge (far wider than log2f's error and the bias's
+// rounding) and odd exponents take the exact path.
+Pick PickLevelFast(const Unit& u, float rho)
+{
+  uint32_t bits;
+  std::memcpy(&bits, &rho, sizeof bits);
+  const int e = int(bits >> 23) - 127; // rho > 0 here, so the sign bit is clear
+  const uint32_t m = bits & 0x7FFFFF;
+  // 2^23 (2^(j/4) - 1) for j = 1, 2, 3.
+  constexpr uint32_t Q1 = 1587184, Q2 = 3474675, Q3 = 5719293, MARGIN = 2048;
+  const bool near_edge = m < MARGIN || m > 0x7FFFFF - MARGIN ||
+                         uint32_t(std::abs(int(m) - int(Q1))) < MARGIN ||
+                         uint32_t(std::abs(int(m) - int(Q2))) < MARGIN ||
+                         uint32_t(std::abs(int(m) - int(Q3))) < MARGIN;
+  if (near_edge || e < -60 || e > 60 || !(rho > 0.0f) || !std::isfinite(rho))
+    return PickLevel(u, rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f);
+  const int quarter = 4 * e + int(m >= Q1) + int(m >= Q2) + int(m >= Q3) + u.bias_quarters;
+  if (quarter < u.min_quarters)
+    return {uint32_t(u.min_quarters) >> 2, u.mag_bilinear, 0};
+  if (quarter >= u.max_quarters)
+    return {uint32_t(u.max_quarters) >> 2, u.min_bilinear, 0};
+  return {uint32_t(quarter) >> 2, u.min_bilinear, 0};
+}
+
+// One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from `level`.
+Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
+{
   if (!u.drawn)
     return Unpack(FLAT_PACKED);
-  const Unit::Level& lv = u.levels[uint32_t(lod)];
+  const Unit::Level& lv = u.levels[pick.level];
   const uint32_t w = lv.w, h = lv.h;
   const float scale = lv.scale;
-  const bool bilinear = lod_raw + u.lod_bias <= u.lod_min ? u.mag_bilinear : u.min_bilinear;
   auto coord = [](float v, uint32_t size, bool clamp) -> uint32_t
   {
-    // v is whole texels here (floored by the caller)
-    const int64_t i = int64_t(v);
+    // v is whole texels here (floored by the caller), well within 32 bits
+    const int32_t i = int32_t(v);
     if (clamp)
-      return uint32_t(std::clamp<int64_t>(i, 0, int64_t(size) - 1));
+      return uint32_t(std::clamp<int32_t>(i, 0, int32_t(size) - 1));
     return uint32_t(i) & (size - 1);
   };
   auto at = [&](uint32_t x, uint32_t y) { return lv.address + (y * w + x) * u.bpp; };
@@ -293,7 +335,7 @@ Rgba Sample(const Unit& u, float s, float t, float lod_raw, float* lod_out)
     fs = std::isfinite(fs) ? std::fmod(fs, 65536.0f) : 0.0f;
   if (!(std::fabs(ft) < 65536.0f))
     ft = std::isfinite(ft) ? std::fmod(ft, 65536.0f) : 0.0f;
-  if (!bilinear)
+  if (!pick.bilinear)
   {
     uint32_t one[1] = {
         at(coord(std::floor(fs), w, u.clamp_s), coord(std::floor(ft), h, u.clamp_t))};
@@ -303,7 +345,8 @@ Rgba Sample(const Unit& u, float s, float t, float lod_raw, float* lod_out)
   fs -= 0.5f;
   ft -= 0.5f;
   const float x0f = std::floor(fs), y0f = std::floor(ft);
-  const uint64_t fx = uint64_t((fs - x0f) * 256), fy = uint64_t((ft - y0f) * 256);
+  // The fractions are exact and in [0, 1): a 32-bit conversion gives what a 64-bit one would.
+  const uint32_t fx = uint32_t(int32_t((fs - x0f) * 256)), fy = uint32_t(int32_t((ft - y0f) * 256));
   const uint32_t x0 = coord(x0f, w, u.clamp_s), x1 = coord(x0f + 1, w, u.clamp_s);
   const uint32_t y0 = coord(y0f, h, u.clamp_t), y1 = coord(y0f + 1, h, u.clamp_t);
   uint32_t four[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
@@ -475,9 +518,96 @@ uint32_t UndrawnFormat(const RasterState& st)
   return ~0u;
 }
 
-uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMemory& mem,
-                      uint32_t line0, uint32_t line1)
+namespace
 {
+// The pipeline's fields, decoded once for the triangles drawn in one state.
+struct Pipeline
+{
+  const RasterState* st;
+  uint32_t rgb_select, a_select, a_local_select;
+  bool local_color0, local_override;
+  Combine ccolor, calpha;
+  bool texturing, iterated_rgb;
+  bool wbuffer, depth_test, rgb_writes, depth_writes, depth_bias;
+  uint32_t depth_func;
+  int bias;
+  bool alpha_test, blend, over;
+  uint32_t alpha_func, alpha_ref, rgb_src, rgb_dst;
+  bool fog, fog_add, fog_mult, fog_alpha;
+  Rgba c0, c1, fogc;
+  Unit units[TEX_UNITS];
+  bool use_unit1;
+  int64_t clip_x0, clip_x1, clip_y0, clip_y1;
+};
+
+void Decode(Pipeline& p, const RasterState& st, const uint8_t* texels)
+{
+  p.st = &st;
+  const uint32_t cp = st.color_path, fbz = st.fbz_mode, am = st.alpha_mode, fm = st.fog_mode;
+  p.rgb_select = cp & 3;
+  p.a_select = cp >> 2 & 3;
+  p.local_color0 = cp & 0x10;
+  p.local_override = cp & 0x80;
+  p.a_local_select = cp >> 5 & 3;
+  p.ccolor = DecodeCombine(cp >> 8 & 0x1FF);
+  p.calpha = DecodeCombine(cp >> 17 & 0x1FF);
+  p.texturing = cp & (1u << 27);
+  // The iterated colour is read as the other input, or as the local one the combine uses.
+  p.iterated_rgb =
+      p.rgb_select == 0 || ((!p.local_color0 || p.local_override) &&
+                            (p.ccolor.sub_local || p.ccolor.add_local || p.ccolor.mselect == 1));
+  p.wbuffer = fbz & 0x8;
+  p.depth_test = fbz & 0x10;
+  p.rgb_writes = fbz & 0x200;
+  p.depth_writes = fbz & 0x400;
+  p.depth_bias = fbz & 0x10000;
+  p.depth_func = fbz >> 5 & 7;
+  p.bias = int16_t(st.za_color & 0xFFFF);
+  p.alpha_test = am & 1;
+  p.blend = am & 0x10;
+  p.alpha_func = am >> 1 & 7;
+  p.alpha_ref = am >> 24;
+  p.rgb_src = am >> 8 & 0xF;
+  p.rgb_dst = am >> 12 & 0xF;
+  p.over = p.rgb_src == 1 && p.rgb_dst == 5;
+  p.fog = fm & 1;
+  p.fog_add = fm & 2;
+  p.fog_mult = fm & 4;
+  p.fog_alpha = fm & 8;
+  p.c0 = Unpack(st.color0);
+  p.c1 = Unpack(st.color1);
+  p.fogc = Unpack(st.fog_color & 0xFFFFFF);
+  p.use_unit1 = false;
+  if (p.texturing)
+  {
+    for (uint32_t n = 0; n < TEX_UNITS; ++n)
+      p.units[n] = DecodeUnit(st.tmu[n], texels + size_t(n) * TEX_UNIT_BYTES);
+    p.use_unit1 = p.units[0].needs_other;
+  }
+  p.clip_x0 = st.clip_x >> 16 & 0x3FF;
+  p.clip_x1 = st.clip_x & 0x3FF;
+  p.clip_y0 = st.clip_y >> 16 & 0x3FF;
+  p.clip_y1 = st.clip_y & 0x3FF;
+}
+
+uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, uint32_t line0,
+              uint32_t line1)
+{
+  // Lines and columns the triangle may touch, within the clip window, the band and memory.
+  const int64_t min_y = std::min({tri.y[0], tri.y[1], tri.y[2]});
+  const int64_t max_y = std::max({tri.y[0], tri.y[1], tri.y[2]});
+  const int64_t y_from = std::max({FloorDiv(min_y, 16), p.clip_y0, int64_t(line0)});
+  const int64_t y_to =
+      std::min({FloorDiv(max_y, 16) + 1, p.clip_y1, int64_t(line1), int64_t(FB_LINES)});
+  if (y_from >= y_to)
+    return 0; // most triangles outside a band leave here
+  const int64_t min_x = std::min({tri.x[0], tri.x[1], tri.x[2]});
+  const int64_t max_x = std::max({tri.x[0], tri.x[1], tri.x[2]});
+  const int64_t x_from = std::max(FloorDiv(min_x, 16), p.clip_x0);
+  const int64_t x_to = std::min({FloorDiv(max_x, 16) + 1, p.clip_x1, int64_t(FB_WIDTH)});
+  if (x_from >= x_to)
+    return 0;
+
   // Edges, oriented so the inside is positive.
   int64_t vx[3] = {tri.x[0], tri.x[1], tri.x[2]}, vy[3] = {tri.y[0], tri.y[1], tri.y[2]};
   const int64_t area2 = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vx[2] - vx[0]) * (vy[1] - vy[0]);
@@ -488,107 +618,92 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
     std::swap(vx[1], vx[2]);
     std::swap(vy[1], vy[2]);
   }
+  // Each edge's E(x) = dx (cy - py) - dy (16 x + 8 - px) - threshold >= 0 on the line whose
+  // centre is cy, written c - k x. The bound it puts on x, floor(c / |k|), is stepped from
+  // line to line by whole quotient and remainder, with no division.
   struct Edge
   {
-    int64_t px, py, dx, dy;
-    int64_t threshold; // 0 when the edge's own pixels are inside, 1 when not
+    int64_t c, step; // c on the current line, and what a line adds to it
+    int64_t m;       // |k|; 0 for a level edge
+    int64_t q, r, step_q, step_r;
+    bool upper; // k > 0: the edge bounds x from above
   } edges[3];
+  const int64_t cy0 = y_from * 16 + 8;
   for (int i = 0; i < 3; ++i)
   {
     const int j = (i + 1) % 3;
     Edge& e = edges[i];
-    e.px = vx[i];
-    e.py = vy[i];
-    e.dx = vx[j] - vx[i];
-    e.dy = vy[j] - vy[i];
+    const int64_t dx = vx[j] - vx[i], dy = vy[j] - vy[i];
     // Of two triangles sharing an edge, exactly one sees it this way round: it draws the
     // pixels centred on it.
-    e.threshold = (e.dy > 0 || (e.dy == 0 && e.dx < 0)) ? 0 : 1;
+    const int64_t threshold = (dy > 0 || (dy == 0 && dx < 0)) ? 0 : 1;
+    e.c = dx * (cy0 - vy[i]) - dy * (8 - vx[i]) - threshold;
+    e.step = 16 * dx;
+    const int64_t k = 16 * dy;
+    e.upper = k > 0;
+    e.m = k < 0 ? -k : k;
+    if (e.m != 0)
+    {
+      e.q = FloorDiv(e.c, e.m);
+      e.r = e.c - e.q * e.m;
+      e.step_q = FloorDiv(e.step, e.m);
+      e.step_r = e.step - e.step_q * e.m;
+    }
   }
 
-  // Lines and columns the triangle may touch, within the clip window, the band and memory.
-  const int64_t min_y = std::min({vy[0], vy[1], vy[2]}), max_y = std::max({vy[0], vy[1], vy[2]});
-  const int64_t min_x = std::min({vx[0], vx[1], vx[2]}), max_x = std::max({vx[0], vx[1], vx[2]});
-  const int64_t clip_x0 = st.clip_x >> 16 & 0x3FF, clip_x1 = st.clip_x & 0x3FF;
-  const int64_t clip_y0 = st.clip_y >> 16 & 0x3FF, clip_y1 = st.clip_y & 0x3FF;
-  const int64_t y_from = std::max({FloorDiv(min_y, 16), clip_y0, int64_t(line0)});
-  const int64_t y_to =
-      std::min({FloorDiv(max_y, 16) + 1, clip_y1, int64_t(line1), int64_t(FB_LINES)});
-  const int64_t x_from = std::max(FloorDiv(min_x, 16), clip_x0);
-  const int64_t x_to = std::min({FloorDiv(max_x, 16) + 1, clip_x1, int64_t(FB_WIDTH)});
-  if (y_from >= y_to || x_from >= x_to)
-    return 0;
-
-  // The pipeline's fields.
-  const uint32_t cp = st.color_path, fbz = st.fbz_mode, am = st.alpha_mode, fm = st.fog_mode;
-  const uint32_t rgb_select = cp & 3, a_select = cp >> 2 & 3;
-  const bool local_color0 = cp & 0x10, local_override = cp & 0x80;
-  const uint32_t a_local_select = cp >> 5 & 3;
-  const Combine ccolor = DecodeCombine(cp >> 8 & 0x1FF), calpha = DecodeCombine(cp >> 17 & 0x1FF);
-  const bool texturing = cp & (1u << 27);
-  // The iterated colour is read as the other input, or as the local one the combine uses.
-  const bool iterated_rgb =
-      rgb_select == 0 || ((!local_color0 || local_override) &&
-                          (ccolor.sub_local || ccolor.add_local || ccolor.mselect == 1));
-  const bool wbuffer = fbz & 0x8, depth_test = fbz & 0x10, rgb_writes = fbz & 0x200;
-  const bool depth_writes = fbz & 0x400, depth_bias = fbz & 0x10000;
-  const uint32_t depth_func = fbz >> 5 & 7;
-  const int bias = int16_t(st.za_color & 0xFFFF);
-  const bool alpha_test = am & 1, blend = am & 0x10;
-  const uint32_t alpha_func = am >> 1 & 7, alpha_ref = am >> 24;
-  const uint32_t rgb_src = am >> 8 & 0xF, rgb_dst = am >> 12 & 0xF;
-  const bool over = rgb_src == 1 && rgb_dst == 5;
-  const bool fog = fm & 1, fog_add = fm & 2, fog_mult = fm & 4, fog_alpha = fm & 8;
-  const Rgba c0{int(st.color0 >> 16 & 0xFF), int(st.color0 >> 8 & 0xFF), int(st.color0 & 0xFF),
-                int(st.color0 >> 24)};
-  const Rgba c1{int(st.color1 >> 16 & 0xFF), int(st.color1 >> 8 & 0xFF), int(st.color1 & 0xFF),
-                int(st.color1 >> 24)};
-  const Rgba fogc{int(st.fog_color >> 16 & 0xFF), int(st.fog_color >> 8 & 0xFF),
-                  int(st.fog_color & 0xFF), 0};
-
-  Unit units[TEX_UNITS];
-  bool use_unit1 = false;
-  if (texturing)
-  {
-    for (uint32_t n = 0; n < TEX_UNITS; ++n)
-      units[n] = DecodeUnit(st.tmu[n], mem.texels + size_t(n) * TEX_UNIT_BYTES);
-    use_unit1 = units[0].needs_other;
-  }
-
+  const Pipeline& P = p;
+  const RasterState& st = *p.st;
+  const Unit* units = p.units;
+  const bool texturing = P.texturing, use_unit1 = P.use_unit1;
   uint64_t written = 0;
   for (int64_t y = y_from; y < y_to; ++y)
   {
     // The span of pixel centres inside all three edges on this line.
-    const int64_t cy = y * 16 + 8;
     int64_t lo = x_from, hi = x_to - 1;
-    for (const Edge& e : edges)
+    for (Edge& e : edges)
     {
-      // E(x) = dx (cy - py) - dy (16 x + 8 - px) >= threshold
-      const int64_t c = e.dx * (cy - e.py) - e.dy * (8 - e.px) - e.threshold;
-      const int64_t k = 16 * e.dy; // E(x) = c - k x  (>= 0 wanted)
-      if (k == 0)
+      if (e.m == 0)
       {
-        if (c < 0)
+        if (e.c < 0)
           lo = hi + 1;
+        e.c += e.step;
+        continue;
       }
-      else if (k > 0)
-        hi = std::min(hi, FloorDiv(c, k));
+      if (e.upper)
+        hi = std::min(hi, e.q);
       else
-        lo = std::max(lo, -FloorDiv(c, -k)); // x >= c / k, k < 0: ceil
+        lo = std::max(lo, -e.q); // x >= c / k, k < 0: ceil
+      e.q += e.step_q;
+      e.r += e.step_r;
+      if (e.r >= e.m)
+      {
+        e.r -= e.m;
+        e.q++;
+      }
     }
     if (lo > hi)
       continue;
 
     const float fy = float(y) + 0.5f - tri.ay, fx0 = float(lo) + 0.5f - tri.ax;
-    const PlaneAt pr = At(tri.r, fx0, fy), pg = At(tri.g, fx0, fy), pb = At(tri.b, fx0, fy);
-    const PlaneAt pa = At(tri.a, fx0, fy), pz = At(tri.z, fx0, fy), pw = At(tri.w, fx0, fy);
-    PlaneAt ps[TEX_UNITS], pt[TEX_UNITS], ptw[TEX_UNITS];
-    for (uint32_t n = 0; n < TEX_UNITS; ++n)
+    // Only the planes the state reads.
+    PlaneAt pr{}, pg{}, pb{}, pz{};
+    if (P.iterated_rgb)
     {
-      ps[n] = At(tri.s[n], fx0, fy);
-      pt[n] = At(tri.t[n], fx0, fy);
-      ptw[n] = At(tri.tw[n], fx0, fy);
+      pr = At(tri.r, fx0, fy);
+      pg = At(tri.g, fx0, fy);
+      pb = At(tri.b, fx0, fy);
     }
+    const PlaneAt pa = At(tri.a, fx0, fy), pw = At(tri.w, fx0, fy);
+    if (!P.wbuffer)
+      pz = At(tri.z, fx0, fy);
+    PlaneAt ps[TEX_UNITS]{}, pt[TEX_UNITS]{}, ptw[TEX_UNITS]{};
+    if (texturing)
+      for (uint32_t n = 0; n < (use_unit1 ? 2u : 1u); ++n)
+      {
+        ps[n] = At(tri.s[n], fx0, fy);
+        pt[n] = At(tri.t[n], fx0, fy);
+        ptw[n] = At(tri.tw[n], fx0, fy);
+      }
     uint16_t* cline = mem.color + size_t(y) * FB_WIDTH;
     uint16_t* dline = mem.depth + size_t(y) * FB_WIDTH;
     // The next line's pixels are a stride away, past what the cache fetches ahead by itself.
@@ -606,23 +721,23 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
       if (!(oow > 0.0f) || !std::isfinite(oow))
         continue; // 1/w of 0 (or behind the eye): nothing is drawn
       // Depth.
-      const uint32_t wdepth = wbuffer || (fog && !fog_alpha) ? WDepth(oow) : 0;
+      const uint32_t wdepth = P.wbuffer || (P.fog && !P.fog_alpha) ? WDepth(oow) : 0;
       int64_t depth;
-      if (wbuffer)
+      if (P.wbuffer)
         depth = wdepth;
       else
       {
         const float zf = pz.v + pz.dx * i;
         depth = zf >= 65535.0f ? 65535 : zf > 0.0f ? int64_t(zf) : 0;
       }
-      if (depth_bias)
-        depth = std::clamp<int64_t>(depth + bias, 0, 0xFFFF);
-      if (depth_test && !Compare(depth_func, uint32_t(depth), dline[x]))
+      if (P.depth_bias)
+        depth = std::clamp<int64_t>(depth + P.bias, 0, 0xFFFF);
+      if (P.depth_test && !Compare(P.depth_func, uint32_t(depth), dline[x]))
         continue;
 
       // Iterated colour.
       Rgba it{0, 0, 0, Clamp255f(pa.v + pa.dx * i)};
-      if (iterated_rgb)
+      if (P.iterated_rgb)
       {
         it.r = Clamp255f(pr.v + pr.dx * i);
         it.g = Clamp255f(pg.v + pg.dx * i);
@@ -653,35 +768,37 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
           const float rho =
               std::max({std::fabs(ds_dx), std::fabs(dt_dx), std::fabs(ds_dy), std::fabs(dt_dy)});
           // 256 texel steps of the scale are one texel of the largest level.
-          const float lod = rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f;
-          float used_lod;
-          const Rgba local = Sample(u, s, t, lod, &used_lod);
-          upstream = CombineUnit(u, local, upstream, used_lod);
+          const Pick pick =
+              u.lod_in_combine
+                  ? PickLevel(u, rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f)
+                  : PickLevelFast(u, rho);
+          const Rgba local = Sample(u, s, t, pick);
+          upstream = CombineUnit(u, local, upstream, pick.lod);
         }
         tex = upstream;
       }
 
       // The colour path.
-      const Rgba other{rgb_select == 0   ? it.r
-                       : rgb_select == 1 ? tex.r
-                                         : c1.r,
-                       rgb_select == 0   ? it.g
-                       : rgb_select == 1 ? tex.g
-                                         : c1.g,
-                       rgb_select == 0   ? it.b
-                       : rgb_select == 1 ? tex.b
-                                         : c1.b,
-                       a_select == 0   ? it.a
-                       : a_select == 1 ? tex.a
-                                       : c1.a};
-      const bool pick_c0 = local_override ? (tex.a & 0x80) != 0 : local_color0;
-      const Rgba& clocal = pick_c0 ? c0 : it;
-      const int alocal = a_local_select == 0   ? it.a
-                         : a_local_select == 1 ? c0.a
-                                               : int(std::min<int64_t>(depth >> 8, 255));
+      const Rgba other{P.rgb_select == 0   ? it.r
+                       : P.rgb_select == 1 ? tex.r
+                                           : P.c1.r,
+                       P.rgb_select == 0   ? it.g
+                       : P.rgb_select == 1 ? tex.g
+                                           : P.c1.g,
+                       P.rgb_select == 0   ? it.b
+                       : P.rgb_select == 1 ? tex.b
+                                           : P.c1.b,
+                       P.a_select == 0   ? it.a
+                       : P.a_select == 1 ? tex.a
+                                         : P.c1.a};
+      const bool pick_c0 = P.local_override ? (tex.a & 0x80) != 0 : P.local_color0;
+      const Rgba& clocal = pick_c0 ? P.c0 : it;
+      const int alocal = P.a_local_select == 0   ? it.a
+                         : P.a_local_select == 1 ? P.c0.a
+                                                 : int(std::min<int64_t>(depth >> 8, 255));
       auto cfactor = [&](int channel_local, int channel_tex) -> int
       {
-        switch (ccolor.mselect)
+        switch (P.ccolor.mselect)
         {
         case 1:
           return channel_local;
@@ -698,23 +815,23 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
         }
       };
       Rgba out;
-      out.r = Apply(ccolor, other.r, clocal.r, alocal, cfactor(clocal.r, tex.r));
-      out.g = Apply(ccolor, other.g, clocal.g, alocal, cfactor(clocal.g, tex.g));
-      out.b = Apply(ccolor, other.b, clocal.b, alocal, cfactor(clocal.b, tex.b));
-      const int afactor = calpha.mselect == 1 || calpha.mselect == 3 ? alocal
-                          : calpha.mselect == 2                      ? other.a
-                          : calpha.mselect == 4                      ? tex.a
-                                                                     : 0;
-      out.a = Apply(calpha, other.a, alocal, alocal, afactor);
+      out.r = Apply(P.ccolor, other.r, clocal.r, alocal, cfactor(clocal.r, tex.r));
+      out.g = Apply(P.ccolor, other.g, clocal.g, alocal, cfactor(clocal.g, tex.g));
+      out.b = Apply(P.ccolor, other.b, clocal.b, alocal, cfactor(clocal.b, tex.b));
+      const int afactor = P.calpha.mselect == 1 || P.calpha.mselect == 3 ? alocal
+                          : P.calpha.mselect == 2                        ? other.a
+                          : P.calpha.mselect == 4                        ? tex.a
+                                                                         : 0;
+      out.a = Apply(P.calpha, other.a, alocal, alocal, afactor);
 
-      if (alpha_test && !Compare(alpha_func, uint32_t(out.a), alpha_ref))
+      if (P.alpha_test && !Compare(P.alpha_func, uint32_t(out.a), P.alpha_ref))
         continue;
 
       const Rgba prefog = out;
-      if (fog)
+      if (P.fog)
       {
         int f;
-        if (fog_alpha)
+        if (P.fog_alpha)
           f = it.a;
         else
         {
@@ -724,26 +841,26 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
         }
         auto fogged = [&](int c, int fc)
         {
-          int v = fc - (fog_add ? 0 : c);
+          int v = fc - (P.fog_add ? 0 : c);
           v = (v * (f + 1)) >> 8;
-          if (!fog_mult)
+          if (!P.fog_mult)
             v += c;
           return Clamp255(v);
         };
-        out.r = fogged(out.r, fogc.r);
-        out.g = fogged(out.g, fogc.g);
-        out.b = fogged(out.b, fogc.b);
+        out.r = fogged(out.r, P.fogc.r);
+        out.g = fogged(out.g, P.fogc.g);
+        out.b = fogged(out.b, P.fogc.b);
       }
 
       const uint16_t dst = cline[x];
-      if (blend)
+      if (P.blend)
       {
         // No alpha plane beside the depth buffer: destination alpha reads as full.
         const int dr = int(Expand5(dst >> 10 & 31)), dg = int(Expand5(dst >> 5 & 31));
         const int db = int(Expand5(dst & 31)), da = 255;
-        if (over)
+        if (P.over)
         {
-          // The engine's source alpha over one minus it, as the factors below give it.
+          // The engine's source alpha P.over one minus it, as the factors below give it.
           const int fs = out.a + 1, fd = 256 - out.a;
           out.r = Clamp255((out.r * fs >> 8) + (dr * fd >> 8));
           out.g = Clamp255((out.g * fs >> 8) + (dg * fd >> 8));
@@ -753,22 +870,40 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
         {
           auto mix = [&](int s, int d, int pf)
           {
-            return Clamp255(Scale(s, BlendFactor(rgb_src, false, s, out.a, d, da, pf)) +
-                            Scale(d, BlendFactor(rgb_dst, true, s, out.a, d, da, pf)));
+            return Clamp255(Scale(s, BlendFactor(P.rgb_src, false, s, out.a, d, da, pf)) +
+                            Scale(d, BlendFactor(P.rgb_dst, true, s, out.a, d, da, pf)));
           };
           out.r = mix(out.r, dr, prefog.r);
           out.g = mix(out.g, dg, prefog.g);
           out.b = mix(out.b, db, prefog.b);
         }
       }
-      if (rgb_writes)
+      if (P.rgb_writes)
         cline[x] =
             uint16_t(uint32_t(out.r) >> 3 << 10 | uint32_t(out.g) >> 3 << 5 | uint32_t(out.b) >> 3);
-      if (depth_writes)
+      if (P.depth_writes)
         dline[x] = uint16_t(depth);
       written++;
     }
   }
+  return written;
+}
+} // namespace
+
+uint64_t DrawTriangle(const Triangle& tri, const RasterState& state, const RasterMemory& mem,
+                      uint32_t line0, uint32_t line1)
+{
+  return DrawTriangles(&tri, 1, state, mem, line0, line1);
+}
+
+uint64_t DrawTriangles(const Triangle* tris, size_t count, const RasterState& state,
+                       const RasterMemory& mem, uint32_t line0, uint32_t line1)
+{
+  Pipeline p;
+  Decode(p, state, mem.texels);
+  uint64_t written = 0;
+  for (size_t n = 0; n < count; ++n)
+    written += Draw(tris[n], p, mem, line0, line1);
   return written;
 }
 } // namespace board

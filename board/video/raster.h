@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace board
@@ -67,6 +68,9 @@ uint64_t TrianglePixels(const Triangle& tri);
 // the pixels written. A texture format the pipeline does not draw gives a flat colour.
 uint64_t DrawTriangle(const Triangle& tri, const RasterState& state, const RasterMemory& mem,
                       uint32_t line0, uint32_t line1);
+// The same for `count` triangles in one state, which is decoded once for them all.
+uint64_t DrawTriangles(const Triangle* tris, size_t count, const RasterState& state,
+                       const RasterMemory& mem, uint32_t line0, uint32_t line1);
 // The texture format `state` would read that the pipeline does not draw, or ~0u.
 uint32_t UndrawnFormat(const RasterState& state);
 

@@ -105,9 +105,8 @@ VideoChip::VideoChip(Board& board) : m_board(board)
 void VideoChip::SetDrawThreads(int threads)
 {
   Flush();
-  if (threads <= 1)
-    m_pool.reset();
-  else if (!m_pool || m_pool->Bands() != threads)
+  threads = std::max(threads, 1);
+  if (!m_pool || m_pool->Bands() != threads)
     m_pool = std::make_unique<DrawPool>(threads);
 }
 
@@ -124,10 +123,19 @@ void VideoChip::Flush()
         const uint32_t from = SCREEN_HEIGHT * uint32_t(band) / uint32_t(bands);
         const uint32_t to =
             band == bands - 1 ? FB_LINES : SCREEN_HEIGHT * uint32_t(band + 1) / uint32_t(bands);
-        for (const Queued& q : m_queue)
-          board::DrawTriangle(q.tri, m_queued_states[q.state], mem, from, to);
+        // Each run of triangles in one state has that state decoded once.
+        for (size_t first = 0; first < m_queue.size();)
+        {
+          size_t end = first + 1;
+          while (end < m_queue.size() && m_queue_state[end] == m_queue_state[first])
+            end++;
+          board::DrawTriangles(&m_queue[first], end - first, m_queued_states[m_queue_state[first]],
+                               mem, from, to);
+          first = end;
+        }
       });
   m_queue.clear();
+  m_queue_state.clear();
   m_queued_states.clear();
   m_state_queued = false;
 }
@@ -429,19 +437,15 @@ void VideoChip::DrawTriangle()
   if (odd != ~0u && odd != m_odd_format)
     m_board.Trace(TRACE_VIDEO, "texture format %u is not drawn: a flat colour instead", odd);
   m_odd_format = odd;
-  if (!m_pool)
-    board::DrawTriangle(tri, state, Memory(), 0, FB_LINES);
-  else
+  if (!m_state_queued)
   {
-    if (!m_state_queued)
-    {
-      m_queued_states.push_back(state);
-      m_state_queued = true;
-    }
-    m_queue.push_back({tri, uint32_t(m_queued_states.size() - 1)});
-    if (m_queue.size() >= QUEUE_LIMIT)
-      Flush();
+    m_queued_states.push_back(state);
+    m_state_queued = true;
   }
+  m_queue.push_back(tri);
+  m_queue_state.push_back(uint32_t(m_queued_states.size() - 1));
+  if (m_queue.size() >= QUEUE_LIMIT)
+    Flush();
   const uint64_t now = m_board.Now();
   m_busy_until = std::max(m_busy_until, now) + TrianglePixels(tri) * NS_PER_PIXEL + NS_PER_TRIANGLE;
 }

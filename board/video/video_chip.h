@@ -61,10 +61,10 @@ public:
   }
   // Texture memory: unit 0's 4 MB, then unit 1's.
   const uint8_t* Texels() const { return m_texels.data(); }
-  // Triangles are drawn in bands of lines on this many threads (BOARD_VIDEO_THREADS; 1 draws
-  // each at its command). The pixels are the same whatever the count.
+  // Triangles wait in a queue and are drawn in bands of lines on this many threads
+  // (BOARD_VIDEO_THREADS; 1 draws on the caller's). The pixels are the same whatever the count.
   void SetDrawThreads(int threads);
-  int DrawThreads() const { return m_pool ? m_pool->Bands() : 1; }
+  int DrawThreads() const { return m_pool->Bands(); }
   // Draws the triangles waiting for the threads.
   void Flush();
   // Triangles drawn and dropped (a coordinate not finite or outside the guard band) since reset.
@@ -105,13 +105,9 @@ private:
   RasterState m_state;
   bool m_state_dirty = true;
   // Triangles waiting for the drawing threads, each with the state it was sent in.
-  struct Queued
-  {
-    Triangle tri;
-    uint32_t state;
-  };
   std::unique_ptr<DrawPool> m_pool;
-  std::vector<Queued> m_queue;
+  std::vector<Triangle> m_queue;
+  std::vector<uint32_t> m_queue_state; // the index in m_queued_states of each
   std::vector<RasterState> m_queued_states;
   bool m_state_queued = false; // m_state is the last of m_queued_states
   uint64_t m_triangles = 0, m_dropped = 0;

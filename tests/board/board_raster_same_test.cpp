@@ -270,6 +270,44 @@ TEST_F(Same, EngineStatesInBands)
   EXPECT_GT(written, 200000u) << written;
 }
 
+TEST_F(Same, LevelOfDetailAtQuarterEdges)
+{
+  // A texel step a pixel (rho) just either side of 2^(e + j/4), under biases and clamps of
+  // each quarter: the level and the filter chosen must be the reference's.
+  RasterState st = EngineStates()[0];
+  st.alpha_mode = 0;
+  st.fbz_mode = FBZ_RGB_WRITES;
+  for (int e = -3; e <= 9; ++e)
+    for (int j = 0; j < 4; ++j)
+      for (int ulps : {-4000, -2049, -2048, -1, 0, 1, 2047, 2048, 4000})
+        for (uint32_t lod : {0u | 32u << 6, 5u | 27u << 6, 3u | 9u << 6 | 0x3Fu << 12,
+                             0u | 32u << 6 | 2u << 12, 8u | 8u << 6})
+        {
+          const float edge = float(std::exp2(double(e) + j / 4.0));
+          uint32_t bits;
+          std::memcpy(&bits, &edge, sizeof bits);
+          bits = uint32_t(int64_t(bits) + ulps);
+          float rho;
+          std::memcpy(&rho, &bits, sizeof rho);
+          st.tmu[0].mode = 0x4 | 10u << 8 | 0x049u << 12 | 0x049u << 21; // magnified bilinear
+          st.tmu[0].lod = lod;
+          Triangle tri{};
+          const int32_t x0 = 16 * (8 + 12 * (j + 4 * (e + 3)) % 480), y0 = 16 * 100;
+          const int32_t xs[3] = {x0, x0 + 64, x0}, ys[3] = {y0, y0, y0 + 64};
+          std::copy(xs, xs + 3, tri.x);
+          std::copy(ys, ys + 3, tri.y);
+          tri.ax = float(x0) / 16;
+          tri.ay = float(y0) / 16;
+          tri.w = {0.5f, 0, 0};
+          tri.tw[0] = {1, 0, 0};
+          tri.s[0] = {3.0f, rho, 0};
+          tri.t[0] = {5.0f, 0, rho / 2};
+          Both(tri, st, 0, FB_LINES);
+          if (HasFatalFailure())
+            return;
+        }
+}
+
 TEST_F(Same, DepthCodeOfW)
 {
   // Every exponent and the fractions at and around each fog table boundary.
