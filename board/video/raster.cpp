@@ -149,16 +149,17 @@ constexpr uint32_t FLAT_PACKED = Pack(255, 0, 255, 255);
 template <int N> void Texels(const Unit& u, uint32_t (&t)[N])
 {
   const uint8_t* m = u.mem;
-  for (uint32_t& v : t)
-  {
-    if (u.bpp == 1)
+  if (u.bpp == 1)
+    for (uint32_t& v : t)
       v = m[v & TEX_MASK];
-    else
+  else
+    for (uint32_t& v : t)
     {
-      const uint32_t addr = v & TEX_MASK & ~1u;
-      v = uint32_t(m[addr]) | uint32_t(m[addr + 1]) << 8;
+      // Little-endian texels, even addresses: the two bytes as one load.
+      uint16_t texel;
+      std::memcpy(&texel, m + (v & TEX_MASK & ~1u), sizeof texel);
+      v = texel;
     }
-  }
   auto ncc = [&](uint32_t v, uint32_t alpha)
   {
     const TexUnitState::Ncc& n = *u.ncc;
@@ -320,10 +321,8 @@ Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
   const Unit::Level& lv = u.levels[pick.level];
   const uint32_t w = lv.w, h = lv.h;
   const float scale = lv.scale;
-  auto coord = [](float v, uint32_t size, bool clamp) -> uint32_t
+  auto coord = [](int32_t i, uint32_t size, bool clamp) -> uint32_t
   {
-    // v is whole texels here (floored by the caller), well within 32 bits
-    const int32_t i = int32_t(v);
     if (clamp)
       return uint32_t(std::clamp<int32_t>(i, 0, int32_t(size) - 1));
     return uint32_t(i) & (size - 1);
@@ -335,20 +334,26 @@ Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
     fs = std::isfinite(fs) ? std::fmod(fs, 65536.0f) : 0.0f;
   if (!(std::fabs(ft) < 65536.0f))
     ft = std::isfinite(ft) ? std::fmod(ft, 65536.0f) : 0.0f;
+  // Floors of values well within 32 bits.
+  auto floor = [](float v)
+  {
+    const int32_t i = int32_t(v);
+    return i - int32_t(float(i) > v);
+  };
   if (!pick.bilinear)
   {
-    uint32_t one[1] = {
-        at(coord(std::floor(fs), w, u.clamp_s), coord(std::floor(ft), h, u.clamp_t))};
+    uint32_t one[1] = {at(coord(floor(fs), w, u.clamp_s), coord(floor(ft), h, u.clamp_t))};
     Texels(u, one);
     return Unpack(one[0]);
   }
   fs -= 0.5f;
   ft -= 0.5f;
-  const float x0f = std::floor(fs), y0f = std::floor(ft);
+  const int32_t xi = floor(fs), yi = floor(ft);
   // The fractions are exact and in [0, 1): a 32-bit conversion gives what a 64-bit one would.
-  const uint32_t fx = uint32_t(int32_t((fs - x0f) * 256)), fy = uint32_t(int32_t((ft - y0f) * 256));
-  const uint32_t x0 = coord(x0f, w, u.clamp_s), x1 = coord(x0f + 1, w, u.clamp_s);
-  const uint32_t y0 = coord(y0f, h, u.clamp_t), y1 = coord(y0f + 1, h, u.clamp_t);
+  const uint32_t fx = uint32_t(int32_t((fs - float(xi)) * 256));
+  const uint32_t fy = uint32_t(int32_t((ft - float(yi)) * 256));
+  const uint32_t x0 = coord(xi, w, u.clamp_s), x1 = coord(xi + 1, w, u.clamp_s);
+  const uint32_t y0 = coord(yi, h, u.clamp_t), y1 = coord(yi + 1, h, u.clamp_t);
   uint32_t four[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
   Texels(u, four);
   const uint32_t a = four[0], b = four[1], c = four[2], d = four[3];
