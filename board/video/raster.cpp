@@ -48,6 +48,13 @@ Combine DecodeCombine(uint32_t bits)
           (bits & 0x40) != 0, (bits & 0x80) != 0, (bits & 0x100) != 0};
 }
 
+bool SameCombine(const Combine& a, const Combine& b)
+{
+  return a.zero_other == b.zero_other && a.sub_local == b.sub_local && a.mselect == b.mselect &&
+         a.reverse == b.reverse && a.add_local == b.add_local && a.add_alpha == b.add_alpha &&
+         a.invert == b.invert;
+}
+
 // Nothing of the other input, the local added: the local value as it is.
 bool GivesLocal(const Combine& c)
 {
@@ -291,21 +298,21 @@ Pick PickLevel(const Unit& u, float lod_raw)
 // log2f: the bias and clamps are whole quarters, so only the quarter log2(rho) falls in matters.
 // Mantissas within a margin of a quarter's edge (far wider than log2f's error and the bias's
 // rounding) and odd exponents take the exact path.
-Pick PickLevelFast(const Unit& u, float rho)
+[[gnu::always_inline]] inline Pick PickLevelFast(const Unit& u, float rho)
 {
   uint32_t bits;
   std::memcpy(&bits, &rho, sizeof bits);
   const int e = int(bits >> 23) - 127; // rho > 0 here, so the sign bit is clear
   const uint32_t m = bits & 0x7FFFFF;
-  // 2^23 (2^(j/4) - 1) for j = 1, 2, 3.
-  constexpr uint32_t Q1 = 1587184, Q2 = 3474675, Q3 = 5719293, MARGIN = 2048;
-  const bool near_edge = m < MARGIN || m > 0x7FFFFF - MARGIN ||
-                         uint32_t(std::abs(int(m) - int(Q1))) < MARGIN ||
-                         uint32_t(std::abs(int(m) - int(Q2))) < MARGIN ||
-                         uint32_t(std::abs(int(m) - int(Q3))) < MARGIN;
-  if (near_edge || e < -60 || e > 60 || !(rho > 0.0f) || !std::isfinite(rho))
+  // The quarters' edges in the mantissa, 2^23 (2^(j/4) - 1) for j = 0-4.
+  static constexpr int32_t EDGES[5] = {0, 1587184, 3474675, 5719293, 1 << 23};
+  constexpr int32_t MARGIN = 2048;
+  const int j =
+      int(m >= uint32_t(EDGES[1])) + int(m >= uint32_t(EDGES[2])) + int(m >= uint32_t(EDGES[3]));
+  const bool near_edge = int32_t(m) - EDGES[j] < MARGIN || EDGES[j + 1] - int32_t(m) <= MARGIN;
+  if (near_edge || e < -60 || e > 60 || !(rho > 0.0f) || !std::isfinite(rho)) [[unlikely]]
     return PickLevel(u, rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f);
-  const int quarter = 4 * e + int(m >= Q1) + int(m >= Q2) + int(m >= Q3) + u.bias_quarters;
+  const int quarter = 4 * e + j + u.bias_quarters;
   if (quarter < u.min_quarters)
     return {uint32_t(u.min_quarters) >> 2, u.mag_bilinear, 0};
   if (quarter >= u.max_quarters)
@@ -314,7 +321,7 @@ Pick PickLevelFast(const Unit& u, float rho)
 }
 
 // One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from `level`.
-Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
+[[gnu::always_inline]] inline Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
 {
   if (!u.drawn)
     return Unpack(FLAT_PACKED);
@@ -595,6 +602,10 @@ void Decode(Pipeline& p, const RasterState& st, const uint8_t* texels)
   p.clip_y1 = st.clip_y & 0x3FF;
 }
 
+// Draws with the texture units used (0, unit 0, both), the blending (0 none, 1 source alpha
+// over one minus it, 2 any factors) and the colour path (the engine's, or any) fixed for the
+// compiler; the rest of the state is read as it is.
+template <int Units, int Blend, bool EnginePath>
 uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, uint32_t line0,
               uint32_t line1)
 {
@@ -659,7 +670,7 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
   const Pipeline& P = p;
   const RasterState& st = *p.st;
   const Unit* units = p.units;
-  const bool texturing = P.texturing, use_unit1 = P.use_unit1;
+  constexpr bool texturing = Units > 0, use_unit1 = Units > 1;
   uint64_t written = 0;
   for (int64_t y = y_from; y < y_to; ++y)
   {
@@ -778,56 +789,66 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
                   ? PickLevel(u, rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f)
                   : PickLevelFast(u, rho);
           const Rgba local = Sample(u, s, t, pick);
-          upstream = CombineUnit(u, local, upstream, pick.lod);
+          upstream = u.decal ? local : CombineUnit(u, local, upstream, pick.lod);
         }
         tex = upstream;
       }
 
       // The colour path.
-      const Rgba other{P.rgb_select == 0   ? it.r
-                       : P.rgb_select == 1 ? tex.r
-                                           : P.c1.r,
-                       P.rgb_select == 0   ? it.g
-                       : P.rgb_select == 1 ? tex.g
-                                           : P.c1.g,
-                       P.rgb_select == 0   ? it.b
-                       : P.rgb_select == 1 ? tex.b
-                                           : P.c1.b,
-                       P.a_select == 0   ? it.a
-                       : P.a_select == 1 ? tex.a
-                                         : P.c1.a};
-      const bool pick_c0 = P.local_override ? (tex.a & 0x80) != 0 : P.local_color0;
-      const Rgba& clocal = pick_c0 ? P.c0 : it;
-      const int alocal = P.a_local_select == 0   ? it.a
-                         : P.a_local_select == 1 ? P.c0.a
-                                                 : int(std::min<int64_t>(depth >> 8, 255));
-      auto cfactor = [&](int channel_local, int channel_tex) -> int
-      {
-        switch (P.ccolor.mselect)
-        {
-        case 1:
-          return channel_local;
-        case 2:
-          return other.a;
-        case 3:
-          return alocal;
-        case 4:
-          return tex.a;
-        case 5:
-          return channel_tex;
-        default:
-          return 0;
-        }
-      };
       Rgba out;
-      out.r = Apply(P.ccolor, other.r, clocal.r, alocal, cfactor(clocal.r, tex.r));
-      out.g = Apply(P.ccolor, other.g, clocal.g, alocal, cfactor(clocal.g, tex.g));
-      out.b = Apply(P.ccolor, other.b, clocal.b, alocal, cfactor(clocal.b, tex.b));
-      const int afactor = P.calpha.mselect == 1 || P.calpha.mselect == 3 ? alocal
-                          : P.calpha.mselect == 2                        ? other.a
-                          : P.calpha.mselect == 4                        ? tex.a
-                                                                         : 0;
-      out.a = Apply(P.calpha, other.a, alocal, alocal, afactor);
+      if constexpr (EnginePath)
+      {
+        // The texture darkened by the iterated alpha (the shade); the constant alpha scaled by
+        // the texture's.
+        const int keep = 256 - it.a;
+        out = {tex.r * keep >> 8, tex.g * keep >> 8, tex.b * keep >> 8, P.c1.a * (tex.a + 1) >> 8};
+      }
+      else
+      {
+        const Rgba other{P.rgb_select == 0   ? it.r
+                         : P.rgb_select == 1 ? tex.r
+                                             : P.c1.r,
+                         P.rgb_select == 0   ? it.g
+                         : P.rgb_select == 1 ? tex.g
+                                             : P.c1.g,
+                         P.rgb_select == 0   ? it.b
+                         : P.rgb_select == 1 ? tex.b
+                                             : P.c1.b,
+                         P.a_select == 0   ? it.a
+                         : P.a_select == 1 ? tex.a
+                                           : P.c1.a};
+        const bool pick_c0 = P.local_override ? (tex.a & 0x80) != 0 : P.local_color0;
+        const Rgba& clocal = pick_c0 ? P.c0 : it;
+        const int alocal = P.a_local_select == 0   ? it.a
+                           : P.a_local_select == 1 ? P.c0.a
+                                                   : int(std::min<int64_t>(depth >> 8, 255));
+        auto cfactor = [&](int channel_local, int channel_tex) -> int
+        {
+          switch (P.ccolor.mselect)
+          {
+          case 1:
+            return channel_local;
+          case 2:
+            return other.a;
+          case 3:
+            return alocal;
+          case 4:
+            return tex.a;
+          case 5:
+            return channel_tex;
+          default:
+            return 0;
+          }
+        };
+        out.r = Apply(P.ccolor, other.r, clocal.r, alocal, cfactor(clocal.r, tex.r));
+        out.g = Apply(P.ccolor, other.g, clocal.g, alocal, cfactor(clocal.g, tex.g));
+        out.b = Apply(P.ccolor, other.b, clocal.b, alocal, cfactor(clocal.b, tex.b));
+        const int afactor = P.calpha.mselect == 1 || P.calpha.mselect == 3 ? alocal
+                            : P.calpha.mselect == 2                        ? other.a
+                            : P.calpha.mselect == 4                        ? tex.a
+                                                                           : 0;
+        out.a = Apply(P.calpha, other.a, alocal, alocal, afactor);
+      }
 
       if (P.alpha_test && !Compare(P.alpha_func, uint32_t(out.a), P.alpha_ref))
         continue;
@@ -858,14 +879,14 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       }
 
       const uint16_t dst = cline[x];
-      if (P.blend)
+      if constexpr (Blend != 0)
       {
         // No alpha plane beside the depth buffer: destination alpha reads as full.
         const int dr = int(Expand5(dst >> 10 & 31)), dg = int(Expand5(dst >> 5 & 31));
         const int db = int(Expand5(dst & 31)), da = 255;
-        if (P.over)
+        if constexpr (Blend == 1)
         {
-          // The engine's source alpha P.over one minus it, as the factors below give it.
+          // The engine's source alpha over one minus it, as the factors below give it.
           const int fs = out.a + 1, fd = 256 - out.a;
           out.r = Clamp255((out.r * fs >> 8) + (dr * fd >> 8));
           out.g = Clamp255((out.g * fs >> 8) + (dg * fd >> 8));
@@ -906,9 +927,31 @@ uint64_t DrawTriangles(const Triangle* tris, size_t count, const RasterState& st
 {
   Pipeline p;
   Decode(p, state, mem.texels);
+  const int units = !p.texturing ? 0 : p.use_unit1 ? 2 : 1;
+  const int blend = !p.blend ? 0 : p.over ? 1 : 2;
+  // The engine's own colour path: the texture times one minus the iterated alpha, and the
+  // constant alpha times the texture's.
+  const bool engine = p.texturing && p.rgb_select == 1 && p.a_select == 2 &&
+                      p.a_local_select == 0 &&
+                      SameCombine(p.ccolor, {false, false, 3, false, false, false, false}) &&
+                      SameCombine(p.calpha, {false, false, 4, true, false, false, false});
+  using Fn =
+      uint64_t (*)(const Triangle&, const Pipeline&, const RasterMemory&, uint32_t, uint32_t);
+  static constexpr Fn table[3][3][2] = {
+      {{Draw<0, 0, false>, Draw<0, 0, false>},
+       {Draw<0, 1, false>, Draw<0, 1, false>},
+       {Draw<0, 2, false>, Draw<0, 2, false>}},
+      {{Draw<1, 0, false>, Draw<1, 0, true>},
+       {Draw<1, 1, false>, Draw<1, 1, true>},
+       {Draw<1, 2, false>, Draw<1, 2, true>}},
+      {{Draw<2, 0, false>, Draw<2, 0, true>},
+       {Draw<2, 1, false>, Draw<2, 1, true>},
+       {Draw<2, 2, false>, Draw<2, 2, true>}},
+  };
+  const Fn draw = table[units][blend][engine ? 1 : 0];
   uint64_t written = 0;
   for (size_t n = 0; n < count; ++n)
-    written += Draw(tris[n], p, mem, line0, line1);
+    written += draw(tris[n], p, mem, line0, line1);
   return written;
 }
 } // namespace board
