@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "board/video/chip_regs.h"
 
@@ -153,7 +154,7 @@ constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 constexpr uint32_t FLAT_PACKED = Pack(255, 0, 255, 255);
 
 // The texels at `addr[0..n)` as 0xAARRGGBB, in place (the format looked at once).
-template <int N> void Texels(const Unit& u, uint32_t (&t)[N])
+template <int N> [[gnu::always_inline]] inline void Texels(const Unit& u, uint32_t (&t)[N])
 {
   const uint8_t* m = u.mem;
   if (u.bpp == 1)
@@ -227,6 +228,26 @@ template <int N> void Texels(const Unit& u, uint32_t (&t)[N])
       v = FLAT_PACKED;
     break;
   }
+}
+
+// 0xAARRGGBB with each channel in 16 bits of its own.
+constexpr uint64_t Spread(uint32_t c)
+{
+  const uint64_t t = uint64_t(c & 0xFFFF) | uint64_t(c >> 16) << 32;
+  return (t | t << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// Every 5-6-5 texel spread: the format the engine's textures mostly use, looked up whole.
+const uint64_t* Spread565()
+{
+  static const std::vector<uint64_t> table = []
+  {
+    std::vector<uint64_t> t(65536);
+    for (uint32_t v = 0; v < t.size(); ++v)
+      t[v] = Spread(Pack(Expand5(v >> 11), Expand6(v >> 5 & 63), Expand5(v & 31), 255));
+    return t;
+  }();
+  return table.data();
 }
 
 Rgba Unpack(uint32_t c)
@@ -362,20 +383,33 @@ Pick PickLevel(const Unit& u, float lod_raw)
   const uint32_t x0 = coord(xi, w, u.clamp_s), x1 = coord(xi + 1, w, u.clamp_s);
   const uint32_t y0 = coord(yi, h, u.clamp_t), y1 = coord(yi + 1, h, u.clamp_t);
   uint32_t four[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
-  Texels(u, four);
-  const uint32_t a = four[0], b = four[1], c = four[2], d = four[3];
-  // Two channels at a time, each in its own 32 bits: red and blue, then alpha and green.
-  constexpr uint64_t LANES = 0x000000FF000000FFull;
-  auto lanes = [](uint32_t v, int shift)
-  { return (uint64_t(v >> shift) | uint64_t(v) << (16 - shift)) & LANES; };
-  auto mix = [&](int shift)
+  // Four channels of a texel in 16-bit lanes (blue, green, red, alpha from the bottom): a row's
+  // two texels weighted by 256 in all are at most 255 x 256 a lane, so they mix in one multiply
+  // each; the columns' weights need 32-bit lanes, two channels a word.
+  uint64_t spread[4];
+  if (u.format == FMT_RGB565)
   {
-    const uint64_t top = lanes(a, shift) * (256 - fx) + lanes(b, shift) * fx;
-    const uint64_t bottom = lanes(c, shift) * (256 - fx) + lanes(d, shift) * fx;
-    return (top * (256 - fy) + bottom * fy) >> 16 & LANES;
-  };
-  const uint64_t rb = mix(0), ag = mix(8);
-  return {int(rb >> 32), int(ag), int(rb & 0xFF), int(ag >> 32)};
+    const uint64_t* table = Spread565();
+    for (int k = 0; k < 4; ++k)
+    {
+      uint16_t texel;
+      std::memcpy(&texel, u.mem + (four[k] & TEX_MASK & ~1u), sizeof texel);
+      spread[k] = table[texel];
+    }
+  }
+  else
+  {
+    Texels(u, four);
+    for (int k = 0; k < 4; ++k)
+      spread[k] = Spread(four[k]);
+  }
+  const uint64_t top = spread[0] * (256 - fx) + spread[1] * fx;
+  const uint64_t bottom = spread[2] * (256 - fx) + spread[3] * fx;
+  constexpr uint64_t WIDE = 0x0000FFFF0000FFFFull, LANES = 0x000000FF000000FFull;
+  // Blue and red, then green and alpha.
+  const uint64_t br = ((top & WIDE) * (256 - fy) + (bottom & WIDE) * fy) >> 16 & LANES;
+  const uint64_t ga = ((top >> 16 & WIDE) * (256 - fy) + (bottom >> 16 & WIDE) * fy) >> 16 & LANES;
+  return {int(br >> 32), int(ga & 0xFF), int(br & 0xFF), int(ga >> 32)};
 }
 
 // A unit's output: its texel combined with the unit upstream's.
