@@ -552,16 +552,16 @@ uint32_t UndrawnFormat(const RasterState& st)
 {
   if (!(st.color_path & (1u << 27)))
     return ~0u;
-  const Unit unit0 = DecodeUnit(st.tmu[0], nullptr);
-  if (!unit0.drawn)
-    return unit0.format;
-  if (unit0.needs_other)
-  {
-    const Unit unit1 = DecodeUnit(st.tmu[1], nullptr);
-    if (!unit1.drawn)
-      return unit1.format;
-  }
-  return ~0u;
+  // Asked for every triangle: the mode's few fields rather than the whole unit.
+  const uint32_t mode0 = st.tmu[0].mode, format0 = mode0 >> 8 & 0xF;
+  if (!FormatDrawn(format0))
+    return format0;
+  const Combine color = DecodeCombine(mode0 >> 12 & 0x1FF),
+                alpha = DecodeCombine(mode0 >> 21 & 0x1FF);
+  const bool needs_other =
+      !color.zero_other || !alpha.zero_other || color.mselect == 2 || alpha.mselect == 2;
+  const uint32_t format1 = st.tmu[1].mode >> 8 & 0xF;
+  return needs_other && !FormatDrawn(format1) ? format1 : ~0u;
 }
 
 namespace

@@ -66,6 +66,20 @@ constexpr NamedReg NAMED_REGS[] = {
     {CHIP_NCC_TABLE1, 12, "colour table 1"},
 };
 
+// Whether a register has a name, for every write: from a table of the 256 words.
+bool Known(uint32_t offset)
+{
+  static const std::array<bool, 256> known = []
+  {
+    std::array<bool, 256> k{};
+    for (const NamedReg& r : NAMED_REGS)
+      for (uint32_t w = 0; w < r.words; ++w)
+        k[(r.offset >> 2) + w] = true;
+    return k;
+  }();
+  return known[(offset & 0x3FF) >> 2];
+}
+
 const char* RegName(uint32_t offset)
 {
   for (const NamedReg& r : NAMED_REGS)
@@ -303,7 +317,7 @@ void VideoChip::WriteReg(uint32_t offset, uint32_t value, uint32_t lanes)
                   value, offset);
   if (!select)
     select = SELECT_PIPELINE | SELECT_UNIT0 | SELECT_UNIT1;
-  if (!RegName(reg))
+  if (!Known(reg))
     m_board.Trace(TRACE_VIDEO, "write of 0x%08x to unknown register 0x%03x kept", value, offset);
   if (reg > CHIP_TRIANGLE)
     m_state_dirty = true; // the set-up's registers are read at the triangle command alone
