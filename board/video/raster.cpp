@@ -342,10 +342,12 @@ Pick PickLevel(const Unit& u, float lod_raw)
 }
 
 // One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from `level`.
-[[gnu::always_inline]] inline Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
+// The texel spread: blue, green, red and alpha in 16-bit lanes from the bottom.
+[[gnu::always_inline]] inline uint64_t SampleSpread(const Unit& u, float s, float t,
+                                                    const Pick& pick)
 {
   if (!u.drawn)
-    return Unpack(FLAT_PACKED);
+    return Spread(FLAT_PACKED);
   const Unit::Level& lv = u.levels[pick.level];
   const uint32_t w = lv.w, h = lv.h;
   const float scale = lv.scale;
@@ -372,7 +374,7 @@ Pick PickLevel(const Unit& u, float lod_raw)
   {
     uint32_t one[1] = {at(coord(floor(fs), w, u.clamp_s), coord(floor(ft), h, u.clamp_t))};
     Texels(u, one);
-    return Unpack(one[0]);
+    return Spread(one[0]);
   }
   fs -= 0.5f;
   ft -= 0.5f;
@@ -409,7 +411,20 @@ Pick PickLevel(const Unit& u, float lod_raw)
   // Blue and red, then green and alpha.
   const uint64_t br = ((top & WIDE) * (256 - fy) + (bottom & WIDE) * fy) >> 16 & LANES;
   const uint64_t ga = ((top >> 16 & WIDE) * (256 - fy) + (bottom >> 16 & WIDE) * fy) >> 16 & LANES;
-  return {int(br >> 32), int(ga & 0xFF), int(br & 0xFF), int(ga >> 32)};
+  return br | ga << 16;
+}
+
+[[gnu::always_inline]] inline Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
+{
+  const uint64_t texel = SampleSpread(u, s, t, pick);
+  return {int(texel >> 32 & 0xFF), int(texel >> 16 & 0xFF), int(texel & 0xFF), int(texel >> 48)};
+}
+
+// A frame-buffer pixel's colour, each 5-bit channel widened to 8, spread as a texel is.
+uint64_t Spread555(uint16_t c)
+{
+  const uint64_t x = uint64_t(c & 0x1F) | uint64_t(c & 0x3E0) << 11 | uint64_t(c & 0x7C00) << 22;
+  return (x << 3 | x >> 2) & 0x000000FF00FF00FFull;
 }
 
 // A unit's output: its texel combined with the unit upstream's.
@@ -501,6 +516,11 @@ int Scale(int v, int f)
 {
   return f < 0 ? 0 : (v * (f + 1)) >> 8;
 }
+
+struct TexCoord
+{
+  float s, t, rho;
+};
 
 struct PlaneAt
 {
@@ -705,6 +725,7 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
   const RasterState& st = *p.st;
   const Unit* units = p.units;
   constexpr bool texturing = Units > 0, use_unit1 = Units > 1;
+  const bool plain = texturing && units[0].decal && !P.fog;
   uint64_t written = 0;
   for (int64_t y = y_from; y < y_to; ++y)
   {
@@ -764,6 +785,26 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       __builtin_prefetch(dline + FB_WIDTH + lo, 1);
       __builtin_prefetch(dline + FB_WIDTH + hi, 1);
     }
+    // Unit n's coordinates on the 256-texel scale at pixel i of the span, and the texels of
+    // that scale a pixel steps over.
+    auto coords = [&](uint32_t n, float i) -> TexCoord
+    {
+      float s = ps[n].v + ps[n].dx * i, t = pt[n].v + pt[n].dx * i;
+      const float q = ptw[n].v + ptw[n].dx * i;
+      float ds_dx = tri.s[n].dx, dt_dx = tri.t[n].dx, ds_dy = tri.s[n].dy, dt_dy = tri.t[n].dy;
+      if (units[n].perspective && q != 0.0f)
+      {
+        const float rq = 1.0f / q;
+        s *= rq;
+        t *= rq;
+        ds_dx = (ds_dx - s * tri.tw[n].dx) * rq;
+        dt_dx = (dt_dx - t * tri.tw[n].dx) * rq;
+        ds_dy = (ds_dy - s * tri.tw[n].dy) * rq;
+        dt_dy = (dt_dy - t * tri.tw[n].dy) * rq;
+      }
+      return {s, t,
+              std::max({std::fabs(ds_dx), std::fabs(dt_dx), std::fabs(ds_dy), std::fabs(dt_dy)})};
+    };
     for (int64_t x = lo; x <= hi; ++x)
     {
       const float i = float(x - lo);
@@ -793,6 +834,29 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
         it.g = Clamp255f(pg.v + pg.dx * i);
         it.b = Clamp255f(pb.v + pb.dx * i);
       }
+      if constexpr (Units == 1 && Blend == 1 && EnginePath)
+        if (plain)
+        {
+          // The views' own pixel: one unit giving its texel, the engine's colour path, no fog,
+          // source alpha over one minus it; three channels at a time in 16-bit lanes. No sum
+          // can pass 255: s (a + 1) / 256 + d (256 - a) / 256 is below 256 for s, d <= 255.
+          const Unit& u = units[0];
+          const TexCoord tc = coords(0, i);
+          const uint64_t texel = SampleSpread(u, tc.s, tc.t, PickLevelFast(u, tc.rho));
+          constexpr uint64_t RGB = 0x000000FF00FF00FFull;
+          const uint64_t c = texel * uint64_t(256 - it.a) >> 8 & RGB;
+          const int alpha = P.c1.a * (int(texel >> 48) + 1) >> 8;
+          if (P.alpha_test && !Compare(P.alpha_func, uint32_t(alpha), P.alpha_ref))
+            continue;
+          const uint64_t o = (c * uint64_t(alpha + 1) >> 8 & RGB) +
+                             (Spread555(cline[x]) * uint64_t(256 - alpha) >> 8 & RGB);
+          if (P.rgb_writes)
+            cline[x] = uint16_t((o >> 35 & 0x1F) << 10 | (o >> 19 & 0x1F) << 5 | (o >> 3 & 0x1F));
+          if (P.depth_writes)
+            dline[x] = uint16_t(depth);
+          written++;
+          continue;
+        }
       // Texture: unit 1 feeds unit 0, which feeds the colour path.
       Rgba tex;
       if (texturing)
@@ -801,22 +865,7 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
         for (int n = use_unit1 ? 1 : 0; n >= 0; --n)
         {
           const Unit& u = units[n];
-          float s = ps[n].v + ps[n].dx * i, t = pt[n].v + pt[n].dx * i;
-          const float q = ptw[n].v + ptw[n].dx * i;
-          // Texels a pixel steps over at the 256 scale: the level of detail.
-          float ds_dx = tri.s[n].dx, dt_dx = tri.t[n].dx, ds_dy = tri.s[n].dy, dt_dy = tri.t[n].dy;
-          if (u.perspective && q != 0.0f)
-          {
-            const float rq = 1.0f / q;
-            s *= rq;
-            t *= rq;
-            ds_dx = (ds_dx - s * tri.tw[n].dx) * rq;
-            dt_dx = (dt_dx - t * tri.tw[n].dx) * rq;
-            ds_dy = (ds_dy - s * tri.tw[n].dy) * rq;
-            dt_dy = (dt_dy - t * tri.tw[n].dy) * rq;
-          }
-          const float rho =
-              std::max({std::fabs(ds_dx), std::fabs(dt_dx), std::fabs(ds_dy), std::fabs(dt_dy)});
+          const auto [s, t, rho] = coords(uint32_t(n), i);
           // 256 texel steps of the scale are one texel of the largest level.
           const Pick pick =
               u.lod_in_combine

@@ -156,17 +156,19 @@ protected:
   std::vector<RasterState> EngineStates()
   {
     std::vector<RasterState> out;
-    const uint32_t bilinear_565 = 0x7 | 10u << 8 | 0x049u << 12 | 0x049u << 21;
-    const uint32_t point_4444 = 0x1 | 12u << 8 | 0x049u << 12 | 0x049u << 21;
+    // The library's decal (the unit's own texel); 0x049 gives it too but reads unit 1's alpha.
+    const uint32_t bilinear_565 = 0x7 | 10u << 8 | 0x061u << 12 | 0x061u << 21;
+    const uint32_t point_4444 = 0x1 | 12u << 8 | 0x061u << 12 | 0x061u << 21;
     const uint32_t ncc_9 = 0x7 | 0x20 | 9u << 8 | 0x049u << 12 | 0x049u << 21;
     const uint32_t reflect0 = 0x7 | 10u << 8 | 0x0827u << 16;
     struct Case
     {
       uint32_t color_path, alpha_mode, fbz, fog, unit0, unit1, detail1;
     } cases[] = {
-        {0x0C600C09, 0x00005110, 0x06F8, 0, bilinear_565, 0, 0}, // the views, blended
-        {0x0C600C09, 0x00005110, 0x0678, 1, bilinear_565, 0, 0}, // fogged on w, LEQUAL
-        {0x0C600C09, 0x80005119, 0x10678, 0, point_4444, 0, 0},  // alpha test, bias
+        {0x0C600C09, 0x00005110, 0x06F8, 0, bilinear_565, 0, 0},      // the views, blended
+        {0x0C600C09, 0x00005110, 0x0678, 1, bilinear_565, 0, 0},      // fogged on w, LEQUAL
+        {0x0C600C09, 0x80005119, 0x10678, 0, point_4444, 0, 0},       // alpha test, bias
+        {0x0C600C09, 0x00005110, 0x0678, 0, point_4444 | 0xC0, 0, 0}, // clamped
         {0x08000001 | 0x5u << 8, 0x00005110, 0x0200, 0, point_4444, 0, 0},
         {0x0C600C09, 0x00000000, 0x0678, 0, ncc_9, 0, 0},
         {0x0C600C09, 0x00005110, 0x06F8, 0, reflect0, bilinear_565, 0x1DF00},
