@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "board/video/chip_regs.h"
@@ -325,13 +326,32 @@ Pick PickLevel(const Unit& u, float lod_raw)
   std::memcpy(&bits, &rho, sizeof bits);
   const int e = int(bits >> 23) - 127; // rho > 0 here, so the sign bit is clear
   const uint32_t m = bits & 0x7FFFFF;
-  // The quarters' edges in the mantissa, 2^23 (2^(j/4) - 1) for j = 0-4.
+  // The quarters' edges in the mantissa, 2^23 (2^(j/4) - 1) for j = 0-4; the top 8 bits of a
+  // mantissa give its quarter, or 4 where one of those bins has an edge near.
   static constexpr int32_t EDGES[5] = {0, 1587184, 3474675, 5719293, 1 << 23};
   constexpr int32_t MARGIN = 2048;
-  const int j =
-      int(m >= uint32_t(EDGES[1])) + int(m >= uint32_t(EDGES[2])) + int(m >= uint32_t(EDGES[3]));
-  const bool near_edge = int32_t(m) - EDGES[j] < MARGIN || EDGES[j + 1] - int32_t(m) <= MARGIN;
-  if (near_edge || e < -60 || e > 60 || !(rho > 0.0f) || !std::isfinite(rho)) [[unlikely]]
+  static constexpr std::array<uint8_t, 256> BINS = []
+  {
+    std::array<uint8_t, 256> bins{};
+    for (int32_t b = 0; b < 256; ++b)
+    {
+      const int32_t lo = b << 15, hi = (b + 1) << 15;
+      int j = 0;
+      while (j < 3 && lo >= EDGES[j + 1])
+        j++;
+      const bool near = lo - EDGES[j] < MARGIN || EDGES[j + 1] - hi <= MARGIN;
+      bins[size_t(b)] = uint8_t(near ? 4 : j);
+    }
+    return bins;
+  }();
+  int j = BINS[m >> 15];
+  if (j == 4)
+  {
+    j = int(m >= uint32_t(EDGES[1])) + int(m >= uint32_t(EDGES[2])) + int(m >= uint32_t(EDGES[3]));
+    if (int32_t(m) - EDGES[j] < MARGIN || EDGES[j + 1] - int32_t(m) <= MARGIN)
+      j = 4;
+  }
+  if (j == 4 || e < -60 || e > 60 || !(rho > 0.0f) || !std::isfinite(rho)) [[unlikely]]
     return PickLevel(u, rho > 0.0f && std::isfinite(rho) ? std::log2(rho) : 0.0f);
   const int quarter = 4 * e + j + u.bias_quarters;
   if (quarter < u.min_quarters)
@@ -341,8 +361,8 @@ Pick PickLevel(const Unit& u, float lod_raw)
   return {uint32_t(quarter) >> 2, u.min_bilinear, 0};
 }
 
-// One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from `level`.
-// The texel spread: blue, green, red and alpha in 16-bit lanes from the bottom.
+// One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from the
+// level picked, spread: blue, green, red and alpha in 16-bit lanes from the bottom.
 [[gnu::always_inline]] inline uint64_t SampleSpread(const Unit& u, float s, float t,
                                                     const Pick& pick)
 {
@@ -378,10 +398,11 @@ Pick PickLevel(const Unit& u, float lod_raw)
   }
   fs -= 0.5f;
   ft -= 0.5f;
-  const int32_t xi = floor(fs), yi = floor(ft);
-  // The fractions are exact and in [0, 1): a 32-bit conversion gives what a 64-bit one would.
-  const uint32_t fx = uint32_t(int32_t((fs - float(xi)) * 256));
-  const uint32_t fy = uint32_t(int32_t((ft - float(yi)) * 256));
+  // The texel is floor(v) and the weight of the next (v - floor(v)) x 256, truncated: both exact
+  // in floats, so they are the whole and eighth bits of floor(v x 256).
+  const int32_t xf = floor(fs * 256), yf = floor(ft * 256);
+  const int32_t xi = xf >> 8, yi = yf >> 8;
+  const uint32_t fx = uint32_t(xf & 0xFF), fy = uint32_t(yf & 0xFF);
   const uint32_t x0 = coord(xi, w, u.clamp_s), x1 = coord(xi + 1, w, u.clamp_s);
   const uint32_t y0 = coord(yi, h, u.clamp_t), y1 = coord(yi + 1, h, u.clamp_t);
   uint32_t four[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
@@ -461,27 +482,11 @@ Rgba CombineUnit(const Unit& u, const Rgba& local, const Rgba& other, float lod)
   return out;
 }
 
+// The function's bits pass less (1), equal (2) and greater (4).
 bool Compare(uint32_t function, uint32_t value, uint32_t ref)
 {
-  switch (function & 7)
-  {
-  case 0:
-    return false;
-  case 1:
-    return value < ref;
-  case 2:
-    return value == ref;
-  case 3:
-    return value <= ref;
-  case 4:
-    return value > ref;
-  case 5:
-    return value != ref;
-  case 6:
-    return value >= ref;
-  default:
-    return true;
-  }
+  const uint32_t relation = value < ref ? 1u : value == ref ? 2u : 4u;
+  return (function & relation) != 0;
 }
 
 // A blend factor (0-255, taken as (f + 1) / 256 except 0) for one channel.
@@ -809,8 +814,8 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
     {
       const float i = float(x - lo);
       const float oow = pw.v + pw.dx * i;
-      if (!(oow > 0.0f) || !std::isfinite(oow))
-        continue; // 1/w of 0 (or behind the eye): nothing is drawn
+      if (!(oow > 0.0f && oow < std::numeric_limits<float>::infinity()))
+        continue; // 1/w of 0 (or behind the eye, or not finite): nothing is drawn
       // Depth.
       const uint32_t wdepth = P.wbuffer || (P.fog && !P.fog_alpha) ? WDepth(oow) : 0;
       int64_t depth;
