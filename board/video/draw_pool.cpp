@@ -3,10 +3,10 @@
 
 namespace board
 {
-DrawPool::DrawPool(int bands) : m_bands(bands < 1 ? 1 : bands)
+DrawPool::DrawPool(int threads) : m_threads(threads < 1 ? 1 : threads)
 {
-  for (int band = 1; band < m_bands; ++band)
-    m_workers.emplace_back([this, band] { Work(band); });
+  for (int n = 1; n < m_threads; ++n)
+    m_workers.emplace_back([this] { Work(); });
 }
 
 DrawPool::~DrawPool()
@@ -20,27 +20,44 @@ DrawPool::~DrawPool()
     t.join();
 }
 
-void DrawPool::Run(const std::function<void(int band)>& job)
+void DrawPool::Run(int tasks, const std::function<void(int task)>& job)
 {
-  if (m_workers.empty())
+  if (m_workers.empty() || tasks <= 1)
   {
-    job(0);
+    for (int task = 0; task < tasks; ++task)
+      job(task);
     return;
   }
-  {
-    std::lock_guard lock(m_mutex);
-    m_job = &job;
-    m_running = int(m_workers.size());
-    m_generation++;
-  }
-  m_wake.notify_all();
-  job(0);
   std::unique_lock lock(m_mutex);
-  m_done.wait(lock, [this] { return m_running == 0; });
+  m_job = &job;
+  m_tasks = tasks;
+  m_next = 0;
+  m_finished = 0;
+  m_generation++;
+  lock.unlock();
+  m_wake.notify_all();
+  lock.lock();
+  TakeTasks(lock);
+  // Only tasks a worker has taken are waited for; one still asleep finds none left.
+  m_done.wait(lock, [this] { return m_finished == m_tasks; });
   m_job = nullptr;
 }
 
-void DrawPool::Work(int band)
+void DrawPool::TakeTasks(std::unique_lock<std::mutex>& lock)
+{
+  while (m_job && m_next < m_tasks)
+  {
+    const int task = m_next++;
+    const std::function<void(int)>* job = m_job;
+    lock.unlock();
+    (*job)(task);
+    lock.lock();
+    if (++m_finished == m_tasks)
+      m_done.notify_one();
+  }
+}
+
+void DrawPool::Work()
 {
   uint64_t seen = 0;
   std::unique_lock lock(m_mutex);
@@ -50,12 +67,7 @@ void DrawPool::Work(int band)
     if (m_stop)
       return;
     seen = m_generation;
-    const std::function<void(int)>* job = m_job;
-    lock.unlock();
-    (*job)(band);
-    lock.lock();
-    if (--m_running == 0)
-      m_done.notify_one();
+    TakeTasks(lock);
   }
 }
 } // namespace board

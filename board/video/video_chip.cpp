@@ -27,6 +27,8 @@ constexpr float GUARD_BAND = 2048.0f;
 constexpr uint32_t SELECTS_END = 0x4000;
 // Triangles that wait at most for the drawing threads.
 constexpr size_t QUEUE_LIMIT = 4096;
+// Below this many pixels (about 0.3 ms of drawing) a flush does not wake the drawing threads.
+constexpr uint64_t THREADED_PIXELS = 16384;
 // Swaps the chip holds; the pending count has three bits.
 constexpr size_t MAX_SWAPS = 7;
 
@@ -120,7 +122,7 @@ void VideoChip::SetDrawThreads(int threads)
 {
   Flush();
   threads = std::max(threads, 1);
-  if (!m_pool || m_pool->Bands() != threads)
+  if (!m_pool || m_pool->Threads() != threads)
     m_pool = std::make_unique<DrawPool>(threads);
 }
 
@@ -129,27 +131,32 @@ void VideoChip::Flush()
   if (m_queue.empty())
     return;
   const RasterMemory mem = Memory();
-  // Bands of the screen's lines; the last takes the lines below it too.
-  const int bands = m_pool->Bands();
-  m_pool->Run(
-      [&](int band)
-      {
-        const uint32_t from = SCREEN_HEIGHT * uint32_t(band) / uint32_t(bands);
-        const uint32_t to =
-            band == bands - 1 ? FB_LINES : SCREEN_HEIGHT * uint32_t(band + 1) / uint32_t(bands);
-        // Each run of triangles in one state has that state decoded once.
-        for (size_t first = 0; first < m_queue.size();)
-        {
-          size_t end = first + 1;
-          while (end < m_queue.size() && m_queue_state[end] == m_queue_state[first])
-            end++;
-          board::DrawTriangles(&m_queue[first], end - first, m_queued_states[m_queue_state[first]],
-                               mem, from, to);
-          first = end;
-        }
-      });
+  // Bands of the screen's lines, one a thread (a worker run late leaves its band to the others);
+  // the last takes the lines below the screen too. Too few pixels to pay for waking the workers
+  // are drawn on the caller's thread alone.
+  const int threads = m_pool->Threads();
+  const int bands = threads == 1 || m_queued_pixels < THREADED_PIXELS ? 1 : threads;
+  m_pool->Run(bands,
+              [&](int band)
+              {
+                const uint32_t from = SCREEN_HEIGHT * uint32_t(band) / uint32_t(bands);
+                const uint32_t to = band == bands - 1
+                                        ? FB_LINES
+                                        : SCREEN_HEIGHT * uint32_t(band + 1) / uint32_t(bands);
+                // Each run of triangles in one state has that state decoded once.
+                for (size_t first = 0; first < m_queue.size();)
+                {
+                  size_t end = first + 1;
+                  while (end < m_queue.size() && m_queue_state[end] == m_queue_state[first])
+                    end++;
+                  board::DrawTriangles(&m_queue[first], end - first,
+                                       m_queued_states[m_queue_state[first]], mem, from, to);
+                  first = end;
+                }
+              });
   m_queue.clear();
   m_queue_state.clear();
+  m_queued_pixels = 0;
   m_queued_states.clear();
   m_state_queued = false;
 }
@@ -457,6 +464,7 @@ void VideoChip::DrawTriangle()
     m_state_queued = true;
   }
   m_queue.push_back(tri);
+  m_queued_pixels += TrianglePixels(tri);
   m_queue_state.push_back(uint32_t(m_queued_states.size() - 1));
   if (m_queue.size() >= QUEUE_LIMIT)
     Flush();

@@ -64,7 +64,7 @@ public:
   // Triangles wait in a queue and are drawn in bands of lines on this many threads
   // (BOARD_VIDEO_THREADS; 1 draws on the caller's). The pixels are the same whatever the count.
   void SetDrawThreads(int threads);
-  int DrawThreads() const { return m_pool->Bands(); }
+  int DrawThreads() const { return m_pool->Threads(); }
   // Draws the triangles waiting for the threads.
   void Flush();
   // Triangles drawn and dropped (a coordinate not finite or outside the guard band) since reset.
@@ -108,6 +108,7 @@ private:
   std::unique_ptr<DrawPool> m_pool;
   std::vector<Triangle> m_queue;
   std::vector<uint32_t> m_queue_state; // the index in m_queued_states of each
+  uint64_t m_queued_pixels = 0;        // the queued triangles' areas
   std::vector<RasterState> m_queued_states;
   bool m_state_queued = false; // m_state is the last of m_queued_states
   uint64_t m_triangles = 0, m_dropped = 0;
