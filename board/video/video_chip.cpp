@@ -432,8 +432,10 @@ void VideoChip::DrawTriangle()
                     double(x), double(y));
       return;
     }
-    tri.x[i] = int32_t(std::lround(x * 16));
-    tri.y[i] = int32_t(std::lround(y * 16));
+    // Rounded half away from zero, as lround would: in doubles the half is added exactly.
+    auto sixteenths = [](float v) { return int32_t(double(v) * 16 + (v < 0 ? -0.5 : 0.5)); };
+    tri.x[i] = sixteenths(x);
+    tri.y[i] = sixteenths(y);
     if (i == 0)
     {
       tri.ax = x;
