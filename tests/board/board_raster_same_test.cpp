@@ -272,6 +272,37 @@ TEST_F(Same, EngineStatesInBands)
   EXPECT_GT(written, 200000u) << written;
 }
 
+TEST_F(Same, BandsChangeNoPixel)
+{
+  // One run of triangles drawn over the whole frame, and again band by band as the drawing
+  // threads split it: the frames must be the same.
+  std::vector<RasterState> states = EngineStates();
+  for (int s = 0; s < 40; ++s)
+    states.push_back(RandomState());
+  for (const RasterState& st : states)
+  {
+    std::vector<Triangle> tris;
+    for (int t = 0; t < 12; ++t)
+      tris.push_back(RandomTriangle());
+    const uint32_t bands = 2 + uint32_t(rng()) % 7;
+    DrawTriangles(tris.data(), tris.size(), st, exact.Memory(texels), 0, FB_LINES);
+    for (uint32_t band = 0; band < bands; ++band)
+    {
+      const uint32_t from = SCREEN_HEIGHT * band / bands;
+      const uint32_t to = band == bands - 1 ? FB_LINES : SCREEN_HEIGHT * (band + 1) / bands;
+      DrawTriangles(tris.data(), tris.size(), st, fast.Memory(texels), from, to);
+    }
+    for (size_t i = 0; i < fast.color.size(); ++i)
+    {
+      ASSERT_EQ(fast.color[i], exact.color[i])
+          << "colour at " << i % FB_WIDTH << "," << i / FB_WIDTH << " in " << bands << " bands"
+          << Describe(tris[0], st);
+      ASSERT_EQ(fast.depth[i], exact.depth[i])
+          << "depth at " << i % FB_WIDTH << "," << i / FB_WIDTH << Describe(tris[0], st);
+    }
+  }
+}
+
 TEST_F(Same, LevelOfDetailAtQuarterEdges)
 {
   // A texel step a pixel (rho) just either side of 2^(e + j/4), under biases and clamps of
