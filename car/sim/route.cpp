@@ -484,8 +484,9 @@ void route_FindJoin(int32_t branch, int32_t atStart, const RoutePoint* point, in
   float best = 1e20f;
   const auto consider = [&](const RoutePoint& p, int32_t onPath, int32_t at)
   {
-    const int dx = p.x - point->x, dy = p.y - point->y, dz = p.z - point->z;
-    const float d = float(dx * dx + dy * dy + dz * dz);
+    // Squared in float: two 16-bit coordinates a full range apart overflow an int.
+    const float dx = float(p.x - point->x), dy = float(p.y - point->y), dz = float(p.z - point->z);
+    const float d = dx * dx + dy * dy + dz * dz;
     if (d < best)
     {
       best = d;

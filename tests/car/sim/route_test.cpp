@@ -126,6 +126,22 @@ TEST_F(Routes, JoinTiesAndGatesWithoutACrossing)
   EXPECT_EQ(g_routes.routes[1].startNodes[ROUTE_NODE_BRANCH + 5], -1) << "no such side path";
 }
 
+// A main path across the whole 16-bit range: a side path at one end finds the main points there,
+// though the far end's squared distance is past what an int holds.
+TEST_F(Routes, JoinsAcrossTheWholeCoordinateRange)
+{
+  std::vector<RoutePoint> wide;
+  for (int i = 0; i <= 8; i++)
+    wide.push_back({int16_t(-32000 + 8000 * i), 0, 0});
+  const Side edge{1, {{31990, 0, 50}, {31000, 0, 40}, {24100, 0, 30}}};
+  Load(Block({{-31000, 0, 1, 0, 100000, 1}, {0, 0, 1, 0, 100000, 0}}, wide, {edge}));
+  const BranchPath& p = g_branchPaths[0];
+  EXPECT_EQ(p.leavePath, -1);
+  EXPECT_EQ(p.leaveNode, 8) << "(32000, 0, 0) is the nearest to the side path's start";
+  EXPECT_EQ(p.joinPath, -1);
+  EXPECT_EQ(p.joinNode, 7);
+}
+
 // Two side paths that leave from each other's points: the route search answers "not found".
 TEST_F(Routes, SidePathsLeavingEachOtherAreNotFound)
 {
