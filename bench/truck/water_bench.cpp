@@ -61,18 +61,6 @@ constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
 WorldOb g_markers[MARKERS];
 int g_shadows = 0;
 
-void CreateCard(void* object)
-{
-  auto* ob = static_cast<WorldOb*>(object);
-  cardanim_Create(ob, static_cast<R2Instance*>(ob->instance.get()));
-}
-
-void InitGenanim(void* object)
-{
-  auto* ob = static_cast<WorldOb*>(object);
-  genanim_Init(ob, static_cast<R2Instance*>(ob->instance.get()));
-}
-
 // The point `ahead` ft along the ring from place p, `out` ft outward of the middle line.
 void OnRing(float p, float ahead, float out, float xz[2])
 {
@@ -131,19 +119,8 @@ bool Start()
   ps2mesh_Init();
   tex_Init();
   gfx_SetProjection(16384, 100000.0f);
-  truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
+  truck_support::UseAnimationClasses();
   truck_support::g_objectClasses[5] = {nullptr, puddle_Init};
-  truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
-  truck_support::g_engineClasses[8] = {0,
-                                       nullptr,
-                                       genanim_Draw,
-                                       genanim_Init,
-                                       genanim_InstToImmd,
-                                       genanim_ImmdToDwob,
-                                       genanim_DwobToImmd,
-                                       nullptr};
-  cardanim_ModuleInit();
-  genanim_ModuleInit();
   if (truck_support::LoadTrackObject(truckworld::DEMO_TRACK) == nullptr)
     return false;
   shadow_ModuleInit();

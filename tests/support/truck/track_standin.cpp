@@ -4,6 +4,7 @@
 #include "tests/support/truck/truck_track.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/cardanim.h"
+#include "truck/engine/genanim.h"
 #include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/objcoll.h"
@@ -29,6 +30,18 @@ void InitRecorded(void* ob)
 {
   Record("class init " + std::to_string(static_cast<WorldOb*>(ob)->classType));
 }
+
+void CreateCard(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  cardanim_Create(ob, static_cast<R2Instance*>(ob->instance.get()));
+}
+
+void InitGenanim(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  genanim_Init(ob, static_cast<R2Instance*>(ob->instance.get()));
+}
 } // namespace
 
 ::ObjectClass g_engineClasses[OBJECT_CLASS_COUNT] = {{},
@@ -46,6 +59,22 @@ void camera_Update(Sector* cameraSector)
 
 ObjectClass g_objectClasses[OBJECT_CLASSES] = {
     {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}};
+
+void UseAnimationClasses()
+{
+  g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
+  g_objectClasses[8] = {genanim_Draw, InitGenanim};
+  g_engineClasses[8] = {0,
+                        nullptr,
+                        genanim_Draw,
+                        genanim_Init,
+                        genanim_InstToImmd,
+                        genanim_ImmdToDwob,
+                        genanim_DwobToImmd,
+                        nullptr};
+  cardanim_ModuleInit();
+  genanim_ModuleInit();
+}
 
 // The game collision module's reset and hooks (until it lands): the pools, the empty list
 // and the default handlers.

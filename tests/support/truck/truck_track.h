@@ -45,6 +45,9 @@ constexpr uint32_t INSTANCE_CLASS = 0x18;
 // The engine's class table the loader hands the activity system: class 3 (the generated
 // dynamic instances) takes the generic conversions.
 extern ::ObjectClass g_engineClasses[];
+// The loader's animated classes until the game's object table lands: class 3 the cards, class
+// 8 the generic animations (the engine's conversions for it too), both modules started.
+void UseAnimationClasses();
 // The camera's per-frame update's part until the simulation's camera lands: the camera's
 // sector active for kind 1.
 void camera_Update(Sector* cameraSector);

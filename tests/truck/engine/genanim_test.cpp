@@ -337,32 +337,9 @@ class TruckDemoAnimations : public truck_test::TruckDraw
 {
 };
 
-void CreateCard(void* object)
-{
-  auto* ob = static_cast<WorldOb*>(object);
-  cardanim_Create(ob, static_cast<R2Instance*>(ob->instance.get()));
-}
-
-void InitGenanim(void* object)
-{
-  auto* ob = static_cast<WorldOb*>(object);
-  genanim_Init(ob, static_cast<R2Instance*>(ob->instance.get()));
-}
-
 TEST_F(TruckDemoAnimations, TheTracksCardsTreeAndSignGetTheirRecords)
 {
-  truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
-  truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
-  truck_support::g_engineClasses[8] = {0,
-                                       nullptr,
-                                       genanim_Draw,
-                                       genanim_Init,
-                                       genanim_InstToImmd,
-                                       genanim_ImmdToDwob,
-                                       genanim_DwobToImmd,
-                                       nullptr};
-  cardanim_ModuleInit();
-  genanim_ModuleInit();
+  truck_support::UseAnimationClasses();
   ASSERT_NE(truck_support::LoadTrackObject(truckworld::DEMO_TRACK), nullptr);
   const std::string log = truck_support::TakeDebugLog();
   truck_support::g_objectClasses[3] = {};

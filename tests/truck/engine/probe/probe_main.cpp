@@ -403,12 +403,6 @@ void InitBeacon(void* object)
     syscoll_Init(sc, &BEACON_COLLISION, nullptr, nullptr, ob, &g_beaconSet, nullptr);
 }
 
-void CreateCard(void* object)
-{
-  auto* ob = static_cast<WorldOb*>(object);
-  cardanim_Create(ob, static_cast<R2Instance*>(ob->instance.get()));
-}
-
 // The cards' frames (a fade card's value) in the order they were placed, and the generic
 // animations' frames by id.
 void PrintAnimations(int frame)
@@ -437,12 +431,6 @@ void PrintAnimations(int frame)
     animations += one;
   }
   std::printf("klvrn: frame %d cards%s, animations%s\n", frame, cards.c_str(), animations.c_str());
-}
-
-void InitGenanim(void* object)
-{
-  auto* ob = static_cast<WorldOb*>(object);
-  genanim_Init(ob, static_cast<R2Instance*>(ob->instance.get()));
 }
 
 constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
@@ -1030,20 +1018,9 @@ int main(int argc, char** argv)
   // crates, 8 the generic animations.
   for (int c = 0; c < 3; ++c)
     truck_support::g_objectClasses[c].init = InitBeacon;
-  truck_support::g_objectClasses[3] = {cardanim_DrawFrames, CreateCard};
-  truck_support::g_objectClasses[8] = {genanim_Draw, InitGenanim};
+  truck_support::UseAnimationClasses();
   truck_support::g_objectClasses[5] = {nullptr, puddle_Init};
   truck_support::g_objectClasses[6] = {nullptr, InitCrates};
-  truck_support::g_engineClasses[8] = {0,
-                                       nullptr,
-                                       genanim_Draw,
-                                       genanim_Init,
-                                       genanim_InstToImmd,
-                                       genanim_ImmdToDwob,
-                                       genanim_DwobToImmd,
-                                       nullptr};
-  cardanim_ModuleInit();
-  genanim_ModuleInit();
   flight.loaded =
       truck_support::LoadTrackObject(g_drive.ground ? TEST_GROUND : DEMO_TRACK) != nullptr;
   if (!flight.loaded)
