@@ -246,6 +246,8 @@ bool LoadTrack(const AttractStage& st)
 void CommonSetUp(const AttractStage& st)
 {
   track_Select(st.track);
+  // The demo's path distances and race control read the track from the race state.
+  race_ShareTrack();
   fog_Enable(0);
   water_AllowReflections(1);
   water_SetReflections(1);

@@ -255,6 +255,8 @@ void statemgr_SetupGame()
   // 1-2. The merged set-up and its track.
   gameseed_Merge(netlink_Seeds, &m);
   track_Select(m.track);
+  // Race control's difficulty below reads the track's times and laps from the race state.
+  race_ShareTrack();
   // 3. Humans and the racer table.
   const uint32_t humans = menu_TwoPlayer ? 2u : static_cast<uint32_t>(std::max(m.racerCount, 1));
   racer_InitAll();

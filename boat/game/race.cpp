@@ -64,6 +64,13 @@ struct RaceMarks
 RaceMarks s_marks;
 TrackRecord* s_track = nullptr;
 
+// The simulation reads the race's phase and clock from the race state; the HUD keeps both.
+void ShareRaceClock()
+{
+  race_State.phase = hudRacePhase;
+  race_State.clock = hud_TimeElapsed;
+}
+
 RacerRecord* PlayerRacer(int player)
 {
   return &racer_Table[humanSlots[player & 1] % RACER_COUNT];
@@ -139,16 +146,12 @@ void race_Start(int)
   const int track = track_Current >= 0 && track_Current < TRACK_COUNT ? track_Current : 0;
   track_LoadWaterTextures(track);
   // 4. The track, its sectors and path, the HUD.
-  race_State.track = track;
+  race_ShareTrack();
   game_TrackNumber = track;
   // Pickups collide in a race.
   race_Type = RACE_TYPE_PICKUPS;
   // The race draws the waterfalls and the spray itself, after the world.
   race_Running = 1;
-  race_State.looped = track_Loop ? 1 : 0;
-  // The track's mode is its lap count (1 on the single tracks): the path's distances to go, the
-  // computer racers' pace and the lap line's finish all count on it.
-  race_State.laps = track_Mode;
   s_track = static_cast<TrackRecord*>(obsys_Load(track_Table[track].trackObject));
   if (s_track)
   {
@@ -206,6 +209,9 @@ void race_Start(int)
   if (s_track)
     objframe_RaceStart(track, reinterpret_cast<Mesh3dObject*>(reinterpret_cast<uint8_t*>(s_track) +
                                                               TRACK_MESH_OFFSET));
+  // The computer boats' pace schedules start from the clock the first places read: the last
+  // race's clock would hold them back until this race reached it.
+  ShareRaceClock();
   path_InitRacers();
   path_UpdateRacers();
   race_Flow.pathTracking = 1;
@@ -265,9 +271,7 @@ void race_Update(int32_t)
   }
   // 2. Race control, physics, collisions, world objects and the player's view.
   watchdog_SetTimeout(10000);
-  // The simulation reads the race's phase and clock from the race state; the HUD keeps both.
-  race_State.phase = hudRacePhase;
-  race_State.clock = hud_TimeElapsed;
+  ShareRaceClock();
   racectl_UpdateAll();
   race_PhysicsStep();
   worldcoll_Update();

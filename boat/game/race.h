@@ -50,6 +50,11 @@ void race_SeparateBoats(uint16_t* boats, int count);
 // ---- the race
 // -------------------------------------------------------------------------------------
 
+// The current track (track_Select) as the race state gives it to the simulation: its number,
+// loop flag and lap count. The game set-up and attract mode's stages call it after selecting
+// the track, before race control reads the track's times; the race start again.
+void race_ShareTrack();
+
 // Sets up a race of the current track and racers and installs the race's frame pair (the
 // argument is not read).
 void race_Start(int first);

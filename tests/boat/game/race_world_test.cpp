@@ -109,10 +109,14 @@ bool OpenWorld(const char* world = "boatsim.r2", const char* root = BOATSIM_WORL
   return true;
 }
 
-// Sets up the race on the loop course and runs it until two seconds into racing.
-void RaceUnderWay(float* startX, float* startZ)
+// Sets up the race on the loop course and runs it until two seconds into racing; a later race of
+// the same session keeps the world the first opened.
+void RaceUnderWay(float* startX, float* startZ, bool openWorld = true)
 {
-  ASSERT_TRUE(OpenWorld()) << "no boatsim.r2 in " << BOATSIM_WORLD_DIR;
+  if (openWorld)
+  {
+    ASSERT_TRUE(OpenWorld()) << "no boatsim.r2 in " << BOATSIM_WORLD_DIR;
+  }
   // The loop course stands for the track table's loop (its name in the table's place).
   track_Table[LOOP_TRACK].trackObject = "HLOOPCOURSE";
   // No tuning file in this world: the track's built-in race-time block.
@@ -149,6 +153,7 @@ void RaceUnderWay(float* startX, float* startZ)
       EXPECT_LT(racerList[i]->gridPosition, 16u) << "racer " << i;
     }
   }
+  EXPECT_EQ(racer_Table[humanSlots[0]].place, 16u) << "the first places are the grid's";
   EXPECT_EQ(race_Type, RACE_TYPE_PICKUPS);
   EXPECT_EQ(race_ActiveAreaMode, 1);
   EXPECT_EQ(race_Running, 1);
@@ -184,6 +189,50 @@ void RaceUnderWay(float* startX, float* startZ)
   EXPECT_EQ(n.lateDraws, n.effectFrames);
   EXPECT_EQ(n.waterfallDraws, n.effectFrames);
   EXPECT_GT(n.sprayDraws, 0u);
+}
+
+// Race frames, the human at full throttle, until the race clock reaches `clock` seconds.
+void RaceUntil(float clock)
+{
+  for (int i = 0; i < 6000 && race_Flow.active && hud_TimeElapsed < clock; ++i)
+  {
+    racer_Table[0].controls.throttle = racer_Table[0].controls.throttleRaw = 1.0f;
+    race_Update(0);
+    if (race_Flow.active)
+      race_DrawView(0);
+    gameloop_AdvanceFrame();
+  }
+}
+
+// How a race stands: the computer boats' mean distance made from their start, the human's place
+// and whether the places follow the distances to go.
+struct Standing
+{
+  float droneProgress = 0.0f;
+  uint32_t humanPlace = 0;
+  bool placesByDistance = true;
+};
+
+Standing Stand()
+{
+  Standing s;
+  uint32_t drones = 0;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    const RacerRecord* r = racerList[i];
+    if (r->flags & RACER_FLAG_HUMAN)
+      s.humanPlace = r->place;
+    else
+    {
+      s.droneProgress += r->physBoat.path.startDistanceToGo - r->physBoat.path.distanceToGo;
+      ++drones;
+    }
+  }
+  s.droneProgress /= static_cast<float>(drones ? drones : 1);
+  for (uint32_t k = 1; k < placeCount; ++k)
+    s.placesByDistance &= racer_Table[placeOrder[k - 1]].physBoat.path.distanceToGo <=
+                          racer_Table[placeOrder[k]].physBoat.path.distanceToGo;
+  return s;
 }
 } // namespace
 
@@ -233,6 +282,9 @@ TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
     EXPECT_EQ(racer_Table[0].finishTime, 0.0f) << "finished before lap " << lap;
     hud_OnLapLine(racer_Table[0].worldOb.get(), 0, 1);
   }
+  // The place the human crossed the line in; the boats still ahead of it on the course have not
+  // finished, so from the next frame on it leads the finished list.
+  const uint32_t crossedIn = racer_Table[0].place;
   int frames = 0;
   for (; frames < 1200 && race_Flow.active; ++frames)
   {
@@ -247,13 +299,44 @@ TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
   EXPECT_EQ(statemgr_GameState, STATEMGR_HISCORE) << out;
   EXPECT_EQ(statemgr_Vars.hiscoreFromRace, 1);
   EXPECT_EQ(padio_GetActiveConfig(0), 10) << "the pads back to the menus' configuration";
-  // The place the race gave the human is the one recorded, and the track's unlock follows it
-  // (the loop track wants a place of 1 to 3).
+  // The place the race gave the human is the one recorded; the track's unlock follows the place
+  // it crossed the line in (the loop track wants a place of 1 to 3).
   const uint32_t place = racer_Table[0].place;
   ASSERT_GE(place, 1u);
   ASSERT_LE(place, 16u);
   EXPECT_NE(out.find("race over: place " + std::to_string(place) + ","), std::string::npos) << out;
-  EXPECT_EQ(track_IsCompleted(LOOP_TRACK), place < 4 ? 1u : 0u) << place;
+  EXPECT_EQ(track_IsCompleted(LOOP_TRACK), crossedIn < 4 ? 1u : 0u) << crossedIn;
+}
+
+TEST(RaceWorld, ASecondRaceOfTheSessionPacesAndPlacesItsBoatsAsTheFirst)
+{
+  // The first race runs well past the moment both are looked at, so that its clock is far ahead
+  // of the second's when that one starts (and past any race run before it in this process).
+  constexpr float LOOK_AT = 15.0f, FIRST_RUNS_TO = 35.0f;
+  float startX[RACER_COUNT], startZ[RACER_COUNT];
+  RaceUnderWay(startX, startZ);
+  if (HasFatalFailure())
+    return;
+  RaceUntil(LOOK_AT);
+  const Standing first = Stand();
+  RaceUntil(FIRST_RUNS_TO);
+  ASSERT_EQ(race_Flow.active, 1);
+  race_End(0, 0);
+
+  RaceUnderWay(startX, startZ, false);
+  if (HasFatalFailure())
+    return;
+  RaceUntil(LOOK_AT);
+  const Standing then = Stand();
+  ASSERT_EQ(race_Flow.active, 1);
+  race_End(0, 0);
+  ASSERT_GT(first.droneProgress, 500.0f) << "the computer boats under way in the first race";
+  // The computer boats keep the pace of the first race, and the places are handed out by it.
+  EXPECT_GT(then.droneProgress, 0.8f * first.droneProgress);
+  EXPECT_LT(then.droneProgress, 1.25f * first.droneProgress);
+  EXPECT_TRUE(first.placesByDistance);
+  EXPECT_TRUE(then.placesByDistance);
+  EXPECT_EQ(then.humanPlace, first.humanPlace);
 }
 
 TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)

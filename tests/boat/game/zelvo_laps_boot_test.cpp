@@ -1,9 +1,11 @@
 // zelvo_laps_boot_test.cpp -- the boat racer booted from its own disc, headless on the virtual
 // clock, racing track 10 (the generated loop, three laps) on boat 8 with the pad in the input
-// script: a player's start (the throttle, R1 in the race's first pad configuration, idle at the
-// countdown's sample and held from its last second on, for the shove at the signal) and a
-// steady lean of the stick into the loop's right-hand turn runs the course, the boat riding its
-// banks, and the lap line's third forward crossing is the finish; L1 held (no throttle, so
+// script: the pad left alone, the boat cruises the three laps at the centred stick's part
+// throttle, and the lap line's third forward crossing is the finish; a player's start (the
+// throttle, R1 in the race's first pad configuration, idle at the countdown's sample and held
+// from its last second on, for the shove at the signal) with a steady lean of the stick into
+// the loop's right-hand turn runs the first lap the same whichever field of that second the
+// throttle comes in; L1 held (no throttle, so
 // reverse once clear of the start) takes the boat back over the lap line the wrong way, and
 // coming forward over it again gains no lap; and the engine held in the countdown, then let
 // go, crossfades its samples with the rpm in the WAV.
@@ -63,8 +65,8 @@ std::string LeftStick(int field, int x)
 // at `press` before the signal and held. The boats are held until the signal, so any press of
 // that last second gives the same race. From just after the signal the stick leans a little
 // right (0x8C of 0xFF), into the loop's turn, for the rest of the race: from the back row's
-// right-hand start that line rides the banks round all three laps. A lighter lean (0x86-0x89)
-// runs onto a bank after the third checkpoint among the staggered grid's boats and sticks there.
+// right-hand start that line rides the banks round the first lap's five checkpoints (later on,
+// among the computer boats at their pace, it runs onto a bank and loses the time).
 std::string PlayersStart(int press)
 {
   return ToTheLoop() + Hold(press, "R1") + LeftStick(1250, 0x8C);
@@ -96,10 +98,11 @@ const std::vector<std::string> kUnset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS",
 
 TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
 {
+  // The pad left alone in the race: the centred stick's part throttle.
   const bootrun::Result r = bootrun::Run({.disc = "zelvo_game",
-                                          .script = PlayersStart(1215),
-                                          // The finish comes near field 9,170, race over and
-                                          // the high-score stage near 9,540.
+                                          .script = ToTheLoop(),
+                                          // The finish comes near field 9,300, race over and
+                                          // the high-score stage near 9,650.
                                           .frames = 10200,
                                           .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -149,13 +152,13 @@ TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
 TEST(ZelvoLaps, APlayersStartIsOneRaceWhicheverFieldOfTheLastSecondTheThrottleComesIn)
 {
   // Presses at either end of the countdown's last second: the HUD's messages, the five
-  // checkpoints of the first lap among them (the fifth near field 3,500), come at the same
+  // checkpoints of the first lap among them (the fifth near field 4,160), come at the same
   // frames.
   std::vector<std::vector<std::pair<std::string, int>>> runs;
   for (int press : {1195, 1235})
   {
     const bootrun::Result r = bootrun::Run(
-        {.disc = "zelvo_game", .script = PlayersStart(press), .frames = 3900, .unset = kUnset});
+        {.disc = "zelvo_game", .script = PlayersStart(press), .frames = 4400, .unset = kUnset});
     EXPECT_EQ(r.status, 0) << r.out;
     runs.push_back(HudMessages(r.out));
     EXPECT_GT(FrameOf(runs.back(), "TIME EXTENDED!", 4), 0) << press << "\n" << r.out;
