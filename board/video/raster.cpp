@@ -7,6 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#else
+#include <cfenv>
+#endif
 
 #include "board/video/chip_regs.h"
 
@@ -30,6 +35,44 @@ int Clamp255f(float v)
   // NaN and anything below 0 give 0.
   return v >= 255.0f ? 255 : v > 0.0f ? int(v) : 0;
 }
+
+// The chip's arithmetic is its own, whichever thread draws: the caller's floating-point mode
+// (the board's image runs toward zero, flushing denormals) does not change its pixels, and the
+// flags its sums raise do not reach the caller's checks.
+class ChipFpMode
+{
+public:
+#if defined(__SSE__)
+  ChipFpMode() : m_saved(_mm_getcsr())
+  {
+    if (m_saved != DEFAULT)
+      _mm_setcsr(DEFAULT);
+  }
+  ~ChipFpMode()
+  {
+    _mm_setcsr(m_saved);
+  }
+
+private:
+  static constexpr unsigned DEFAULT = 0x1F80; // to nearest, every trap masked, no flags
+  unsigned m_saved;
+#else
+  ChipFpMode()
+  {
+    std::fegetenv(&m_saved);
+    std::fesetenv(FE_DFL_ENV);
+  }
+  ~ChipFpMode()
+  {
+    std::fesetenv(&m_saved);
+  }
+
+private:
+  std::fenv_t m_saved;
+#endif
+  ChipFpMode(const ChipFpMode&) = delete;
+  ChipFpMode& operator=(const ChipFpMode&) = delete;
+};
 
 int64_t FloorDiv(int64_t a, int64_t b) // b > 0
 {
@@ -1013,6 +1056,7 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& state, const Raste
 uint64_t DrawTriangles(const Triangle* tris, size_t count, const RasterState& state,
                        const RasterMemory& mem, uint32_t line0, uint32_t line1)
 {
+  const ChipFpMode fp_mode;
   Pipeline p;
   Decode(p, state, mem.texels);
   const int units = !p.texturing ? 0 : p.use_unit1 ? 2 : 1;

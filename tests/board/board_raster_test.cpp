@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "board/bus/board.h"
 #include "board/bus/cab_io.h"
@@ -444,4 +447,60 @@ TEST_F(RasterTest, AGouraudSceneWithDepthFogAndBlending)
       V(250, 380, 255, 255, 255, 128));
   ExpectPicture("raster-gouraud-depth-fog");
 }
+
+#if defined(__SSE__)
+TEST_F(RasterTest, PixelsHangNeitherOnTheDrawingThreadNorOnItsFloatingPointMode)
+{
+  // The board's image runs the processor toward zero with denormals flushed (0xFFC0); the
+  // chip's pixels are the same whether it draws them at the command, on its threads, or on
+  // the image's thread in that mode, and the flags its sums raise stay its own.
+  constexpr unsigned HOST = 0x1F80, IMAGE = 0xFFC0;
+  struct Case
+  {
+    int threads;
+    unsigned flush_mode;
+  };
+  std::vector<uint16_t> first;
+  for (const Case c : {Case{1, HOST}, Case{4, HOST}, Case{4, IMAGE}, Case{2, IMAGE}})
+  {
+    Chip().SetDrawThreads(c.threads);
+    grBufferClear(0x00102040, 0, 0xFFFF);
+    grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+    grDepthBufferFunction(GR_CMP_LEQUAL);
+    grDepthMask(FXTRUE);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE,
+                         GR_BLEND_ZERO);
+    // Slanted fans over the whole screen: depth and colour steps of no short binary fraction.
+    for (int k = 0; k < 24; ++k)
+    {
+      auto v = [&](float x, float y, float z)
+      {
+        GrVertex g = V(x, y, 255 * z, 97 + 3.3f * float(k), 255 - 255 * z, 160 + 3.7f * float(k));
+        g.ooz = 65535 * z;
+        return g;
+      };
+      const float t = float(k) / 24;
+      Tri(v(3 + 17.3f * float(k), 1.7f, 0.013f + 0.9f * t),
+          v(509.1f, 190.3f + 7.9f * float(k), 0.37f), v(11.9f, 383.3f, 0.971f - 0.9f * t));
+    }
+    // Drawn now, in the mode the case names.
+    _mm_setcsr(c.flush_mode);
+    Chip().Flush();
+    EXPECT_EQ(_mm_getcsr(), c.flush_mode) << c.threads << " threads";
+    _mm_setcsr(HOST);
+    std::vector<uint16_t> pixels(Chip().Buffer(Chip().Back()),
+                                 Chip().Buffer(Chip().Back()) + size_t(FB_WIDTH) * FB_LINES);
+    pixels.insert(pixels.end(), Chip().Buffer(2), Chip().Buffer(2) + size_t(FB_WIDTH) * FB_LINES);
+    if (first.empty())
+      first = pixels;
+    else
+    {
+      size_t differ = 0;
+      for (size_t i = 0; i < pixels.size(); ++i)
+        differ += pixels[i] != first[i];
+      EXPECT_EQ(differ, 0u) << c.threads << " threads, mode 0x" << std::hex << c.flush_mode;
+    }
+  }
+}
+#endif
 } // namespace
