@@ -135,7 +135,8 @@ void Bake(Terrain& t, const Track& track, size_t first, bool lightning)
       const float c = std::fmax(lo[k], std::fmin(hi[k], light.position[k]));
       d2 += (c - light.position[k]) * (c - light.position[k]);
     }
-    if (d2 < light.range * light.range && !(light.flags & 0x40))
+    // An animated light is added at every draw instead, not baked.
+    if (d2 < light.range * light.range && !(light.flags & 0x40) && light.source <= 1)
       near.push_back({d2, l});
   }
   std::sort(near.begin(), near.end());
@@ -579,6 +580,7 @@ void WriteLight(uint8_t* to, const Light& l)
   to[0x20] = l.flags;
   to[0x21] = l.kind;
   f(0x30, l.range);
+  to[0x36] = l.source;
 }
 
 static void PutPath(Image& img, const Track& t)
@@ -1230,6 +1232,18 @@ Track DemoLoop()
          90.0f,
          0,
          static_cast<uint8_t>(green ? 0x40 : 0x02)});
+  }
+  // The lightning lamp: high over the middle of each of places 40-44, lighting the terrain it
+  // stands over with the lightning's colour (source 36) on the frames it flashes.
+  for (int p = 40; p < 45; ++p)
+  {
+    const float a = 2.0f * PI * (static_cast<float>(p) + 0.5f) / PLACES;
+    const float r = RADIUS + 0.5f * ROAD;
+    Light bolt{
+        {0, -1, 0}, {1.0f, 0.9f, 0.8f}, {r * std::cos(a), 120.0f, r * std::sin(a)}, 0.6f, 420.0f, 0,
+        0x02};
+    bolt.source = LIGHTNING_TYPE;
+    t.terrainLights.push_back(bolt);
   }
   t.spheres = {{RADIUS + 70.0f, 0.0f, 0.0f, 4.0f}};
   t.sectors[0].spheres = {0};

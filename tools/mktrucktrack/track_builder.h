@@ -36,6 +36,8 @@ struct Light
   std::array<float, 3> direction, colour, position;
   float intensity, range;
   uint8_t kind, flags;
+  // Terrain and object lights: above 1, the animation type their colour follows.
+  uint8_t source = 0;
 };
 
 // A glow over a lamp: where, its colour (blue, green, red) and size; it fades with distance.

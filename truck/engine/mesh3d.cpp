@@ -88,6 +88,10 @@ Material s_fallback[2];
 Mesh s_pointMesh;
 MeshPart s_pointPart;
 MeshGroup s_noGroups[1];
+// Set while a group's packet is built: the point and spot lights whose colour is animated are
+// left out of the packet's colours, since the back end adds them at every draw (a packet built
+// during a flash would otherwise keep it for good).
+bool s_buildingPacket = false;
 
 // Light kind codes in flags bits 5-6.
 constexpr uint8_t KIND_POINT = 0x20, KIND_DIRECTIONAL = 0x40, KIND_SPOT = 0x60;
@@ -306,6 +310,8 @@ void DynamicLights(float* acc, const float* p, const float* n, bool pointOnly)
   for (int k = 0; k < s_lists.count[LIST_POINT]; ++k)
   {
     const Light* l = s_lists.of[LIST_POINT][k];
+    if (s_buildingPacket && l->colorMode != 1)
+      continue;
     float d[3] = {l->objPos[0] - p[0], l->objPos[1] - p[1], l->objPos[2] - p[2]};
     const float d2 = Dot3(d, d);
     if (d2 > l->objRange2)
@@ -352,6 +358,8 @@ void DynamicLights(float* acc, const float* p, const float* n, bool pointOnly)
   for (int k = 0; k < s_lists.count[LIST_SPOT]; ++k)
   {
     const Light* l = s_lists.of[LIST_SPOT][k];
+    if (s_buildingPacket && l->colorMode != 1)
+      continue;
     float d[3] = {l->objPos[0] - p[0], l->objPos[1] - p[1], l->objPos[2] - p[2]};
     const float d2 = Dot3(d, d);
     if (d2 > l->objRange2)
@@ -547,6 +555,7 @@ void BuildGroup(Mesh* m, MeshPart* part, MeshGroup& g)
   }
   const bool special = IsNamed(tex, "TWWWHTWAL10");
   const bool builtIn = tex != nullptr && tex == ps2draw_WhiteTexture;
+  s_buildingPacket = true;
   for (uint32_t t = 0; t < n; ++t)
   {
     const MeshTriangle& tri = g.triangles[t];
@@ -575,6 +584,7 @@ void BuildGroup(Mesh* m, MeshPart* part, MeshGroup& g)
       }
     }
   }
+  s_buildingPacket = false;
   const int kind = (!tex || special) ? PS2MESH_UNTEXTURED : PS2MESH_LIST;
   const int mode = ps2mesh_AllocMode;
   ps2mesh_AllocMode = 1;
@@ -1462,6 +1472,8 @@ Light* FromWorldLight(const WorldLight* w)
     light_InitPoint(l, p[0], p[1], p[2], w->range, 1.0f);
   l->type = w->type <= LIGHT_WHITE ? w->type : static_cast<uint8_t>(LIGHT_POINT);
   light_SetIntensityColor(l, w->intensity, w->colour[2], w->colour[1], w->colour[0]);
+  if (w->colourSource > 1)
+    light_SetColorMode(l, w->colourSource);
   // The definition's flag bits 4, 8 and 32: no angle term, subtracting, two-sided.
   const uint32_t fl = w->flags;
   l->flags |= static_cast<uint8_t>(((fl & 4) ? LIGHT_FULL : 0) | ((fl & 8) ? LIGHT_NEGATIVE : 0) |

@@ -99,7 +99,11 @@ struct LightDef
   uint8_t pad22[2];
   float position[3]; // terrain lights
   float range;
-  uint8_t pad34[8];
+  uint8_t pad34[2];
+  // Terrain and object lights: 0 or 1 their own colour, else the animation type whose colour
+  // they take each frame (a lamp that flashes with the lightning).
+  uint8_t colourSource;
+  uint8_t pad37[5];
 };
 static_assert(sizeof(LightDef) == TRACK_LIGHT_DEF_BYTES);
 

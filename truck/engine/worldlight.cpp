@@ -78,6 +78,7 @@ void worldlight_SetFromDef(WorldLight* light, const LightDef& def)
   light->range = def.range;
   light->flags = def.flags;
   light->type = def.kind;
+  light->colourSource = def.colourSource;
   // A pooled light keeps nothing of its last use.
   light->mode = static_cast<uint8_t>(((def.flags & 0x10) ? 2 : 0) | ((def.flags & 0x08) ? 4 : 0) |
                                      ((def.flags & 0x20) ? 16 : 0));

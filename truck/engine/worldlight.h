@@ -24,7 +24,8 @@ struct WorldLight
   uint32_t id;
   uint8_t mode;
   uint8_t type;
-  uint8_t pad[2];
+  uint8_t colourSource; // the definition's: above 1 an animation type
+  uint8_t pad;
   Ptr32<void> glow;
   Ptr32<void> owner; // a world object, or the world record for terrain lights
   TwsRecord membership;

@@ -143,6 +143,35 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
     ExpectShotMatches(dir, field, golden);
 }
 
+// Over places 40-44 the lightning's lamp lights the terrain on the frames the flash is lit:
+// the first flash comes 30 frames after start-up, on odd frames only (fields 67, 71, 75, ...);
+// a golden of its brightest frame with the road and verges lit, the frames between dark.
+TEST(TruckProbeBoot, TheLightningLampFlashesOnTheTerrain)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "lightning";
+  bootrun::Boot b = ProbeBoot(dir, "-at 40.5", 90);
+  const bootrun::Result r = bootrun::Run(b);
+  ASSERT_NE(r.out.find("klvrn: frame 0 at field 0, sector 40"), std::string::npos) << r.out;
+  ExpectShotMatches(dir, 71, "track_lightning");
+  // The road's brightness a frame: lit at 71, dark at 69 and 73 (the same view near enough).
+  auto road = [&](int field)
+  {
+    const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (shot.empty() || !gstest::ReadPng(shot.string(), w, h, px) || h < 400)
+      return 0u;
+    uint32_t sum = 0;
+    for (uint32_t x = 0; x < 100; ++x)
+      sum += px[400u * w + x] & 0xFF;
+    return sum;
+  };
+  const uint32_t before = road(69), lit = road(71), after = road(73);
+  ASSERT_GT(before, 0u);
+  EXPECT_GT(lit, before + before / 4) << "the flash lights the road";
+  EXPECT_LT(after, lit - lit / 5) << "dark again on the even frame";
+}
+
 // The flight over the demo track's bridge (places 46-48) keeps 7 ft over the ground: up the
 // ramp onto the deck 12 ft over the road beneath it. Driven by the pad, turned across the road
 // and on, the camera is held at the wall beyond the verge.

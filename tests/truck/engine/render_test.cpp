@@ -12,8 +12,12 @@
 #include "truck/engine/light.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
+#include "truck/engine/ps2draw.h"
+#include "truck/engine/ps2mesh.h"
+#include "truck/engine/render_calls.h"
 #include "truck/engine/view.h"
 #include "truck/engine/worldcoll.h"
+#include "truck/engine/worldlight.h"
 #include "truck/engine/xform.h"
 #include "truck/engine/xlucent.h"
 
@@ -538,5 +542,56 @@ TEST_F(TruckRender, GroupsBuildOncePartsDrawnTwiceAreLitAgain)
   mesh3d_DrawMeshCulled(late.mesh, 15, nullptr);
   EXPECT_NE(late.mesh->parts[0].groups[0].packetRef, 0);
   mesh3d_NoPrebuild = 0;
+}
+// A world light whose colour follows the lightning: dropped while it is dark, handed to the back
+// end at the draws of a flash frame, and kept out of a packet built during the flash (which
+// would show it for good).
+TEST_F(TruckRender, ALightFollowingTheLightningFlashesAtDrawsNotInItsPacket)
+{
+  WorldLight bolt{};
+  bolt.position[2] = 30.0f;
+  bolt.range = 20.0f;
+  bolt.intensity = 1.0f;
+  for (float& c : bolt.colour)
+    c = 1.0f;
+  bolt.colourSource = LIGHT_TYPE_LIGHTNING;
+  auto flash = [](float level)
+  {
+    for (float& c : light_AnimColor[LIGHT_TYPE_LIGHTNING])
+      c = level;
+  };
+  auto packet = [](const Mesh* m)
+  {
+    const PacketRef* ref = pktref_At(m->parts[0].groups[0].packetRef - 1u);
+    const auto* p = console::ee::HostPtr<uint8_t>(ps2draw_PacketAddress(ref->word));
+    return std::vector<uint8_t>(p, p + 512);
+  };
+  // Dim, so that a light built into the packet would show in its colours.
+  mesh3d_SetColor(0.3f, 0.3f, 0.3f, 1);
+  mesh3d_NoPrebuild = 1;
+  PlacedMesh dark = PrepareMesh(Cube(0, ""));
+  PlacedMesh lit = PrepareMesh(Cube(0, ""));
+  mesh3d_NoPrebuild = 0;
+  for (const auto& [level, mesh] : {std::pair{0.0f, dark.mesh}, std::pair{0.5f, lit.mesh}})
+  {
+    Step();
+    flash(level);
+    mesh3d_ResetLightWindow();
+    mesh3d_AddDynamicLight(&bolt);
+    mesh3d_DrawMeshCulled(mesh, 15, nullptr);
+    const DrawContext* c = ps2draw_CurrentContext();
+    if (level == 0.0f)
+    {
+      EXPECT_EQ(c->pointCount[0], 0u) << "black this frame: dropped";
+      continue;
+    }
+    ASSERT_EQ(c->pointCount[0], 1u) << "the flash reaches the back end";
+    for (int i = 0; i < 3; ++i)
+      EXPECT_FLOAT_EQ(c->pointColour[0][i], 0.5f * 255.0f) << i;
+  }
+  EXPECT_EQ(packet(lit.mesh), packet(dark.mesh)) << "no flash built into the packet";
+  flash(0.0f);
+  mesh3d_ResetLightWindow();
+  mesh3d_SetColor(1, 1, 1, 1);
 }
 } // namespace
