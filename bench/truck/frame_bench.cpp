@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/truck/frame_start.h"
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/memory.h"
@@ -50,7 +51,9 @@
 namespace
 {
 namespace ee = console::ee;
-using Clock = std::chrono::steady_clock;
+using truck_bench::Clock;
+using truck_bench::Ms;
+using truck_bench::Send;
 
 constexpr int OBJECTS = 150;
 constexpr int PARTS = 10; // per object: 8 opaque, 2 deferred
@@ -99,20 +102,9 @@ bool Start()
     return started == 1;
   started = 0;
   std::vector<mkgdf::Input> files;
-  std::string error;
   const std::vector<truckworld::Entry> world = truckworld::DemoWorld(&files);
-  if (!truckworld::Files(world, &files, &error) || !truck_support::BootArchive("frame", files) ||
-      truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
+  if (!truck_bench::StartDrawing("frame", world, files))
     return false;
-  GSettings.width = 640;
-  GSettings.height = 448;
-  texInit();
-  dmaPktInit();
-  vu1_LoadMicrocode();
-  ps2disp_SetBuffers(640, 448);
-  ps2mesh_Init();
-  tex_Init();
-  gfx_SetProjection(16384, 100000.0f);
   static const uint32_t image[4] = {};
   for (TmuTexture*& t : s.bins)
     if (!(t = tex_LoadTexture("TROAD_DIRAA", 64, 64, 0, image, 0, nullptr)))
@@ -137,21 +129,6 @@ bool Start()
   view_BuildLookAt(&s.view.xform, s.view.eye, s.view.target, up);
   started = 1;
   return true;
-}
-
-double Ms(Clock::duration d)
-{
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Sends the ready packet and waits until VIF1, the microprogram and the GS are done with it.
-Clock::duration Send()
-{
-  const auto t = Clock::now();
-  dmaPktKick();
-  ee::DmaWait(ee::DMA_VIF1);
-  sceGsSyncPath(0, 0);
-  return Clock::now() - t;
 }
 
 void BM_TruckFrame(benchmark::State& state)

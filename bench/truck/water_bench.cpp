@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/truck/frame_start.h"
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
 #include "port/dmaPkt.h"
@@ -52,7 +53,9 @@
 namespace
 {
 namespace ee = console::ee;
-using Clock = std::chrono::steady_clock;
+using truck_bench::Clock;
+using truck_bench::Ms;
+using truck_bench::Send;
 
 constexpr int MARKERS = 11;
 constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
@@ -102,23 +105,12 @@ bool Start()
     return started == 1;
   started = 0;
   std::vector<mkgdf::Input> files;
-  std::string error;
   std::vector<truckworld::Entry> world = truckworld::DemoWorld(&files);
   for (truckworld::Entry& e : world)
     if (e.name == truckworld::DEMO_TRACK)
       e = BusyTrack();
-  if (!truckworld::Files(world, &files, &error) || !truck_support::BootArchive("water", files) ||
-      truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
+  if (!truck_bench::StartDrawing("water", world, files))
     return false;
-  GSettings.width = 640;
-  GSettings.height = 448;
-  texInit();
-  dmaPktInit();
-  vu1_LoadMicrocode();
-  ps2disp_SetBuffers(640, 448);
-  ps2mesh_Init();
-  tex_Init();
-  gfx_SetProjection(16384, 100000.0f);
   truck_support::UseAnimationClasses();
   truck_support::g_objectClasses[5] = {nullptr, puddle_Init};
   if (truck_support::LoadTrackObject(truckworld::DEMO_TRACK) == nullptr)
@@ -145,20 +137,6 @@ bool Start()
   }
   started = 1;
   return true;
-}
-
-double Ms(Clock::duration d)
-{
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-Clock::duration Send()
-{
-  const auto t = Clock::now();
-  dmaPktKick();
-  ee::DmaWait(ee::DMA_VIF1);
-  sceGsSyncPath(0, 0);
-  return Clock::now() - t;
 }
 
 int Count(int classType)
