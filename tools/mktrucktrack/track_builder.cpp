@@ -1308,19 +1308,21 @@ Track DemoLoop()
   // Fade: value from level 15 down to level 4 and back, a step of 8 a frame.
   card(53.1f, 8.0f, 1u << 30 | 15u | 4u << 9 | 3u << 13 | 1u << 21, 0, "GCARDFADE_0");
   // Generic animations at 1.0 frame a frame (flag bit 0, rate 100 hundredths): the swaying
-  // tree (id 1) by the outer verge at 53.8 and the turning sign (id 2) by the inner one at
-  // 54.5, the sign a dynamic object kept live by the camera's activity.
-  auto animated = [&](float place, float out, uint16_t id, const char* mesh, bool dynamic)
+  // tree (id 1) beyond the outer verge at 53.8 and the turning sign (id 2) at 54.5, the sign a
+  // dynamic object kept live by the camera's activity. The activity system files a dynamic
+  // object in the sector holding its place, so the sign stands on the road's inner edge, inside
+  // its sector: on the verge it would be in none and never come live.
+  auto animated = [&](float place, float across, uint16_t id, const char* mesh, bool dynamic)
   {
     const float a = 2.0f * PI * place / PLACES;
-    const float r = out > 0 ? RADIUS + ROAD + out : RADIUS + out;
+    const float r = RADIUS + across;
     Track::Placed p{{r * std::cos(a), 0, r * std::sin(a)}, 8, id, 1u | 100u << 1, mesh};
     if (dynamic)
       p.flags = 0x400, p.activity = 0x2000;
     t.placed.push_back(p);
   };
-  animated(53.8f, 12.0f, 1, "ATRESWAY_P0", false);
-  animated(54.5f, -10.0f, 2, "ASGNTURN_P0", true);
+  animated(53.8f, ROAD + 12.0f, 1, "ATRESWAY_P0", false);
+  animated(54.5f, 3.0f, 2, "ASGNTURN_P0", true);
   // Water past them: two puddles in the middle of the road (class 5), where the probe's marker
   // runs, and a wave pond by the inner verge.
   // Puddle words: the frame delay in bits 0-5, the wobble's rate in bits 18-23 and amplitude

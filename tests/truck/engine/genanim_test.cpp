@@ -18,6 +18,7 @@
 #include "truck/engine/genanim.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mtx4.h"
+#include "truck/engine/sector.h"
 #include "truck/engine/worldob.h"
 
 namespace
@@ -364,5 +365,36 @@ TEST_F(TruckDemoAnimations, TheTracksCardsTreeAndSignGetTheirRecords)
   EXPECT_NE(genanim_FindById(2), nullptr) << "the dynamic sign, as an intermediate object";
   EXPECT_EQ(log.find(">>> Cardanim"), std::string::npos) << log;
   EXPECT_EQ(log.find(">>> GenAnim"), std::string::npos) << log;
+}
+
+// The dynamic sign is filed in the sector holding its place (one off every sector is in no
+// list and never comes live); the camera's activity in that sector turns it into a world
+// object that draws its animation.
+TEST_F(TruckDemoAnimations, TheDynamicSignComesLiveWithItsSectorsActivity)
+{
+  truck_support::UseAnimationClasses();
+  ASSERT_NE(truck_support::LoadTrackObject(truckworld::DEMO_TRACK), nullptr);
+  const GenAnimRecord* sign = genanim_FindById(2);
+  ASSERT_NE(sign, nullptr);
+  int filedIn = -1;
+  for (uint32_t i = 0; i < sector_Count && filedIn < 0; ++i)
+    for (void* n = list_First(&actsys_Sectors[i].immds); n != nullptr;
+         n = list_Next(&actsys_Sectors[i].immds, n))
+      if (static_cast<ActsysObject*>(n)->classWord == console::ee::AddrOf(sign))
+        filedIn = static_cast<int>(i);
+  ASSERT_GE(filedIn, 0) << "the sign is in no sector's list";
+  actsys_NextFrame();
+  truck_support::camera_Update(&sector_Array[filedIn]);
+  actsys_Work();
+  const WorldOb* live = nullptr;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+    if (static_cast<const WorldOb*>(n)->record.get() == sign)
+      live = static_cast<const WorldOb*>(n);
+  ASSERT_NE(live, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(live->draw.get(), reinterpret_cast<void*>(&genanim_Draw));
+  EXPECT_EQ(live->classType, 8);
+  truck_support::g_objectClasses[3] = {};
+  truck_support::g_objectClasses[8] = {};
+  truck_support::g_engineClasses[8] = {};
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -348,6 +349,28 @@ TEST(TruckProbeBoot, TheCardsAndGenericAnimationsPastTheBridgeRun)
       << "cards in view step";
   EXPECT_GE(tree[0], 0.0f) << "the tree's animation is registered";
   EXPECT_GE(sign[0], 0.0f) << "the sign's, made as an intermediate object";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+}
+
+// The sign, a dynamic object standing in its sector on the road's inner edge, comes live with
+// the camera's activity and turns while drawn; a golden of it ahead on its post.
+TEST(TruckProbeBoot, TheDynamicSignComesLiveAndTurnsInView)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "sign";
+  bootrun::Boot b = ProbeBoot(dir, "-at 54.0 -nodust", 64);
+  const bootrun::Result r = bootrun::Run(b);
+  float sign[2];
+  for (int i = 0; i < 2; ++i)
+  {
+    const std::string key = "klvrn: frame " + std::to_string(30 * i) + " cards";
+    const size_t at = r.out.find(key);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t two = r.out.find(" 2@", at);
+    ASSERT_NE(two, std::string::npos) << r.out;
+    sign[i] = std::strtof(r.out.c_str() + two + 3, nullptr);
+  }
+  EXPECT_GT(sign[1], sign[0]) << "the sign's animation steps only while it is drawn";
+  ExpectShotMatches(dir, 61, "probe_sign");
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 }
 
