@@ -328,6 +328,29 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   for (const auto& [name, at] : named)
     demo.refs.push_back({name, at});
   w.push_back(demo);
+  // The demo terrain's pictures, a run of both units: asphalt with a dashed centre line and
+  // kerbs at its sides (s across the road, t along it), and grass in tufts.
+  w.push_back(ParticleTexture(
+      "TDEMROAD_A0", 64,
+      [](uint32_t x, uint32_t y)
+      {
+        const uint32_t grit = 0x58 + ((x * 37 + y * 61 + (x ^ y) * 11) % 13) * 3;
+        if (x < 3 || x > 60)
+          return (y / 8) % 2 ? 0xFF2020D0u : 0xFFE0E0E0u;
+        if ((x == 31 || x == 32) && y % 32 < 18)
+          return 0xFFE8E8E8u;
+        return 0xFF000000u | grit << 16 | grit << 8 | grit;
+      },
+      pictures));
+  w.push_back(ParticleTexture(
+      "TDEMVERGEK0", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const uint32_t tuft = (x * 29 + y * 17 + (x * y) % 7) % 11;
+        const uint32_t g = 0x70 + tuft * 8, r = 0x28 + tuft * 2;
+        return 0xFF000000u | 0x20u << 16 | g << 8 | r;
+      },
+      pictures));
   // The demo track's particle frames: dust, smoke, water, flame and a leaf, and the chip mesh.
   for (uint32_t k = 0; k < 4; ++k)
   {

@@ -50,8 +50,11 @@ void PutLight(Image& img, uint32_t at, const Light& l)
 
 // The terrain: the world record is a mesh of the truck layout (truck/engine/mesh3d.h) whose
 // parts are the sectors' meshes, one a sector: the road over the inner outline in two shades
-// by turn, verges out to the outer outline and a low wall along it. No textures: each vertex's
-// colour word multiplies its lit colour by its group's colour. The terrain lights nearest a
+// by turn, verges out to the outer outline and a low wall along it. Each vertex's colour word
+// multiplies its lit colour: by its group's colour where the group is untextured, by a shade
+// where the track names the road's and verges' textures; their coordinates run across the road
+// (or verge) in s and along the sector in t, a range of the table for each material (the
+// renderer scales a material's range once). The terrain lights nearest a
 // sector (three at most) are baked into its part, each vertex weighted by its distance; a
 // track's lightning sectors take the lightning's animated colour in the fourth slot.
 struct Terrain
@@ -68,12 +71,15 @@ struct Terrain
     uint32_t material;
     uint8_t cls;
     std::vector<std::array<uint16_t, 3>> triangles; // vertex indices
+    std::vector<std::array<uint16_t, 3>> coords;    // within its material's range
   };
   std::vector<Vertex> vertices;
   std::vector<std::array<float, 3>> normals;
   std::vector<std::vector<Group>> parts;
   std::vector<std::array<uint32_t, 4>> bakedTypes;
   std::vector<std::array<std::array<float, 3>, 4>> bakedColours;
+  std::vector<std::array<float, 2>> coords[6]; // a material's (u, v) pairs
+  bool textured[6] = {};
 };
 
 constexpr uint32_t LIGHTNING_TYPE = 36;
@@ -85,6 +91,9 @@ constexpr float TERRAIN_COLOURS[TERRAIN_MATERIALS][4] = {
     {0.38f, 0.38f, 0.40f, 1}, {0.48f, 0.48f, 0.50f, 1}, {0.20f, 0.55f, 0.25f, 1},
     {0.75f, 0.80f, 0.85f, 1}, {0.25f, 0.25f, 0.80f, 1}, {0.55f, 0.50f, 0.45f, 1}};
 constexpr uint32_t SLAB_MATERIAL = 5;
+// The textured materials' shades: the road's two by turn, the verges'.
+constexpr float TEXTURED_SHADES[3] = {0.85f, 1.0f, 1.0f};
+using Uv = std::array<std::array<float, 2>, 4>;
 
 std::array<float, 3> EdgeAt(const Edge& e, float t, float y)
 {
@@ -99,7 +108,7 @@ uint16_t AddNormal(Terrain& t, std::array<float, 3> n)
 
 // A quad a, b, c, d (two triangles), left out when it has no area.
 void Quad(Terrain& t, Terrain::Group& g, std::array<float, 3> a, std::array<float, 3> b,
-          std::array<float, 3> c, std::array<float, 3> d, uint16_t normal)
+          std::array<float, 3> c, std::array<float, 3> d, uint16_t normal, const Uv& uv = {})
 {
   const float ux = b[0] - a[0], uz = b[2] - a[2], vx = d[0] - a[0], vy = d[1] - a[1],
               vz = d[2] - a[2];
@@ -107,13 +116,22 @@ void Quad(Terrain& t, Terrain::Group& g, std::array<float, 3> a, std::array<floa
     return;
   const auto base = static_cast<uint16_t>(t.vertices.size());
   // Packed, multiplying: 0x81 then red, green, blue.
+  const bool textured = t.textured[g.material];
   const float* c4 = TERRAIN_COLOURS[g.material];
+  const float shade = textured ? TEXTURED_SHADES[g.material] : 0;
   auto byte = [](float v) { return static_cast<uint32_t>(255.0f * v + 0.5f); };
-  const uint32_t word = 0x81000000u | byte(c4[2]) << 16 | byte(c4[1]) << 8 | byte(c4[0]);
+  const uint32_t word = textured ? 0x81000000u | byte(shade) << 16 | byte(shade) << 8 | byte(shade)
+                                 : 0x81000000u | byte(c4[2]) << 16 | byte(c4[1]) << 8 | byte(c4[0]);
   for (const auto& p : {a, b, c, d})
     t.vertices.push_back({p, normal, word, {0, 0, 0, 0}});
   g.triangles.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
   g.triangles.push_back({base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
+  auto& coords = t.coords[g.material];
+  const auto first = static_cast<uint16_t>(coords.size());
+  if (textured)
+    coords.insert(coords.end(), uv.begin(), uv.end());
+  g.coords.push_back({first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)});
+  g.coords.push_back({first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)});
 }
 
 // The part just made (its vertices from `first` on) takes the nearest terrain lights.
@@ -165,9 +183,11 @@ void Bake(Terrain& t, const Track& track, size_t first, bool lightning)
   t.bakedColours.push_back(colours);
 }
 
-Terrain MakeTerrain(const Track& track)
+Terrain MakeTerrain(const Track& track, bool textured)
 {
   Terrain t;
+  t.textured[0] = t.textured[1] = textured && !track.roadTexture.empty();
+  t.textured[2] = textured && !track.vergeTexture.empty();
   const uint16_t up = AddNormal(t, {0, 1, 0});
   for (size_t i = 0; i < track.sectors.size(); ++i)
   {
@@ -187,6 +207,9 @@ Terrain MakeTerrain(const Track& track)
     auto lerp = [](const std::array<float, 3>& a, const std::array<float, 3>& b, float u) {
       return std::array<float, 3>{a[0] + u * (b[0] - a[0]), a[1], a[2] + u * (b[2] - a[2])};
     };
+    const float along = std::round(
+        std::hypot(0.5f * (p1[0] + p2[0] - p0[0] - p3[0]), 0.5f * (p1[2] + p2[2] - p0[2] - p3[2])) /
+        std::fmax(1.0f, track.roadTile));
     const uint16_t walls[2] = {AddNormal(t, {n.sideX, 0, n.sideZ}),
                                AddNormal(t, {-n.sideX, 0, -n.sideZ})};
     for (int k = 0; k < steps; ++k)
@@ -196,12 +219,15 @@ Terrain MakeTerrain(const Track& track)
       const auto a0 = lerp(p0, p1, u0), a1 = lerp(p0, p1, u1), b0 = lerp(p3, p2, u0),
                  b1 = lerp(p3, p2, u1);
       const auto m0 = lerp(a0, b0, 0.5f), m1 = lerp(a1, b1, 0.5f);
-      Quad(t, road, a0, a1, m1, m0, up);
-      Quad(t, road, m0, m1, b1, b0, up);
+      // t runs from 0 at the sector's near edge in tiles of the road's width along it.
+      const float t0 = u0 * along, t1 = u1 * along;
+      Quad(t, road, a0, a1, m1, m0, up, Uv{{{0, t0}, {0, t1}, {0.5f, t1}, {0.5f, t0}}});
+      Quad(t, road, m0, m1, b1, b0, up, Uv{{{0.5f, t0}, {0.5f, t1}, {1, t1}, {1, t0}}});
       const auto c0 = lerp(o0, o1, u0), c1 = lerp(o0, o1, u1), d0 = lerp(o3, o2, u0),
                  d1 = lerp(o3, o2, u1);
-      Quad(t, verge, c0, c1, a1, a0, up);
-      Quad(t, verge, b0, b1, d1, d0, up);
+      // The verges' s from the outer outline (0) to the road (1) on both sides.
+      Quad(t, verge, c0, c1, a1, a0, up, Uv{{{0, t0}, {0, t1}, {1, t1}, {1, t0}}});
+      Quad(t, verge, b0, b1, d1, d0, up, Uv{{{1, t0}, {1, t1}, {0, t1}, {0, t0}}});
       // Walls on the outer outline's sides, facing the road.
       for (int side = 0; side < 2; ++side)
       {
@@ -408,10 +434,14 @@ void PutCollision(Image& img, const Terrain& t, float cell)
 }
 
 // Lays the terrain out behind the image's end; answers where its parts lie.
-uint32_t PutTerrain(Image& img, const Track& track)
+uint32_t PutTerrain(Image& img, const Track& track,
+                    std::vector<std::pair<std::string, uint32_t>>* names)
 {
   constexpr uint32_t PART = 196, GROUP = 12, TRIANGLE = 48, MATERIAL = 44, RECORD = 24;
-  const Terrain t = MakeTerrain(track);
+  const Terrain t = MakeTerrain(track, names != nullptr);
+  uint32_t coords = 0, firstCoord[TERRAIN_MATERIALS] = {};
+  for (uint32_t m = 0; m < TERRAIN_MATERIALS; ++m)
+    firstCoord[m] = coords, coords += static_cast<uint32_t>(t.coords[m].size());
   uint32_t groups = 0, triangles = 0;
   for (const auto& p : t.parts)
     for (const auto& g : p)
@@ -424,19 +454,32 @@ uint32_t PutTerrain(Image& img, const Track& track)
   const uint32_t positionsAt = img.Reserve(RECORD * t.vertices.size());
   const uint32_t verticesAt = img.Reserve(RECORD * t.vertices.size());
   const uint32_t normalsAt = img.Reserve(12 * t.normals.size());
+  const uint32_t coordsAt = coords == 0 ? 0 : img.Reserve(8 * coords);
   img.Word(WORLD, 1); // lit by world-space lights
   const uint32_t counts[8] = {n(t.parts),    groups, triangles,     TERRAIN_MATERIALS,
-                              n(t.vertices), 0,      n(t.vertices), n(t.normals)};
+                              n(t.vertices), coords, n(t.vertices), n(t.normals)};
   for (uint32_t i = 0; i < 8; ++i)
     img.Word(WORLD + 4 + 4 * i, counts[i]);
   const uint32_t tables[8] = {partsAt,     groupsAt, trianglesAt, materialsAt,
-                              positionsAt, 0,        verticesAt,  normalsAt};
+                              positionsAt, coordsAt, verticesAt,  normalsAt};
   for (uint32_t i = 0; i < 8; ++i)
     img.Word(WORLD + 0x28 + 4 * i, tables[i]);
-  // The colours ride on the vertices' colour words: the untextured materials stay white.
+  // The colours ride on the vertices' colour words: the materials stay white.
   for (uint32_t m = 0; m < TERRAIN_MATERIALS; ++m)
+  {
+    const uint32_t at = materialsAt + MATERIAL * m;
     for (uint32_t k = 0; k < 4; ++k)
-      img.Float(materialsAt + MATERIAL * m + 0x18 + 4 * k, 1.0f);
+      img.Float(at + 0x18 + 4 * k, 1.0f);
+    if (!t.textured[m])
+      continue;
+    img.Half(at, 0x0001); // textured, opaque
+    img.Half(at + 2, static_cast<uint16_t>(firstCoord[m]));
+    img.Word(at + 4, n(t.coords[m]));
+    names->push_back({m < 2 ? track.roadTexture : track.vergeTexture, at + 0x14});
+    for (uint32_t c = 0; c < t.coords[m].size(); ++c)
+      for (uint32_t k = 0; k < 2; ++k)
+        img.Float(coordsAt + 8 * (firstCoord[m] + c) + 4 * k, t.coords[m][c][k]);
+  }
   for (uint32_t v = 0; v < t.vertices.size(); ++v)
   {
     PutF3(img, positionsAt + RECORD * v, t.vertices[v].p);
@@ -467,8 +510,9 @@ uint32_t PutTerrain(Image& img, const Track& track)
       img.Half(g, static_cast<uint16_t>(gs.triangles.size()));
       img.Word(g + 4, tri);
       img.Word(g + 8, materialsAt + MATERIAL * gs.material);
-      for (const auto& corners : gs.triangles)
+      for (size_t ti = 0; ti < gs.triangles.size(); ++ti)
       {
+        const auto& corners = gs.triangles[ti];
         const auto& a = t.vertices[corners[0]].p;
         const auto& b = t.vertices[corners[1]].p;
         const auto& c = t.vertices[corners[2]].p;
@@ -488,9 +532,12 @@ uint32_t PutTerrain(Image& img, const Track& track)
         PutF3(img, tri + 12, {cx, cz, std::sqrt(r2)});
         for (uint32_t k = 0; k < 3; ++k)
         {
-          // Position and vertex record share the index; no coordinates.
+          // Position and vertex record share the index; a textured group's coordinate follows.
           img.Half(tri + 28 + 6 * k, corners[k]);
           img.Half(tri + 30 + 6 * k, corners[k]);
+          if (t.textured[gs.material])
+            img.Half(tri + 32 + 6 * k,
+                     static_cast<uint16_t>(firstCoord[gs.material] + gs.coords[ti][k]));
           const auto& q = t.vertices[corners[k]].p;
           for (int j = 0; j < 3; ++j)
           {
@@ -688,7 +735,7 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
       img.Word(wires + 4 + 16 * static_cast<uint32_t>(k), c.tripwires[k]);
     img.Word(at + 0x18, wires);
   }
-  const uint32_t terrainParts = PutTerrain(img, t);
+  const uint32_t terrainParts = PutTerrain(img, t, names);
   std::vector<uint32_t> lightsAt;
   for (const Light& l : t.lights)
   {
@@ -1176,6 +1223,8 @@ Track DemoLoop()
   const float step = 2.0f * PI * RADIUS / PLACES;
   Track t;
   t.terrainSteps = 12;
+  t.roadTexture = "TDEMROAD_A0";  // unit 0
+  t.vergeTexture = "TDEMVERGEK0"; // unit 1
   t.fogs = {{0.62f, 0.66f, 0.72f, 255}, {0.45f, 0.5f, 0.58f, 255}};
   for (int k = 0; k < PLACES; ++k)
   {

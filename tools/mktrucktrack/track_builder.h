@@ -179,6 +179,10 @@ struct Track
   uint32_t waterfalls = 0;
   std::vector<ParticleTypeDef> particleTypes;
   int terrainSteps = 1;              // cuts of a sector's terrain along it
+  // Texture entries the road and the verges are drawn with, named through Build's list (empty,
+  // or no list: untextured); the road's repeats every `roadTile` ft along the sector.
+  std::string roadTexture, vergeTexture;
+  float roadTile = 60.0f;
   std::vector<int> lightningSectors; // their terrain flashes with the lightning
   std::vector<Slab> slabs;
   float collisionCell = 20.0f; // the grid's cell side (feet)
