@@ -178,7 +178,7 @@ struct Track
   std::vector<Fall> falls;
   uint32_t waterfalls = 0;
   std::vector<ParticleTypeDef> particleTypes;
-  int terrainSteps = 1;              // cuts of a sector's terrain along it
+  int terrainSteps = 1; // cuts of a sector's terrain along it
   // Texture entries the road and the verges are drawn with, named through Build's list (empty,
   // or no list: untextured); the road's repeats every `roadTile` ft along the sector.
   std::string roadTexture, vergeTexture;
