@@ -268,55 +268,38 @@ void carcoll_ResolveObjectBox(CarState* car, CarState*, const TrackObjectBox* ob
   Vec3 v;
   const Vec3 relv = Sub(car->displaySnapshot[1], object->velocity);
   math_MatMulVec(&relv, &v, &object->orientation);
+  // Along one of the box's axes: the push from the relative speed, at least 4,000 away from the
+  // box on the side the corner is, and within the other extent at least the squared depth's.
+  const auto axis = [](float speed, float at, float low, float high, float gain, bool within)
+  {
+    float push = 2500.0f * speed;
+    if (at > 0)
+    {
+      push = AtMost(push, -4000.0f);
+      if (within)
+      {
+        const float depth = at - high;
+        push = AtMost(push, gain * depth * std::fabs(depth));
+      }
+    }
+    else if (at < 0)
+    {
+      push = AtLeast(push, 4000.0f);
+      if (within)
+      {
+        const float depth = at - low;
+        push = AtLeast(push, gain * depth * std::fabs(depth));
+      }
+    }
+    return push;
+  };
   Vec3 j;
-  if (insideLength && !insideWidth)
-    j.z = 0;
-  else
-  {
-    j.z = 2500.0f * v.z;
-    if (c->z > 0)
-    {
-      j.z = AtMost(j.z, -4000.0f);
-      if (insideWidth)
-      {
-        const float depth = c->z - object->zMax;
-        j.z = AtMost(j.z, 10000.0f * depth * std::fabs(depth));
-      }
-    }
-    else if (c->z < 0)
-    {
-      j.z = AtLeast(j.z, 4000.0f);
-      if (insideWidth)
-      {
-        const float depth = c->z - object->zMin;
-        j.z = AtLeast(j.z, 10000.0f * depth * std::fabs(depth));
-      }
-    }
-  }
-  if (insideWidth && !insideLength)
-    j.x = 0;
-  else
-  {
-    j.x = 2500.0f * v.x;
-    if (c->x > 0)
-    {
-      j.x = AtMost(j.x, -4000.0f);
-      if (insideLength)
-      {
-        const float depth = c->x - object->xMax;
-        j.x = AtMost(j.x, 20000.0f * depth * std::fabs(depth));
-      }
-    }
-    else if (c->x < 0)
-    {
-      j.x = AtLeast(j.x, 4000.0f);
-      if (insideLength)
-      {
-        const float depth = c->x - object->xMin;
-        j.x = AtLeast(j.x, 20000.0f * depth * std::fabs(depth));
-      }
-    }
-  }
+  j.z = insideLength && !insideWidth
+            ? 0.0f
+            : axis(v.z, c->z, object->zMin, object->zMax, 10000.0f, insideWidth);
+  j.x = insideWidth && !insideLength
+            ? 0.0f
+            : axis(v.x, c->x, object->xMin, object->xMax, 20000.0f, insideLength);
   j.y = 100.0f * v.y;
   const float m = (car->yawInertia + object->weight) / 2;
   Vec3 world;
