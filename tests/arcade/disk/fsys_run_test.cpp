@@ -63,6 +63,34 @@ TEST(FsysRun, AVolumeThatCannotMountKeepsItsErrorOnScreen)
       << s.text;
 }
 
+// STATISTICS is one step up from the main menu's first entry; REVERSE (CIRCLE) turns to the
+// system errors, which list only the counters that are set.
+const std::string TO_ERRORS = Presses(400, {"TRIANGLE", "CROSS"}) + cabshot::Press(440, "CIRCLE");
+
+TEST(FsysRun, DamagedCopiesArePassedOverAndTheAlternateIsCounted)
+{
+  struct Case
+  {
+    const char* volume;
+    bool alternate; // "FSYS: USED ALT FILE" counted
+  } cases[] = {
+      {"fsys_home0", true},    // the first home block's sum is wrong: the second is taken
+      {"fsys_header0", false}, // a header's first copy has the wrong magic: its second is
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.volume);
+    const Shot s = Boot(c.volume, 480, TO_ERRORS);
+    EXPECT_FALSE(Has(s, "Error mounting")) << s.text;
+    EXPECT_TRUE(Has(s, "For histograms, Press REVERSE")) << s.text << s.run.out;
+    EXPECT_EQ(Has(s, "FSYS: USED ALT FILE"), c.alternate) << s.text;
+    if (c.alternate)
+    {
+      EXPECT_TRUE(std::regex_search(s.text, std::regex("FSYS: USED ALT FILE *: *1\\b"))) << s.text;
+    }
+  }
+}
+
 void ExpectGolden(const Shot& s, const std::string& name)
 {
   EXPECT_EQ(golden::MatchGoldenPng("tests/arcade/disk/golden/" + name + ".png", s.w, s.h, s.pixels,

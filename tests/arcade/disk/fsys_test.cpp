@@ -233,6 +233,45 @@ TEST_F(Volume, FolderFileNumberPastTheIndexIsNoSuchFile)
   EXPECT_EQ(fsys_lookup("/data/f2000", &word), FSYS_LOOKUP_NOFILE);
 }
 
+// "/f1000"'s index entry loses its first header's LBA in every copy of the index; its other
+// two headers stay named, and the test makes both unreadable.
+uint32_t s_f1000_fid = 0;
+void ZeroFirstHeaderLba(const std::string& path)
+{
+  const cabvol::VolumeReport r = ReportOf(path);
+  for (const cabvol::FileInfo& f : r.files)
+    if (f.path == "/f1000")
+      s_f1000_fid = f.fid;
+  ASSERT_NE(s_f1000_fid, 0u);
+  std::fstream io(path, std::ios::in | std::ios::out | std::ios::binary);
+  for (int c = 0; c < 3; c++)
+  {
+    ASSERT_FALSE(r.files[0].sets[c].empty());
+    io.seekp(std::streamoff(r.files[0].sets[c][0].lba) * 512 + 12 * s_f1000_fid);
+    const uint32_t zero = 0;
+    io.write(reinterpret_cast<const char*>(&zero), 4);
+  }
+}
+
+TEST_F(Volume, AnIndexEntryWithLbaZeroIsUnusedWithoutARead)
+{
+  const cabvol::FileInfo f = File(Report(std::string(DISCS) + "/fsystest.img"), "/f1000");
+  const std::string faults = "uncorrectable=" + std::to_string(f.header_lba[1]) +
+                             ",uncorrectable=" + std::to_string(f.header_lba[2]);
+  ASSERT_EQ(Mount("fsystest", faults, ZeroFirstHeaderLba), FSYS_MOUNT_SUCC);
+  // Neither named header was read: no read failed.
+  EXPECT_EQ(ee_get(HD_STAT_ANY), 0);
+  EXPECT_EQ(ee_get(HD_STAT_UNCORR), 0);
+  const FsysVolume* v = fsys_volume();
+  EXPECT_FALSE(v->files[s_f1000_fid].valid);
+  for (int c = 0; c < 3; c++)
+    EXPECT_TRUE(v->index[3 * s_f1000_fid + c] & 0x80000000u) << c;
+  uint32_t word = 0;
+  EXPECT_EQ(fsys_lookup("/f1000", &word), FSYS_LOOKUP_NOFILE);
+  EXPECT_EQ(Read("/f1000"), "open: " + std::to_string(FSYS_LOOKUP_NOFILE));
+  EXPECT_EQ(Read("/f513"), Pattern(513));
+}
+
 // Folder "/data" holds ".", "..", "f2000" and the end record (28 bytes); the third record's
 // name length byte is at 17, and 200 runs past the folder.
 void BreakDataFolder(const std::string& path, int copies)
