@@ -366,6 +366,10 @@ TEST_F(Volume, FilesAtTheSectorsEdgesAndUnalignedReads)
   EXPECT_EQ(RdFile("/data", "f2000", 0, buffer.data()), 2000);
   EXPECT_EQ(std::string(buffer.data(), 2000), Pattern(2000));
   EXPECT_EQ(RdFile("", "f513", 513, buffer.data()), 513);
+  // A size of 0 is no size at all: nothing to check the file against.
+  buffer.assign(buffer.size(), 0);
+  EXPECT_EQ(RdFile("/data", "f2000", 0, buffer.data()), 2000);
+  EXPECT_EQ(std::string(buffer.data(), 2000), Pattern(2000));
   // A position at the end reads nothing, and says so.
   const int fd = libc::open("/d0/f513", 0);
   EXPECT_EQ(libc::lseek(fd, 0, 2), 513);
