@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bus/board.h"
 #include "board/ide/ide_drive.h"
 #include "cabinet/disk/hd.h"
 #include "cabinet/nvram/ee.h"
@@ -240,10 +241,21 @@ TEST_F(Drive, TimeoutResetsTheDriveAndTheNextRequestWorks)
 
 TEST_F(Drive, NoDriveRefusesEveryTransfer)
 {
-  for (const char* faults : {"", "absent"})
+  // No drive file, a drive that reads 0xFF, and one that stays busy through the 1800 frames.
+  for (const char* faults : {"", "absent", "never-ready"})
   {
     SCOPED_TRACE(faults);
     ASSERT_FALSE(Boot(faults, *faults != 0));
+    // Only a busy drive is waited for: its 1800 frames are 30 s past the kernel start's few.
+    const uint64_t waited = board::Current().Now();
+    if (std::string(faults) == "never-ready")
+    {
+      EXPECT_GE(waited, 30000 * board::NS_PER_MS);
+    }
+    else
+    {
+      EXPECT_LT(waited, 10000 * board::NS_PER_MS);
+    }
     uint8_t buffer[512];
     EXPECT_EQ(Io(false, 0, buffer, 512).status, HD_NODRIVE);
     EXPECT_EQ(Io(true, 0, buffer, 512).status, HD_NODRIVE);
