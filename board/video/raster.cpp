@@ -3,6 +3,7 @@
 #include "board/video/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -168,7 +169,7 @@ struct Unit
 {
   const uint8_t* mem = nullptr; // the unit's 4 MB
   const TexUnitState::Ncc* ncc = nullptr;
-  uint32_t format = 0, bpp = 1;
+  uint32_t format = 0, bpp = 1, bpp_shift = 0;
   bool drawn = true, perspective = false, min_bilinear = false, mag_bilinear = false;
   bool clamp_s = false, clamp_t = false;
   float lod_min = 0, lod_max = 8, lod_bias = 0;
@@ -181,7 +182,8 @@ struct Unit
   struct Level
   {
     uint32_t w, h, address;
-    float scale; // texels of the level per texel of the 256 scale
+    float scale;      // texels of the level per texel of the 256 scale
+    uint32_t w_shift; // log2 w
   };
   std::array<Level, 9> levels{};
   Combine color, alpha;
@@ -306,6 +308,7 @@ Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
   u.format = s.mode >> 8 & 0xF;
   u.drawn = FormatDrawn(u.format);
   u.bpp = u.format >= 8 ? 2 : 1;
+  u.bpp_shift = u.bpp - 1;
   u.ncc = &s.ncc[s.mode >> 5 & 1];
   u.perspective = s.mode & 1;
   u.min_bilinear = s.mode & 2;
@@ -335,8 +338,9 @@ Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
   for (uint32_t n = 0; n < u.levels.size(); ++n)
   {
     const uint32_t longer = std::max(256u >> n, 1u), shorter = std::max(longer >> u.aspect, 1u);
-    u.levels[n] = {u.s_wider ? longer : shorter, u.s_wider ? shorter : longer, u.base + offset,
-                   float(longer) / 256.0f};
+    const uint32_t w = u.s_wider ? longer : shorter;
+    u.levels[n] = {w, u.s_wider ? shorter : longer, u.base + offset, float(longer) / 256.0f,
+                   uint32_t(std::countr_zero(w))};
     offset += longer * shorter * u.bpp;
   }
   u.detail_max = int(s.detail & 0xFF);
@@ -420,7 +424,8 @@ Pick PickLevel(const Unit& u, float lod_raw)
       return uint32_t(std::clamp<int32_t>(i, 0, int32_t(size) - 1));
     return uint32_t(i) & (size - 1);
   };
-  auto at = [&](uint32_t x, uint32_t y) { return lv.address + (y * w + x) * u.bpp; };
+  auto at = [&](uint32_t x, uint32_t y)
+  { return lv.address + ((y << lv.w_shift | x) << u.bpp_shift); };
   float fs = s * scale, ft = t * scale;
   // Coordinates far outside any texture wrap to the same texels (and stay finite).
   if (!(std::fabs(fs) < 65536.0f))
@@ -442,8 +447,11 @@ Pick PickLevel(const Unit& u, float lod_raw)
   fs -= 0.5f;
   ft -= 0.5f;
   // The texel is floor(v) and the weight of the next (v - floor(v)) x 256, truncated: both exact
-  // in floats, so they are the whole and eighth bits of floor(v x 256).
-  const int32_t xf = floor(fs * 256), yf = floor(ft * 256);
+  // in floats, so they are the whole and eighth bits of floor(v x 256). That product is a
+  // multiple of 2^-17 below 2^25 (v - 0.5 is exact wherever it is small), so 2^25 added in a
+  // double is exact and leaves it positive: its truncation is the floor.
+  auto floor256 = [](float v) { return int32_t(double(v) * 256.0 + 0x1p25) - int32_t(1 << 25); };
+  const int32_t xf = floor256(fs), yf = floor256(ft);
   const int32_t xi = xf >> 8, yi = yf >> 8;
   const uint32_t fx = uint32_t(xf & 0xFF), fy = uint32_t(yf & 0xFF);
   const uint32_t x0 = coord(xi, w, u.clamp_s), x1 = coord(xi + 1, w, u.clamp_s);
@@ -586,22 +594,15 @@ uint32_t WDepth(float oow)
     return 0; // w of 1 or nearer (NaN too: never drawn anyway)
   if (!(oow > 0.0f))
     return 0xFFFF;
-  // oow = m 2^-e with m in (0.5, 1], read from the float's own fields (denormals are far past
-  // the 16 octaves).
+  // oow = q 2^-e with q in (0.5, 1]: the exponent e and the fraction (1 - q) x 8192, both read
+  // from the float's fields. With mantissa m and biased exponent x that is
+  // e = 126 - x, fraction 4096 - ceil(m / 2048), which for m = 0 (q = 1) is the next octave's
+  // start: one sum for both. Past 16 octaves (denormals too) it saturates.
   uint32_t bits;
   std::memcpy(&bits, &oow, sizeof bits);
-  const uint32_t mantissa = bits & 0x7FFFFF;
-  const int e = 126 - int(bits >> 23) + (mantissa == 0 ? 1 : 0);
-  if (e > 15)
-    return 0xFFFF;
-  float q = 1.0f;
-  if (mantissa != 0)
-  {
-    const uint32_t qbits = mantissa | 126u << 23;
-    std::memcpy(&q, &qbits, sizeof q);
-  }
-  const uint32_t frac = std::min(uint32_t((1.0f - q) * 8192.0f), 4095u);
-  return uint32_t(e) << 12 | frac;
+  const int32_t code =
+      (127 - int32_t(bits >> 23)) * 4096 - int32_t(((bits & 0x7FFFFF) + 2047) >> 11);
+  return uint32_t(std::min(code, 0xFFFF));
 }
 
 float FogIndexToW(int i)
@@ -845,6 +846,16 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
         const float rq = 1.0f / q;
         s *= rq;
         t *= rq;
+        const float arq = std::fabs(rq);
+        if (arq < std::numeric_limits<float>::infinity() && arq > 0.0f) [[likely]]
+        {
+          // Rounding is monotonic, so the largest product by |rq| is |rq| times the largest.
+          const float rho =
+              std::max({std::fabs(ds_dx - s * tri.tw[n].dx), std::fabs(dt_dx - t * tri.tw[n].dx),
+                        std::fabs(ds_dy - s * tri.tw[n].dy), std::fabs(dt_dy - t * tri.tw[n].dy)}) *
+              arq;
+          return {s, t, rho};
+        }
         ds_dx = (ds_dx - s * tri.tw[n].dx) * rq;
         dt_dx = (dt_dx - t * tri.tw[n].dx) * rq;
         ds_dy = (ds_dy - s * tri.tw[n].dy) * rq;
@@ -853,9 +864,9 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       return {s, t,
               std::max({std::fabs(ds_dx), std::fabs(dt_dx), std::fabs(ds_dy), std::fabs(dt_dy)})};
     };
-    for (int64_t x = lo; x <= hi; ++x)
+    float i = 0.0f; // x - lo, counted in floats (exact: spans are short)
+    for (int64_t x = lo; x <= hi; ++x, i += 1.0f)
     {
-      const float i = float(x - lo);
       const float oow = pw.v + pw.dx * i;
       if (!(oow > 0.0f && oow < std::numeric_limits<float>::infinity()))
         continue; // 1/w of 0 (or behind the eye, or not finite): nothing is drawn
