@@ -1,5 +1,7 @@
 // framework_bench.cpp -- layer output: two full-screen 8-bit layers drawn through the GS (CLUT
-// and texture uploads by DMA reference, one bilinear sprite each), as once per field.
+// and texture uploads by DMA reference, one bilinear sprite each), as once per field: with
+// pixels that change every field (a scrolling playfield: every layer row is drawn again), and
+// unchanged (the composition is kept and only swapped).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -24,13 +26,17 @@ PS2Framework& Fw()
   return *fw;
 }
 
+// Argument: whether the layers' pixels change every field.
 void BM_TwoFullScreenLayers(benchmark::State& state)
 {
+  const bool changing = state.range(0) != 0;
   PS2Framework& fw = Fw();
+  Layer* made[2] = {};
   fw.DestroyLayers();
   for (int k = 0; k < 2; k++)
   {
     Layer* l = fw.CreateLayer(5, MakeDesc(0, 0, 640, 448), k, 1);
+    made[k] = l;
     l->m_virtualRect = MakeDesc(0, 0, 640, 448);
     l->m_bFullScreen = 1;
     for (int i = 0; i < 256; i++)
@@ -46,15 +52,28 @@ void BM_TwoFullScreenLayers(benchmark::State& state)
       for (int x = 0; x < 640; x++)
         px[y * l->m_nPitch + x] = static_cast<uint8_t>(x ^ y ^ k);
   }
+  int field = 0;
   for (auto _ : state)
   {
     fw.DrawLayers(nullptr);
     state.PauseTiming();
     while (PendingSwaps())
       console::ee::WaitVBlankStart();
+    if (changing)
+    {
+      // One texel a row, in a column that moves each field, as a playfield that scrolls.
+      field++;
+      for (Layer* l : made)
+      {
+        uint8_t* px = l->GetBuffer();
+        for (int y = 0; y < 448; y++)
+          px[y * l->m_nPitch + (field + y) % 640] ^= 1;
+      }
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 2);
+  state.SetLabel(changing ? "pixels change every field" : "unchanged");
 }
-BENCHMARK(BM_TwoFullScreenLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoFullScreenLayers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
