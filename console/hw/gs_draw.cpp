@@ -3599,7 +3599,12 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
 // How far ahead along a row (pixels) the queued rows ask for frame and depth lines.
 constexpr int AHEAD = 24;
 
-template <int TEX, bool BIL, bool FST>
+// Depth modes the queued rows are made for: any (read from the set-up), or a 32 or 24-bit
+// depth buffer tested GEQUAL without writes, ALWAYS with writes or GEQUAL with writes, the
+// modes a racer's worlds draw most.
+constexpr int DEPTH_ANY = 0, DEPTH_GEQUAL = 1, DEPTH_ALWAYS_WRITE = 2, DEPTH_GEQUAL_WRITE = 3;
+
+template <int TEX, bool BIL, bool FST, int DEPTH = DEPTH_ANY>
 FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k,
                                              const TriGeom& g, int ya, int yb)
 {
@@ -3607,7 +3612,10 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
   const SwizzleTables& sw = *k.sw;
   uint32_t* const words = s.mem->Words();
   uint16_t* const halves = s.mem->Halves();
-  const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  // A depth mode named at compile time leaves its tests out of the steps.
+  const bool z32 = DEPTH != DEPTH_ANY || s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const uint32_t ztst = DEPTH == DEPTH_ANY ? s.ztst : DEPTH == DEPTH_ALWAYS_WRITE ? 1u : 2u;
+  const bool zwrite = DEPTH == DEPTH_ANY ? s.zwrite : DEPTH != DEPTH_GEQUAL;
   const uint16_t* const ztable = z32 ? sw.z32[0] : s.zpsm == PSMZ16S ? sw.z16s[0] : sw.z16[0];
   const ColumnCount& count = Columns32();
   const __m128i across_bits = _mm_set1_epi32(static_cast<int>(count.bits)),
@@ -3634,7 +3642,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       queue.flat_iq = ReciprocalQ(PlaneAt(g.pq, _mm256_setzero_pd(), _mm256_setzero_pd()));
     }
   // Kept out of the queue, which the steps' stores may alias.
-  const bool flat_q = queue.flat_q, zwrite = s.zwrite;
+  const bool flat_q = queue.flat_q;
   int queued = 0;
   uint64_t pixels = 0;
   // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
@@ -3688,7 +3696,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       _mm_store_si128(reinterpret_cast<__m128i*>(at[1]),
                       _mm_and_si128(_mm_add_epi32(fline, end), words20));
       int lists = 2;
-      if (z32 && (s.ztst >= 2 || s.zwrite))
+      if (z32 && (ztst >= 2 || zwrite))
       {
         const __m128i zl = _mm_add_epi32(zbase, zline32);
         _mm_store_si128(reinterpret_cast<__m128i*>(at[2]),
@@ -3765,7 +3773,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
         _mm_store_si128(reinterpret_cast<__m128i*>(at[0]),
                         _mm_and_si128(_mm_add_epi32(fline, ahead), _mm_set1_epi32(0xFFFFF)));
         int lists = 1;
-        if (z32 && (s.ztst >= 2 || s.zwrite))
+        if (z32 && (ztst >= 2 || zwrite))
         {
           _mm_store_si128(reinterpret_cast<__m128i*>(at[1]),
                           _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, zline32),
@@ -3791,7 +3799,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       if (z32)
         za = _mm_and_si128(
             _mm_add_epi32(_mm_add_epi32(zbase, zline32), _mm_xor_si128(across, zflip)), zwrap);
-      else if (s.ztst >= 2 || s.zwrite)
+      else if (ztst >= 2 || zwrite)
       {
         const __m128i x = _mm_add_epi32(xl, _mm_set1_epi32(step));
         const __m128i ztab = Fetch(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)));
@@ -3804,7 +3812,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       // What a 32-bit depth write stores: the new depth under the word's kept top byte.
       __m128i znew = fz;
       bool znew_known = s.zpsm == PSMZ32;
-      if (s.ztst >= 2)
+      if (ztst >= 2)
       {
         // A lane past its row's end reads the first live lane's word instead of its own: its
         // row may be another band's, which another thread draws meanwhile.
@@ -3832,7 +3840,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
         else
           old = Fetch(halves, zfetch);
         // GEQUAL: the new depth is the larger (unsigned); GREATER: the old one is not.
-        if (s.ztst == 2)
+        if (ztst == 2)
           pass &= static_cast<unsigned>(
               _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(fz, old), fz))));
         else
@@ -4366,6 +4374,14 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& s, const FastTex& k, const TriGeom& g
     if (k.layer && g.pt.dx == 0 && (FST || g.pq.dx == 0) &&
         (!g.gouraud || (g.dr == 0 && g.dg == 0 && g.db == 0 && g.da == 0)) && g.px1 - g.px0 >= 7)
       return LayerRowsAvx2<TEX, BIL, FST>(s, k, g, ya, yb);
+  if (s.zpsm == PSMZ32 || s.zpsm == PSMZ24)
+  {
+    if (s.ztst == 2)
+      return s.zwrite ? QueueRowsAvx2<TEX, BIL, FST, DEPTH_GEQUAL_WRITE>(s, k, g, ya, yb)
+                      : QueueRowsAvx2<TEX, BIL, FST, DEPTH_GEQUAL>(s, k, g, ya, yb);
+    if (s.ztst == 1 && s.zwrite)
+      return QueueRowsAvx2<TEX, BIL, FST, DEPTH_ALWAYS_WRITE>(s, k, g, ya, yb);
+  }
   return QueueRowsAvx2<TEX, BIL, FST>(s, k, g, ya, yb);
 }
 #endif
