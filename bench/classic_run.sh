@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # classic_run.sh -- a classic machine's program as a player runs it: its disc booted headless on
 # the real clock with an input script, for N fields. Prints host CPU seconds (user + system) per
-# emulated second for the whole process and for its threads by name (sampled from /proc just
-# before the process ends), the new pictures per emulated second (the game means to draw every
+# emulated second for the whole process (its own times, ended threads included) and for its
+# threads by name (sampled from /proc just before the process ends: threads that ended before
+# the last sample are missing), the new pictures per emulated second (the game means to draw every
 # field once it runs), and, where perf is installed, a second run's split of the samples: the GS
 # stand-in's code (console::hw::gs, which draws the layers on the program's own thread and its
 # row workers) against everything else. Called by the per-program scripts beside it.
@@ -35,7 +36,7 @@ echo "load before: $(uptime)"
 for game in ${games:-$name}; do
   gamearg=()
   [ -n "$games" ] && gamearg=(-game "$game")
-  rm -rf "$tmp/mc" "$tmp/threads"
+  rm -rf "$tmp/mc" "$tmp/threads" "$tmp/process"
   env -u CONSOLE_GS_FILE CONSOLE_CLOCK=real CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
     CONSOLE_FRAME_LIMIT="$fields" CONSOLE_SCREENSHOTS= CONSOLE_WAV= \
     CONSOLE_MEMCARD_DIR="$tmp/mc" CONSOLE_INPUT_SCRIPT="$tmp/script.txt" \
@@ -54,6 +55,12 @@ for game in ${games:-$name}; do
       sample+="$(basename "$t") ${tname// /_} $(( ${12} + ${13} ))"$'\n'
     done
     [ -n "$sample" ] && printf "%s" "$sample" > "$tmp/threads"
+    # The process's own times count the threads that have already ended too.
+    if line=$(cat /proc/"$pid"/stat 2> /dev/null); then
+      rest=${line##*) }
+      set -- $rest
+      echo $(( ${12} + ${13} )) > "$tmp/process"
+    fi
     sleep 0.05
   done
   wait "$pid" || true
@@ -62,9 +69,11 @@ for game in ${games:-$name}; do
   echo "== $game: $fields fields ($emu emulated s), wall ${wall} s, ${pictures:-0} new pictures ($(awk -v p="${pictures:-0}" -v e="$emu" 'BEGIN { printf "%.2f", p / e }')/emulated s)"
   # The program's own lines the caller asks for (RUN_SHOW, a grep pattern), the last of them.
   [ -n "${RUN_SHOW:-}" ] && { grep -e "$RUN_SHOW" "$tmp/log" | tail -1 | sed 's/^/  /' || true; }
-  awk -v tk="$ticks" -v e="$emu" -v main="$pid" '
+  awk -v tk="$ticks" -v e="$emu" -v main="$pid" -v proc="$(cat "$tmp/process" 2> /dev/null)" '
     { by[$2] += $3; all += $3; if ($1 == main) m += $3 }
     END {
+      # The threads alive at the last sample miss those that ended before it.
+      if (proc != "" && proc + 0 > all) all = proc
       printf "  whole process     %6.2f%% of one core per emulated second\n", 100 * all / tk / e
       printf "  main thread       %6.2f%%\n", 100 * m / tk / e
       for (n in by) printf "  threads %-10s %6.2f%%\n", n, 100 * by[n] / tk / e
