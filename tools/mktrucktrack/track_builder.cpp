@@ -806,6 +806,24 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
       img.Word(at + 0xe8, static_cast<uint32_t>(s.glows.size()));
       img.Word(at + 0xec, glowsAt);
     }
+    if (!s.sprites.empty())
+    {
+      // Light sprites: the light module's 60-byte glow, not faded.
+      const uint32_t spritesAt = img.Reserve(60 * s.sprites.size());
+      for (size_t k = 0; k < s.sprites.size(); ++k)
+      {
+        const Glow& g = s.sprites[k];
+        const uint32_t ga = spritesAt + 60 * static_cast<uint32_t>(k);
+        img.Word(ga + 4, static_cast<uint32_t>(g.kind));
+        PutF3(img, ga + 8, g.position);
+        PutF3(img, ga + 20, {0, -1, 0});
+        PutF3(img, ga + 32, g.colour);
+        img.Float(ga + 44, 1.0f);
+        img.Float(ga + 48, g.size);
+      }
+      img.Word(at + 0x100, static_cast<uint32_t>(s.sprites.size()));
+      img.Word(at + 0x104, spritesAt);
+    }
     if (!s.emitters.empty())
     {
       const uint32_t emittersAt = img.Reserve(216 * s.emitters.size());
@@ -1293,6 +1311,23 @@ Track DemoLoop()
         0x02};
     bolt.source = LIGHTNING_TYPE;
     t.terrainLights.push_back(bolt);
+  }
+  // Light sprites in the lightning's stretch: a lantern flickering like a fire (type 14) on each
+  // verge of every place, and a cloud high over the road that shows only while the flash is lit.
+  for (int p = 40; p < 45; ++p)
+  {
+    const float a = 2.0f * PI * (static_cast<float>(p) + 0.5f) / PLACES;
+    std::vector<Glow>& sprites = t.sectors[static_cast<size_t>(p)].sprites;
+    for (float across : {-3.0f, ROAD + 3.0f})
+    {
+      const float r = RADIUS + across;
+      sprites.push_back({{r * std::cos(a), 9.0f, r * std::sin(a)}, {0.2f, 0.6f, 1.0f}, 3.0f, 14});
+    }
+    const float r = RADIUS + 0.5f * ROAD;
+    sprites.push_back({{r * std::cos(a), 70.0f, r * std::sin(a)},
+                       {1.0f, 0.9f, 0.85f},
+                       45.0f,
+                       static_cast<int32_t>(LIGHTNING_TYPE)});
   }
   t.spheres = {{RADIUS + 70.0f, 0.0f, 0.0f, 4.0f}};
   t.sectors[0].spheres = {0};

@@ -40,11 +40,14 @@ struct Light
   uint8_t source = 0;
 };
 
-// A glow over a lamp: where, its colour (blue, green, red) and size; it fades with distance.
+// A glow over a lamp: where, its colour (blue, green, red) and size; it fades with distance. As
+// a light sprite (the light module's glow record as it is) its kind, when a light animation type,
+// scales its alpha by the animation.
 struct Glow
 {
   std::array<float, 3> position, colour;
   float size;
+  int32_t kind = 0;
 };
 
 // A figure instance: where, which tree, and the copy tree it draws instead when `copy`.
@@ -102,7 +105,7 @@ struct SectorDef
   int light = -1;      // index into lights
   bool terrain = true; // false: no road, verges or walls, its ground is the slabs filed in it
   std::vector<uint16_t> spheres;
-  std::vector<Glow> glows;
+  std::vector<Glow> glows, sprites;
   std::vector<FigurePlace> figures;
   std::vector<EmitterDef> emitters;
 };

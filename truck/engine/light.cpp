@@ -583,6 +583,22 @@ void light_DrawGlows(LightGlow* glows, int n)
   }
 }
 
+void light_DrawSprites(LightGlow* sprites, uint32_t count)
+{
+  for (uint32_t k = 0; sprites != nullptr && k < count; ++k)
+  {
+    LightGlow& sprite = sprites[k];
+    // A kind that names an animation scales the sprite's alpha by the animation's strength (a
+    // lightning sprite shows only while the flash is lit); the blinking kinds are the glow's.
+    const bool animated = sprite.kind >= 2 && sprite.kind < LIGHT_ANIM_TYPES;
+    const float alpha = sprite.alpha;
+    if (animated)
+      sprite.alpha = light_GetAnimScale(sprite.kind, alpha);
+    light_DrawGlows(&sprite, 1);
+    sprite.alpha = alpha;
+  }
+}
+
 void* light_SetGlowTexture(void* object, const char* name)
 {
   void* previous = s_glows.texture;

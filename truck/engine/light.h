@@ -113,6 +113,9 @@ void light_SetFlashScale(float k);
 void light_UpdateLightning();
 
 void light_DrawGlows(LightGlow* glows, int n);
+// A sector's light sprites: glow records whose kind, when a light animation type (2-44), scales
+// their alpha by that animation's strength for the draw.
+void light_DrawSprites(LightGlow* sprites, uint32_t count);
 void* light_SetGlowTexture(void* object, const char* name);
 float light_SetGlowFade(float t);
 void light_ResetGlowBuffer();

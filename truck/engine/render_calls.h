@@ -22,8 +22,7 @@ void mesh3d_AddDynamicLight(void* light);
 int mesh3d_Init();
 int light_ModuleInit();
 
-// What the world draw calls in modules that land later: positional sound emitters (the game
-// flow's) and light sprites.
+// What the world draw calls in a module that lands later: positional sound emitters (the game
+// flow's).
 void soundemit_Update(void* emitters, uint32_t count);
 void soundemit_Stop(void* emitters, uint32_t count);
-void light_DrawSprites(void* sprites, uint32_t count);

@@ -434,7 +434,7 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
       }
     }
     walk.Block(s.sounds, s.soundCount, TRACK_SOUND_EMITTER_BYTES, "sound emitters");
-    walk.Block(s.sprites, s.spriteCount, 4, "light sprites");
+    walk.Block(s.sprites, s.spriteCount, sizeof(LightGlow), "light sprites");
     if (fix)
       s.cache = nullptr;
   }
@@ -1347,7 +1347,7 @@ void sector_DrawWhole(Sector* sector)
     particle_UpdateEmitterArray(static_cast<ParticleEmitter*>(sector->emitters.get()),
                                 static_cast<int>(sector->emitterCount));
     soundemit_Update(sector->sounds.get(), sector->soundCount);
-    light_DrawSprites(sector->sprites.get(), sector->spriteCount);
+    light_DrawSprites(static_cast<LightGlow*>(sector->sprites.get()), sector->spriteCount);
     mesh3d_SetLightWindow(window);
   }
   waterfall_DrawMistPass();
@@ -1422,7 +1422,7 @@ void sector_RenderWorld(Sector* cameraSector)
           s.flags |= SECTOR_CULLED;
         particle_UpdateEmitterArray(static_cast<ParticleEmitter*>(s.emitters.get()),
                                     static_cast<int>(s.emitterCount));
-        light_DrawSprites(s.sprites.get(), s.spriteCount);
+        light_DrawSprites(static_cast<LightGlow*>(s.sprites.get()), s.spriteCount);
         soundemit_Update(s.sounds.get(), s.soundCount);
         if (s.figureCount)
         {

@@ -1,5 +1,5 @@
-// worlddraw_standin.cpp -- what the world draw calls in modules not built yet (the game
-// flow's sound emitters, light sprites): recorded, with counts, so the tests see the pass order.
+// worlddraw_standin.cpp -- what the world draw calls in a module not built yet (the game flow's
+// sound emitters): recorded, with counts, so the tests see the pass order.
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
@@ -22,9 +22,4 @@ void soundemit_Update(void*, uint32_t count)
 void soundemit_Stop(void*, uint32_t count)
 {
   Note("soundemit_Stop", count);
-}
-
-void light_DrawSprites(void*, uint32_t count)
-{
-  Note("light_DrawSprites", count);
 }

@@ -376,6 +376,57 @@ TEST_F(TruckRender, AGlow500FeetOutIsDrawnAt0665OfItsSize)
   xlucent_Reset();
 }
 
+TEST_F(TruckRender, ALightSpritesKindScalesItsAlphaByItsAnimation)
+{
+  ASSERT_EQ(light_ModuleInit(), 1);
+  light_SetGlowTexture(Load("TROAD_DIRAA", 64, 64), nullptr);
+  struct Case
+  {
+    int32_t kind;
+    float strength; // the animation's w this frame
+    float alpha;    // of the drawn corners, 0 for none drawn
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, 0.0f, 1.0f, "kind 0 is no animation, though type 0 is black"},
+      {1, 0.0f, 1.0f, "type 1: its own alpha"},
+      {36, 0.0f, 0.0f, "the lightning while dark: not drawn"},
+      {36, 0.5f, 0.5f, "the lightning lit at 0.5"},
+      {14, 0.8f, 0.8f, "the fire flicker"},
+      {45, 0.0f, 1.0f, "past the animation table: as it is"},
+      {-3, 0.0f, 1.0f, "negative: as it is"},
+  };
+  for (const Case& c : cases)
+  {
+    xlucent_Reset();
+    light_ResetGlowBuffer();
+    if (c.kind >= 0 && c.kind < LIGHT_ANIM_TYPES)
+      light_AnimColor[c.kind][3] = c.strength;
+    static LightGlow sprite;
+    sprite = LightGlow{};
+    sprite.kind = c.kind;
+    sprite.position[2] = 300;
+    sprite.color[0] = sprite.color[1] = sprite.color[2] = 1;
+    sprite.alpha = 1;
+    sprite.size = 10;
+    light_DrawSprites(&sprite, 1);
+    EXPECT_EQ(sprite.alpha, 1.0f) << c.what << ": the record keeps its alpha";
+    if (c.alpha == 0.0f)
+    {
+      EXPECT_EQ(light_GlowVerticesUsed(), 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(xlucent_RecordCount(), 2) << c.what;
+    const TranslucentRecord* r = xlucent_Record(0);
+    const ClipVertex* corner = reinterpret_cast<const ClipVertex*>(
+        reinterpret_cast<const uint8_t*>(r->vertex[0].get()) - offsetof(ClipVertex, screen));
+    EXPECT_NEAR(corner->a, 255.0f * c.alpha, 0.01f) << c.what;
+  }
+  light_Init();
+  light_SetGlowTexture(nullptr, nullptr);
+  xlucent_Reset();
+}
+
 truckmesh::MeshSpec Cube(uint16_t mode, const std::string& texture)
 {
   truckmesh::MaterialSpec m;

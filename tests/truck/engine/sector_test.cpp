@@ -159,7 +159,9 @@ TEST_F(TruckSector, RefusesTracksThatNameBytesOutsideThemselves)
     uint32_t at;    // offset in the built object, or
     uint32_t value; // the word written there
   };
-  const std::vector<uint8_t> good = mktrucktrack::Build(LoopFixture());
+  mktrucktrack::Track fixture = LoopFixture();
+  fixture.sectors[0].sprites.push_back({{110, 5, 0}, {1, 1, 1}, 4});
+  const std::vector<uint8_t> good = mktrucktrack::Build(fixture);
   auto word = [&](uint32_t at)
   {
     uint32_t w;
@@ -184,6 +186,8 @@ TEST_F(TruckSector, RefusesTracksThatNameBytesOutsideThemselves)
       {"tripwire count past the end", word(connections + 0x18), 1000000},
       {"sector light outside", sectors + 0xc4, size - 4},
       {"sphere index past the table", spheres, 0x00090009},
+      {"light sprites past the end", sectors + 0x100, 100000},
+      {"light sprites outside", sectors + 0x104, size - 32},
       {"terrain lights past the end", TRACK_WORLD + WORLD_TERRAIN_LIGHT_COUNT, 50000},
       {"instances outside", TRACK_INSTANCES, size},
       {"an instance's wave record past the end", word(TRACK_INSTANCES) + 0x2c, size - 16},

@@ -1,6 +1,7 @@
 // worlddraw_test.cpp -- the world draw on the loop fixture with its terrain: the prime pass
 // after a load, the visible list by the camera's facing, the sets that entered and left it, the
 // culled mark, the pass order, sector fog and the sector colour and light of an object.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
+#include "truck/engine/light.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/sector.h"
@@ -168,10 +170,40 @@ TEST_F(TruckWorldDraw, ThePassesRunInOrder)
   for (const std::string& c : truck_support::TakeCalls())
     if (c.find("Draw") != std::string::npos)
       order.push_back(c);
-  // Light sprites and sound emitters note counts only, and this track makes no waterfall: no
-  // stand-in draw is left to record, and the mist pass leaves its queue empty.
+  // Sound emitters note counts only, and this track makes no waterfall: no stand-in draw is left
+  // to record, and the mist pass leaves its queue empty.
   EXPECT_EQ(order, (std::vector<std::string>{}));
   EXPECT_EQ(waterfall_MistQueued(), 0);
+}
+
+// A visible sector's light sprites are drawn with its terrain: a plain one always, one that
+// follows the lightning only while the flash is lit.
+TEST_F(TruckWorldDraw, AVisibleSectorsLightSpritesAreDrawn)
+{
+  ASSERT_EQ(light_ModuleInit(), 1);
+  light_SetGlowTexture(Load("TROAD_DIRAA", 64, 64), nullptr);
+  const float a = 2.0f * PI * 3.5f / 22.0f;
+  const std::array<float, 3> at{110.0f * std::cos(a), 5.0f, 110.0f * std::sin(a)};
+  m_track.sectors[3].sprites = {{at, {1, 1, 1}, 4, 0}, {at, {1, 1, 1}, 8, LIGHT_TYPE_LIGHTNING}};
+  sector_UnloadCache();
+  sector_RenderWorld(nullptr);
+  ASSERT_NE(truck_support::LoadTrack(mktrucktrack::Build(m_track)), nullptr)
+      << truck_support::TakeDebugLog();
+  Sector* camera = Look(2.5f);
+  gameloop_AdvanceFrame(1, 0);
+  sector_RenderWorld(camera); // the prime pass draws them too
+  for (float flash : {0.0f, 0.7f})
+  {
+    light_AnimColor[LIGHT_TYPE_LIGHTNING][3] = flash;
+    gameloop_AdvanceFrame(1, 0);
+    light_ResetGlowBuffer();
+    sector_RenderWorld(camera);
+    EXPECT_EQ(light_GlowVerticesUsed(), flash == 0.0f ? 4 : 8) << "flash " << flash;
+    const auto* sprites = static_cast<const LightGlow*>(sector_Array[3].sprites.get());
+    EXPECT_EQ(sprites[1].alpha, 1.0f) << "the record keeps its alpha";
+  }
+  light_Init();
+  light_SetGlowTexture(nullptr, nullptr);
 }
 
 // Trail strips filed in a visible sector are drawn in the second pass, and go when their sector
