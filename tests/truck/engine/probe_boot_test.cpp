@@ -561,6 +561,119 @@ TEST(TruckProbeBoot, TheLaunchersTruckEntryStartsTheProbeAndStartComesBack)
   EXPECT_GT(lit, static_cast<long>(px.size() / 3)) << shot;
 }
 
+// The rest of each line of `out` holding `key` between the first `from` and the first `to`
+// after it.
+std::vector<std::string> LinesBetween(const std::string& out, const std::string& from,
+                                      const std::string& to, const std::string& key)
+{
+  std::vector<std::string> lines;
+  const size_t begin = out.find(from);
+  if (begin == std::string::npos)
+    return lines;
+  const size_t end = out.find(to, begin);
+  for (size_t at = out.find(key, begin); at != std::string::npos && at < end;
+       at = out.find(key, at + 1))
+    lines.push_back(out.substr(at + key.size(), out.find('\n', at) - at - key.size()));
+  return lines;
+}
+
+size_t Distinct(const std::vector<std::string>& lines)
+{
+  return std::set<std::string>(lines.begin(), lines.end()).size();
+}
+
+// The light-coloured pixels of a picture's sky over the road (rows 70-180, below the counts).
+long BrightSky(const fs::path& png)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!gstest::ReadPng(png.string(), w, h, px) || h < 180)
+    return -1;
+  long n = 0;
+  for (uint32_t y = 70; y < 180; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+    {
+      const uint32_t p = px[y * w + x];
+      n += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) > 450;
+    }
+  return n;
+}
+
+// The launcher's run goes on round the ring with R1: to the lightning's stretch, whose cloud
+// sprites light up over the road on a flash's lit frames and are gone on the frame after, then
+// over the bridge's deck with the marker's shadow, past the stepping cards and the turning sign,
+// into the crates and over the puddles, and to the pond and the waterfall with its mist; START
+// brings the menu back.
+TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "launcher_sights";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string s = "[hub]\n" + bootrun::Press(40, "DOWN", 8) + bootrun::Press(60, "DOWN", 8) +
+                  bootrun::Press(80, "CROSS", 8) + "[klvrn_vx]\n";
+  const int onward[] = {120, 1000, 1250, 1450, 1600, 1800};
+  for (int field : onward)
+    s += bootrun::Press(field, "R1");
+  s += bootrun::Press(2100, "START") + "[hub]\n";
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo",
+                    .script = s,
+                    .frames = 2400,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=2 CONSOLE_SCREENSHOTS=" + dir.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string at40 = "klvrn: on to place 40.0", at46 = "klvrn: on to place 46.0",
+                    at52 = "klvrn: on to place 52.0", at54 = "klvrn: on to place 54.0",
+                    at55 = "klvrn: on to place 55.0", at57 = "klvrn: on to place 56.9",
+                    back = "klvrn: back to the launcher";
+  bootrun::ExpectInOrder(r.out,
+                         {"launch: cdrom0:\\KLVRN_VX.ELF\n", at40, at46, at52, at54, at55,
+                          "klvrn: the crates split into 3 pieces", at57, back, "hub: menu ready"});
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+
+  // A flash between the first two steps on: a lit frame bright over the road, the next dark.
+  bool flashed = false;
+  for (int field = onward[0] + 1; field < onward[1] && !flashed; field += 2) // shots at odd fields
+  {
+    const fs::path lit = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
+    const fs::path next = bootrun::ShotBetween(dir, "klvrn_vx", field + 2, field + 2);
+    if (lit.empty() || next.empty())
+      continue;
+    const long a = BrightSky(lit), b = BrightSky(next);
+    flashed = a > 200 && b * 4 < a;
+  }
+  EXPECT_TRUE(flashed) << "no lit lightning frame in the lightning's stretch";
+
+  // On the deck the marker stands 12 ft up with its shadow under it.
+  bool onDeck = false;
+  for (const std::string& line : LinesBetween(r.out, at46, at52, " marker at "))
+  {
+    float x = 0, y = 0, z = 0;
+    unsigned triangles = 0;
+    onDeck =
+        onDeck || (std::sscanf(line.c_str(), "%f %f %f, %u shadow", &x, &y, &z, &triangles) == 4 &&
+                   y == 12.0f && triangles > 0);
+  }
+  EXPECT_TRUE(onDeck) << r.out;
+  // The cards step, the sign turns, the puddles step through their pictures.
+  EXPECT_GT(Distinct(LinesBetween(r.out, at52, at54, " cards ")), 1u) << r.out;
+  std::vector<std::string> sign;
+  for (const std::string& line : LinesBetween(r.out, at54, at55, " cards "))
+    sign.push_back(line.substr(line.find(" 2@")));
+  EXPECT_GT(Distinct(sign), 1u) << r.out;
+  EXPECT_GT(Distinct(LinesBetween(r.out, at55, at57, " puddles ")), 1u) << r.out;
+  // The waterfall's sheet and its mist are drawn.
+  bool falls = false;
+  for (const std::string& line : LinesBetween(r.out, at57, back, " waterfalls "))
+  {
+    unsigned n = 0, sheet = 0, mist = 0;
+    falls = falls ||
+            (std::sscanf(line.c_str(), "%u, %u sheet triangles, %u mist", &n, &sheet, &mist) == 3 &&
+             sheet > 0 && mist > 0);
+  }
+  EXPECT_TRUE(falls) << r.out;
+}
+
 // The recorded loading order on the demo disc is the probe's own: recorded again from the
 // probe's disc ("-sle", as the build's recording run does), it comes out byte for byte.
 TEST(TruckProbeBoot, TheDemoDiscsLoadingOrderIsWhatTheProbeRecordsNow)

@@ -9,14 +9,15 @@
 //   The camera keeps 7 ft over the ground under it (the upper floor where a bridge crosses the
 //   road) and a step that would take it through a wall or a beacon's post is not made. CIRCLE (or
 //   "-path") shows the track path's sector under it, the distance to go and how far across the
-//   road; SQUARE throws a spark shower at the nearest wall. The track's emitters (a fountain,
-//   smoke, a fire, chips, leaves) run while their sectors are drawn, and a mover ahead kicks
-//   up dust; CROSS (or "-trail") has it lay a flame trail on the ground behind it. A marker
-//   20 ft ahead, as a truck would, casts its shadow on the road. Past the bridge animated
-//   cards flip and fade, a tree sways and a sign turns on its post; then two puddles on the
-//   road ripple and step through their pictures, the marker asking for the water under it,
-//   a pond waves by the verge, and a waterfall falls from a ledge beyond it with mist at its
-//   foot. Between the cards and the puddles the marker runs into a stack of crates, which
+//   road; SQUARE throws a spark shower at the nearest wall; R1 goes on to the next sight (the
+//   lightning's stretch, the bridge, the cards, the sign, the crates and puddles, the water). The
+//   track's emitters (a fountain, smoke, a fire, chips, leaves) run while their sectors are drawn,
+//   and a mover ahead kicks up dust; CROSS (or "-trail") has it lay a flame trail on the ground
+//   behind it. A marker 20 ft ahead, as a truck would, casts its shadow on the road. Past the
+//   bridge animated cards flip and fade, a tree sways and a sign turns on its post; then two
+//   puddles on the road ripple and step through their pictures, the marker asking for the water
+//   under it, a pond waves by the verge, and a waterfall falls from a ledge beyond it with mist at
+//   its foot. Between the cards and the puddles the marker runs into a stack of crates, which
 //   splits into its parts, thrown up and out.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
@@ -457,7 +458,13 @@ struct Flight
   uint32_t shadowTriangles = 0; // laid by the marker's shadow in the last frame
   uint32_t trailTriangles = 0;
   uint32_t held = 0; // the pad, for the trucks
+  bool onward = false; // R1: on to the next sight
 };
+
+// Where R1 takes the flight, round the ring: the lightning's stretch with its lamp and light
+// sprites, the bridge, the animated cards, the turning sign, the crates and the puddles, the
+// pond and the waterfall.
+constexpr float SIGHTS[] = {40.0f, 46.0f, 52.0f, 54.0f, 55.0f, 56.9f};
 
 // The trucks ("-drive", "-ground"): drive.h.
 drive::Options g_drive;
@@ -823,8 +830,26 @@ void PlaceAt(Flight& f, float place)
   f.heading = std::atan2(-std::sin(a), std::cos(a));
 }
 
+// The first sight past a place of the ring (past the last, the first).
+float NextSight(float place)
+{
+  for (float sight : SIGHTS)
+    if (sight > place + 0.05f)
+      return sight;
+  return SIGHTS[0];
+}
+
 void DrawTrack(Flight& f, View& view)
 {
+  if (f.onward)
+  {
+    f.onward = false;
+    const float place = std::atan2(f.z, f.x) / TWO_PI * PLACES;
+    const float sight = NextSight(place < 0.0f ? place + PLACES : place);
+    PlaceAt(f, sight);
+    f.sector = nullptr; // the search's hint is far behind
+    std::printf("klvrn: on to place %.1f\n", static_cast<double>(sight));
+  }
   if (!f.manual)
   {
     // Round the ring by itself: a place (628 ft) every 90 frames.
@@ -931,6 +956,8 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
       t.throwSparks = true;
     if (pressed & PAD_CROSS)
       t.laying = !t.laying;
+    if (pressed & PAD_R1)
+      t.onward = true;
     return;
   }
   if (held & PAD_LEFT)
