@@ -410,12 +410,11 @@ Pick PickLevel(const Unit& u, float lod_raw)
 
 // One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from the
 // level picked, spread: blue, green, red and alpha in 16-bit lanes from the bottom.
-[[gnu::always_inline]] inline uint64_t SampleSpread(const Unit& u, float s, float t,
-                                                    const Pick& pick)
+[[gnu::always_inline]] inline uint64_t SampleSpreadAt(const Unit& u, const Unit::Level& lv,
+                                                      bool bilinear, float s, float t)
 {
   if (!u.drawn)
     return Spread(FLAT_PACKED);
-  const Unit::Level& lv = u.levels[pick.level];
   const uint32_t w = lv.w, h = lv.h;
   const float scale = lv.scale;
   auto coord = [](int32_t i, uint32_t size, bool clamp) -> uint32_t
@@ -438,7 +437,7 @@ Pick PickLevel(const Unit& u, float lod_raw)
     const int32_t i = int32_t(v);
     return i - int32_t(float(i) > v);
   };
-  if (!pick.bilinear)
+  if (!bilinear)
   {
     uint32_t one[1] = {at(coord(floor(fs), w, u.clamp_s), coord(floor(ft), h, u.clamp_t))};
     Texels(u, one);
@@ -484,6 +483,12 @@ Pick PickLevel(const Unit& u, float lod_raw)
   const uint64_t br = ((top & WIDE) * (256 - fy) + (bottom & WIDE) * fy) >> 16 & LANES;
   const uint64_t ga = ((top >> 16 & WIDE) * (256 - fy) + (bottom >> 16 & WIDE) * fy) >> 16 & LANES;
   return br | ga << 16;
+}
+
+[[gnu::always_inline]] inline uint64_t SampleSpread(const Unit& u, float s, float t,
+                                                    const Pick& pick)
+{
+  return SampleSpreadAt(u, u.levels[pick.level], pick.bilinear, s, t);
 }
 
 [[gnu::always_inline]] inline Rgba Sample(const Unit& u, float s, float t, const Pick& pick)
@@ -776,6 +781,8 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
   constexpr bool texturing = Units > 0, use_unit1 = Units > 1;
   const bool plain = texturing && units[0].decal && !P.fog;
   uint64_t written = 0;
+  uint32_t level_now = 0; // the views' pixel's last level, and that level
+  Unit::Level lv_now = units[0].levels[0];
   for (int64_t y = y_from; y < y_to; ++y)
   {
     // The span of pixel centres inside all three edges on this line.
@@ -901,7 +908,15 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
           // can pass 255: s (a + 1) / 256 + d (256 - a) / 256 is below 256 for s, d <= 255.
           const Unit& u = units[0];
           const TexCoord tc = coords(0, i);
-          const uint64_t texel = SampleSpread(u, tc.s, tc.t, PickLevelFast(u, tc.rho));
+          // The level is mostly the last pixel's: its texels are fetched without waiting for
+          // the level's own sums, which only have to agree.
+          const Pick pick = PickLevelFast(u, tc.rho);
+          if (pick.level != level_now) [[unlikely]]
+          {
+            level_now = pick.level;
+            lv_now = u.levels[pick.level];
+          }
+          const uint64_t texel = SampleSpreadAt(u, lv_now, pick.bilinear, tc.s, tc.t);
           constexpr uint64_t RGB = 0x000000FF00FF00FFull;
           const uint64_t c = texel * uint64_t(256 - it.a) >> 8 & RGB;
           const int alpha = P.c1.a * (int(texel >> 48) + 1) >> 8;
