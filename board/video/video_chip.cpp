@@ -309,10 +309,25 @@ void VideoChip::FifoWrite(uint32_t offset, uint32_t value)
     std::memcpy(&m_texels[at & ~3u], &value, 4);
     return;
   }
-  if (offset < SELECTS_END)
-    WriteReg(offset, value, 0xFFFFFFFF);
-  else
+  if (offset >= SELECTS_END)
+  {
     Write(offset, value, 0xFFFFFFFF);
+    return;
+  }
+  // Most of a triangle's words are its set-up's: named, read by the triangle command alone,
+  // for the pipeline and the two units at most. They are only kept.
+  const uint32_t reg = offset & 0x3FF, select = offset & (SELECTS_END - SELECT_PIPELINE);
+  if (reg >= CHIP_VERTEX_AX && reg < CHIP_TRIANGLE && select != 0 && !(select & SELECT_UNIT2))
+  {
+    if (select & SELECT_PIPELINE)
+      m_regs[reg >> 2] = value;
+    if (select & SELECT_UNIT0)
+      m_tmu[0][reg >> 2] = value;
+    if (select & SELECT_UNIT1)
+      m_tmu[1][reg >> 2] = value;
+    return;
+  }
+  WriteReg(offset, value, 0xFFFFFFFF);
 }
 
 void VideoChip::WriteReg(uint32_t offset, uint32_t value, uint32_t lanes)
