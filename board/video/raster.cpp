@@ -168,6 +168,7 @@ bool FormatDrawn(uint32_t f)
 struct Unit
 {
   const uint8_t* mem = nullptr; // the unit's 4 MB
+  const uint64_t* spread565 = nullptr;
   const TexUnitState::Ncc* ncc = nullptr;
   uint32_t format = 0, bpp = 1, bpp_shift = 0;
   bool drawn = true, perspective = false, min_bilinear = false, mag_bilinear = false;
@@ -188,6 +189,7 @@ struct Unit
   std::array<Level, 9> levels{};
   Combine color, alpha;
   int detail_max = 0, detail_scale = 0, detail_bias = 0;
+  bool only565 = false;     // drawn, 5-6-5 and bilinear at every level
   bool needs_other = false; // its combine reads the unit upstream
   bool decal = false;       // its combine gives its own texel as it is
 };
@@ -315,6 +317,8 @@ Unit DecodeUnit(const TexUnitState& s, const uint8_t* mem)
   u.mag_bilinear = s.mode & 4;
   u.clamp_s = s.mode & 0x40;
   u.clamp_t = s.mode & 0x80;
+  u.spread565 = Spread565();
+  u.only565 = u.drawn && u.format == FMT_RGB565 && u.min_bilinear && u.mag_bilinear;
   u.color = DecodeCombine(s.mode >> 12 & 0x1FF);
   u.alpha = DecodeCombine(s.mode >> 21 & 0x1FF);
   u.needs_other =
@@ -409,11 +413,13 @@ Pick PickLevel(const Unit& u, float lod_raw)
 }
 
 // One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from the
-// level picked, spread: blue, green, red and alpha in 16-bit lanes from the bottom.
+// level picked, spread: blue, green, red and alpha in 16-bit lanes from the bottom. Only565
+// for a unit known to read 5-6-5 texels.
+template <bool Only565 = false>
 [[gnu::always_inline]] inline uint64_t SampleSpreadAt(const Unit& u, const Unit::Level& lv,
                                                       bool bilinear, float s, float t)
 {
-  if (!u.drawn)
+  if (!Only565 && !u.drawn)
     return Spread(FLAT_PACKED);
   const uint32_t w = lv.w, h = lv.h;
   const float scale = lv.scale;
@@ -437,7 +443,7 @@ Pick PickLevel(const Unit& u, float lod_raw)
     const int32_t i = int32_t(v);
     return i - int32_t(float(i) > v);
   };
-  if (!bilinear)
+  if (!Only565 && !bilinear)
   {
     uint32_t one[1] = {at(coord(floor(fs), w, u.clamp_s), coord(floor(ft), h, u.clamp_t))};
     Texels(u, one);
@@ -453,16 +459,19 @@ Pick PickLevel(const Unit& u, float lod_raw)
   const int32_t xf = floor256(fs), yf = floor256(ft);
   const int32_t xi = xf >> 8, yi = yf >> 8;
   const uint32_t fx = uint32_t(xf & 0xFF), fy = uint32_t(yf & 0xFF);
-  const uint32_t x0 = coord(xi, w, u.clamp_s), x1 = coord(xi + 1, w, u.clamp_s);
-  const uint32_t y0 = coord(yi, h, u.clamp_t), y1 = coord(yi + 1, h, u.clamp_t);
-  uint32_t four[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
+  // Two rows' and two columns' byte offsets, added.
+  const uint32_t shift = Only565 ? 1 : u.bpp_shift;
+  const uint32_t x0 = coord(xi, w, u.clamp_s) << shift, x1 = coord(xi + 1, w, u.clamp_s) << shift;
+  const uint32_t y0 = lv.address + (coord(yi, h, u.clamp_t) << (lv.w_shift + shift));
+  const uint32_t y1 = lv.address + (coord(yi + 1, h, u.clamp_t) << (lv.w_shift + shift));
+  uint32_t four[4] = {y0 + x0, y0 + x1, y1 + x0, y1 + x1};
   // Four channels of a texel in 16-bit lanes (blue, green, red, alpha from the bottom): a row's
   // two texels weighted by 256 in all are at most 255 x 256 a lane, so they mix in one multiply
   // each; the columns' weights need 32-bit lanes, two channels a word.
   uint64_t spread[4];
-  if (u.format == FMT_RGB565)
+  if (Only565 || u.format == FMT_RGB565)
   {
-    const uint64_t* table = Spread565();
+    const uint64_t* table = u.spread565;
     for (int k = 0; k < 4; ++k)
     {
       uint16_t texel;
@@ -916,7 +925,8 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
             level_now = pick.level;
             lv_now = u.levels[pick.level];
           }
-          const uint64_t texel = SampleSpreadAt(u, lv_now, pick.bilinear, tc.s, tc.t);
+          const uint64_t texel = u.only565 ? SampleSpreadAt<true>(u, lv_now, true, tc.s, tc.t)
+                                           : SampleSpreadAt(u, lv_now, pick.bilinear, tc.s, tc.t);
           constexpr uint64_t RGB = 0x000000FF00FF00FFull;
           const uint64_t c = texel * uint64_t(256 - it.a) >> 8 & RGB;
           const int alpha = P.c1.a * (int(texel >> 48) + 1) >> 8;
