@@ -722,7 +722,8 @@ void Decode(Pipeline& p, const RasterState& st, const uint8_t* texels)
 // Draws with the texture units used (0, unit 0, both), the blending (0 none, 1 source alpha
 // over one minus it, 2 any factors) and the colour path (the engine's, or any) fixed for the
 // compiler; the rest of the state is read as it is.
-template <int Units, int Blend, bool EnginePath>
+// Views for the views' own state as well: the plain pixel, a w-buffer tested.
+template <int Units, int Blend, bool EnginePath, bool Views = false>
 uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, uint32_t line0,
               uint32_t line1)
 {
@@ -788,7 +789,9 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
   const RasterState& st = *p.st;
   const Unit* units = p.units;
   constexpr bool texturing = Units > 0, use_unit1 = Units > 1;
-  const bool plain = texturing && units[0].decal && !P.fog;
+  const bool wbuffer = Views || P.wbuffer, depth_test = Views || P.depth_test;
+  const bool depth_bias = P.depth_bias, fog = !Views && P.fog;
+  const bool plain = Views || (texturing && units[0].decal && !fog);
   uint64_t written = 0;
   uint32_t level_now = 0; // the views' pixel's last level, and that level
   Unit::Level lv_now = units[0].levels[0];
@@ -830,7 +833,7 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       pb = At(tri.b, fx0, fy);
     }
     const PlaneAt pa = At(tri.a, fx0, fy), pw = At(tri.w, fx0, fy);
-    if (!P.wbuffer)
+    if (!wbuffer)
       pz = At(tri.z, fx0, fy);
     PlaneAt ps[TEX_UNITS]{}, pt[TEX_UNITS]{}, ptw[TEX_UNITS]{};
     if (texturing)
@@ -887,18 +890,18 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       if (!(oow > 0.0f && oow < std::numeric_limits<float>::infinity()))
         continue; // 1/w of 0 (or behind the eye, or not finite): nothing is drawn
       // Depth.
-      const uint32_t wdepth = P.wbuffer || (P.fog && !P.fog_alpha) ? WDepth(oow) : 0;
+      const uint32_t wdepth = wbuffer || (fog && !P.fog_alpha) ? WDepth(oow) : 0;
       int64_t depth;
-      if (P.wbuffer)
+      if (wbuffer)
         depth = wdepth;
       else
       {
         const float zf = pz.v + pz.dx * i;
         depth = zf >= 65535.0f ? 65535 : zf > 0.0f ? int64_t(zf) : 0;
       }
-      if (P.depth_bias)
+      if (depth_bias)
         depth = std::clamp<int64_t>(depth + P.bias, 0, 0xFFFF);
-      if (P.depth_test && !Compare(P.depth_func, uint32_t(depth), dline[x]))
+      if (depth_test && !Compare(P.depth_func, uint32_t(depth), dline[x]))
         continue;
 
       // Iterated colour.
@@ -1021,7 +1024,7 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
         continue;
 
       const Rgba prefog = out;
-      if (P.fog)
+      if (fog)
       {
         int f;
         if (P.fog_alpha)
@@ -1116,7 +1119,9 @@ uint64_t DrawTriangles(const Triangle* tris, size_t count, const RasterState& st
        {Draw<2, 1, false>, Draw<2, 1, true>},
        {Draw<2, 2, false>, Draw<2, 2, true>}},
   };
-  const Fn draw = table[units][blend][engine ? 1 : 0];
+  const bool views =
+      units == 1 && blend == 1 && engine && p.units[0].decal && !p.fog && p.wbuffer && p.depth_test;
+  const Fn draw = views ? Draw<1, 1, true, true> : table[units][blend][engine ? 1 : 0];
   uint64_t written = 0;
   for (size_t n = 0; n < count; ++n)
     written += draw(tris[n], p, mem, line0, line1);
