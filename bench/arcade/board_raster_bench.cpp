@@ -90,12 +90,16 @@ BENCHMARK(BM_Triangle)
     ->UseRealTime();
 
 // A frame of a race: 6,000 triangles of about 82 pixels (2.5 x 512 x 384 in all), in strips
-// across the screen at varied depths, then the swap.
+// across the screen at varied depths, then the swap. The views' state as the engine sets it:
+// depth less or equal with its bias on, the alpha test passing more than 0.
 void BM_RaceFrame(benchmark::State& state)
 {
   const int threads = int(state.range(0));
   Setup(threads);
   grDepthBufferFunction(GR_CMP_LEQUAL);
+  grDepthBiasLevel(0);
+  grAlphaTestFunction(GR_CMP_GREATER);
+  grAlphaTestReferenceValue(0);
   std::vector<EngineVertex> v;
   const float leg = std::sqrt(2.0f * 82.0f);
   for (int i = 0; i < 6000; ++i)
