@@ -166,6 +166,7 @@ protected:
       uint32_t color_path, alpha_mode, fbz, fog, unit0, unit1, detail1;
     } cases[] = {
         {0x0C600C09, 0x00005110, 0x06F8, 0, bilinear_565, 0, 0},      // the views, blended
+        {0x0C600C09, 0x00005119, 0x10678, 0, bilinear_565, 0, 0},     // ... biased, alpha > 0
         {0x0C600C09, 0x00005110, 0x0678, 1, bilinear_565, 0, 0},      // fogged on w, LEQUAL
         {0x0C600C09, 0x80005119, 0x10678, 0, point_4444, 0, 0},       // alpha test, bias
         {0x0C600C09, 0x00005110, 0x0678, 0, point_4444 | 0xC0, 0, 0}, // clamped
