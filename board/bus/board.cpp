@@ -214,7 +214,13 @@ void Board::WatchInput(int fd, std::function<void()> ready, uint64_t holdoff_ns)
   m_watch_armed = fd >= 0;
   m_watch_ready = std::move(ready);
   m_watch_holdoff = holdoff_ns;
-  m_watch_after = 0;
+  m_watch_after = m_watch_quiet = 0;
+}
+
+void Board::InputRead()
+{
+  if (m_watch_fd >= 0 && !m_virtual)
+    m_watch_after = WallNs() + m_watch_holdoff;
 }
 
 void Board::SleepWatching(uint64_t wall)
@@ -236,6 +242,8 @@ void Board::SleepWatching(uint64_t wall)
     const int r = ppoll(&p, 1, &left, nullptr);
     if (r < 0 && errno == EINTR)
       continue;
+    if (r == 0)
+      m_watch_quiet = WallNs();
     if (r > 0)
     {
       // Disarmed until the event has read the input, or the board would wake for it again.

@@ -114,6 +114,15 @@ public:
   // on it runs `ready` as an event at the time it came; the watch resumes `holdoff_ns` after
   // that has run, so a stream of input wakes the board in batches. -1 stops it.
   void WatchInput(int fd, std::function<void()> ready, uint64_t holdoff_ns = 0);
+  // The watched descriptor was read outside the watch (a poll of a board awake for other
+  // events): the hold-off starts again, so a board reading its input anyway is not woken for
+  // more of the same stream.
+  void InputRead();
+  // Host time at which a sleep watching the descriptor last ended with nothing to read (0:
+  // none yet): a read just after it would find the descriptor empty.
+  uint64_t InputQuietAt() const { return m_watch_quiet; }
+  // The watch saw input and its event, still to run, reads it.
+  bool InputPending() const { return m_watch_fd >= 0 && !m_watch_armed; }
   uint64_t NextEventTime() const;
   // Board time held back behind the wall by deferred events, caught up by the image's waits.
   uint64_t Lag() const { return m_lag; }
@@ -210,7 +219,7 @@ private:
   uint64_t m_sleeps = 0;
   int m_watch_fd = -1;
   bool m_watch_armed = false;
-  uint64_t m_watch_holdoff = 0, m_watch_after = 0; // host ns
+  uint64_t m_watch_holdoff = 0, m_watch_after = 0, m_watch_quiet = 0; // host ns
   std::function<void()> m_watch_ready;
   int m_poll_countdown = 1;
   int m_streak = 0;

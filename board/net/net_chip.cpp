@@ -486,7 +486,8 @@ void NetChip::Transmitted()
   size_t length = count >= 6 ? count - 6 : 0;
   if (count >= 6 && (p.bytes[count - 1] & CONTROL_ODD))
     length++;
-  std::vector<uint8_t> frame(p.bytes.begin() + 4, p.bytes.begin() + 4 + long(length));
+  std::vector<uint8_t>& frame = m_frame; // kept from frame to frame: no allocation a frame
+  frame.assign(p.bytes.begin() + 4, p.bytes.begin() + 4 + long(length));
   if ((m_tcr & NET_TCR_PAD) && frame.size() < NET_FRAME_MIN)
     frame.resize(NET_FRAME_MIN, 0);
   uint16_t status = NET_EPH_TX_SUC;

@@ -114,6 +114,7 @@ private:
   std::array<Packet, NET_PAGES> m_packets{};
   std::deque<uint8_t> m_tx_fifo, m_tx_done, m_rx_fifo;
   bool m_sending = false;
+  std::vector<uint8_t> m_frame; // the frame on the wire
   Board::EventId m_tx_event = 0;
   Counts m_counts{};
 };

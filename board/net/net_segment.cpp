@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -164,21 +165,22 @@ void NetSegment::Send(const uint8_t* frame, size_t size)
     m_counts.lost++;
     return;
   }
-  std::vector<uint8_t> copy(frame, frame + size);
   if (Chance(m_delay))
   {
     m_counts.delayed++;
-    m_board.Schedule(m_board.Now() + m_delay_ns, [this, copy] { SendNow(copy); });
+    m_board.Schedule(m_board.Now() + m_delay_ns,
+                     [this, copy = std::vector<uint8_t>(frame, frame + size)]
+                     { SendNow(copy.data(), copy.size()); });
     return;
   }
-  SendNow(copy);
+  SendNow(frame, size);
 }
 
-void NetSegment::SendNow(const std::vector<uint8_t>& frame)
+void NetSegment::SendNow(const uint8_t* frame, size_t size)
 {
   // One call for every peer: the syscalls, not the copies, are what a busy segment costs.
   sockaddr_in to[NET_CABINETS];
-  iovec data = {const_cast<uint8_t*>(frame.data()), frame.size()};
+  iovec data = {const_cast<uint8_t*>(frame), size};
   mmsghdr messages[NET_CABINETS] = {};
   unsigned n = 0;
   for (int k = 0; k < NET_CABINETS; k++)
@@ -199,7 +201,7 @@ void NetSegment::SendNow(const std::vector<uint8_t>& frame)
     done += r > 0 ? unsigned(r) : 1;
   }
   m_counts.sent++;
-  m_board.Trace(TRACE_NET, "net: cabinet %d sent a frame of %zu bytes", m_id, frame.size());
+  m_board.Trace(TRACE_NET, "net: cabinet %d sent a frame of %zu bytes", m_id, size);
 }
 
 void NetSegment::SchedulePoll()
@@ -209,18 +211,26 @@ void NetSegment::SchedulePoll()
       m_board.Now() + NET_POLL_NS,
       [this]
       {
-        // Run late after a sleep, a stretch of polls meets one socket the wake already read.
-        if (m_board.IsVirtual() || HostNs() - m_last_read_ns >= NET_POLL_NS)
-          Poll();
+        // Run late after a sleep, a stretch of polls meets one socket the wake already read;
+        // a sleep that watched the socket to its end has just found it empty; and a wake for
+        // frames reads them at the time they came.
+        if (m_board.IsVirtual() ||
+            (!m_board.InputPending() &&
+             HostNs() - std::max(m_last_read_ns, m_board.InputQuietAt()) >= NET_POLL_NS))
+        {
+          if (Poll() > 0)
+            m_board.InputRead(); // a stream: the watch holds off as after its own read
+        }
         SchedulePoll();
       },
       m_board.IsVirtual() ? Board::Wake::OnTime : Board::Wake::Deferrable);
 }
 
-void NetSegment::Poll()
+unsigned NetSegment::Poll()
 {
+  unsigned read = 0;
   if (m_fd < 0)
-    return;
+    return read;
   m_last_read_ns = HostNs();
   // Up to a burst of datagrams a call: each cabinet sends its frames of a retrace together.
   constexpr unsigned BATCH = NET_RX_BATCH;
@@ -240,12 +250,13 @@ void NetSegment::Poll()
     }
     const int got = recvmmsg(m_fd, messages, BATCH, 0, nullptr);
     if (got <= 0)
-      return;
+      return read;
     for (int i = 0; i < got; i++)
       Take(senders[i], &m_rx[unsigned(i) * NET_RX_BUFFER], messages[i].msg_len,
            messages[i].msg_hdr.msg_flags);
+    read += unsigned(got);
     if (got < int(BATCH))
-      return;
+      return read;
   }
 }
 

@@ -45,13 +45,13 @@ public:
   const Counts& counts() const { return m_counts; }
 
   // Reads what the socket holds into the controller (the board's poll does it every
-  // NET_POLL_NS of board time; tests call it too).
-  void Poll();
+  // NET_POLL_NS of board time; tests call it too); the datagrams read.
+  unsigned Poll();
 
 private:
   void Send(const uint8_t* frame, size_t size);
   void Take(const sockaddr_in& from, const uint8_t* buffer, size_t size, int flags);
-  void SendNow(const std::vector<uint8_t>& frame);
+  void SendNow(const uint8_t* frame, size_t size);
   void SchedulePoll();
   bool Chance(int percent);
 

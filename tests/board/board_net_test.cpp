@@ -1,15 +1,19 @@
 // board_net_test.cpp -- the ethernet controller driven through its registers as a packet
-// layer drives it, on the virtual clock: the MMU and its interrupts, frames out and back in
-// through loopback and the segment's side, the filter, the receive status bits, overrun, DMA.
+// layer drives it, on the virtual clock (the segment's watch on the real one): the MMU and its
+// interrupts, frames out and back in through loopback and the segment's side, the filter, the
+// receive status bits, overrun, DMA.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/bus/board.h"
@@ -37,9 +41,10 @@ constexpr uint8_t STATION[6] = {0x00, 0x40, 0x96, 0x80, 0x12, 0x34};
 class NetTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
+  void SetUp() override { Start("virtual"); }
+  static void Start(const char* clock)
   {
-    boardfresh::Make("virtual", [] {});
+    boardfresh::Make(clock, [] {});
     Bank(1);
     for (int i = 0; i < 6; i += 2)
       W(IA0 + i, uint16_t(STATION[i] | STATION[i + 1] << 8));
@@ -470,6 +475,51 @@ TEST_F(SegmentTest, AnInjectedDelayHoldsItsShareBackAndLosesNone)
   EXPECT_EQ(Datagrams(), int(delayed));
   EXPECT_EQ(Current().net_segment().counts().lost, 0u);
   EXPECT_EQ(Current().net_segment().counts().sent, uint64_t(FRAMES));
+}
+
+// On the real clock an idle cabinet sleeps watching its socket, and reads what comes in
+// batches, from the watch's wakes and from the polls of wakes for its own events: a stream of
+// bursts must reach the chip whole and in order, with no frame left waiting in the socket.
+TEST_F(SegmentTest, AnIdleCabinetOnTheRealClockTakesEveryFrameOfAStream)
+{
+  SetCurrent(nullptr);
+  Start("real");
+  constexpr int BURSTS = 12, PER_BURST = 10, FRAMES = BURSTS * PER_BURST;
+  // A burst goes once the last is taken, so that a test held off the processor never sees
+  // packet memory overrun.
+  std::atomic<int> taken{0};
+  std::thread sender(
+      [this, &taken]
+      {
+        for (int b = 0; b < BURSTS; b++)
+        {
+          for (int i = 0; i < PER_BURST; i++)
+            SendTo0(m_fd, Frame(STATION, 64, uint8_t(b * PER_BURST + i)));
+          const timespec gap = {0, 3000000}; // past the hold-off, so each burst wakes it
+          nanosleep(&gap, nullptr);
+          for (int spins = 0; taken < (b + 1) * PER_BURST && spins < 2000; spins++)
+            nanosleep(&gap, nullptr);
+        }
+      });
+  std::vector<int> salts;
+  const uint64_t until = Current().Now() + 5000 * NS_PER_MS;
+  while (int(salts.size()) < FRAMES && Current().Now() < until)
+  {
+    CabIdle();
+    while (!(R(FIFO) & 0x8000))
+    {
+      uint16_t status = 0;
+      const Bytes f = ReadFrame(status);
+      salts.push_back(f.size() == 64 ? int(uint8_t(f[12] - 12 * 13)) : -1);
+      W(MMU, 0x80);
+    }
+    taken = int(salts.size());
+  }
+  sender.join();
+  ASSERT_EQ(int(salts.size()), FRAMES);
+  for (int i = 0; i < FRAMES; i++)
+    EXPECT_EQ(salts[size_t(i)], i) << "frame " << i;
+  EXPECT_EQ(Current().net_segment().counts().received, uint64_t(FRAMES));
 }
 
 TEST_F(SegmentTest, UnpluggedThereIsNoLinkAndNothingGoesOut)
