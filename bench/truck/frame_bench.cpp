@@ -12,7 +12,8 @@
 // BM_TruckWorldFrame: one frame of the world draw on the demo track (HMTTUNNELH0) from its
 // busiest sector (the most terrain triangles in its visible list), the same two figures
 // (goal: the main processor's side under 2 ms), and the track's load through the object system
-// and the sector cache beside them.
+// and the sector cache beside them. BM_TruckWorldFrameFlat: that frame with the terrain's
+// textured materials drawn flat, for the textures' cost.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -220,7 +221,7 @@ Sector* Busiest(uint32_t* triangles)
   return best;
 }
 
-void BM_TruckWorldFrame(benchmark::State& state)
+void WorldFrame(benchmark::State& state, bool flat)
 {
   if (!Start())
   {
@@ -237,6 +238,20 @@ void BM_TruckWorldFrame(benchmark::State& state)
       return;
     }
     loadMs = Ms(Clock::now() - t);
+  }
+  static bool flattened = false;
+  if (flat && !flattened)
+  {
+    flattened = true;
+    // The terrain's textured materials drawn flat: their packets are built again without the
+    // texture, so the difference from the textured frame is what the textures cost.
+    auto* world = static_cast<Mesh*>(sector_World());
+    for (uint32_t m = 0; m < world->materialCount; ++m)
+      world->materials[m].mode &= static_cast<uint16_t>(~MAT_TEXTURED);
+    for (uint32_t p = 0; p < world->partCount; ++p)
+      for (uint32_t g = 0; g < world->parts[p].groupCount; ++g)
+        world->parts[p].groups[g].packetRef = 0;
+    sector_PrimePending = 1;
   }
   uint32_t triangles = 0;
   Sector* camera = Busiest(&triangles);
@@ -286,5 +301,16 @@ void BM_TruckWorldFrame(benchmark::State& state)
   state.counters["groups"] = groups;
   state.counters["dropped"] = static_cast<double>(dmaPktDropped() - dropped);
 }
+void BM_TruckWorldFrame(benchmark::State& state)
+{
+  WorldFrame(state, false);
+}
 BENCHMARK(BM_TruckWorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same frame with the terrain untextured (after the textured one: it changes the track).
+void BM_TruckWorldFrameFlat(benchmark::State& state)
+{
+  WorldFrame(state, true);
+}
+BENCHMARK(BM_TruckWorldFrameFlat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace

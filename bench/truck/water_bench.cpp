@@ -3,7 +3,8 @@
 // pond to the waterfall, the track's cards, generic animations, puddles, pond and waterfall
 // made as the probe makes them (classes 3, 5 and 8, the loader's waterfalls), and 11 markers
 // on the road ahead casting shadows on it. The bench's demo track carries 35 more cards and 19
-// more swaying trees along the verges there (40 cards and 20 generic animations in all). The frame
+// more swaying trees along the road's edges there (40 cards and 20 generic animations in all),
+// and its terrain is cut three times finer (the shadows receive over 300 triangles). The frame
 // as the probe runs it: the activity pass, the particle driver (the cards' slots), the object and
 // shadow passes, the world draw with its mist, the markers, the translucent pass. Figure: the main
 // processor's side (`main_ms`, goal under 1 ms for the effects); the packet through VIF1, the
@@ -76,6 +77,8 @@ void OnRing(float p, float ahead, float out, float xz[2])
 truckworld::Entry BusyTrack()
 {
   mktrucktrack::Track t = mktrucktrack::DemoLoop();
+  // The terrain cut three times finer along each sector: the shadows receive over 300 triangles.
+  t.terrainSteps = 15;
   auto place = [&](float p, float out, uint16_t classType, uint16_t argument, uint32_t value,
                    const char* mesh)
   {
@@ -83,11 +86,13 @@ truckworld::Entry BusyTrack()
     OnRing(p, 0.0f, out, xz);
     t.placed.push_back({{xz[0], 0, xz[1]}, classType, argument, value, mesh});
   };
+  // On the road's edges: an object whose sphere touches no sector is never drawn (the road's
+  // edges are chords, inside the ring's arc), and the sectors cover only the road.
   for (int i = 0; i < 35; ++i)
-    place(56.95f + 0.018f * static_cast<float>(i), (i % 2) ? 40.0f : -40.0f, 3, 0,
+    place(56.95f + 0.018f * static_cast<float>(i), (i % 2) ? 27.0f : -27.0f, 3, 0,
           (i % 3 == 0 ? 1u << 5 : 0u) | static_cast<uint32_t>(2 + i % 4) << 11, "GCARDFLIP_5");
   for (int i = 0; i < 19; ++i)
-    place(57.0f + 0.03f * static_cast<float>(i), (i % 2) ? 46.0f : -46.0f, 8, 1, 1u | 100u << 1,
+    place(57.0f + 0.03f * static_cast<float>(i), (i % 2) ? 27.0f : -27.0f, 8, 1, 1u | 100u << 1,
           "ATRESWAY_P0");
   std::vector<std::pair<std::string, uint32_t>> named;
   truckworld::Entry demo{
@@ -139,12 +144,17 @@ bool Start()
   return true;
 }
 
-int Count(int classType)
+// The objects of a class with their records, and of them those a sector takes (drawn when it is
+// in view).
+int Count(int classType, bool filedOnly = false)
 {
   int n = 0;
   for (void* o = list_First(&worldob_Active); o != nullptr; o = list_Next(&worldob_Active, o))
-    n += static_cast<const WorldOb*>(o)->classType == classType &&
-         static_cast<const WorldOb*>(o)->record.get() != nullptr;
+  {
+    const auto* ob = static_cast<const WorldOb*>(o);
+    n += ob->classType == classType && ob->record.get() != nullptr &&
+         (!filedOnly || ob->membership.links.count != 0);
+  }
   return n;
 }
 
@@ -164,7 +174,7 @@ void BM_TruckWaterFrame(benchmark::State& state)
   view_BuildLookAt(&view.xform, view.eye, view.target, up);
   Sector* camera = sector_Find(nullptr, eye[0], eye[1]);
   double mp = 0.0, gs = 0.0;
-  uint32_t shadowTriangles = 0, sheet = waterfall_SheetTriangles(),
+  uint32_t receiving = 0, shadowTriangles = 0, sheet = waterfall_SheetTriangles(),
            mist = waterfall_MistTriangles();
   int frames = 0;
   uint32_t groups = 0;
@@ -194,6 +204,7 @@ void BM_TruckWaterFrame(benchmark::State& state)
     xlucent_Draw();
     xlucent_Reset();
     shadowTriangles += shadow_TakeTrianglesBuilt();
+    receiving += shadow_TakeTrianglesTested();
     particle_FreeFrameSlots();
     dmaPktEnd();
     const auto t1 = Clock::now();
@@ -210,8 +221,11 @@ void BM_TruckWaterFrame(benchmark::State& state)
   state.counters["sector"] = sector_IndexOf(camera);
   state.counters["shadows"] = g_shadows;
   state.counters["shadow_triangles"] = shadowTriangles / n;
+  state.counters["receiving_triangles"] = receiving / n;
   state.counters["cards"] = Count(3);
+  state.counters["cards_filed"] = Count(3, true);
   state.counters["genanims"] = Count(8);
+  state.counters["genanims_filed"] = Count(8, true);
   state.counters["puddles"] = Count(5);
   state.counters["sheet_triangles"] = (waterfall_SheetTriangles() - sheet) / n;
   state.counters["mist_triangles"] = (waterfall_MistTriangles() - mist) / n;

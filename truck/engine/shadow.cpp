@@ -43,6 +43,7 @@ ShadowBuffer* s_buffers[SHADOW_BUFFERS] = {};
 bool s_allocated = false;
 int s_inUse = 0;
 uint32_t s_built = 0;
+uint32_t s_tested = 0; // receiving triangles met by the collection
 
 float Radius(const ShadowRecord& r)
 {
@@ -331,6 +332,7 @@ int shadow_IsOccluded(const float* p, const PathShadowLink* link, uint32_t bit, 
 
 int shadow_CollectTriangles(const MeshTriangle* tri, const PositionRecord* positions)
 {
+  ++s_tested;
   const float y[3] = {positions[tri->corner[0][0]].y, positions[tri->corner[1][0]].y,
                       positions[tri->corner[2][0]].y};
   const float ny = tri->normal[1];
@@ -513,6 +515,13 @@ int shadow_BuffersInUse()
 const ShadowBuffer* shadow_Buffer(int index)
 {
   return index >= 0 && index < SHADOW_BUFFERS && s_allocated ? s_buffers[index] : nullptr;
+}
+
+uint32_t shadow_TakeTrianglesTested()
+{
+  const uint32_t n = s_tested;
+  s_tested = 0;
+  return n;
 }
 
 uint32_t shadow_TakeTrianglesBuilt()

@@ -82,3 +82,5 @@ int shadow_BuffersInUse();
 const ShadowBuffer* shadow_Buffer(int index);
 // The fan triangles put into the buffers since the last call.
 uint32_t shadow_TakeTrianglesBuilt();
+// The receiving triangles the collection met since the last call.
+uint32_t shadow_TakeTrianglesTested();
