@@ -1372,27 +1372,36 @@ Track DemoLoop()
     const float a = 2.0f * PI * place / PLACES;
     t.dynamicInstances.push_back({(RADIUS + 8.0f) * std::cos(a), 0, (RADIUS + 8.0f) * std::sin(a)});
   }
-  // Animated cards over places 52-54, past the bridge, standing on the verges across the road's
-  // run: a looping flipbook, two of group 7 running back and forth from frame 2 (one with an
+  // Animated cards over places 52-54, past the bridge, standing on the verges (3 ft out) across the
+  // road's run: a looping flipbook, two of group 7 running back and forth from frame 2 (one with an
   // extra delay at the turn), a once-only one and a fading one.
+  // A place of the ring a way across its sector's straight sides (the road's edges are chords,
+  // up to 8 ft inside the ring's arc at a sector's middle). A static object is drawn with the
+  // sectors its sphere touches: one out past them draws nowhere.
+  auto onSides = [&](float place, float across)
+  {
+    const int k = static_cast<int>(std::floor(place));
+    const float f = place - static_cast<float>(k);
+    const std::array<float, 3> a = edgeAt(k, across, 0.0f), b = edgeAt(k + 1, across, 0.0f);
+    return std::array<float, 3>{a[0] + f * (b[0] - a[0]), 0.0f, a[2] + f * (b[2] - a[2])};
+  };
   auto card = [&](float place, float out, uint32_t value, uint16_t argument, const char* mesh)
   {
     const float a = 2.0f * PI * place / PLACES;
-    const float r = out > 0 ? RADIUS + ROAD + out : RADIUS + out;
     const auto yaw = static_cast<int16_t>(static_cast<int32_t>(
         std::lround(std::atan2(-std::sin(a), std::cos(a)) / (2.0f * PI) * 65536.0f)));
     t.placed.push_back(
-        {{r * std::cos(a), 0, r * std::sin(a)}, 3, argument, value, mesh, {0, yaw, 0}});
+        {onSides(place, out > 0 ? ROAD + out : out), 3, argument, value, mesh, {0, yaw, 0}});
   };
   constexpr uint32_t GROUP7 = 1u << 31 | 7u << 22, BACK_AND_FORTH = 1u << 16;
-  card(52.3f, 8.0f, 4u << 11, 0, "GCARDFLIP_5");
-  card(52.5f, -8.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 0, "GCARDFLIP_5");
-  card(52.7f, 8.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 6, "GCARDFLIP_5");
-  card(52.9f, -8.0f, 1u << 5 | 6u << 11, 0, "GCARDFLIP_5");
+  card(52.3f, 3.0f, 4u << 11, 0, "GCARDFLIP_5");
+  card(52.5f, -3.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 0, "GCARDFLIP_5");
+  card(52.7f, 3.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 6, "GCARDFLIP_5");
+  card(52.9f, -3.0f, 1u << 5 | 6u << 11, 0, "GCARDFLIP_5");
   // Fade: value from level 15 down to level 4 and back, a step of 8 a frame.
-  card(53.1f, 8.0f, 1u << 30 | 15u | 4u << 9 | 3u << 13 | 1u << 21, 0, "GCARDFADE_0");
+  card(53.1f, 3.0f, 1u << 30 | 15u | 4u << 9 | 3u << 13 | 1u << 21, 0, "GCARDFADE_0");
   // Generic animations at 1.0 frame a frame (flag bit 0, rate 100 hundredths): the swaying
-  // tree (id 1) beyond the outer verge at 53.8 and the turning sign (id 2) at 54.5, the sign a
+  // tree (id 1) on the outer verge at 53.8 and the turning sign (id 2) at 54.5, the sign a
   // dynamic object kept live by the camera's activity. The activity system files a dynamic
   // object in the sector holding its place, so the sign stands on the road's inner edge, inside
   // its sector: on the verge it would be in none and never come live.
@@ -1405,7 +1414,8 @@ Track DemoLoop()
       p.flags = 0x400, p.activity = 0x2000;
     t.placed.push_back(p);
   };
-  animated(53.8f, ROAD + 12.0f, 1, "ATRESWAY_P0", false);
+  animated(53.8f, ROAD + 3.0f, 1, "ATRESWAY_P0", false);
+  t.placed.back().pos = onSides(53.8f, ROAD + 3.0f);
   animated(54.5f, 3.0f, 2, "ASGNTURN_P0", true);
   // Water past them: two puddles in the middle of the road (class 5), where the probe's marker
   // runs, and a wave pond by the inner verge.

@@ -1338,8 +1338,16 @@ void sector_DrawWhole(Sector* sector)
     DrawGlows(*sector, true);
     mesh3d_SetLightWindow(window);
   }
-  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
-    worldob_DrawPrime(static_cast<WorldOb*>(n));
+  {
+    // The prime draws every object once for each sector, untransformed, for its packets: under
+    // the packet-build pass, so a card or generic animation does not step once a sector (a
+    // once-only card would have run out before it is first seen).
+    const int building = camera_BuildPass;
+    camera_BuildPass = 1;
+    for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+      worldob_DrawPrime(static_cast<WorldOb*>(n));
+    camera_BuildPass = building;
+  }
   {
     const uint32_t window = mesh3d_GetLightWindow();
     sector_AddLightsToMesh(sector, world);

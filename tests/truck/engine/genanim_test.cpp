@@ -12,6 +12,7 @@
 #include "tests/truck/engine/draw_fixture.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/cardanim.h"
 #include "truck/engine/view.h"
@@ -365,6 +366,48 @@ TEST_F(TruckDemoAnimations, TheTracksCardsTreeAndSignGetTheirRecords)
   EXPECT_NE(genanim_FindById(2), nullptr) << "the dynamic sign, as an intermediate object";
   EXPECT_EQ(log.find(">>> Cardanim"), std::string::npos) << log;
   EXPECT_EQ(log.find(">>> GenAnim"), std::string::npos) << log;
+}
+
+// Every card and the tree stand where a sector takes them (an object touching none is never
+// drawn), and the first frame's prime, which draws every object once for each sector, steps
+// no animation: the once-only card has not run out before it is first seen.
+TEST_F(TruckDemoAnimations, TheCardsAndTreeAreFiledAndThePrimeStepsNone)
+{
+  truck_support::UseAnimationClasses();
+  ASSERT_NE(truck_support::LoadTrackObject(truckworld::DEMO_TRACK), nullptr);
+  std::vector<const WorldOb*> cards;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+  {
+    const auto* ob = static_cast<const WorldOb*>(n);
+    if (ob->classType == 3 || ob->classType == 8)
+    {
+      EXPECT_GT(ob->membership.links.count, 0u)
+          << "class " << ob->classType << " at " << ob->orient.pos[0] << " " << ob->orient.pos[2];
+    }
+    if (ob->classType == 3 && ob->draw.get() != reinterpret_cast<void*>(&cardanim_DrawFades))
+      cards.push_back(ob);
+  }
+  ASSERT_EQ(cards.size(), 4u);
+  View view{};
+  const float a = 2.0f * 3.14159265f * 52.3f / 60.0f, r = 6030.0f;
+  truck_support::LookAt(&view, r * std::cos(a), 7, r * std::sin(a),
+                        r * std::cos(a) - 30 * std::sin(a), 3, r * std::sin(a) + 30 * std::cos(a));
+  Sector* camera = sector_Find(nullptr, r * std::cos(a), r * std::sin(a));
+  ASSERT_NE(camera, nullptr);
+  gameloop_AdvanceFrame(1, 0);
+  sector_RenderWorld(camera);
+  for (const WorldOb* ob : cards)
+  {
+    const auto* c = static_cast<const CardFrameAnim*>(ob->record.get());
+    EXPECT_LE(c->current, c->first + 1) << "stepped at most once, at " << ob->orient.pos[0];
+  }
+  const GenAnimRecord* tree = genanim_FindById(1);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_LE(tree->current, 1.0f) << "the tree stepped at most once";
+  sector_UnloadCache();
+  truck_support::g_objectClasses[3] = {};
+  truck_support::g_objectClasses[8] = {};
+  truck_support::g_engineClasses[8] = {};
 }
 
 // The dynamic sign is filed in the sector holding its place (one off every sector is in no
