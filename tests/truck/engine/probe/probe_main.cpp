@@ -457,7 +457,7 @@ struct Flight
   bool dust = true;             // whether it kicks up dust ("-nodust": the trail alone)
   uint32_t shadowTriangles = 0; // laid by the marker's shadow in the last frame
   uint32_t trailTriangles = 0;
-  uint32_t held = 0; // the pad, for the trucks
+  uint32_t held = 0;   // the pad, for the trucks
   bool onward = false; // R1: on to the next sight
 };
 
