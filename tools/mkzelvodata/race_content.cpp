@@ -671,6 +671,74 @@ void FitToMap(boattrack::Course* c, int track)
   Move(c, left - minX, top - maxZ);
 }
 
+// How far (x, z) lies from the centre across its nearest line, as a share of that line's half
+// width: under 1 over the water.
+float AcrossShare(const boattrack::Course& c, float x, float z)
+{
+  const size_t n = c.lines.size();
+  size_t at = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (std::hypot(x - c.lines[i].x, z - c.lines[i].z) <
+        std::hypot(x - c.lines[at].x, z - c.lines[at].z))
+      at = i;
+  const boattrack::CrossLine& l = c.lines[at];
+  const boattrack::CrossLine& a = at + 1 < n || c.loop ? l : c.lines[at - 1];
+  const boattrack::CrossLine& b = at + 1 < n || c.loop ? c.lines[(at + 1) % n] : l;
+  const float dx = b.x - a.x, dz = b.z - a.z, d = std::hypot(dx, dz) + 1e-6f;
+  return std::fabs(((x - l.x) * dz - (z - l.z) * dx) / d) / (l.width / 2);
+}
+
+// The circling pattern's point k (pattern 0, a ring of 20) of a circler record, as the
+// simulation places it.
+std::array<float, 2> CirclerPoint(const std::array<float, 6>& r, int k)
+{
+  const float t = 2 * PI * static_cast<float>(k) / 20.0f;
+  const float px = 0.5f * std::sin(t), pz = -0.5f * std::cos(t);
+  const float a = r[5] / 65536.0f * 2 * PI;
+  const float s = std::sin(a), co = std::cos(a);
+  return {px * r[1] * co + pz * r[2] * s + r[3], -px * r[1] * s - pz * r[2] * co + r[4]};
+}
+
+// A circling oval about line i's centre along the course: most of the channel wide and as long
+// as the channel stays under it (a craft steers for each point from 200 away, so a ring much
+// smaller than that only spins it). False, and no circler, where no oval of 600 fits.
+bool LayCircler(boattrack::Course* c, size_t i)
+{
+  const size_t n = c->lines.size();
+  const boattrack::CrossLine& l = c->lines[i % n];
+  const boattrack::CrossLine& b = c->lines[(i + 1) % n];
+  const float dx = b.x - l.x, dz = b.z - l.z;
+  // The pattern's z axis along the course.
+  const float angle =
+      static_cast<float>(std::lround(std::atan2(dx, -dz) / (2 * PI) * 65536.0f) & 0xFFFF);
+  for (float along = 2400; along >= 600; along -= 200)
+  {
+    const std::array<float, 6> r = {0, 0.8f * l.width, along, l.x, l.z, angle};
+    bool fits = true;
+    for (int k = 0; k < 20 && fits; ++k)
+    {
+      const std::array<float, 2> p = CirclerPoint(r, k);
+      fits = AcrossShare(*c, p[0], p[1]) < 0.9f;
+    }
+    if (fits)
+    {
+      c->circlers = {r};
+      return true;
+    }
+  }
+  c->circlers.clear();
+  return false;
+}
+
+// A circling craft (subtype 3: a fifth of full throttle) where its oval starts.
+void AddCirclingCraft(boattrack::Course* c)
+{
+  if (c->circlers.empty())
+    return;
+  const std::array<float, 2> p = CirclerPoint(c->circlers.front(), 0);
+  c->objects.push_back(Object(13, 3, "GPXCOPBHUH0", p[0], c->lines[0].heightOut, p[1]));
+}
+
 boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l,
                             const std::vector<uint16_t>& classes)
 {
@@ -720,8 +788,7 @@ boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l,
   // reference of the track's record, which the reader holds under 16384).
   c.visibleAhead = std::clamp(static_cast<int>(std::lround(8000.0f / spacing)), 16, 40);
   c.visibleBehind = c.visibleAhead / 4;
-  const float sx = c.lines[n / 4].x, sz = c.lines[n / 4].z;
-  c.circlers = {{0, 140, 140, sx, sz, 0}};
+  LayCircler(&c, n / 4);
   AddLook(&c, l);
   AddTerrain(&c, number);
   boattrack::AddBanks(&c, 12);
@@ -950,6 +1017,7 @@ boattrack::Course RaceCourse(const RaceTrack& track)
     };
     const Layout l = LayoutOf(number);
     c = Generated(track, number, l, kClasses[number]);
+    AddCirclingCraft(&c);
     AddTiming(&c, l.loop, CheckpointFractions(number));
   }
   c.name = track.objectName;

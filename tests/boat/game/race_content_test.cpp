@@ -4,6 +4,7 @@
 // the built image, which has every record kind the readers handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -152,6 +153,52 @@ TEST(RaceContent, EveryPlumeEmitsOverTheWater)
       EXPECT_TRUE(OverWater(c, p[0] + p[3], p[2] + p[5])) << "effect " << e << " ends off it";
     }
   }
+}
+
+TEST(RaceContent, CirclingCraftCruiseOvalsOverTheWaterOnATrackAFreshCardOpens)
+{
+  // Pattern 0's ring of twenty points, scaled, turned and placed by the record.
+  auto point = [](const std::array<float, 6>& r, int k)
+  {
+    const double t = 2 * 3.14159265358979 * k / 20, a = r[5] / 65536.0 * 2 * 3.14159265358979;
+    const double px = 0.5 * std::sin(t), pz = -0.5 * std::cos(t);
+    return std::array<double, 2>{px * r[1] * std::cos(a) + pz * r[2] * std::sin(a) + r[3],
+                                 -px * r[1] * std::sin(a) - pz * r[2] * std::cos(a) + r[4]};
+  };
+  int crafts = 0;
+  for (const zelvodata::RaceTrack& track : zelvodata::RaceTracks())
+  {
+    const Course c = zelvodata::RaceCourse(track);
+    SCOPED_TRACE(c.name);
+    for (const r2build::TrackObject& o : c.objects)
+    {
+      if (o.obClass != 13)
+        continue;
+      ++crafts;
+      EXPECT_TRUE(o.obSubtype >= 1 && o.obSubtype <= 6) << o.obSubtype;
+      // The craft follows the oval nearest it, which must keep it on the water all the way
+      // round.
+      ASSERT_FALSE(c.circlers.empty()) << "a circling craft with no oval stays still";
+      const auto nearest =
+          std::min_element(c.circlers.begin(), c.circlers.end(),
+                           [&o](const auto& a, const auto& b)
+                           {
+                             return std::hypot(a[3] - o.position[0], a[4] - o.position[2]) <
+                                    std::hypot(b[3] - o.position[0], b[4] - o.position[2]);
+                           });
+      for (int k = 0; k < 20; ++k)
+      {
+        const std::array<double, 2> p = point(*nearest, k);
+        EXPECT_TRUE(OverWater(c, static_cast<float>(p[0]), static_cast<float>(p[1])))
+            << "point " << k << " of the oval round " << (*nearest)[3] << ", " << (*nearest)[4];
+      }
+    }
+  }
+  EXPECT_GT(crafts, 1);
+  // The ice field is open on a fresh card (the loop and tracks 1 and 4 are).
+  const Course ice = zelvodata::RaceCourse(zelvodata::RaceTracks()[4]);
+  EXPECT_TRUE(std::any_of(ice.objects.begin(), ice.objects.end(),
+                          [](const r2build::TrackObject& o) { return o.obClass == 13; }));
 }
 
 TEST(RaceContent, CoursesHaveNoFoldsOrOverlapsAndTheirLinesInRaceOrder)
