@@ -33,6 +33,7 @@
 #include "boat/sim/boattypes.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physdata.h"
+#include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/startup.h"
 #include "boat/sim/water.h"
@@ -306,6 +307,73 @@ TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
   ASSERT_LE(place, 16u);
   EXPECT_NE(out.find("race over: place " + std::to_string(place) + ","), std::string::npos) << out;
   EXPECT_EQ(track_IsCompleted(LOOP_TRACK), crossedIn < 4 ? 1u : 0u) << crossedIn;
+}
+
+namespace
+{
+// A race that `ahead` computer boats finish before the human, the human two laps up on every
+// other boat when it crosses the line for the last time: the place it finishes in is ahead + 1,
+// and that place, not a win, goes into the results.
+void FinishBehind(uint32_t ahead, bool completes)
+{
+  float startX[RACER_COUNT], startZ[RACER_COUNT];
+  RaceUnderWay(startX, startZ);
+  if (testing::Test::HasFatalFailure())
+    return;
+  const MovingAverage wins = racectl_State.trackWins[LOOP_TRACK];
+  // The lap line crossed forward three times is the finish, for a computer boat as for the
+  // human.
+  uint32_t finished = 0;
+  for (uint32_t i = 0; i < racerCount && finished < ahead; ++i)
+    if (!(racerList[i]->flags & RACER_FLAG_HUMAN))
+    {
+      for (int lap = 0; lap < 3; ++lap)
+        hud_OnLapLine(racerList[i]->worldOb.get(), 0, 1);
+      ASSERT_NE(racerList[i]->finishTime, 0.0f) << "racer " << i;
+      ++finished;
+    }
+  testing::internal::CaptureStdout();
+  for (int lap = 0; lap < 2; ++lap)
+    hud_OnLapLine(racer_Table[0].worldOb.get(), 0, 1);
+  for (int i = 0; i < 2; ++i)
+  {
+    race_Update(0);
+    race_DrawView(0);
+    gameloop_AdvanceFrame();
+  }
+  ASSERT_EQ(racer_Table[0].place, ahead + 1) << "the finished boats, then the human";
+  hud_OnLapLine(racer_Table[0].worldOb.get(), 0, 1);
+  ASSERT_NE(racer_Table[0].finishTime, 0.0f);
+  // Unlocks follow the place: the loop is completed in the first three.
+  EXPECT_EQ(track_IsCompleted(LOOP_TRACK), completes ? 1u : 0u);
+  int frames = 0;
+  for (; frames < 1200 && race_Flow.active; ++frames)
+  {
+    race_Update(0);
+    if (race_Flow.active)
+      race_DrawView(0);
+    gameloop_AdvanceFrame();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(race_Flow.active, 0) << frames;
+  EXPECT_EQ(racer_Table[0].place, ahead + 1);
+  EXPECT_NE(out.find("race over: place " + std::to_string(ahead + 1) + ","), std::string::npos)
+      << out;
+  // The win histories take one more race, and it is not a win.
+  const MovingAverage& now = racectl_State.trackWins[LOOP_TRACK];
+  EXPECT_EQ(now.count, wins.count + 1);
+  EXPECT_EQ(now.sum, wins.sum);
+}
+} // namespace
+
+TEST(RaceWorld, AHumanFinishingFifthIsRecordedFifth)
+{
+  FinishBehind(4, false);
+}
+
+TEST(RaceWorld, AHumanFinishingThirdCompletesTheLoop)
+{
+  FinishBehind(2, true);
 }
 
 TEST(RaceWorld, ASecondRaceOfTheSessionPacesAndPlacesItsBoatsAsTheFirst)
