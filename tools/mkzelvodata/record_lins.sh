@@ -17,23 +17,38 @@
 # cycle (the four demo races, each after its title still) to the credits roll's start; and a
 # fourth, one player, track 1 and boat 3, up to the race's start: with those, every track and
 # boat a fresh card opens (tracks 1, 4 and 10; the middle class's boats 4, 8 and 3) has its
-# streams.
+# streams. Then ten more, each up to a race's start on a card with every track group open: the
+# game's own save of a fresh card (the pause overlay's EXIT GAME with autosave on), opened by
+# OPEN_CARD. Between them they load every other track on the track screen and every other boat.
 # Every phase bracketed by its stream writes "NAME.lin" into the host folder; each one written is
 # copied to OUTDIR (the first run's where more than one wrote it), and their names, one a line
 # in name order, to OUTDIR/recorded.txt. The two start-up phases, the main menu's and the volume
 # screen's, and the high-score scene's two (from the menu, after the race) must hold their
 # loads; a phase the runs did not reach is reported and left out, so that the program reads its
 # files there.
-#  record_lins.sh CONSOLE DISC ZELVO_R.IRX BASE.IMG OUTDIR
+#  record_lins.sh CONSOLE DISC ZELVO_R.IRX BASE.IMG OUTDIR OPEN_CARD
 set -eu
-console=$1 disc=$2 server=$3 image=$4 out=$5
+console=$1 disc=$2 server=$3 image=$4 out=$5 opencard=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A stopped build must not leave its copies behind: a signal exits through the trap above.
 trap 'exit 1' HUP INT TERM
 mkdir -p "$out"
 rm -f "$out"/*.lin "$out/recorded.txt"
-for run in root root2 root3 root4; do
+# The open card's runs: name, the track screen's direction and presses from track 10, the boat
+# screen's from boat 8, with the track and the boat they reach.
+opened='open0 RIGHT 3 RIGHT 3 00 02
+open1 RIGHT 4 RIGHT 4 02 06
+open2 RIGHT 5 RIGHT 5 06 09
+open3 RIGHT 6 RIGHT 6 05 11
+open4 RIGHT 7 RIGHT 7 11 10
+open5 LEFT 4 LEFT 4 12 07
+open6 LEFT 1 RIGHT 2 07 05
+open7 LEFT 2 LEFT 2 03 00
+open8 LEFT 3 LEFT 3 08 01
+open9 RIGHT 0 RIGHT 8 10 12'
+runs="root root2 root3 root4 save $(echo "$opened" | cut -d' ' -f1)"
+for run in $runs; do
   mkdir -p "$work/$run/modules2" "$work/$run-cards"
   # The program only reads the image: the runs share one copy.
   [ -f "$work/zelvo.img" ] || cp "$image" "$work/zelvo.img"
@@ -81,6 +96,24 @@ press 60 START > "$work/script3.txt"
   press 60 START; press 200 CROSS; press 300 CROSS; press 480 RIGHT; press 600 CROSS
   press 900 RIGHT; press 1050 CROSS
 } > "$work/script4.txt"
+# The save: START at the title prompt and on the title for the pause overlay, EXIT GAME (three
+# down) and YES.
+{
+  press 60 START; press 120 START; press 150 DOWN; press 160 DOWN; press 170 DOWN
+  press 190 CROSS; press 210 UP; press 230 CROSS
+} > "$work/script_save.txt"
+# presses FIELD BUTTON COUNT: COUNT presses ten fields apart.
+presses() {
+  k=0
+  while [ $k -lt $3 ]; do press $(($1 + 10 * k)) $2; k=$((k + 1)); done
+}
+# As the fourth: the track screen's presses, CROSS, the boat screen's, CROSS.
+echo "$opened" | while read -r name tdir tn bdir bn track boat; do
+  {
+    press 60 START; press 200 CROSS; press 300 CROSS; presses 480 $tdir $tn; press 600 CROSS
+    presses 900 $bdir $bn; press 1050 CROSS
+  } > "$work/script_$name.txt"
+done
 # run ROOT SCRIPT FIELDS: one headless play-through on the virtual clock over host folder ROOT.
 run() {
   env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV \
@@ -90,7 +123,22 @@ run() {
     "$console" boot "$disc" -hdd -sle > "$work/$1.txt" 2>&1
 }
 # The race is over near field at + 10,500 (the human finishes on the centred stick's part
-# throttle); the high-score stage's stream opens at once. The four runs go side by side.
+# throttle); the high-score stage's stream opens at once. The runs go side by side.
+# The save run writes the card, then asks for the launcher, which this disc does not hold: its
+# end is not looked at, only the save it left.
+mkdir -p "$work/save-cards/slot1"
+run save "$work/script_save.txt" 420 || true
+game="$work/save-cards/slot1/BASLUS-37580"
+[ -s "$game/zelvo.sav" ] || { cat "$work/save.txt" >&2; echo "record_lins: no save" >&2; exit 1; }
+"$opencard" "$game/zelvo.sav" "$work/open.sav"
+others=
+for name in $(echo "$opened" | cut -d' ' -f1); do
+  mkdir -p "$work/$name-cards/slot1/BASLUS-37580"
+  cp "$game"/* "$work/$name-cards/slot1/BASLUS-37580/"
+  cp "$work/open.sav" "$work/$name-cards/slot1/BASLUS-37580/zelvo.sav"
+  run $name "$work/script_$name.txt" 1900 &
+  others="$others $!:$name"
+done
 run root2 "$work/script2.txt" $((demo + 1500)) &
 second=$!
 run root3 "$work/script3.txt" 20500 &
@@ -101,6 +149,9 @@ run root "$work/script.txt" $((at + 12700)) || { cat "$work/root.txt" >&2; exit 
 wait $second || { cat "$work/root2.txt" >&2; exit 1; }
 wait $third || { cat "$work/root3.txt" >&2; exit 1; }
 wait $fourth || { cat "$work/root4.txt" >&2; exit 1; }
+for other in $others; do
+  wait ${other%%:*} || { cat "$work/${other#*:}.txt" >&2; exit 1; }
+done
 for lin in booting.lin pausmen.lin wkj_opti.lin wkj_vol.lin menu_hiscore.lin end_race_hiscore.lin; do
   [ -s "$work/root/$lin" ] || { cat "$work/root.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
 done
@@ -118,7 +169,12 @@ done
 for lin in track_01.lin boat_03.lin track_01_post.lin; do
   [ -f "$work/root4/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
 done
-for f in "$work"/root2/*.lin "$work"/root3/*.lin "$work"/root4/*.lin; do
+echo "$opened" | while read -r name tdir tn bdir bn track boat; do
+  for lin in track_$track.lin boat_$boat.lin track_${track}_post.lin; do
+    [ -f "$work/$name/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
+  done
+done
+for f in "$work"/root2/*.lin "$work"/root3/*.lin "$work"/root4/*.lin "$work"/open?/*.lin; do
   [ -f "$f" ] || continue
   [ -f "$work/root/${f##*/}" ] || cp "$f" "$work/root/"
 done

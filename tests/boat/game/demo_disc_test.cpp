@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "boat/engine/coll.h"
 #include "boat/engine/file.h"
@@ -181,21 +182,28 @@ TEST_F(DemoDisc, TheSeeThroughTexturesLoadTranslucent)
 }
 
 // The play-throughs' phases were recorded at build time and packed where the replay opens them:
-// every attract stage's, and every track's and boat's that a fresh card opens.
+// every attract stage's, and every track's on the track screen (track 9 is on none) and every
+// boat's, the locked ones' from the runs on an opened card.
 TEST_F(DemoDisc, TheRecordedLoadingPhasesAreUnderLins)
 {
-  for (const char* lin :
-       {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_hiscore.lin",
-        "menu_tracks.lin", "menu_boats.lin", "track_04.lin", "boat_04.lin", "track_04_post.lin",
-        "end_race.lin", "end_race_hiscore.lin", "wkj_opti.lin", "wkj_vol.lin",
-        // the attract cycle's later stages
-        "begin_trackdemo_6.lin", "begin_trackdemo_7.lin", "begin_trackdemo_8.lin",
-        "end_active_4.lin", "begin_credits_9.lin",
-        // the other tracks and boats a fresh card opens
-        "track_01.lin", "track_01_post.lin", "track_10.lin", "track_10_post.lin", "boat_03.lin",
-        "boat_08.lin"})
+  std::vector<std::string> lins = {
+      "booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_hiscore.lin", "menu_tracks.lin",
+      "menu_boats.lin", "end_race.lin", "end_race_hiscore.lin", "wkj_opti.lin", "wkj_vol.lin",
+      // the attract cycle's later stages
+      "begin_trackdemo_6.lin", "begin_trackdemo_7.lin", "begin_trackdemo_8.lin", "end_active_4.lin",
+      "begin_credits_9.lin"};
+  for (int n = 0; n <= 12; ++n)
   {
-    const int f = ps2FileOpen((std::string("lins\\") + lin).c_str(), 1);
+    const std::string two = (n < 10 ? "0" : "") + std::to_string(n);
+    lins.push_back("boat_" + two + ".lin");
+    if (n == 9)
+      continue;
+    lins.push_back("track_" + two + ".lin");
+    lins.push_back("track_" + two + "_post.lin");
+  }
+  for (const std::string& lin : lins)
+  {
+    const int f = ps2FileOpen(("lins\\" + lin).c_str(), 1);
     EXPECT_GE(f, 0) << lin;
     if (f >= 0)
     {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +17,7 @@
 #include "boat/game/settings.h"
 #include "tests/boat/game/card_folder.h"
 #include "tests/support/boot_run.h"
+#include "tools/mkzelvodata/open_card.h"
 
 namespace
 {
@@ -35,30 +35,6 @@ std::string Presses(int from, int count, const char* button)
 std::string Stick(int field, int x)
 {
   return std::to_string(field) + " 0 stick left " + std::to_string(x) + " 128\n";
-}
-
-// "zelvo.sav" is the hand-off block from its size word: size, seal, then the save image, whose
-// settings record comes first and whose checksum is its word 1023.
-constexpr size_t IMAGE = 8, IMAGE_CHECKSUM = 4092;
-
-void SetWord(std::vector<uint8_t>& save, size_t at, uint32_t v)
-{
-  std::memcpy(&save[at], &v, 4);
-}
-
-// The image's checksum (signed bytes) and the block's seal (NOT of the payload's byte sum).
-void Seal(std::vector<uint8_t>& save)
-{
-  uint32_t sum = 0;
-  for (size_t i = 0; i < IMAGE_CHECKSUM; ++i)
-    sum += static_cast<uint32_t>(static_cast<int8_t>(save[IMAGE + i]));
-  SetWord(save, IMAGE + IMAGE_CHECKSUM, sum);
-  uint32_t size = 0;
-  std::memcpy(&size, &save[0], 4);
-  sum = 0;
-  for (size_t i = 0; i < size; ++i)
-    sum += save[IMAGE + i];
-  SetWord(save, 4, ~sum);
 }
 
 } // namespace
@@ -83,12 +59,10 @@ TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
     std::ifstream in(cards.File("zelvo.sav"), std::ios::binary);
     save.assign(std::istreambuf_iterator<char>(in), {});
   }
-  ASSERT_EQ(save.size(), 4864u) << saved.out;
   // Track 4 placed in the first three, and "?QX": every track group of one player open.
-  SetWord(save, IMAGE + offsetof(SettingsRecord, completed) + 4 * 4, 1);
-  for (int g = 0; g < SETTINGS_GROUPS; ++g)
-    SetWord(save, IMAGE + offsetof(SettingsRecord, groups) + 4 * size_t(g), 1);
-  Seal(save);
+  ASSERT_TRUE(zelvo_card::OpenEveryGroup(save)) << saved.out;
+  zelvo_card::SetWord(save, offsetof(SettingsRecord, completed) + 4 * 4, 1);
+  zelvo_card::Seal(save);
   std::ofstream(cards.File("zelvo.sav"), std::ios::binary)
       .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
 
