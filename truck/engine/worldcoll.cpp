@@ -525,8 +525,20 @@ bool worldcoll_FindGroundHeight(float* position, float radius)
     return false;
   }
   const CollHit& h = *worldcoll_Nearest;
-  position[1] += h.polygon.get() != nullptr ? -h.penetration * h.polygon->n[1] : h.push[1];
-  position[1] -= radius;
+  const float ny = h.polygon.get() != nullptr ? h.polygon->n[1] : 0.0f;
+  if (ny > 0.0f)
+  {
+    // The plane's height under the position: its depth below it is along the normal, so on a
+    // slope it rises by depth / n.y (by depth * n.y it would fall short by cos^2, 12 % at 20
+    // degrees), within the column's floors.
+    position[1] += (-h.penetration - radius) / ny;
+    position[1] = std::fmin(position[1], high);
+  }
+  else
+  {
+    position[1] += h.polygon.get() != nullptr ? -h.penetration * ny : h.push[1];
+    position[1] -= radius;
+  }
   return true;
 }
 

@@ -129,6 +129,6 @@ TEST(TruckDriveBoot, FullThrottleClimbsTheGearsAndEveryFrameHashesAlike)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0x4ca6e0dbu) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0xc0d661c6u) << std::hex << first.at(300);
 }
 } // namespace

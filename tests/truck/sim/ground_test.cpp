@@ -127,6 +127,31 @@ TEST_F(TruckGround, EachLaneIsWhereItsLayoutSays)
   }
 }
 
+// The ground height a truck is placed by: on the slopes as on the flat, for a point's sphere and
+// for a truck's bounding sphere.
+TEST_F(TruckGround, TheGroundHeightIsTheSurfaceUnderThePoint)
+{
+  const struct
+  {
+    int lane;
+    float z;
+  } cases[] = {{ground::RUNWAY, 1000.0f},
+               {ground::SLOPE, 60.0f},
+               {ground::SLOPE, 100.0f},
+               {ground::ICE_SLOPE, 140.0f},
+               {ground::SLOPE, 300.0f}};
+  for (const auto& c : cases)
+    for (float radius : {1.0f, 10.0f})
+    {
+      const float x = ground::LaneX(c.lane), want = ground::Height(c.lane, c.z);
+      float p[3] = {x, want + 30.0f, c.z};
+      ASSERT_TRUE(worldcoll_FindGroundHeight(p, radius)) << c.lane << " " << c.z;
+      EXPECT_NEAR(p[1], want, 0.01f) << "lane " << c.lane << " z " << c.z << " radius " << radius;
+      EXPECT_EQ(p[0], x);
+      EXPECT_EQ(p[2], c.z);
+    }
+}
+
 float s_rampPeak = 0.0f; // the highest the ramp's truck rose
 
 // Three trucks in first gear at full throttle, turning a little, over the runway, the surface
