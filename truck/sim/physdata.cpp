@@ -58,7 +58,7 @@ void Standard(TruckPhysData& d)
   d.MASS[0] = 33000.0f;
   d.STABALIZER[0] = 0.2f, d.STABALIZER[1] = 0.001f, d.STABALIZER[2] = 0.2f;
   d.MASS_SHIFT_REAR[0] = 0.52f;
-  d.MASS_Y_OFFSET[0] = 1.5f;
+  d.MASS_Y_OFFSET[0] = 0.75f;
   d.MASS_WIDTH_SCALE[0] = 1.0f, d.MASS_LENGTH_SCALE[0] = 1.0f, d.MASS_HEIGHT_SCALE[0] = 1.0f;
   d.CUBIC_BRAKE_BIAS[0] = 0.5f;
   d.AIR_DRAG[0] = 1.0f, d.AIR_DRAG_RAMP_ON[0] = 10.0f, d.AIR_DRAG_RAMP_OFF[0] = 20.0f;
@@ -93,7 +93,7 @@ void Standard(TruckPhysData& d)
   d.FRONT_INERTIA_SCALE[0] = 1.0f, d.REAR_INERTIA_SCALE[0] = 1.0f;
   d.FRONT_2NDARY_OFFSET[0] = -1.0f, d.REAR_2NDARY_OFFSET[0] = -1.0f;
   d.FRONT_DECEL_SCALE[0] = 1.2f, d.REAR_ACCEL_SCALE[0] = 1.2f;
-  d.DRIVE_ACCEL[0] = 0.03f;
+  d.DRIVE_ACCEL[0] = 0.07f;
   d.TOP_SPEED_1ST[0] = 0.3f, d.TOP_SPEED_2ND[0] = 0.55f, d.TOP_SPEED_3RD[0] = 0.81f;
   d.TOP_SPEED_4TH[0] = 1.0f;
   d.GEAR_RATIO_1ST[0] = 8.85f, d.GEAR_RATIO_2ND[0] = 5.65f, d.GEAR_RATIO_3RD[0] = 3.85f;

@@ -518,9 +518,13 @@ void SubStep(PhysTruck* truck)
   // 9. Drive and brake.
   const int gear = truck->controls ? truck->controls->gear : 0;
   truck->gearTopSpeed = physics_GearFraction(d, gear) * truck->topSpeed;
+  // The drive on the body sees the truck's own speed; the engine's torque on the rear wheels
+  // sees their spin (read the other way round, a wheel the torque spins ahead of the road revs
+  // the body's drive to its limiter and a truck cannot pull away).
   float drive = 0.0f, plain = 0.0f;
-  physics_GetDriveForce(truck, gear, &drive, DRIVE_CLEAR_ENGINE_BRAKE, truck->netThrottle);
-  physics_GetDriveForce(truck, gear, &plain, DRIVE_FORWARD_SPEED, truck->netThrottle);
+  physics_GetDriveForce(truck, gear, &drive, DRIVE_CLEAR_ENGINE_BRAKE | DRIVE_FORWARD_SPEED,
+                        truck->netThrottle);
+  physics_GetDriveForce(truck, gear, &plain, 0, truck->netThrottle);
   k.drive = drive * mass;
   k.plainDrive = plain * mass;
   const float brake = b * d->BRAKE_FORCE[0];
@@ -577,6 +581,8 @@ void SubStep(PhysTruck* truck)
   rbody_Integrate(rb, 1);
   rb->LinearVelocity_WS[1] = std::clamp(rb->LinearVelocity_WS[1], -953.33337f, 953.33337f);
   worldob_UpdateBounds(ob, 0);
+  // Once a step, for every wheel: the slide redirect reads neither point, and the next tyre pass
+  // spins a wheel by its move between them (refreshed twice, none would spin).
   for (PhysWheel& w : truck->wheels)
   {
     vec3_Copy(w.prevWorldAttach, w.worldAttach);

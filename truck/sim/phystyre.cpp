@@ -122,8 +122,8 @@ void physics_AirbornePass(PhysTruck* truck, PhysStepTerms& k)
     w.slipMemory = Decay(w.slipMemory, 1.0f - w.slipReturn, 0.001f);
     const float down[3] = {0.0f, -truck->workingLoads[i] * gf, 0.0f};
     rbody_AddForce(rb, down);
-    const float drive = i >= 2 ? k.drive - k.brake : -k.brake;
-    w.driveTorque = drive;
+    // The rear wheels' drive term of the tyre pass (E without the road's pull).
+    w.driveTorque = i >= 2 ? k.plainDrive - k.brake : -k.brake;
     if (k.drive < k.brake)
       w.flags |= WHEEL_BRAKING;
     physics_UpdateWheelSpin(&w, truck, 0.0f, 0.1f * truck->weight);
@@ -452,8 +452,6 @@ void physics_SlideRedirect(PhysTruck* truck)
   {
     if (!(w.flags & CONTACT_ANY))
       continue;
-    vec3_Copy(w.prevWorldAttach, w.worldAttach);
-    physics_WorldAttach(w.worldAttach, truck, &w);
     float f[3];
     ToFrame(f, w.contactFrame, rb->LinearVelocity_WS);
     const float before = f[0] * f[0] + f[2] * f[2];

@@ -1,8 +1,8 @@
 // drive_boot_test.cpp -- the engine probe's trucks (KLVRN_VX.ELF "-drive", "-ground") booted
 // from its disc, headless on the virtual clock, driven by input scripts: dropped trucks settle on
 // four wheels, held ones keep their place, a braked truck holds on the tarmac slope and slides on
-// the ice one, full throttle climbs through the gears, the booster patch pushes; every frame's
-// state hash is the same in two boots and the one checked in here.
+// the ice one, full throttle climbs through the gears to the top speed, the booster patch
+// pushes; every frame's state hash is the same in two boots and the one checked in here.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,41 +94,51 @@ TEST(TruckDriveBoot, HeldTrucksSettleAndTheBrakeHoldsOnTarmacNotOnIce)
   EXPECT_NEAR(ice.x, At(out, 60, 2).x, 0.1f) << "never sideways";
 }
 
-// Full throttle from the start on the runway, flat ice and past the booster patch, for 20 s;
-// two boots agree frame by frame and with the hash checked in here.
-TEST(TruckDriveBoot, FullThrottleClimbsTheGearsAndEveryFrameHashesAlike)
+// Full throttle from the start on the runway, flat ice and past the booster patch, for 15 s
+// (the runway's end); two boots agree frame by frame and with the hash checked in here.
+TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
 {
-  const std::string script = bootrun::Press(0, "UP", 1300);
+  constexpr int LAST = 450;
+  // The standard trucks' TOP_SPEED_MPH in ft/s; the torque falls to its floor short of it.
+  constexpr float TOP = 385.0f * 1.4666667f;
+  const std::string script = bootrun::Press(0, "UP", 2 * LAST + 100);
   bootrun::Result runs[2];
   for (bootrun::Result& r : runs)
-    r = Ground("-trucks 5 -hashes", script, 1240);
+    r = Ground("-trucks 5 -hashes", script, 2 * LAST + 40);
   const std::string& out = runs[0].out;
-  ASSERT_TRUE(At(out, 600, 4).found) << out;
+  ASSERT_TRUE(At(out, LAST, 4).found) << out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
-  // Each second faster on the runway, on its four wheels, through the gears.
+  // Each second faster on the runway until near the top speed, then held there; on its four
+  // wheels, straight, up through the four gears.
   float was = -1.0f;
   int gear = 1;
-  for (int f = 30; f <= 600; f += 30)
+  for (int f = 30; f <= LAST; f += 30)
   {
     const Truck t = At(out, f, 0);
     ASSERT_TRUE(t.found) << f;
-    EXPECT_GT(t.speed, was) << "frame " << f;
+    if (was < 0.85f * TOP)
+      EXPECT_GT(t.speed, was) << "frame " << f;
+    else
+      EXPECT_NEAR(t.speed, was, 0.02f * TOP) << "frame " << f;
+    EXPECT_LE(t.speed, TOP) << "frame " << f;
     EXPECT_EQ(t.wheels, 15u) << "frame " << f;
     EXPECT_GE(t.gear, gear) << "frame " << f;
     EXPECT_NEAR(t.x, 40.0f, 0.5f) << "straight along the runway, frame " << f;
     was = t.speed, gear = t.gear;
   }
-  EXPECT_GE(gear, 3);
-  EXPECT_GT(was, 350.0f) << "ft/s after 20 s";
-  // Flat ice's grip never limits this pull: level with the runway's truck. Over the booster
-  // patch (z 100-400) the truck draws ahead of it.
-  EXPECT_EQ(At(out, 300, 3).z, At(out, 300, 0).z);
+  EXPECT_EQ(gear, 4);
+  EXPECT_GT(was, 0.88f * TOP) << "ft/s after 15 s";
+  // Flat ice's grip limits the pull: its truck trails the runway's, yet gets away. Over the
+  // booster patch (z 100-400) the truck draws ahead of the runway's.
+  for (int f : {60, 150, 300})
+    EXPECT_LT(At(out, f, 3).z, At(out, f, 0).z - 50.0f) << "frame " << f;
+  EXPECT_GT(At(out, 300, 3).speed, 0.5f * TOP);
   EXPECT_GT(At(out, 120, 4).z, At(out, 120, 0).z + 1.0f);
   const std::map<int, unsigned> first = Hashes(out), second = Hashes(runs[1].out);
-  for (int f = 0; f <= 600; ++f)
+  for (int f = 0; f <= LAST; ++f)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0xc0d661c6u) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0x428eab59u) << std::hex << first.at(300);
 }
 } // namespace

@@ -739,7 +739,7 @@ TEST(TruckProbeBoot, DrivesATruckAlongTheRoad)
   ASSERT_NE(out.find("klvrn: truck 0 (type 0) at "), std::string::npos) << out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   std::vector<float> speeds;
-  for (int f = 0; f <= 120; f += 30)
+  for (int f = 0; f <= 90; f += 30)
   {
     const std::string key = "klvrn: frame " + std::to_string(f) + " truck 0 at ";
     const size_t at = out.find(key);
@@ -758,7 +758,7 @@ TEST(TruckProbeBoot, DrivesATruckAlongTheRoad)
     EXPECT_NE(runs[1].out.find(text), std::string::npos) << "the second boot differs: " << text;
   }
   EXPECT_LT(std::fabs(speeds[0]), 0.5f) << "standing before the throttle";
-  EXPECT_GT(speeds[4], speeds[2]) << "gaining speed";
-  EXPECT_GT(speeds[4], 100.0f);
+  EXPECT_GT(speeds[3], speeds[2]) << "gaining speed";
+  EXPECT_GT(speeds[3], 200.0f);
 }
 } // namespace

@@ -239,7 +239,8 @@ TEST_F(TruckStep, FullThrottleOnTheFlatGainsSpeedUnderTheTopSpeed)
   Run(t, 30);
   const float v1 = t.forwardSpeed;
   Run(t, 15);
-  EXPECT_GT(v1, 5.0f);
+  // Pulled away within a second, its rear wheels spinning ahead of the road or not.
+  EXPECT_GT(v1, 0.5f * t.gearTopSpeed);
   EXPECT_GT(t.forwardSpeed, v1);
   EXPECT_LE(t.forwardSpeed, t.gearTopSpeed * 1.05f);
   EXPECT_GT(t.engineRpm, 0.1f);
@@ -332,7 +333,7 @@ TEST_F(TruckStep, WheelsPassThroughWallsAndIgnoredSurfaces)
   EXPECT_EQ(t.groundMask, 15);
 }
 
-constexpr uint32_t DRIVE_HASH = 1302165846u;
+constexpr uint32_t DRIVE_HASH = 0x4ca947d8u;
 
 TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
 {
@@ -379,6 +380,22 @@ TEST_F(TruckStep, AirDragRampsUpAndOff)
     const float full = -d.AIR_DRAG[0] * 0.0001f * t.body.Mass * 100.0f;
     EXPECT_NEAR(t.body.ForceSum_WS[0], c.ramp * full * 60.0f, std::fabs(full) * 1e-3f) << c.ticks;
     EXPECT_NEAR(t.body.ForceSum_WS[2], c.ramp * full * 80.0f, std::fabs(full) * 1e-3f) << c.ticks;
+  }
+}
+
+// In the air the engine spins the rear wheels up to its limiter and no further: its torque on
+// them comes from their own spin, not from the truck's speed.
+TEST_F(TruckStep, InTheAirFullThrottleSpinsTheRearWheelsUpToTheLimiter)
+{
+  PhysTruck& t = Place(0, FLAT_Z, 400.0f, true);
+  s_controls.throttle = 1.0f, s_controls.gear = 1;
+  Run(t, 20);
+  ASSERT_EQ(t.groundMask, 0) << "still in the air";
+  const float top = physics_GearFraction(t.data.get(), 1) * t.topSpeed;
+  for (int i : {2, 3})
+  {
+    EXPECT_GT(t.wheels[i].spin * t.wheels[i].radius, 0.5f * top) << i;
+    EXPECT_LT(t.wheels[i].spin * t.wheels[i].radius, top) << i;
   }
 }
 

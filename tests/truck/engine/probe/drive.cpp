@@ -34,6 +34,7 @@ int g_count = 0;
 WorldOb g_obs[MAX_TRUCKS];
 PhysTruck g_trucks[MAX_TRUCKS];
 PhysControls g_controls[MAX_TRUCKS];
+int g_upFrames[MAX_TRUCKS], g_downFrames[MAX_TRUCKS]; // the gearbox's counts
 
 // Where truck k starts on the ground: its lane's centre, 150 ft past the lane's near end, or
 // half-way up the slopes, facing along +z (uphill).
@@ -60,6 +61,7 @@ void Place(int k, float x, float y, float z, float heading)
   physics_InitTruck(&t, &ob, layout);
   g_controls[k] = PhysControls{};
   g_controls[k].gear = 1;
+  g_upFrames[k] = g_downFrames[k] = 0;
   t.controls = &g_controls[k];
   if (k == 0)
     physics_MarkHuman(&t);
@@ -77,14 +79,34 @@ void Release(PhysTruck& t)
   t.body.Flags &= ~(RB_FREEZE_X | RB_FREEZE_Z);
 }
 
-// Up a gear near the gear's top speed, back to first at a stop.
-void Shift(const PhysTruck& t, PhysControls& c)
+// The automatic gearbox's rule: a neighbouring gear pulling harder at this speed for six frames
+// in a row, while a rear wheel touches. Unlike the race's box it climbs to fourth, so a truck on
+// the runway reaches its top speed.
+void Shift(int k, PhysControls& c)
 {
-  const float top = physics_GearFraction(t.data.get(), c.gear) * t.topSpeed;
-  if (c.gear < PHYS_GEARS - 1 && t.forwardSpeed > 0.95f * top)
-    c.previousGear = c.gear, ++c.gear;
-  else if (c.gear > 1 && t.absForwardSpeed < 5.0f)
-    c.previousGear = c.gear, c.gear = 1;
+  PhysTruck& t = g_trucks[k];
+  if (!((t.wheels[2].flags | t.wheels[3].flags) & (WHEEL_CONTACT | WHEEL_SECONDARY)))
+    return;
+  const auto pull = [&t](int gear)
+  {
+    float f = 0.0f;
+    physics_GetDriveForce(&t, gear, &f, DRIVE_FORWARD_SPEED, 1.0f);
+    return f;
+  };
+  const float p = t.netThrottle, here = pull(c.gear);
+  g_upFrames[k] = c.gear < PHYS_GEARS - 1 && pull(c.gear + 1) > (p + 0.9f * (1.0f - p)) * here
+                      ? g_upFrames[k] + 1
+                      : 0;
+  if (g_upFrames[k] >= 6)
+  {
+    c.previousGear = c.gear, ++c.gear, g_upFrames[k] = g_downFrames[k] = 0;
+    return;
+  }
+  if (c.gear < 2 || (c.throttle <= 0.05f && c.brake <= 0.05f))
+    return;
+  g_downFrames[k] = pull(c.gear - 1) > (p + 0.75f * (1.0f - p)) * here ? g_downFrames[k] + 1 : 0;
+  if (g_downFrames[k] >= 6)
+    c.previousGear = c.gear, --c.gear, g_upFrames[k] = g_downFrames[k] = 0;
 }
 
 void Mix(uint32_t& h, const void* v, size_t n)
@@ -162,7 +184,7 @@ void Frame(uint32_t held, int frame)
     c.throttle = (held & PAD_UP) ? 1.0f : 0.0f;
     c.brake = (held & PAD_DOWN) ? 1.0f : 0.0f;
     c.steering = (held & PAD_LEFT) ? -1.0f : (held & PAD_RIGHT) ? 1.0f : 0.0f;
-    Shift(g_trucks[k], c);
+    Shift(k, c);
     if (frame == g_options.release)
       Release(g_trucks[k]);
     physics_Step(&g_trucks[k]);

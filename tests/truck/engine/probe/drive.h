@@ -21,8 +21,8 @@ Options ReadOptions(int argc, char** argv);
 // (radians from +z toward +x) over the ground at height y, or on the ground's lanes.
 void Start(const Options& o, float x, float y, float z, float heading);
 // One frame: the pad's controls (UP throttle, DOWN brake, LEFT and RIGHT steering, the gears
-// shifted up at 95 % of the gear's top speed and back to first at a stop), the release at its
-// frame, one step of every truck, and the log.
+// shifted by the automatic gearbox's rule, up to fourth), the release at its frame, one step of
+// every truck, and the log.
 void Frame(uint32_t held, int frame);
 // Where a follow camera stands, 20 ft behind the first truck, and its heading.
 void Follow(float* x, float* z, float* heading);
