@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/mkrecord/record_text.h"
+#include "tools/mktruckdata/truck_assets.h"
 #include "tools/mktruckdata/truck_figure.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "tools/mktruckphys/truck_phys.h"
@@ -585,6 +586,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   // The trucks' physics data and the surface types.
   for (Entry& e : truckphys::Entries())
     w.push_back(std::move(e));
+  // The trucks' turning tables and flame frames.
+  truckassets::Add(&w);
   return w;
 }
 

@@ -141,4 +141,61 @@ TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
   // The trucks' states after ten seconds, as every build steps them.
   EXPECT_EQ(first.at(300), 0x428eab59u) << std::hex << first.at(300);
 }
+
+// "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the
+// world has no turning table for; each truck's channels are set up, truck 0's with its three
+// flame flipbooks (the one template the world holds frames of), which run while the throttle
+// is down. Two boots draw the same list.
+TEST(TruckDriveBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
+{
+  const std::string script = bootrun::Press(20, "UP", 200);
+  std::string lists[2];
+  for (std::string& list : lists)
+  {
+    const bootrun::Result r = Ground("-trucks 8 -drones", script, 140);
+    const std::string& out = r.out;
+    EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+    const size_t at = out.find("klvrn: drone list ");
+    ASSERT_NE(at, std::string::npos) << out;
+    list = out.substr(at, out.find('\n', at) - at);
+    unsigned bits = 0;
+    int truck[8], scheme[8];
+    ASSERT_EQ(std::sscanf(list.c_str(),
+                          "klvrn: drone list %x: %d/%d %d/%d %d/%d %d/%d %d/%d %d/%d "
+                          "%d/%d %d/%d",
+                          &bits, &truck[0], &scheme[0], &truck[1], &scheme[1], &truck[2],
+                          &scheme[2], &truck[3], &scheme[3], &truck[4], &scheme[4], &truck[5],
+                          &scheme[5], &truck[6], &scheme[6], &truck[7], &scheme[7]),
+              17)
+        << list;
+    EXPECT_EQ(bits, 0u) << list;
+    EXPECT_EQ(truck[0], 0) << list;
+    for (int k = 1; k < 8; ++k)
+    {
+      EXPECT_GE(truck[k], 0) << list;
+      EXPECT_LT(truck[k], 16) << list;
+      EXPECT_NE(truck[k], 7) << "no turning table: never a drone, " << list;
+      EXPECT_NE(truck[k], 14) << "no turning table: never a drone, " << list;
+      EXPECT_NE(out.find("klvrn: truck " + std::to_string(k) + " (type " +
+                         std::to_string(truck[k]) + ") at "),
+                std::string::npos)
+          << "placed with its own physics data, truck " << k;
+      EXPECT_NE(out.find("klvrn: truck " + std::to_string(k) + " is "), std::string::npos) << k;
+    }
+    EXPECT_NE(out.find("klvrn: truck 0 is Hyena, channels loaded, 36 flame frames"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("klvrn: truck 1 is "), std::string::npos) << out;
+    EXPECT_NE(out.find("klvrn: frame 0 truck 0 flames out at 0"), std::string::npos) << out;
+    // Lit from the throttle at frame 10, a frame a step through group 0's twelve, round again.
+    EXPECT_NE(out.find("klvrn: frame 30 truck 0 flames lit at "), std::string::npos) << out;
+    const std::string key = "klvrn: frame 60 truck 0 flames lit at ";
+    const size_t lit = out.find(key);
+    ASSERT_NE(lit, std::string::npos) << out;
+    const float frame = std::stof(out.substr(lit + key.size()));
+    EXPECT_GE(frame, 0.0f);
+    EXPECT_LE(frame, 11.0f);
+  }
+  EXPECT_EQ(lists[0], lists[1]);
+}
 } // namespace

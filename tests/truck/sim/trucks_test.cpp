@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/truck/truck_log.h"
+#include "tools/mktruckdata/truck_assets.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/obsys.h"
 #include "truck/sim/trucks.h"
@@ -220,5 +222,39 @@ TEST(TruckChannels, AssetsGiveTheChannelsTheirStartsAndGiveBackIncompleteFlames)
   EXPECT_EQ(trucks_LoadAssets(3, 0, &out), 0);
   std::memcpy(trucks_Info[3].flameFrames, flames, sizeof(flames));
   EXPECT_NE(out.get(), ch);
+}
+
+// The world's turning tables and flame frames go by the roster's names: a truck renamed on one
+// side only would never be a drone, or have no flames.
+TEST(TruckAssets, TheWorldsEntriesGoByTheRostersNames)
+{
+  for (int t = 0; t < TRUCKS_COUNT; ++t)
+    EXPECT_STREQ(truckassets::BODY_MESHES[t], trucks_Info[t].bodyMesh) << t;
+  EXPECT_STREQ(truckassets::FLAME_TEMPLATE, trucks_Info[0].flameFrames);
+  EXPECT_EQ(trucks_FlameFrameCount(truckassets::FLAME_TEMPLATE), 36);
+  const struct
+  {
+    int k;
+    const char* name;
+  } frames[] = {{0, "GVV_RAVFL00"}, {11, "GVV_RAVFL0B"}, {12, "GVV_RAVFL1C"}, {35, "GVV_RAVFL2Z"}};
+  for (const auto& f : frames)
+    EXPECT_EQ(truckassets::FlameFrame(f.k), f.name);
+  // Header, then seven blocks of 18 samples {x, z, frames}; a block's first sample is 10
+  // degrees round its arc, at its speed.
+  const r2build::Bytes table = truckassets::TurningTable(3);
+  ASSERT_EQ(table.size(), 16u + 7u * 18u * 12u);
+  uint32_t head[4];
+  std::memcpy(head, table.data(), sizeof(head));
+  EXPECT_EQ(head[0], 10u);
+  EXPECT_EQ(head[1], 4u);
+  EXPECT_EQ(head[2], 4u);
+  for (int block : {0, 3, 6})
+  {
+    float s[3];
+    std::memcpy(s, table.data() + 16 + 12 * 18 * block, sizeof(s));
+    const float speed = 80.0f + 60.0f * static_cast<float>(block);
+    EXPECT_NEAR(std::sqrt(s[0] * s[0] + s[1] * s[1]) / s[2] * 30.0f, speed, 0.002f * speed)
+        << block;
+  }
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/surface.h"
+#include "truck/sim/trucks.h"
 
 namespace drive
 {
@@ -35,6 +36,12 @@ WorldOb g_obs[MAX_TRUCKS];
 PhysTruck g_trucks[MAX_TRUCKS];
 PhysControls g_controls[MAX_TRUCKS];
 int g_upFrames[MAX_TRUCKS], g_downFrames[MAX_TRUCKS]; // the gearbox's counts
+// Each truck's roster truck and paint scheme, and its animation channels.
+int16_t g_roster[MAX_TRUCKS], g_schemes[MAX_TRUCKS];
+Ptr32<TruckAnimChannel> g_channels[MAX_TRUCKS];
+// Until the racers' flag words take them, the flame channels run while the throttle is down.
+constexpr uint32_t FLAMES_ON = 0x1;
+uint32_t g_flameWord[MAX_TRUCKS];
 
 // Where truck k starts on the ground: its lane's centre, 150 ft past the lane's near end, or
 // half-way up the slopes, facing along +z (uphill).
@@ -49,7 +56,7 @@ void Place(int k, float x, float y, float z, float heading)
 {
   WorldOb& ob = g_obs[k];
   worldob_Init(&ob);
-  ob.instanceWord = static_cast<uint16_t>(g_options.type);
+  ob.instanceWord = static_cast<uint16_t>(g_roster[k]);
   ob.localSphere[3] = 10.0f;
   const float dx = std::sin(heading), dz = std::cos(heading);
   const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
@@ -68,9 +75,45 @@ void Place(int k, float x, float y, float z, float heading)
   const int wheels = physics_PlaceOnGround(&t);
   physics_ResetWheelHistory(&t);
   physics_FindGround(&t);
-  std::printf("klvrn: truck %d (type %d) at %.0f %.1f %.0f, %d wheels down\n", k, g_options.type,
+  std::printf("klvrn: truck %d (type %d) at %.0f %.1f %.0f, %d wheels down\n", k, g_roster[k],
               static_cast<double>(ob.orient.pos[0]), static_cast<double>(ob.orient.pos[1]),
               static_cast<double>(ob.orient.pos[2]), wheels);
+}
+
+// Truck 0 is the chosen truck; the others too or, with "-drones", the drone list's (a truck
+// without a turning table is never a drone). Each truck's channels and flame flipbooks.
+void Roster(const Options& o)
+{
+  trucks_ModuleReset();
+  for (int k = 0; k < g_count; ++k)
+    g_roster[k] = static_cast<int16_t>(k == 0 || !o.drones ? o.type : -1), g_schemes[k] = 0;
+  if (o.drones)
+  {
+    std::printf("klvrn: drone list %02x:", trucks_GenerateDroneList(g_roster, g_schemes, g_count));
+    for (int k = 0; k < g_count; ++k)
+      std::printf(" %d/%d", g_roster[k], g_schemes[k]);
+    std::printf("\n");
+  }
+  for (int k = 0; k < g_count; ++k)
+  {
+    const int loaded = trucks_LoadAssets(g_roster[k], k == 0 ? 0x2 : 0, &g_channels[k]);
+    TruckAnimChannel* ch = g_channels[k].get();
+    int frames = 0;
+    for (int c = 2; ch && c <= 4; ++c)
+      if (const TruckFlipbook* book = ch[c].items.get())
+      {
+        frames += book->frameCount;
+        ch[c].flagWord = &g_flameWord[k];
+        ch[c].triggerMask = FLAMES_ON;
+      }
+    g_flameWord[k] = 0;
+    std::printf("klvrn: truck %d is %s, channels %s, %d flame frames\n", k,
+                trucks_Info[g_roster[k]].name,
+                !ch           ? "none"
+                : loaded == 0 ? "loaded"
+                              : "without flames",
+                frames);
+  }
 }
 
 void Release(PhysTruck& t)
@@ -144,6 +187,7 @@ Options ReadOptions(int argc, char** argv)
       const int n = std::atoi(argv[i + 1]);
       o.trucks = n < 1 ? 1 : n > MAX_TRUCKS ? MAX_TRUCKS : n;
     }
+    o.drones = o.drones || std::strcmp(argv[i], "-drones") == 0;
     if (value && std::strcmp(argv[i], "-release") == 0)
       o.release = std::atoi(argv[i + 1]);
   }
@@ -159,6 +203,7 @@ void Start(const Options& o, float x, float y, float z, float heading)
   physdata_ModuleInit();
   physics_LoadSurfaceFlags();
   g_count = o.ground ? o.trucks : 1;
+  Roster(o);
   for (int k = 0; k < g_count; ++k)
   {
     if (o.ground)
@@ -188,6 +233,9 @@ void Frame(uint32_t held, int frame)
     if (frame == g_options.release)
       Release(g_trucks[k]);
     physics_Step(&g_trucks[k]);
+    g_flameWord[k] = c.throttle > 0.0f ? FLAMES_ON : 0u;
+    if (TruckAnimChannel* ch = g_channels[k].get())
+      trucks_UpdateChannels(ch);
   }
   worldcoll_SetClassFilter(nullptr, 0);
   uint32_t all = 2166136261u;
@@ -206,6 +254,9 @@ void Frame(uint32_t held, int frame)
                 frame, k, static_cast<double>(p[0]), static_cast<double>(p[1]),
                 static_cast<double>(p[2]), static_cast<double>(t.forwardSpeed), g_controls[k].gear,
                 static_cast<double>(t.engineRpm), t.groundMask, Hash(k));
+    if (const TruckAnimChannel* ch = g_channels[k].get(); ch && ch[2].items.get())
+      std::printf("klvrn: frame %d truck %d flames %s at %.0f\n", frame, k,
+                  ch[2].active ? "lit" : "out", static_cast<double>(ch[2].current));
   }
 }
 

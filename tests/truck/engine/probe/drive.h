@@ -14,6 +14,7 @@ struct Options
   int trucks = 1;      // "-trucks N": on the ground, truck k stands on lane k (at most 8)
   int release = 0;     // "-release F": held, settling, until frame F
   bool hashes = false; // "-hashes": every frame's state hash, not every 30th
+  bool drones = false; // "-drones": trucks 1 on take their trucks from the roster's drone list
 };
 // Reads the switches above from a program's arguments.
 Options ReadOptions(int argc, char** argv);
