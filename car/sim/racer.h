@@ -9,6 +9,14 @@
 #include "car/core/race.h"
 #include "car/sim/carstate.h"
 
+// The computer driver's block: the line the car follows and its node on it (the cameras and the
+// respawn read them too).
+struct DroneState
+{
+  int16_t line;
+  int16_t node;
+};
+
 struct CarRacer
 {
   RacerFlow flow;
@@ -33,6 +41,7 @@ struct CarRacer
   uint8_t solid, solidEstablished;
   float unsolidSince;
   int8_t blink[2];
+  DroneState drone;
   float noProgressTimer;
   uint16_t wheelSurfaces[4];
   uint32_t effectWords[2];

@@ -3,22 +3,29 @@
 
 #include <cmath>
 
+#include "car/core/clock.h"
 #include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/input.h"
+#include "car/core/inst.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/sim/carcoll.h"
 #include "car/sim/carcontact.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
+#include "car/sim/crash.h"
 #include "car/sim/racer.h"
+#include "car/sim/respawn.h"
+#include "car/sim/route.h"
 
 uint16_t g_raceRunning = 0;
 int16_t g_humanCarList[CAR_SLOTS], g_humanCarCount = 0;
 int16_t g_otherCarList[CAR_SLOTS], g_otherCarCount = 0;
 int16_t g_droneOrder[CAR_SLOTS], g_droneOrderCount = 0;
 int16_t g_droneCursor = 0, g_droneStepRow = 0, g_droneStepColumn = -1, g_droneStepRowBase = 0;
+int16_t g_raceFieldSize = RACE_SLOTS;
+float g_raceEndTimer = 0;
 
 const int16_t DRONE_STEP_PATTERN[13][3] = {
     {0, -1, -1}, {1, -1, -1}, {2, -1, -1}, {3, -1, -1}, {2, 2, -1}, {3, 2, -1}, {3, 3, -1},
@@ -287,7 +294,8 @@ void race_StepCar(int slot)
       RemoveDrone(g_droneCursor);
     return;
   }
-  car_UpdateRespawn(slot);
+  car_UpdateCrashState(slot);
+  car_FinishRespawn(&car);
   if (f.respawnState == 2 && f.raceStatus <= 0)
   {
     car.simEnabled = 0;
@@ -394,4 +402,244 @@ void race_BalancePace()
       f = 1.0f + 0.5f * (1.0f - f);
     g_cars[s].paceFactor = 0.03f * f + 0.97f * g_cars[s].paceFactor;
   }
+}
+
+namespace
+{
+int FieldSize()
+{
+  return g_raceFieldSize < 0 ? 0 : g_raceFieldSize > CAR_SLOTS ? CAR_SLOTS : g_raceFieldSize;
+}
+
+bool Attract()
+{
+  return (g_gameMode & MODE_ATTRACT) != 0;
+}
+} // namespace
+
+void race_InitCars()
+{
+  const int size = FieldSize();
+  for (int s = 0; s < CAR_SLOTS; s++)
+  {
+    CarState& car = g_cars[s];
+    CarRacer& racer = g_carRacers[s];
+    if (s >= size)
+    {
+      car.driverKind = CAR_DRIVER_NONE;
+      car.inUse = 0;
+      continue;
+    }
+    const RaceSetupEntry& e = g_raceSetup[s];
+    car.computerDriven = e.kind == RACE_KIND_COMPUTER;
+    car.driverKind = CAR_DRIVER_NONE;
+    car.inUse = (e.presence & 0x80) != 0;
+    if (!car.inUse)
+      continue;
+    // Car records are kept by slot, as the racers are.
+    car.slot = static_cast<int16_t>(s);
+    racer.flow.car = static_cast<uint8_t>(s);
+    racer.racePosition = static_cast<uint8_t>(e.grid);
+    car.driverKind = e.kind < RACE_KIND_HUMAN ? CAR_DRIVER_COMPUTER : CAR_DRIVER_HUMAN;
+  }
+  race_BuildCarLists();
+  g_raceTick = 0;
+}
+
+void race_BuildField()
+{
+  const int size = FieldSize();
+  int humans = 0;
+  for (int s = 0; s < size; s++)
+    if (g_raceSetup[s].kind == RACE_KIND_HUMAN && (g_raceSetup[s].presence & 0x80))
+      humans++;
+  for (int s = 0; s < size; s++)
+  {
+    CarState& car = g_cars[s];
+    CarRacer& racer = g_carRacers[s];
+    const RaceSetupEntry& e = g_raceSetup[s];
+    const float step = car.stepLength;
+    car = {};
+    car.stepLength = step;
+    racer = {};
+    car.carType = static_cast<uint8_t>(e.carType >= 0 && e.carType < CAR_TYPES ? e.carType : 0);
+    racer.flow.view = -1;
+    racer.cameraMode = racer.savedCameraMode = 2;
+    const bool human = e.kind == RACE_KIND_HUMAN;
+    racer.progress = human ? -float(6 - s) : -float(s - humans + 1);
+    car.solid = car.solidEstablished = racer.solid = racer.solidEstablished = 1;
+    racer.blink[1] = -1;
+    car.speedFactor = car.timeScaleFactor = car.stepTimeScale = 1.0f;
+    racer.bestProgress = -100.0f;
+    car.paceFactor = 1.0f;
+    car.respawnSequence = -1;
+    car.effectsWord = -1;
+    racer.flow.respawnState = 0;
+    carmodel_ClearPartSlots(s);
+    if (!(e.presence & 0x80) || (e.kind != RACE_KIND_COMPUTER && !human))
+      continue;
+    car.inUse = 1;
+    car.slot = static_cast<int16_t>(s);
+    racer.flow.car = static_cast<uint8_t>(s);
+    racer.racePosition = static_cast<uint8_t>(e.grid);
+    racer.displayFlag = car.displayFlag = 1;
+    car.computerDriven = !human;
+    car.driverKind = human ? CAR_DRIVER_HUMAN : CAR_DRIVER_COMPUTER;
+    if (human && s < 4)
+    {
+      PlayerControl& pc = g_playerControls[s];
+      racer.flow.driver = &pc;
+      car.gearboxChoice = static_cast<uint8_t>(pc.settings[2] < 8 ? pc.settings[2] : 0);
+    }
+    car.automatic = static_cast<uint8_t>(1 - (car.gearboxChoice & 1));
+    // The default tuning row of every car; a computer car's engine byte by its slot.
+    car.tuneChoice = 0;
+    car.driveLevel = static_cast<uint8_t>(human ? 0 : s % 4);
+    car.gripChoice = 0;
+    car.weightChoice = 2;
+    car.fifthChoice = 0;
+    car.paint = static_cast<uint8_t>(e.paint);
+    car.route = 0;
+    car.nextRoute = route_NextRoute(0);
+    racer.drone = {0, 0};
+    if (Attract() && s == 0)
+    {
+      car.gearboxChoice = 0;
+      car.automatic = 1;
+    }
+  }
+  race_BuildCarLists();
+}
+
+void race_PlaceCar(int reason, int slot)
+{
+  if (slot < 0 || slot >= CAR_SLOTS)
+    return;
+  CarState& car = g_cars[slot];
+  if (reason == 0)
+  {
+    car.gridSlot = static_cast<int16_t>(g_gameType == 2 ? 0 : g_raceSetup[slot].grid);
+    car_Respawn(0, &car);
+  }
+  else
+    car.gridSlot = static_cast<int16_t>(g_gameType == 2 ? 6 : slot + 6);
+  car_ResetPhysics(&car);
+  g_carRacers[slot].flow.respawnState = 0;
+  for (int i = 0; i < 4; i++)
+  {
+    car.wheelEffectLevel[i] = 0;
+    car.wheelHeightRate[i] = 0;
+    car.compression[i] = 0;
+  }
+  if (g_gameType != 2 || slot == 0)
+    raceaudio_StartCarSounds(slot);
+}
+
+void race_StartCar(int reason, int slot)
+{
+  if (slot < 0 || slot >= CAR_SLOTS)
+    return;
+  CarState& car = g_cars[slot];
+  RacerFlow& f = g_carRacers[slot].flow;
+  if (g_raceOptions.option31 && f.raceStatus == 0 && reason == 2)
+  {
+    f.raceStatus = 1;
+    car.crashed = 0;
+    race_FinishCar(slot, car.carTime);
+    car.simEnabled = 1;
+  }
+  else
+  {
+    if (f.raceStatus < 0)
+      f.raceStatus = 0;
+    car.simEnabled = 0;
+    race_PlaceCar(reason, slot);
+    if (g_raceSetup[slot].kind == RACE_KIND_HUMAN)
+    {
+      if (reason != 0)
+      {
+        const int16_t gear = car.landingSpeed < 44 ? 1 : 2;
+        car.gear = car.requestedGear = gear;
+        car.gearInput = static_cast<int8_t>(gear);
+      }
+      car.landingSpeed = 0;
+    }
+  }
+  g_raceRunning = 1;
+}
+
+void race_EnableCar(int slot)
+{
+  if (slot >= 0 && slot < CAR_SLOTS)
+    g_cars[slot].simEnabled = 1;
+}
+
+void race_Pause()
+{
+  g_raceRunning = 0;
+  for (int s = 0; s < CAR_SLOTS; s++)
+    raceaudio_StopCarSounds(s);
+  if (!Attract())
+    rumble_StopAll();
+}
+
+void race_Resume()
+{
+  if (Attract() || (g_gameMode & MODE_RACE_SETUP_MASK))
+    for (int s = 0; s < CAR_SLOTS; s++)
+      raceaudio_StartCarSounds(s);
+  if (!Attract())
+    rumble_Enable();
+  g_raceRunning = 1;
+}
+
+void race_ResetEndTimer()
+{
+  g_raceEndTimer = 0;
+}
+
+int race_ReadyToEnd()
+{
+  int humans = 0;
+  for (int s = 0; s < CAR_SLOTS; s++)
+    if (g_cars[s].inUse && Human(g_cars[s]))
+      humans++;
+  const int laps = g_raceOptions.laps;
+  if (g_raceOptions.option31 && humans >= 2 && g_raceEndRule)
+  {
+    if (g_raceEndTimer <= 0)
+    {
+      for (int s = 0; s < CAR_SLOTS; s++)
+        if (g_cars[s].inUse && Human(g_cars[s]) && g_cars[s].lapsCompleted == laps)
+        {
+          g_raceEndTimer = g_frameSeconds;
+          break;
+        }
+      return 0;
+    }
+    g_raceEndTimer += g_frameSeconds;
+    return g_raceEndTimer > 4.0f ? 1 : 0;
+  }
+  const int last = g_gameType == 2 ? 1 : CAR_SLOTS;
+  for (int s = 0; s < last; s++)
+  {
+    const CarState& car = g_cars[s];
+    if (!car.inUse || !Human(car) || car.speed <= 5.0f)
+      continue;
+    if (!g_raceOptions.option31 || car.lapsCompleted >= laps)
+      return 0;
+  }
+  return g_gameType == 4 ? banner_ReadyToEnd() : 1;
+}
+
+void race_PostStep()
+{
+  race_SyncRacers();
+  if (g_gameType == 2)
+    for (int s = 1; s < CAR_SLOTS; s++)
+    {
+      const CarRacer& r = g_carRacers[s];
+      if (g_cars[s].inUse && Human(g_cars[s]) && r.bodyInstance >= 0)
+        inst_SetTransform(static_cast<int16_t>(r.bodyInstance), &r.position, &r.displayOrientation);
+    }
 }

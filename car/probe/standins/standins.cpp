@@ -31,6 +31,7 @@
 #include "car/sim/carcontact.h"
 #include "car/sim/cartype.h"
 #include "car/sim/colldata.h"
+#include "car/sim/crash.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/route.h"
@@ -75,12 +76,7 @@ RacerFlow& RacerWords::operator[](int slot) const
 
 Sim& Race()
 {
-  static Sim sim = []
-  {
-    Sim s{};
-    s.racing = 1;
-    return s;
-  }();
+  static Sim sim{};
   return sim;
 }
 
@@ -560,51 +556,18 @@ void carsel_ResetCarModels(int flag)
 // ---- simulation, cameras, effects and the renderer -------------------------------------------
 void trail_Init() {}
 void trail_FreeAll() {}
-void race_Pause() {}
-// Every slot's racer still, its car its own slot, watched by the view of the same number.
-void race_InitCars()
-{
-  standins::Sim& sim = standins::Race();
-  for (int s = 0; s < RACE_SLOTS; s++)
-  {
-    sim.racers[s] = {};
-    sim.racers[s].car = static_cast<uint8_t>(s);
-    sim.racers[s].view = static_cast<int8_t>(s < g_numViews ? s : -1);
-  }
-}
-void race_StartCar(int, int)
-{
-  g_raceRunning = 1;
-}
-int race_ReadyToEnd()
-{
-  standins::Race().readyAsks++;
-  return standins::Race().readyToEnd;
-}
-void race_ResetEndTimer() {}
 void race_UpdateProgress() {}
-void stand_Frame() {}
-int car_IsRacing(int)
-{
-  return standins::Race().racing;
-}
 void car_GetPosition(int car, Vec3* out)
 {
   *out = car >= 0 && car < RACE_SLOTS ? g_cars[car].position : Vec3{};
 }
-void car_UpdateFirstCarNode() {}
-void car_CheckRespawns() {}
 void tobj_CheckCarPickups(int) {}
 void weapon_Init() {}
 void weapon_Update() {}
 void weapon_ResetCar(int) {}
-// The field on the grid behind the ring's start, section 0 of the collision chain (the field's
-// build and placement stand in): every car of the set-up is set up from its type tables, and the
-// race's ticks step it, a human's from his controls and a computer car's from the driver below.
 namespace
 {
 bool g_carReported[RACE_SLOTS], g_carRanReported[RACE_SLOTS];
-int16_t g_driveTarget[RACE_SLOTS];
 Vec3 g_gridPlace[RACE_SLOTS];
 
 void Report(const CarState* car)
@@ -634,72 +597,40 @@ void ReportRun(const CarState* car)
           ? "down"
           : "up");
 }
-
 } // namespace
 
-void race_BuildField()
+// The standings frame stands in: the pace balancing, and the probe's lines of where the cars
+// are.
+void stand_Frame()
 {
-  // The race reset and the computer drivers' track reset stand in: the route network of the
-  // track just loaded.
-  const bool routes = g_routeData != nullptr;
-  if (routes)
-  {
-    route_Reset();
-    route_Load();
-    Say("routes: %d, lap %.0f, start time %d, side paths %d", g_routes.header.routeCount,
-        double(g_lapLength), g_routes.header.startTime, g_branchPathCount);
-  }
-  for (int s = 0; s < RACE_SLOTS; s++)
-  {
-    CarState& car = g_cars[s];
-    car = {};
-    g_carReported[s] = g_carRanReported[s] = 0;
-    g_driveTarget[s] =
-        routes ? g_routes.routes[g_routes.header.startRoute].startNodes[ROUTE_NODE_LINE] : 0;
-    // The racer's display words start clear; the flow's words were set by race_InitCars.
-    const RacerFlow words = g_carRacers[s].flow;
-    g_carRacers[s] = {};
-    g_carRacers[s].flow = words;
-    g_carRacers[s].flow.driver = nullptr;
-    const RaceSetupEntry& e = g_raceSetup[s];
-    if ((e.kind != RACE_KIND_COMPUTER && e.kind != RACE_KIND_HUMAN) || !g_collHeader ||
-        !g_collHeader->sectionCount || !routes)
-      continue;
-    const CollSection& start = g_collSections[0];
-    car.carType = static_cast<uint8_t>(e.carType);
-    car.weightChoice = 2;
-    car.slot = static_cast<int16_t>(s);
-    car.inUse = 1;
-    car.driverKind = e.kind == RACE_KIND_HUMAN ? CAR_DRIVER_HUMAN : CAR_DRIVER_COMPUTER;
-    car.computerDriven = e.kind == RACE_KIND_COMPUTER;
-    car.automatic = 1;
-    car.respawnSequence = -1;
-    car.effectsWord = -1;
-    car.stepTimeScale = car.paceFactor = car.timeScaleFactor = 1;
-    car.simEnabled = 1;
-    car.solid = car.solidEstablished = 1;
-    car.poseOrientation = start.frame;
-    const Vec3& up = *reinterpret_cast<const Vec3*>(&start.frame.m[3]);
-    car.posePosition = {start.origin.x + 1.6f * up.x, start.origin.y + 1.6f * up.y,
-                        start.origin.z + 1.6f * up.z};
-    car.gridOffset = {e.grid % 2 ? -6.0f : 6.0f, 0, -10.0f - 14.0f * float(e.grid / 2)};
-    if (e.kind == RACE_KIND_HUMAN && s < 4)
-      standins::Race().racers[s].driver = &g_playerControls[s];
-    car_Setup(&car);
-    g_gridPlace[s] = car.position;
-    car.stepLength = g_secondsPerTick;
-    Say("car %d placed at %.1f %.1f %.1f", s, double(car.position.x), double(car.position.y),
-        double(car.position.z));
-  }
-  race_BuildCarLists();
+  race_BalancePace();
+  static int32_t hashedAt = 0;
+  if (g_raceTick == 90 && hashedAt != 90)
+    Say("field at tick 90: state hash %08x", car_StateHash());
+  hashedAt = g_raceTick;
+  for (const CarState& car : g_cars)
+    if (car.inUse)
+    {
+      Report(&car);
+      ReportRun(&car);
+    }
 }
+
 // The computer driver stands in: it holds line 0 of the route network at its speeds, steering
-// for the node after the next.
+// for the node after the next; its line node is the racer's.
 void ai_StepDrone(int slot)
 {
   CarState* car = &g_cars[slot];
   const RouteLine& line = g_routeLines[0];
-  int16_t& t = g_driveTarget[car->slot];
+  if (!line.points || !line.count)
+  {
+    car->throttleInput = 0;
+    car->brakeInput = 1;
+    return;
+  }
+  int16_t& t = g_carRacers[slot].drone.node;
+  if (t < 0 || t >= line.count)
+    t = 0;
   const LinePoint* at = &line.points[t];
   const float dx = float(at->x) - car->position.x, dz = float(at->z) - car->position.z;
   if (dx * dx + dz * dz < 30 * 30)
@@ -716,19 +647,64 @@ void ai_StepDrone(int slot)
   car->clutchInput = 0;
   car->gearInput = 1;
 }
-
-// Until the crash recovery lands a crashed car stops where it is, and a granted reset puts it
-// back on its start pose. The flight, the ghosts, the car sounds and the vibration stand in.
-void car_UpdateRespawn(int slot)
+namespace
 {
-  CarState& car = g_cars[slot];
-  if (!car.resetGranted)
-    return;
-  car.resetGranted = 0;
-  car_Setup(&car);
-  Say("car %d back on its start pose", slot);
+// The line node nearest a point.
+int16_t NearestLineNode(int line, const Vec3& p)
+{
+  const RouteLine& l = g_routeLines[line];
+  float best = 1e20f;
+  int16_t node = 0;
+  for (int n = 0; n < l.count && l.points; n++)
+  {
+    const float dx = float(l.points[n].x) - p.x, dy = float(l.points[n].y) - p.y,
+                dz = float(l.points[n].z) - p.z;
+    if (dx * dx + dy * dy + dz * dz < best)
+    {
+      best = dx * dx + dy * dy + dz * dz;
+      node = static_cast<int16_t>(n);
+    }
+  }
+  return node;
 }
-void car_StepRespawn(CarState*) {}
+} // namespace
+// The driver's placements stand in: line 0, the node nearest the car's placement.
+void ai_PlaceAtPoint(CarState* car, int, int node)
+{
+  Vec3 p{};
+  if (g_mainPoints && node >= 0 && node < g_mainPointCount)
+    p = {float(g_mainPoints[node].x), float(g_mainPoints[node].y), float(g_mainPoints[node].z)};
+  g_carRacers[car->slot].drone = {0, NearestLineNode(0, p)};
+}
+void ai_SyncLineNode(int slot)
+{
+  if (slot >= 0 && slot < RACE_SLOTS)
+    g_carRacers[slot].drone = {0, NearestLineNode(0, g_cars[slot].placementPosition)};
+}
+int16_t ai_NearestLineNode(int line, const Vec3* point)
+{
+  return line >= 0 && line < ROUTE_LINES ? NearestLineNode(line, *point) : 0;
+}
+void ai_PlaceOnLine(CarState* car, int node)
+{
+  g_carRacers[car->slot].drone.node = static_cast<int16_t>(node);
+}
+// The race timing stands in: a gate passed moves the car into its next route section.
+void race_PassGate(CarState* car, float)
+{
+  car->route = car->nextRoute;
+  car->nextRoute = route_NextRoute(car->route);
+}
+void race_FinishCar(int slot, float time)
+{
+  Say("race_FinishCar:%d,%.2f", slot, double(time));
+}
+int banner_ReadyToEnd()
+{
+  return 1;
+}
+void carmodel_ClearPartSlots(int) {}
+void raceaudio_StartCarSounds(int) {}
 int ghostrec_PlayTick(int, float* stepLength)
 {
   *stepLength = g_secondsPerTick;
@@ -742,29 +718,8 @@ void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)
 {
   Say("hud_NotifyCoinMode:%d,%d,%d", slot, other, event);
 }
-void car_RequestRespawn(int slot, int mode)
-{
-  Say("car_RequestRespawn:%d,%d", slot, mode);
-}
 void race_ResetStart() {}
 void race_ResetState() {}
-// The race's frame: the racer records, the pace balancing (the standings frame stands in) and
-// the probe's lines of where the cars are.
-void race_PostStep()
-{
-  race_SyncRacers();
-  race_BalancePace();
-  static int32_t hashedAt = 0;
-  if (g_raceTick == 90 && hashedAt != 90)
-    Say("field at tick 90: state hash %08x", car_StateHash());
-  hashedAt = g_raceTick;
-  for (const CarState& car : g_cars)
-    if (car.inUse)
-    {
-      Report(&car);
-      ReportRun(&car);
-    }
-}
 void contact_OnCarTouch(RacerFlow* striker, RacerFlow* struck, int16_t damage)
 {
   Say("contact_OnCarTouch:%d,%d,%d", striker->car, struck->car, damage);
@@ -863,9 +818,21 @@ int banner_StuntScore(int player)
 void tevent_Update() {}
 void fire_Init() {}
 void scorch_Init() {}
-void race_ResetRoutes() {}
-void ai_ResetForTrack() {}
-void track_CycleVariant() {}
+// The race timing's and the computer drivers' track resets stand in: the route network of the
+// track just loaded.
+void race_ResetRoutes()
+{
+  if (g_routeData)
+    route_Reset();
+}
+void ai_ResetForTrack()
+{
+  if (!g_routeData)
+    return;
+  route_Load();
+  Say("routes: %d, lap %.0f, start time %d, side paths %d", g_routes.header.routeCount,
+      double(g_lapLength), g_routes.header.startTime, g_branchPathCount);
+}
 void camera_ResetAndPublish() {}
 void camera_BeginWreck(int view)
 {
@@ -879,9 +846,18 @@ void rumble_Enable()
 {
   Say("rumble_Enable");
 }
-// The camera starts over the track's first area.
+// The camera starts over the track's first area; view v follows racer v.
 void camera_SetupRace()
 {
+  for (int s = 0; s < RACE_SLOTS; s++)
+  {
+    g_carRacers[s].flow.view = static_cast<int8_t>(s < g_numViews ? s : -1);
+    g_carReported[s] = g_carRanReported[s] = 0;
+    g_gridPlace[s] = g_cars[s].position;
+    if (g_cars[s].inUse)
+      Say("car %d placed at %.1f %.1f %.1f", s, double(g_cars[s].position.x),
+          double(g_cars[s].position.y), double(g_cars[s].position.z));
+  }
   Vec3 at{0.0f, 0.0f, 0.0f};
   if (g_areaTree)
     at = g_areaTree[0].transform.position;

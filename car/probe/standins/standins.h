@@ -25,9 +25,8 @@ struct SetupPage
 SetupPage& Setup();
 // The camera the left stick flies in a race (feet per frame at full stick).
 Vec3& Camera();
-// The race simulation's stand-in: the six racers' flow words (the racer records', car_sim's)
-// and their cars' inputs; what the end queries answer (race_ReadyToEnd, car_IsRacing, the stunt
-// scores, the battle teams) and how often the end timer was asked.
+// The six racers' flow words (the racer records', car_sim's) and what the stand-in end queries
+// answer (the stunt scores, the battle teams).
 struct RacerWords
 {
   RacerFlow& operator[](int slot) const;
@@ -35,9 +34,6 @@ struct RacerWords
 struct Sim
 {
   RacerWords racers;
-  int readyToEnd;
-  int readyAsks;
-  int racing;
   int stuntScore[4];
   int team[4];
 };

@@ -15,6 +15,8 @@
 #include "car/core/race.h"
 #include "car/core/view.h"
 #include "car/probe/standins/standins.h"
+#include "car/sim/cartype.h"
+#include "car/sim/racer.h"
 
 namespace
 {
@@ -131,11 +133,15 @@ protected:
     g_battleOneToGo = 0;
     for (int p = 0; p < 4; p++)
       g_playerControls[p].car = static_cast<uint8_t>(p);
+    // A new race's racers: nothing finished, view v watching racer v.
+    for (int r = 0; r < 6; r++)
+    {
+      g_carRacers[r] = {};
+      g_carRacers[r].flow.view = static_cast<int8_t>(r < g_numViews ? r : -1);
+    }
     race_InitCars();
-    standins::Sim& sim = standins::Race();
-    sim.readyToEnd = 0;
-    sim.readyAsks = 0;
-    sim.racing = 1;
+    Racing(true);
+    Moving(true);
     standins::Calls().clear();
     g_gameMode = g_gameModeNext = MODE_RACING;
   }
@@ -153,6 +159,27 @@ protected:
     game_RaceStateMachine();
   }
   static RacerFlow& Racer(int slot) { return *race_Racer(slot); }
+  // The four human cars racing normally, or placed back after a crash (not racing).
+  static void Racing(bool on)
+  {
+    for (int p = 0; p < 4; p++)
+    {
+      g_cars[p].respawnSequence = -1;
+      g_cars[p].crashed = g_cars[p].respawning = 0;
+      g_cars[p].solidEstablished = 1;
+      Racer(p).respawnState = on ? 0 : 1;
+    }
+  }
+  // The four human cars still driving (the end waits for them), or come to rest.
+  static void Moving(bool on)
+  {
+    for (int p = 0; p < 4; p++)
+    {
+      g_cars[p].inUse = 1;
+      g_cars[p].driverKind = CAR_DRIVER_HUMAN;
+      g_cars[p].speed = on ? 20.0f : 0.0f;
+    }
+  }
 };
 
 TEST_F(CarRaceEnd, AllFinishedFlickersTheEndingUntilTheLastFinishersSecondHasRun)
@@ -161,23 +188,18 @@ TEST_F(CarRaceEnd, AllFinishedFlickersTheEndingUntilTheLastFinishersSecondHasRun
   Racer(0).finished = 1;
   Racer(0).lapsDone = 3;
   clock_TimerStart(1.0f); // the last human's finish gives the timer one more second
-  int asksExpected = 0;
   for (int f = 1; f <= 70; f++)
   {
-    const bool setBefore = g_raceEnding != 0;
     Frame();
-    if (setBefore)
-      asksExpected++;
-    ASSERT_EQ(standins::Race().readyAsks, asksExpected) << "asked only while set: frame " << f;
     ASSERT_EQ(g_raceEnding, f < 60 ? f % 2 : 1) << "frame " << f;
   }
   EXPECT_EQ(g_raceEndRule, 1) << "a human completed the laps";
   EXPECT_EQ(g_gameModeNext, MODE_RACING);
-  standins::Race().racing = 0; // a human's car is still being placed back
-  standins::Race().readyToEnd = 1;
+  Racing(false); // a human's car is still being placed back
+  Moving(false);
   Frame();
   EXPECT_EQ(g_gameModeNext, MODE_RACING) << "the end waits for every human's car";
-  standins::Race().racing = 1;
+  Racing(true);
   Frame();
   EXPECT_EQ(g_gameModeNext, MODE_RACE_FINISHED);
 }
@@ -260,14 +282,14 @@ TEST_F(CarRaceEnd, StuntsEndByTimeScoreOrEveryHumansCrashes)
   // Set, the ending stays in stunts although the time has not run out; it ends when ready.
   Frame();
   EXPECT_EQ(g_raceEnding, 1);
-  standins::Race().readyToEnd = 1;
+  Moving(false);
   Frame();
   EXPECT_EQ(g_gameModeNext, MODE_RACE_FINISHED);
   EXPECT_EQ(CountCalls("progress_ComputeFinish"), 1);
 
   g_gameModeNext = MODE_RACING;
   g_raceEnding = g_raceEndAnnounced = 0;
-  standins::Race().readyToEnd = 0;
+  Moving(true);
   g_raceOptions.stuntRule = 1;
   g_raceOptions.stuntScoreTarget = 500;
   standins::Race().stuntScore[1] = 499;

@@ -216,31 +216,38 @@ TEST_F(RaceSim, SolidAgain)
   }
   g_gameType = 0;
 }
-// A human's granted reset puts his crashed car back on its start pose (the crash recovery stands
-// in); one asked while a respawn runs is refused.
-TEST_F(RaceSim, AResetPutsACrashedCarBackOnItsStart)
+// A human's reset request after the start's grace is granted: the same step restarts the car
+// into its respawn flight, no longer solid; one asked while a respawn runs, or in the first five
+// seconds, is refused.
+TEST_F(RaceSim, AGrantedResetStartsTheRespawnFlight)
 {
   struct Case
   {
     int16_t respawn;
-    bool back;
+    int ticksBefore; // before the start
+    bool granted;
   };
-  for (const Case& c : {Case{-1, true}, Case{0, false}})
+  for (const Case& c : {Case{-1, -400, true}, Case{0, -400, false}, Case{-1, 0, false}})
   {
     Field(3);
     g_numPlayers = 0; // the request stands as set, no pad read over it
+    race_SetTick(c.ticksBefore);
     CarState& car = g_cars[0];
     car.posePosition = {10, 2, 30};
     car.poseOrientation = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     car.weightChoice = 2;
     car_Setup(&car);
-    car.position = {500, 2, 500};
-    car.crashed = 1;
+    car.simEnabled = 1;
     car.respawnSequence = c.respawn;
     car_Input(0)->resetRequest = 1;
     race_Tick();
-    EXPECT_EQ(car.crashed, c.back ? 0 : 1) << c.respawn;
-    EXPECT_FLOAT_EQ(car.position.x, c.back ? 10.0f : 500.0f) << c.respawn;
+    EXPECT_EQ(car.solidEstablished, c.granted ? 0 : 1) << c.respawn << " " << c.ticksBefore;
+    EXPECT_EQ(car.respawning, c.granted ? 1 : 0) << c.respawn << " " << c.ticksBefore;
+    EXPECT_EQ(g_carRacers[0].flow.respawnState, 0) << "placed: the request is done";
+    if (c.granted)
+    {
+      EXPECT_GE(car.respawnSequence, 0) << "flying";
+    }
     car_Input(0)->resetRequest = 0;
   }
   g_numPlayers = 1;
