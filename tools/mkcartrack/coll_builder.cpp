@@ -419,13 +419,15 @@ CollWorld TrackCollision(int track)
   for (int i = 0; i < segments; i++)
   {
     uint16_t flags = kinds[i % 3];
-    // Event strips across the road, and a smooth stretch on every track.
+    // Event strips along the outer verge (respawn with a sound, crash, respawn), off the lines
+    // the cars race on, and a smooth stretch on every track.
+    uint16_t strip = 0;
     if (i == 2)
-      flags = 0x0013;
+      strip = 0x0013;
     else if (i == 4)
-      flags = 0x0014;
+      strip = 0x0014;
     else if (i == 6)
-      flags = 0x0017;
+      strip = 0x0017;
     else if (i >= 10 && i < 14)
       flags |= COLL_SMOOTH;
     if (tube(i))
@@ -456,9 +458,15 @@ CollWorld TrackCollision(int track)
         }
       continue;
     }
-    const P3 a = across(i, -ROAD_HALF_WIDTH), b = across(i, ROAD_HALF_WIDTH);
-    const P3 c = across(i + 1, ROAD_HALF_WIDTH), d = across(i + 1, -ROAD_HALF_WIDTH);
-    if (bank(i) == bank(i + 1))
+    const float edge = strip ? STRIP_INNER_EDGE : ROAD_HALF_WIDTH;
+    const P3 a = across(i, -ROAD_HALF_WIDTH), b = across(i, edge);
+    const P3 c = across(i + 1, edge), d = across(i + 1, -ROAD_HALF_WIDTH);
+    if (strip)
+    {
+      add({a, d, c, b}, flags, i);
+      add({b, c, across(i + 1, ROAD_HALF_WIDTH), across(i, ROAD_HALF_WIDTH)}, strip, i);
+    }
+    else if (bank(i) == bank(i + 1))
       add({a, d, c, b}, flags, i);
     else
     {

@@ -51,4 +51,6 @@ void AddContactCourse(CollWorld* w);
 // The ring's radius and road half-width, shared with the areas.
 float RingRadius(int track);
 constexpr float ROAD_HALF_WIDTH = 20.0f;
+// The event strips run from here to the road's outer edge.
+constexpr float STRIP_INNER_EDGE = 12.0f;
 } // namespace cartrack

@@ -607,12 +607,19 @@ void stand_Frame()
   static int32_t hashedAt = 0;
   if (g_raceTick == 90 && hashedAt != 90)
     Say("field at tick 90: state hash %08x", car_StateHash());
+  const bool every = g_raceTick > 0 && g_raceTick % 1200 == 0 && hashedAt != g_raceTick;
   hashedAt = g_raceTick;
   for (const CarState& car : g_cars)
     if (car.inUse)
     {
       Report(&car);
       ReportRun(&car);
+      // Every 20 s: where each car is round the ring, and whether it drives.
+      if (every)
+        Say("car %d at tick %d: %.0f degrees round, y %.1f, route %d, %.0f ft/s, %s", car.slot,
+            g_raceTick, double(math_Atan2(car.position.z, car.position.x) * 57.29578f),
+            double(car.position.y), car.route, double(car.speed),
+            car_IsRacing(car.slot) ? "racing" : "respawning");
     }
 }
 
