@@ -1,0 +1,65 @@
+// boot_test.cpp -- the simulation harness's disc booted on the console: a scripted human and five
+// computer cars on track 0's generated ring for three laps of the computer cars, every car checked
+// every frame, the field's hashes against the values every build gives; and a race run twice in
+// one process giving the same hash every frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/boot_run.h"
+
+namespace
+{
+// Pad 0: the gearbox up into first, the throttle (R1) pressed for 25 fields of every 60, the
+// stick a little to the right.
+std::string HumanScript()
+{
+  std::string s = "230 0 press TRIANGLE\n236 0 release TRIANGLE\n240 0 stick left 0xa4 0x80\n";
+  for (int t = 220; t < 17000; t += 60)
+    s += std::to_string(t) + " 0 press R1\n" + std::to_string(t + 25) + " 0 release R1\n";
+  return s;
+}
+
+// The laps the harness printed for car c.
+double Laps(const std::string& out, int c)
+{
+  const std::string key = "carsim: car " + std::to_string(c) + " (";
+  const size_t at = out.find(key);
+  if (at == std::string::npos)
+    return -1;
+  const size_t colon = out.find("): ", at);
+  return colon == std::string::npos ? -1 : std::atof(out.c_str() + colon + 3);
+}
+
+TEST(CarsimBoot, FiveComputerCarsLapTheRingThreeTimesOnTheRoad)
+{
+  const bootrun::Result r = bootrun::Run({.disc = "carsim",
+                                          .args = "--frames 16200 --hash-every 1800",
+                                          .script = HumanScript(),
+                                          .frames = 100000});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(r.out,
+                         {"carsim: track 0, game type 0, 1 humans, 5 drones, 16200 frames\n",
+                          "carsim: frame 1800 tick 1801 hash 7630bcf8\n",
+                          "carsim: frame 9000 tick 9001 hash 3f857a3b\n",
+                          "carsim: frame 16200 tick 16201 hash e26999d5\n",
+                          "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
+                          "carsim: race hash 221fe5b5 over 16200 frames\n", "carsim: done\n"});
+  for (int c = 1; c <= 5; c++)
+    EXPECT_GE(Laps(r.out, c), 3.0) << "computer car " << c << "\n" << r.out;
+}
+
+TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
+{
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "carsim", .args = "--frames 900 --hash-every 300 --twice", .frames = 100000});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out,
+                         {"carsim: frame 300 tick 301 hash 6b78462c\n",
+                          "carsim: frame 900 tick 901 hash 322c2c55\n",
+                          "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
+                          "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
+}
+} // namespace

@@ -1,0 +1,267 @@
+// carsim.cpp -- the car racer's simulation harness as a console program (CARSIM.ELF): the race
+// flow of the game over the probe's stand-ins, straight into a race on a track of KESH.IMG
+// loaded through the track loader, the field built and placed from the race's set-up, the race's
+// ticks run frame by frame (the humans from pad 0-3, the console's input script or a pad), with
+// the field's state hash printed and the harness's checks on every car every frame.
+//   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
+//              [--hash-every N] [--twice]
+// --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
+// of every Nth racing frame (default 60); --twice runs the race again in the same process,
+// restarted on the loaded track, and says whether every frame's hash agreed. At the end each
+// car's laps round the ring (by its heading round the track's centre) and the checks' counts are
+// printed: a car under the road, a non-finite value, a car off the main path's corridor.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "car/core/flow.h"
+#include "car/core/gs.h"
+#include "car/core/input.h"
+#include "car/core/main.h"
+#include "car/core/mode.h"
+#include "car/core/race.h"
+#include "car/sim/cardyn.h"
+#include "car/sim/cartype.h"
+#include "car/sim/racer.h"
+#include "car/sim/route.h"
+#include "console/ee/kernel.h"
+#include "port/ps2Helper.h"
+
+namespace
+{
+struct Options
+{
+  int track = 0;
+  int humans = 1;
+  int drones = 5;
+  int gameType = 0;
+  int frames = 600;
+  int hashEvery = 60;
+  bool twice = false;
+};
+
+bool Number(const char* text, int lo, int hi, int* out)
+{
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!end || *end || v < lo || v > hi)
+    return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool Parse(int argc, char** argv, Options* o)
+{
+  for (int i = 1; i < argc; i++)
+  {
+    const char* a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : "";
+    bool ok = true;
+    if (!std::strcmp(a, "--twice"))
+    {
+      o->twice = true;
+      continue;
+    }
+    if (!std::strcmp(a, "--track"))
+      ok = Number(v, 0, 18, &o->track);
+    else if (!std::strcmp(a, "--humans"))
+      ok = Number(v, 0, 4, &o->humans);
+    else if (!std::strcmp(a, "--drones"))
+      ok = Number(v, 0, 5, &o->drones);
+    else if (!std::strcmp(a, "--game-type"))
+      ok = Number(v, 0, 6, &o->gameType);
+    else if (!std::strcmp(a, "--frames"))
+      ok = Number(v, 1, 100000, &o->frames);
+    else if (!std::strcmp(a, "--hash-every"))
+      ok = Number(v, 1, 100000, &o->hashEvery);
+    else if (!std::strcmp(a, "-nosound"))
+      continue;
+    else
+      ok = false;
+    if (!ok)
+    {
+      std::printf("carsim: bad option %s %s\n", a, v);
+      return false;
+    }
+    i++;
+  }
+  return true;
+}
+
+struct Watch
+{
+  float lastAngle[CAR_SLOTS];
+  float turned[CAR_SLOTS]; // radians round the ring in the driving direction
+  int under = 0, nonFinite = 0, offPath = 0;
+};
+
+bool Finite(const CarState& car)
+{
+  const float v[] = {car.position.x,        car.position.y,        car.position.z,
+                     car.velocity.x,        car.velocity.y,        car.velocity.z,
+                     car.angularVelocity.x, car.angularVelocity.y, car.angularVelocity.z};
+  for (float f : v)
+    if (!std::isfinite(f))
+      return false;
+  return true;
+}
+
+// The squared x-z distance from p to the main path (its segments, round the loop).
+float PathDistance2(const Vec3& p)
+{
+  float best = 1e30f;
+  for (int n = 0; n < g_mainPointCount && g_mainPoints; n++)
+  {
+    const RoutePoint& a = g_mainPoints[n];
+    const RoutePoint& b = g_mainPoints[(n + 1) % g_mainPointCount];
+    const float ex = float(b.x - a.x), ez = float(b.z - a.z);
+    const float px = p.x - float(a.x), pz = p.z - float(a.z);
+    const float len2 = ex * ex + ez * ez;
+    float t = len2 > 0 ? (px * ex + pz * ez) / len2 : 0;
+    t = std::fmin(1.0f, std::fmax(0.0f, t));
+    const float dx = px - t * ex, dz = pz - t * ez;
+    best = std::fmin(best, dx * dx + dz * dz);
+  }
+  return best;
+}
+
+void Check(Watch* w, int frame)
+{
+  for (int s = 0; s < CAR_SLOTS; s++)
+  {
+    const CarState& car = g_cars[s];
+    if (!car.inUse)
+      continue;
+    if (!Finite(car))
+    {
+      if (w->nonFinite++ < 5)
+        std::printf("carsim: frame %d car %d: not finite\n", frame, s);
+      continue;
+    }
+    // Under the ground: no part of the ring's road lies below -3 (the bank's inner edge), nor
+    // its walls' feet below -4; a car's centre there has gone through it.
+    if (car.respawnSequence < 0 && car.position.y < -5.0f)
+    {
+      if (w->under++ < 5)
+        std::printf("carsim: frame %d car %d: under the ground at %.2f\n", frame, s,
+                    double(car.position.y));
+    }
+    // The road is 40 wide round the main path; a respawn flight may leave it.
+    if (car.respawnSequence < 0 && PathDistance2(car.position) > 22.0f * 22.0f)
+    {
+      if (w->offPath++ < 5)
+        std::printf("carsim: frame %d car %d: off the road at %.1f %.1f\n", frame, s,
+                    double(car.position.x), double(car.position.z));
+    }
+    const float a = std::atan2(car.position.z, car.position.x);
+    float d = a - w->lastAngle[s];
+    if (d > 3.14159265f)
+      d -= 6.2831853f;
+    if (d < -3.14159265f)
+      d += 6.2831853f;
+    w->turned[s] += g_trackBackward ? -d : d;
+    w->lastAngle[s] = a;
+  }
+}
+
+// Frames until the race's racing mode bit is set (the loading and the countdown), at most n.
+bool UntilRacing(int n)
+{
+  for (int f = 0; f < n; f++)
+  {
+    if (g_gameMode == MODE_RACING)
+      return true;
+    game_LoopFrame();
+  }
+  return g_gameMode == MODE_RACING;
+}
+
+// One race of o.frames racing frames; every frame's hash into hashes.
+bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
+{
+  if (!UntilRacing(2000))
+  {
+    std::printf("carsim: the race did not start (mode 0x%x)\n", g_gameMode);
+    return false;
+  }
+  Watch w{};
+  for (int s = 0; s < CAR_SLOTS; s++)
+    w.lastAngle[s] = std::atan2(g_cars[s].position.z, g_cars[s].position.x);
+  uint32_t all = 2166136261u;
+  for (int f = 1; f <= o.frames; f++)
+  {
+    game_LoopFrame();
+    if (g_gameMode != MODE_RACING)
+    {
+      std::printf("carsim: frame %d: the race left its racing mode (0x%x)\n", f, g_gameMode);
+      break;
+    }
+    Check(&w, f);
+    const uint32_t h = car_StateHash();
+    hashes->push_back(h);
+    all = (all ^ h) * 16777619u;
+    if (print && f % o.hashEvery == 0)
+      std::printf("carsim: frame %d tick %d hash %08x\n", f, g_raceTick, h);
+  }
+  if (print)
+  {
+    for (int s = 0; s < CAR_SLOTS; s++)
+      if (g_cars[s].inUse)
+        std::printf("carsim: car %d (%s): %.2f laps, %.0f ft/s, route %d\n", s,
+                    g_cars[s].driverKind == CAR_DRIVER_HUMAN ? "human" : "computer",
+                    double(w.turned[s] / 6.2831853f), double(g_cars[s].speed), g_cars[s].route);
+    std::printf("carsim: checks: %d under the ground, %d not finite, %d off the road\n", w.under,
+                w.nonFinite, w.offPath);
+    std::printf("carsim: race hash %08x over %d frames\n", all, int(hashes->size()));
+  }
+  return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  console::ee::InitKernel();
+  g_argc = argc;
+  g_argv = argv;
+  ps2ParseArgs(argc, argv);
+  g_soundOff = 1;
+  Options o;
+  if (!Parse(argc, argv, &o))
+    return 1;
+  game_Init();
+  g_startupDone = 1;
+  g_trackIndex = o.track;
+  g_gameType = o.gameType;
+  g_numPlayers = static_cast<int8_t>(o.humans);
+  g_raceOptions.drones = static_cast<int8_t>(o.drones);
+  g_raceOptions.laps = 3;
+  mode_Request(MODE_RACE_REQUESTED);
+  std::printf("carsim: track %d, game type %d, %d humans, %d drones, %d frames\n", o.track,
+              o.gameType, o.humans, o.drones, o.frames);
+  std::vector<uint32_t> first;
+  if (!Race(o, true, &first))
+    return 1;
+  if (o.twice)
+  {
+    // The race again on the loaded track: the flow's restart.
+    g_raceRestart = 1;
+    game_ExitRace();
+    for (int f = 0; f < 10 && g_gameMode == MODE_RACING; f++)
+      game_LoopFrame();
+    std::vector<uint32_t> second;
+    if (!Race(o, false, &second))
+      return 1;
+    size_t differ = 0;
+    while (differ < first.size() && differ < second.size() && first[differ] == second[differ])
+      differ++;
+    if (differ == first.size() && second.size() == first.size())
+      std::printf("carsim: second race: every frame's hash agreed\n");
+    else
+      std::printf("carsim: second race: frame %d's hash differs\n", int(differ + 1));
+  }
+  std::printf("carsim: done\n");
+  return 0;
+}
