@@ -216,6 +216,8 @@ struct CarState
   uint8_t respawning;
   int16_t offLine;
   int16_t route, nextRoute;
+  int8_t gateSide;           // of the next gate's plane, -1 or 1
+  uint8_t secondRoutePassed; // a lap counts only once the second marked route was entered
   int8_t lapsCompleted;
   uint8_t solid, solidEstablished;
   float speedFactor, timeScaleFactor, stepTimeScale;

@@ -36,5 +36,3 @@ void ai_PlaceAtPoint(CarState* car, int path, int node);
 void ai_SyncLineNode(int slot);
 int16_t ai_NearestLineNode(int line, const Vec3* point);
 void ai_PlaceOnLine(CarState* car, int node);
-// The race timing's gate pass: the car's route advances, a lap counts at the start route.
-void race_PassGate(CarState* car, float time);

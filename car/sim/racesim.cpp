@@ -16,6 +16,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/crash.h"
 #include "car/sim/racer.h"
+#include "car/sim/racetime.h"
 #include "car/sim/respawn.h"
 #include "car/sim/route.h"
 
@@ -24,7 +25,6 @@ int16_t g_humanCarList[CAR_SLOTS], g_humanCarCount = 0;
 int16_t g_otherCarList[CAR_SLOTS], g_otherCarCount = 0;
 int16_t g_droneOrder[CAR_SLOTS], g_droneOrderCount = 0;
 int16_t g_droneCursor = 0, g_droneStepRow = 0, g_droneStepColumn = -1, g_droneStepRowBase = 0;
-int16_t g_raceFieldSize = RACE_SLOTS;
 float g_raceEndTimer = 0;
 
 const int16_t DRONE_STEP_PATTERN[13][3] = {
@@ -408,7 +408,8 @@ namespace
 {
 int FieldSize()
 {
-  return g_raceFieldSize < 0 ? 0 : g_raceFieldSize > CAR_SLOTS ? CAR_SLOTS : g_raceFieldSize;
+  // The field size: the set-up entries the race builds (humans and computer drivers).
+  return g_numRacers < 0 ? 0 : g_numRacers > CAR_SLOTS ? CAR_SLOTS : g_numRacers;
 }
 
 bool Attract()

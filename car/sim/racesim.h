@@ -17,8 +17,6 @@ extern int16_t g_droneCursor, g_droneStepRow, g_droneStepColumn, g_droneStepRowB
 // more human cars); -1 ends a row.
 extern const int16_t DRONE_STEP_PATTERN[13][3];
 extern const int32_t RUMBLE_LEVELS[36];
-// Set-up entries the field is built from (6 in the attract demo).
-extern int16_t g_raceFieldSize;
 extern float g_raceEndTimer;
 
 void race_Tick();
@@ -35,7 +33,7 @@ void race_EnableCar(int slot);
 void race_Resume();
 
 // Neighbours of the step not built yet: the computer driver, the ghost player, the car sounds,
-// the vibration, the cars' part slots, the race timing and the stunt banners.
+// the vibration, the cars' part slots and the stunt banners.
 void ai_StepDrone(int slot);
 int ghostrec_PlayTick(int player, float* stepLength);
 void raceaudio_UpdateCar(int slot);
@@ -44,7 +42,5 @@ void rumble_Request(int port, int level);
 void rumble_StopAll();
 void raceaudio_StartCarSounds(int slot);
 void carmodel_ClearPartSlots(int slot);
-// The race timing's retirement of a car at a time, behind every real finisher.
-void race_FinishCar(int slot, float time);
 // The stunt banners' answer to the end test (game type 4).
 int banner_ReadyToEnd();

@@ -18,6 +18,7 @@
 #include "car/sim/pathmap.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
+#include "car/sim/racetime.h"
 #include "car/sim/route.h"
 
 float g_respawnFlightTime = 0.01f;

@@ -32,6 +32,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/colldata.h"
 #include "car/sim/crash.h"
+#include "car/sim/racetime.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/route.h"
@@ -556,7 +557,6 @@ void carsel_ResetCarModels(int flag)
 // ---- simulation, cameras, effects and the renderer -------------------------------------------
 void trail_Init() {}
 void trail_FreeAll() {}
-void race_UpdateProgress() {}
 void car_GetPosition(int car, Vec3* out)
 {
   *out = car >= 0 && car < RACE_SLOTS ? g_cars[car].position : Vec3{};
@@ -696,15 +696,15 @@ void ai_PlaceOnLine(CarState* car, int node)
 {
   g_carRacers[car->slot].drone.node = static_cast<int16_t>(node);
 }
-// The race timing stands in: a gate passed moves the car into its next route section.
-void race_PassGate(CarState* car, float)
+// The lap times on the HUD and in the progress tables: printed.
+void hud_ShowLapTime(int, float) {}
+void progress_RecordLap(int slot, float time)
 {
-  car->route = car->nextRoute;
-  car->nextRoute = route_NextRoute(car->route);
+  Say("lap:%d,%.2f", slot, double(time));
 }
-void race_FinishCar(int slot, float time)
+void sound_PlaySequence(int, int, int, int, int first, int, float)
 {
-  Say("race_FinishCar:%d,%.2f", slot, double(time));
+  Say("sound_PlaySequence:%d", first);
 }
 int banner_ReadyToEnd()
 {
@@ -725,8 +725,6 @@ void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)
 {
   Say("hud_NotifyCoinMode:%d,%d,%d", slot, other, event);
 }
-void race_ResetStart() {}
-void race_ResetState() {}
 void contact_OnCarTouch(RacerFlow* striker, RacerFlow* struck, int16_t damage)
 {
   Say("contact_OnCarTouch:%d,%d,%d", striker->car, struck->car, damage);
@@ -739,10 +737,6 @@ void contact_OnCarHit(RacerFlow* a, RacerFlow* b, int16_t byA, int16_t byB)
 void tobj_GetMotion(int32_t, Vec3* out)
 {
   *out = {};
-}
-float race_GetTimeLimit()
-{
-  return 600.0f;
 }
 void tobj_Init(int) {}
 void tobj_Free() {}
@@ -825,13 +819,7 @@ int banner_StuntScore(int player)
 void tevent_Update() {}
 void fire_Init() {}
 void scorch_Init() {}
-// The race timing's and the computer drivers' track resets stand in: the route network of the
-// track just loaded.
-void race_ResetRoutes()
-{
-  if (g_routeData)
-    route_Reset();
-}
+// The computer drivers' track reset stands in: the route network of the track just loaded.
 void ai_ResetForTrack()
 {
   if (!g_routeData)

@@ -1,7 +1,7 @@
 // boot_test.cpp -- the simulation harness's disc booted on the console: a scripted human and five
-// computer cars on track 0's generated ring for three laps of the computer cars, every car checked
-// every frame, the field's hashes against the values every build gives; and a race run twice in
-// one process giving the same hash every frame.
+// computer cars on track 0's generated ring until the computer cars have finished their three
+// laps, every car checked every frame, the field's hashes against the values every build gives;
+// and a race run twice in one process giving the same hash every frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,13 +40,16 @@ TEST(CarsimBoot, FiveComputerCarsLapTheRingThreeTimesOnTheRoad)
                                           .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  // The computer cars' laps (slots 1-5) as the race timing counts them at the start gate, every
+  // 84 s; the third finishes them and they roll to a stop.
   bootrun::ExpectInOrder(r.out,
                          {"carsim: track 0, game type 0, 1 humans, 5 drones, 16200 frames\n",
-                          "carsim: frame 1800 tick 1801 hash 7630bcf8\n",
-                          "carsim: frame 9000 tick 9001 hash 3f857a3b\n",
-                          "carsim: frame 16200 tick 16201 hash e26999d5\n",
+                          "carsim: frame 1800 tick 1801 hash 7630bcf8\n", "kesh: lap:1,85.31\n",
+                          "kesh: lap:5,85.69\n", "carsim: frame 9000 tick 9001 hash aec92de2\n",
+                          "kesh: lap:1,169.27\n", "kesh: lap:5,169.69\n", "kesh: lap:1,253.31\n",
+                          "kesh: lap:5,253.73\n", "carsim: frame 16200 tick 16201 hash 12f43444\n",
                           "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
-                          "carsim: race hash 221fe5b5 over 16200 frames\n", "carsim: done\n"});
+                          "carsim: race hash b79890ab over 16200 frames\n", "carsim: done\n"});
   for (int c = 1; c <= 5; c++)
     EXPECT_GE(Laps(r.out, c), 3.0) << "computer car " << c << "\n" << r.out;
 }
