@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/mkrecord/record_text.h"
 #include "tools/mktruckdata/truck_mesh.h"
 
 namespace truckassets
@@ -32,6 +33,43 @@ const char* const BODY_MESHES[16] = {"gvvnewravp0", "gvvoutlawp0", "gvvgenerap0"
                                      "gvv_sptoyp0", "gvv__sub_p0", "gvvchieftp0", "gvv_semi_p0",
                                      "gvvprzza_p0", "gvvimprzzp0", "gvv_bug__p0", "gvvbugcarp0",
                                      "GVVKODIAKP0", "GVVPATROTP0", "GVVBRIGADP0", "GVV_rall1P0"};
+
+const char* const SOUNDS[16] = {"dvshyenaa10", "dvsoutlaw10", "dvsgenera10", "dvsthrash10",
+                                "dvs_sptoy10", "dvs__sub_10", "dvschieft10", "dvs_bado_10",
+                                "dvsprzza_10", "dvsimprzz10", "dvs_bug__10", "dvsbugcar10",
+                                "dvskodiak10", "dvspatrot10", "dvsbrigad10", "dvs_rall110"};
+
+std::string SoundsText(int truck)
+{
+  std::string text;
+  const auto header = [&text](int category, int count, int flags)
+  {
+    text += "BEGIN_RECORD NO_KEY\nWHAT one 1\nCATEGORY one " + std::to_string(category) +
+            "\nFLAGS one " + std::to_string(flags) + "\nNUMBER one " + std::to_string(count) + "\n";
+  };
+  const auto entry = [&text, truck](int category, int index, const char* argument, int volume)
+  {
+    text += "BEGIN_RECORD NO_KEY\nWHAT one 2\nCATEGORY one " + std::to_string(category) +
+            "\nNUMBER one " + std::to_string(index) + "\nSAMPLE_ID one " +
+            std::to_string(0x10000 + 256 * truck + 16 * category + index) + "\nARGUMENT one " +
+            argument + "\nVOLUME one " + std::to_string(volume) +
+            "\nPITCH one 64\nPRIORITY one 5\nPAN one 64\n";
+  };
+  header(0, 3, 1);
+  entry(0, 0, "0.0", 90);
+  entry(0, 1, "0.5", 100);
+  entry(0, 2, "1.0", 110);
+  header(1, 1, 0);
+  entry(1, 0, "0.0", 120);
+  header(2, 1, 0);
+  entry(2, 0, "0.0", 80);
+  header(3, 2, 2);
+  entry(3, 0, "50.0", 70);
+  entry(3, 1, "200.0", 127);
+  header(4, 1, 0);
+  entry(4, 0, "0.0", 60);
+  return text;
+}
 
 std::string FlameFrame(int k)
 {
@@ -66,8 +104,23 @@ r2build::Bytes TurningTable(int truck)
   return b;
 }
 
+namespace
+{
+std::string Upper(std::string name)
+{
+  for (char& c : name)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+} // namespace
+
 void Add(std::vector<r2build::Entry>* world)
 {
+  for (int t = 0; t < 16; ++t)
+  {
+    std::string error;
+    world->push_back({Upper(SOUNDS[t]), mkrecord::Parse(SoundsText(t), &error), {}});
+  }
   for (int t = 0; t < 16; ++t)
   {
     if (t == NO_DRONE[0] || t == NO_DRONE[1])
@@ -75,9 +128,7 @@ void Add(std::vector<r2build::Entry>* world)
     // The world's names are upper case, as the object system asks for them.
     std::string name = BODY_MESHES[t];
     name.replace(0, 3, "XVD");
-    for (char& c : name)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    world->push_back({name, TurningTable(t), {}});
+    world->push_back({Upper(name), TurningTable(t), {}});
   }
   // A flat card of the flame texture, its tongue longer and narrower frame by frame in each
   // group.

@@ -12,6 +12,12 @@ namespace truckassets
 // The trucks' body meshes, by truck number; a turning table is named after one with "XVD" for
 // its first three characters.
 extern const char* const BODY_MESHES[16];
+// The trucks' sounds data objects, by truck number.
+extern const char* const SOUNDS[16];
+// A truck's sounds: game-tag headers and entries of categories 0 (three engine layers), 1 (the
+// nitro), 3 (two bumps) and 4 (one), and an ignored category 2; sample ids 0x10000 + 256 x truck
+// + 16 x category + index.
+std::string SoundsText(int truck);
 // The trucks without a turning table, so never drones.
 constexpr int NO_DRONE[2] = {7, 14};
 // The one flame template the world holds frames of, truck 0's: its last character 'Z' asks for

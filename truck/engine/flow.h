@@ -13,6 +13,8 @@ int sound_InitSampleMemory(void* base, uint32_t size);
 // Start-up entries 24-26: sample banks, the sound system, the streams; non-zero on success.
 int sound_InitBanks();
 int sound_Init();
+// The sound engine's master switch (sound_SetEnabled): 0 while it is off.
+int sound_IsEnabled();
 int stream_Init();
 void stream_Shutdown();
 

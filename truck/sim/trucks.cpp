@@ -2,12 +2,15 @@
 #include "truck/sim/trucks.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "truck/engine/flow.h"
+#include "truck/engine/level.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/rand.h"
+#include "truck/engine/record.h"
 
 #define TRUCK(name, body, second, shadow, tyres, sounds, flames, letter, rating, schemes)          \
   {                                                                                                \
@@ -78,6 +81,45 @@ int NextDroneSlot(const int16_t* trucks, int count, int from)
 }
 } // namespace
 
+namespace
+{
+// The sounds object's keys, into one TruckGametag.
+const RecordField* GametagFields()
+{
+  static RecordField table[11] = {};
+  if (table[0].name[0] == 0)
+  {
+    constexpr uint8_t F32 = 0, U32 = 1, U16 = 2, U8 = 3;
+    const struct
+    {
+      const char* name;
+      uint8_t type;
+      size_t offset;
+    } keys[] = {{"WHAT", U16, offsetof(TruckGametag, what)},
+                {"CATEGORY", U32, offsetof(TruckGametag, category)},
+                {"FLAGS", U32, offsetof(TruckGametag, flags)},
+                {"NUMBER", U16, offsetof(TruckGametag, number)},
+                {"SAMPLE_ID", U32, offsetof(TruckGametag, sampleId)},
+                {"ARGUMENT", F32, offsetof(TruckGametag, argument)},
+                {"VOLUME", U8, offsetof(TruckGametag, volume)},
+                {"PITCH", U8, offsetof(TruckGametag, pitch)},
+                {"PRIORITY", U8, offsetof(TruckGametag, priority)},
+                {"PAN", U8, offsetof(TruckGametag, pan)}};
+    for (size_t i = 0; i < sizeof(keys) / sizeof(keys[0]); ++i)
+    {
+      std::strncpy(table[i].name, keys[i].name, sizeof(table[i].name) - 1);
+      table[i].kind = 1, table[i].type = keys[i].type;
+      table[i].offset = static_cast<uint32_t>(keys[i].offset);
+    }
+  }
+  return table;
+}
+
+// The truck whose sounds object is being read, and the calls of its read so far.
+TruckInfo* s_gametagTruck = nullptr;
+int s_gametagCalls = 0;
+} // namespace
+
 int trucks_ModuleInit()
 {
   trucks_ModuleReset();
@@ -97,6 +139,81 @@ void trucks_ModuleReset()
   trucks_SetTargetRating(128);
   trucks_SetTextureBudget(17.0f);
   trucks_SetPhaseLimit(4);
+}
+
+int trucks_LoadSounds(int truck)
+{
+  if (!sound_IsEnabled() || truck < 0 || truck >= TRUCKS_COUNT)
+    return 0;
+  TruckInfo& t = trucks_Info[truck];
+  if (t.soundCategories.get())
+    return 1;
+  if (std::strlen(t.soundsFile) != 11)
+  {
+    debug_Print("Trucks: Invalid sounds file name for truck %s\n", t.name);
+    return 0;
+  }
+  if (!obsys_Exists(t.soundsFile))
+    return 0;
+  auto* categories = static_cast<TruckSoundCategory*>(
+      level_AllocClearChecked(sizeof(TruckSoundCategory) * TRUCK_SOUND_SLOTS));
+  if (!categories)
+  {
+    debug_Print("Couldn't alloc space for sound categories\n");
+    return 0;
+  }
+  t.soundCategories = categories;
+  TruckGametag record{};
+  s_gametagTruck = &t, s_gametagCalls = 0;
+  // The routine sees each record as the next one begins; the last one is handed over here, but
+  // only from a whole read (a failed one may have stopped inside it).
+  if (record_Load(t.soundsFile, GametagFields(), &record, trucks_ReadGametags) < 0)
+    debug_Print("Trucks load sounds: Gametag failure!\n");
+  else
+    trucks_ReadGametags(&record);
+  s_gametagTruck = nullptr;
+  return 1;
+}
+
+void* trucks_ReadGametags(void* record)
+{
+  TruckInfo* t = s_gametagTruck;
+  if (!t)
+  {
+    debug_Print("trucks gametag read error -- no truck pointer\n");
+    return record;
+  }
+  if (s_gametagCalls++ == 0)
+    return record;
+  const auto* g = static_cast<const TruckGametag*>(record);
+  if (g->category < 0 || g->category > 7)
+  {
+    debug_Print("trucks gametag read error -- too many categories %d\n", g->category);
+    return record;
+  }
+  static constexpr int SLOTS[8] = {0, 1, -1, 2, 3, -1, -1, -1};
+  const int slot = SLOTS[g->category];
+  if (slot < 0)
+    return record;
+  TruckSoundCategory& c = t->soundCategories.get()[slot];
+  if (g->what == 1)
+  {
+    c.count = g->number, c.flags = g->flags;
+    c.entries = static_cast<TSTableEntry*>(level_AllocClearChecked(sizeof(TSTableEntry) * c.count));
+    if (c.count != 0 && !c.entries.get())
+    {
+      debug_Print("Error allocaing memory for TSTableEntry\n");
+      c.count = 0;
+    }
+    return record;
+  }
+  if (g->number >= c.count)
+  {
+    debug_Print("Index error line %d file %s\n", 467, "trucks.c");
+    return record;
+  }
+  c.entries.get()[g->number] = {g->sampleId, g->argument, g->volume, g->pitch, g->priority, g->pan};
+  return record;
 }
 
 int trucks_SetPhaseLimit(int n)

@@ -10,7 +10,38 @@
 using console::ee::Ptr32;
 
 struct Mesh;
-struct TruckSoundCategory;
+
+// A sound table entry of a category: the entry its argument selects.
+struct TSTableEntry
+{
+  uint32_t sampleId;
+  float argument;
+  uint8_t volume, pitch, priority, pan;
+};
+static_assert(sizeof(TSTableEntry) == 12);
+
+// Slot 0 the engine layers, 1 the nitro, 2 the bump table, 3 the fourth used category.
+struct TruckSoundCategory
+{
+  uint32_t count;
+  uint32_t flags;
+  Ptr32<TSTableEntry> entries;
+};
+constexpr int TRUCK_SOUND_SLOTS = 4;
+
+// A game-tag record of a sounds data object, as its records are read into it.
+struct TruckGametag
+{
+  uint16_t what;    // 1 a category header, else an entry
+  uint16_t number;  // a header's entry count, an entry's index
+  int32_t category; // 0 to 7
+  uint32_t flags;
+  uint32_t sampleId;
+  float argument;
+  uint8_t volume, pitch, priority, pan;
+  uint32_t spare;
+};
+static_assert(sizeof(TruckGametag) == 28);
 
 constexpr int TRUCKS_COUNT = 16;
 constexpr int TRUCKS_CHANNELS = 14; // two groups of seven
@@ -70,6 +101,12 @@ constexpr uint32_t DRONES_UNRESOLVED = 0x8;   // slots left over, given the last
 constexpr uint32_t DRONES_OVER_BUDGET = 0x10; // the texture space went below 0
 
 int trucks_ModuleInit();
+// The truck's four sound categories from its sounds data object, on first use: 1 when they are
+// present, 0 when the sound engine is off, the truck is out of range or its sounds are missing.
+int trucks_LoadSounds(int truck);
+// The sounds object's next-record routine: takes the record just read into the buffer (nothing
+// on the first call of a load) and hands the same buffer back.
+void* trucks_ReadGametags(void* record);
 // Every truck's sound categories cleared and its available flag set from its drone data object
 // (the body mesh's name with "XVD" for its first three characters); the drone-list settings.
 void trucks_ModuleReset();

@@ -18,6 +18,7 @@ namespace
 std::string s_log;
 std::vector<std::string> s_calls;
 std::string s_failing;
+bool s_soundEnabled = true;
 
 uint8_t* s_meshLow = nullptr;
 uint8_t* s_meshHigh = nullptr;
@@ -48,6 +49,11 @@ void Record(const std::string& call)
 void FailEntry(const std::string& name)
 {
   s_failing = name;
+}
+
+void SetSoundEnabled(bool on)
+{
+  s_soundEnabled = on;
 }
 
 bool EntryOk(const char* name)
@@ -102,6 +108,11 @@ uint32_t sound_SpawnPriority = 0;
 void sound_ResetSpawnDefaults()
 {
   sound_SpawnPriority = 0;
+}
+
+int sound_IsEnabled()
+{
+  return s_soundEnabled ? 1 : 0;
 }
 
 int sound_Init()

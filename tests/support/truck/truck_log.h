@@ -15,4 +15,6 @@ void Record(const std::string& call);
 // Start-up entries that answer 0 (by name, "" for none), for the failure path.
 void FailEntry(const std::string& name);
 bool EntryOk(const char* name);
+// The sound engine's master switch as sound_IsEnabled answers it (on until switched off).
+void SetSoundEnabled(bool on);
 } // namespace truck_support

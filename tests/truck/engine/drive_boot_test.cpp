@@ -143,7 +143,8 @@ TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
 }
 
 // "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the
-// world has no turning table for; each truck's channels are set up, truck 0's with its three
+// world has no turning table for; each truck's sound categories are read and its channels set
+// up, truck 0's with its three
 // flame flipbooks (the one template the world holds frames of), which run while the throttle
 // is down. Two boots draw the same list.
 TEST(TruckDriveBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
@@ -181,6 +182,10 @@ TEST(TruckDriveBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
                 std::string::npos)
           << "placed with its own physics data, truck " << k;
       EXPECT_NE(out.find("klvrn: truck " + std::to_string(k) + " is "), std::string::npos) << k;
+      // Engine layers, nitro, bumps and the fourth category; category 2's are left out.
+      EXPECT_NE(out.find("klvrn: truck " + std::to_string(k) + " sounds 3 1 2 1\n"),
+                std::string::npos)
+          << k;
     }
     EXPECT_NE(out.find("klvrn: truck 0 is Hyena, channels loaded, 36 flame frames"),
               std::string::npos)

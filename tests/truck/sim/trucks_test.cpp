@@ -224,12 +224,41 @@ TEST(TruckChannels, AssetsGiveTheChannelsTheirStartsAndGiveBackIncompleteFlames)
   EXPECT_NE(out.get(), ch);
 }
 
-// The world's turning tables and flame frames go by the roster's names: a truck renamed on one
-// side only would never be a drone, or have no flames.
+// Without a world open no sounds object is there; the checks before the world's come first.
+TEST(TruckSounds, CategoriesAreLoadedOnlyWithTheSoundOnAndAGoodName)
+{
+  levelheap_Init(s_heap, sizeof(s_heap), 0);
+  obsys_Init();
+  trucks_ModuleReset();
+  truck_support::TakeDebugLog();
+  truck_support::SetSoundEnabled(false);
+  EXPECT_EQ(trucks_LoadSounds(0), 0) << "the sound engine is off";
+  truck_support::SetSoundEnabled(true);
+  for (int t : {-1, 16})
+    EXPECT_EQ(trucks_LoadSounds(t), 0) << t;
+  EXPECT_EQ(trucks_LoadSounds(0), 0) << "no sounds object";
+  EXPECT_EQ(trucks_Info[0].soundCategories.get(), nullptr);
+  char sounds[12];
+  std::memcpy(sounds, trucks_Info[2].soundsFile, sizeof(sounds));
+  std::strcpy(trucks_Info[2].soundsFile, "dvsshort");
+  EXPECT_EQ(trucks_LoadSounds(2), 0);
+  std::memcpy(trucks_Info[2].soundsFile, sounds, sizeof(sounds));
+  EXPECT_EQ(truck_support::TakeDebugLog(), "Trucks: Invalid sounds file name for truck General\n");
+  // Outside a load there is no truck to read into.
+  TruckGametag record{};
+  EXPECT_EQ(trucks_ReadGametags(&record), &record);
+  EXPECT_EQ(truck_support::TakeDebugLog(), "trucks gametag read error -- no truck pointer\n");
+}
+
+// The world's turning tables, sounds and flame frames go by the roster's names: a truck renamed
+// on one side only would never be a drone, or have no sounds or flames.
 TEST(TruckAssets, TheWorldsEntriesGoByTheRostersNames)
 {
   for (int t = 0; t < TRUCKS_COUNT; ++t)
+  {
     EXPECT_STREQ(truckassets::BODY_MESHES[t], trucks_Info[t].bodyMesh) << t;
+    EXPECT_STREQ(truckassets::SOUNDS[t], trucks_Info[t].soundsFile) << t;
+  }
   EXPECT_STREQ(truckassets::FLAME_TEMPLATE, trucks_Info[0].flameFrames);
   EXPECT_EQ(trucks_FlameFrameCount(truckassets::FLAME_TEMPLATE), 36);
   const struct

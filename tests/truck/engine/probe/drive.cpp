@@ -39,8 +39,9 @@ int g_upFrames[MAX_TRUCKS], g_downFrames[MAX_TRUCKS]; // the gearbox's counts
 // Each truck's roster truck and paint scheme, and its animation channels.
 int16_t g_roster[MAX_TRUCKS], g_schemes[MAX_TRUCKS];
 Ptr32<TruckAnimChannel> g_channels[MAX_TRUCKS];
-// Until the racers' flag words take them, the flame channels run while the throttle is down.
-constexpr uint32_t FLAMES_ON = 0x1;
+// Until the racers' flag words take them, the flame channels run while the throttle is down,
+// on the racer's trigger bits for channels 2-4.
+constexpr uint32_t FLAME_BITS[3] = {0x8, 0x10, 0x20}, FLAMES_ON = 0x38;
 uint32_t g_flameWord[MAX_TRUCKS];
 
 // Where truck k starts on the ground: its lane's centre, 150 ft past the lane's near end, or
@@ -104,9 +105,16 @@ void Roster(const Options& o)
       {
         frames += book->frameCount;
         ch[c].flagWord = &g_flameWord[k];
-        ch[c].triggerMask = FLAMES_ON;
+        ch[c].triggerMask = FLAME_BITS[c - 2];
       }
     g_flameWord[k] = 0;
+    const TruckInfo& info = trucks_Info[g_roster[k]];
+    if (trucks_LoadSounds(g_roster[k]) && info.soundCategories.get())
+    {
+      const TruckSoundCategory* s = info.soundCategories.get();
+      std::printf("klvrn: truck %d sounds %u %u %u %u\n", k, s[0].count, s[1].count, s[2].count,
+                  s[3].count);
+    }
     std::printf("klvrn: truck %d is %s, channels %s, %d flame frames\n", k,
                 trucks_Info[g_roster[k]].name,
                 !ch           ? "none"
