@@ -83,8 +83,12 @@ int NextDroneSlot(const int16_t* trucks, int count, int from)
 
 namespace
 {
-// The sounds object's keys, into one TruckGametag.
-const RecordField* GametagFields()
+// The truck whose sounds object is being read, and the calls of its read so far.
+TruckInfo* s_gametagTruck = nullptr;
+int s_gametagCalls = 0;
+} // namespace
+
+const RecordField* trucks_GametagFields()
 {
   static RecordField table[11] = {};
   if (table[0].name[0] == 0)
@@ -114,11 +118,6 @@ const RecordField* GametagFields()
   }
   return table;
 }
-
-// The truck whose sounds object is being read, and the calls of its read so far.
-TruckInfo* s_gametagTruck = nullptr;
-int s_gametagCalls = 0;
-} // namespace
 
 int trucks_ModuleInit()
 {
@@ -167,7 +166,7 @@ int trucks_LoadSounds(int truck)
   s_gametagTruck = &t, s_gametagCalls = 0;
   // The routine sees each record as the next one begins; the last one is handed over here, but
   // only from a whole read (a failed one may have stopped inside it).
-  if (record_Load(t.soundsFile, GametagFields(), &record, trucks_ReadGametags) < 0)
+  if (record_Load(t.soundsFile, trucks_GametagFields(), &record, trucks_ReadGametags) < 0)
     debug_Print("Trucks load sounds: Gametag failure!\n");
   else
     trucks_ReadGametags(&record);

@@ -10,6 +10,7 @@
 using console::ee::Ptr32;
 
 struct Mesh;
+struct RecordField;
 
 // A sound table entry of a category: the entry its argument selects.
 struct TSTableEntry
@@ -104,6 +105,8 @@ int trucks_ModuleInit();
 // The truck's four sound categories from its sounds data object, on first use: 1 when they are
 // present, 0 when the sound engine is off, the truck is out of range or its sounds are missing.
 int trucks_LoadSounds(int truck);
+// The sounds object's keys (into a TruckGametag).
+const RecordField* trucks_GametagFields();
 // The sounds object's next-record routine: takes the record just read into the buffer (nothing
 // on the first call of a load) and hands the same buffer back.
 void* trucks_ReadGametags(void* record);
