@@ -4,14 +4,18 @@
 // and out again), its progress then set as that race and those initials leave it. The title
 // prompt, the main menu, one player, track 5 and boat 8, where the player steers into the middle
 // lane and runs through the middle drop block's trigger; the run ends once the boat is past the
-// last of the three triggers.
+// last of the three triggers. And the whole of that from a fresh card: the race on track 4 (its
+// circling craft cruising), the initials "?QX" entered on the high-score alphabet, then the
+// temple and its trigger in the same session.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boat/game/settings.h"
@@ -96,4 +100,51 @@ TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
   // Only a human boat's weight pairs with a trigger (a computer boat's does not), and the trap
   // acts once until it is re-armed: one report.
   EXPECT_EQ(r.out.find("RACE: sensor entries 2 "), std::string::npos) << r.out;
+}
+
+TEST(ZelvoTemple, TheReservedInitialsAfterARaceOnTheIceFieldOpenTheTemple)
+{
+  // A fresh card: the entry, START at the title prompt, CROSS on the title, CROSS for one
+  // player; RIGHT twice from the highlighted track 10 to track 4, CROSS; LEFT to boat 4, CROSS.
+  // The centred stick's part throttle finishes the ice field second in 120.96 s, a time for its
+  // table.
+  std::string script = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
+  script += Press(60, "START") + Press(200, "CROSS") + Press(300, "CROSS") + Press(480, "RIGHT") +
+            Press(490, "RIGHT") + Press(600, "CROSS") + Press(900, "LEFT") + Press(1050, "CROSS");
+  // The initials on the alphabet (the cursor starts on "J", 19 of 41): 17 right to "?", select,
+  // 10 left to "Q", select, 7 right to "X", select; the cursor is then on the end, select.
+  int at = 9300;
+  for (const auto& [count, button] : std::initializer_list<std::pair<int, const char*>>{
+           {17, "RIGHT"}, {10, "LEFT"}, {7, "RIGHT"}})
+  {
+    for (int i = 0; i < count; ++i, at += 12)
+      script += Press(at, button);
+    script += Press(at, "CROSS");
+    at += 12;
+  }
+  script += Press(at + 18, "CROSS");
+  // CROSS on the table; by field 11,350 the track screen is up, where RIGHT six times from
+  // track 10 is track 5; CROSS, and CROSS again for the highlighted boat (8). Then the lean that
+  // runs the middle trigger.
+  script += Press(11300, "CROSS") + Presses(11500, 6, "RIGHT") + Press(11700, "CROSS") +
+            Press(12100, "CROSS") + Stick(12400, 0x76) + Stick(13410, 0x80);
+  const zelvo_test::CardFolder cards("reserved");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo",
+                    .script = script,
+                    .frames = 14400,
+                    .env = cards.Env(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  // The ice field's circling craft set on its oval and stepped; the place the race gave is the
+  // one the race over line records; the table under "?QX" opens every group.
+  bootrun::ExpectInOrder(
+      r.out, {"STATEMGR: race loading screen: track 4, boat 4, finish_easy\n", "class13:1,",
+              "circling craft 1 set ", "STATEMGR: race over: place 2, finish 120.96,",
+              "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
+              "STATEMGR: race loading screen: track 5, boat 8, "
+              "all_tracks_unlocked\n",
+              "HUD: GO! at frame ", "RACE: sensor entries 1 at frame ", "frame limit of "});
+  EXPECT_EQ(r.out.find("circling craft 1 set 0 steps"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
 }
