@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     // The world needs an entry: one no truck's table is named after.
     truckworld::Entry e;
-    e.name = "XVDNOTRUCK00";
+    e.name = "XVDNOTRUCK0"; // entry names are 11 characters
     e.data.resize(16, 0);
     entries.push_back(e);
   }
