@@ -67,7 +67,7 @@ void ExpectShotMatches(const fs::path& dir, int field, const std::string& golden
 
 TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
 {
-  const fs::path dir = fs::path(PNG_DIR);
+  const fs::path dir = fs::path(PNG_DIR) / "scene";
   bootrun::Boot b = ProbeBoot(dir, "-scene", 360);
   const bootrun::Result r = bootrun::Run(b);
   ASSERT_NE(r.out.find("klvrn: drawing from field"), std::string::npos) << r.out;
