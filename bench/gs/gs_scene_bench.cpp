@@ -2,7 +2,8 @@
 // 5,000 textured, depth-tested, perspective-correct, blended triangles at 640 x 448 (mean 70 or
 // 180 pixels, a 256 x 256 texture, bilinear, random depth), the race view's kind (150 of
 // 3,000 pixels, depth ALWAYS with writes) or the boat race's most drawn kind (600 of 1,300
-// pixels, one Q, depth GEQUAL without writes), on the worker pool (and the first scene on eight
+// pixels, one Q, depth GEQUAL without writes; and as its water, one colour and a 32 x 64 texture
+// that repeats, on one thread), on the worker pool (and the first scene on eight
 // threads that always take part) and on one thread; the same scene
 // through Mesa's llvmpipe with as many threads, where the library is installed; the clear alone
 // against memset of the same bytes; and a full-screen picture as two ST triangles against the same
@@ -182,6 +183,7 @@ enum class Depth
   GEQUAL,   // depth GEQUAL with writes
   ALWAYS,   // depth ALWAYS with writes (a racer's sky and water layers, drawn in order)
   OVERLAID, // depth GEQUAL without writes (the boat race's water and haze over its world)
+  WATER,    // as OVERLAID, one colour, a 32 x 64 texture that repeats (the boat race's water)
 };
 
 // Clear (colour and depth, depth test ALWAYS), then the triangles: Gouraud, textured with ST and
@@ -212,15 +214,15 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene, Depth depth = Depth::G
   t.set_TBP0(TEX_BP);
   t.set_TBW(4);
   t.set_PSM(gs::PSMCT32);
-  t.set_TW(8);
-  t.set_TH(8);
+  t.set_TW(depth == Depth::WATER ? 5 : 8);
+  t.set_TH(depth == Depth::WATER ? 6 : 8);
   t.set_TCC(1);
   t.set_TFX(0);
   p.Ad(gs::GS_TEX0_1, t.hex);
   p.Ad(gs::GS_TEX1_1, 0x60); // bilinear both ways
   p.Ad(gs::GS_ALPHA_1, 0x44);
   p.Ad(gs::GS_TEST_1, depth == Depth::ALWAYS ? 0x30000 : 0x50000); // ZTE, ALWAYS or GEQUAL
-  if (depth == Depth::OVERLAID)
+  if (depth == Depth::OVERLAID || depth == Depth::WATER)
   {
     z.set_ZMSK(1);
     p.Ad(gs::GS_ZBUF_1, z.hex);
@@ -229,8 +231,8 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene, Depth depth = Depth::G
   if (scene.empty())
     return p;
   const uint32_t n = static_cast<uint32_t>(scene.size());
-  p.Tag(n, true, gs::GIF_PACKED, 3, 0x412, true,
-        gs::PRIM_TRIANGLE | (1 << 3) | (1 << 4) | (1 << 6));
+  const uint32_t gouraud = depth == Depth::WATER ? 0 : 1 << 3;
+  p.Tag(n, true, gs::GIF_PACKED, 3, 0x412, true, gs::PRIM_TRIANGLE | gouraud | (1 << 4) | (1 << 6));
   for (const SceneVertex& v : scene)
   {
     p.q.push_back(Bits(v.u * v.q) | (Bits(v.v * v.q) << 32));
@@ -249,12 +251,13 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene, Depth depth = Depth::G
 // depth (Depth). 150 triangles of 3,000 pixels with depth ALWAYS is near what a race view
 // sends each frame: some 140 triangles of about 3,000 pixels, mostly depth ALWAYS with writes.
 // 600 of 1,300 pixels with one Q, depth GEQUAL without writes, is the boat race's most drawn
-// kind.
+// kind; its water (WATER) has one colour and a small texture that repeats.
 void BM_Scene(benchmark::State& state)
 {
   const Depth depth = static_cast<Depth>(state.range(3));
-  const auto scene = MakeScene(static_cast<int>(state.range(0)),
-                               static_cast<double>(state.range(1)), depth == Depth::OVERLAID);
+  const auto scene =
+      MakeScene(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)),
+                depth == Depth::OVERLAID || depth == Depth::WATER);
   auto g = SceneGs(static_cast<unsigned>(state.range(2)));
   const Packet p = ScenePacket(scene, depth);
   const uint64_t before = g->PixelsDrawn();
@@ -278,6 +281,7 @@ BENCHMARK(BM_Scene)
     ->Args({150, 3000, 1, 1})
     ->Args({600, 1300, 0, 2})
     ->Args({600, 1300, 1, 2})
+    ->Args({600, 1300, 1, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
