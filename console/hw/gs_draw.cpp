@@ -3270,8 +3270,10 @@ GS_AVX2 inline __m256i FilterLanes(__m256i top, __m256i bottom, __m256i wu, __m2
       8);
 }
 
-// The queue's pixels from texture fetch to the frame, four at a time.
-template <int TEX, bool BIL, bool FST>
+// The queue's pixels from texture fetch to the frame, four at a time. OVER: source-over
+// blending onto a 32-bit frame with nothing else after the texture (no alpha test, frame mask,
+// PABE), which a racer's textures draw most, with those tests left out.
+template <int TEX, bool BIL, bool FST, bool OVER>
 FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared,
                                                                 const FastTex& k, PixelQueue& queue)
 {
@@ -3283,8 +3285,8 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
   const bool znew_known = s.zpsm == PSMZ32 || (z32 && s.ztst >= 2);
   const __m256d tw16 = _mm256_set1_pd(s.tw * 16.0), th16 = _mm256_set1_pd(s.th * 16.0);
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
-  const bool need_dest = s.abe || fmask != 0 || (s.ate && s.afail == 3);
-  const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
+  const bool need_dest = OVER || s.abe || fmask != 0 || (s.ate && s.afail == 3);
+  const bool source_over = OVER || (s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alpha_lanes = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
   const __m256i max255 = _mm256_set1_epi16(255), low7 = _mm256_set1_epi16(127);
@@ -3454,7 +3456,7 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
     }
     // The alpha test and what a failing pixel still writes.
     unsigned zbits = s.zwrite ? pass : 0, fbits = pass, rgb_only = 0;
-    if (s.ate)
+    if (!OVER && s.ate)
     {
       unsigned ok;
       switch (s.atst)
@@ -3538,14 +3540,14 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
     const __m128i dest = need_dest ? FetchAt4(words, lfa) : _mm_setzero_si128();
     const __m128i own = PackPixels(c);
     __m128i rgba = own;
-    if (s.abe)
+    if (OVER || s.abe)
     {
       // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
       // stays inside 16-bit lanes; the pack clamps to 0-255.
-      const __m256i d =
-          _mm256_cvtepu8_epi16(s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)),
-                                                    _mm_set1_epi32(static_cast<int>(0x80000000u)))
-                                     : dest);
+      const __m256i d = _mm256_cvtepu8_epi16(
+          !OVER && s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)),
+                                        _mm_set1_epi32(static_cast<int>(0x80000000u)))
+                         : dest);
       __m256i diff, cf, dv;
       if (source_over)
       {
@@ -3569,7 +3571,7 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(whole, part), dv);
       if (!s.colclamp)
         mixed = _mm256_and_si256(mixed, max255);
-      if (s.pabe)
+      if (!OVER && s.pabe)
         mixed = _mm256_blendv_epi8(c, mixed, _mm256_cmpgt_epi16(AlphaEverywhere(c), low7));
       rgba = PackPixels(mixed);
     }
@@ -3585,7 +3587,8 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sel, bits), bits),
                                               _mm_set1_epi32(static_cast<int>(0xFF000000u))));
     }
-    const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
+    const __m128i out =
+        OVER ? rgba : _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
     _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
     if (fbits == 15)
       for (int l = 0; l < 4; l++)
@@ -3633,6 +3636,9 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24)));
   const PackOrders& packs = Packs();
   const Spread32& spread = Spreads32();
+  const bool over = s.abe && s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1 && !s.pabe &&
+                    !s.f24 && !s.ate && s.fbmsk == 0;
+  const auto shade = over ? ShadeQueue<TEX, BIL, FST, true> : ShadeQueue<TEX, BIL, FST, false>;
   PixelQueue queue;
   if constexpr (TEX != TEX_NONE && !FST)
     if (g.pq.dx == 0 && g.pq.dy == 0)
@@ -3902,14 +3908,14 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       if (queued >= QUEUE)
       {
         queue.n = queued;
-        ShadeQueue<TEX, BIL, FST>(s, k, queue);
+        shade(s, k, queue);
         queued = 0;
       }
     }
   }
   queue.n = queued;
   if (queued)
-    ShadeQueue<TEX, BIL, FST>(s, k, queue);
+    shade(s, k, queue);
   return pixels;
 }
 

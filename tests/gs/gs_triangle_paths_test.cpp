@@ -135,9 +135,13 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
     cl.set_MAXU(cl.MINU());
   if (cl.WMT() == 2 && cl.MINV() > cl.MAXV())
     cl.set_MAXV(cl.MINV());
-  const uint64_t alpha = static_cast<uint64_t>(pick(3)) | (static_cast<uint64_t>(pick(3)) << 2) |
-                         (static_cast<uint64_t>(pick(3)) << 4) |
-                         (static_cast<uint64_t>(pick(3)) << 6) | (uint64_t{rng() & 0xFF} << 32);
+  // Source-over, what textures are drawn with most, a third of the time, under every mask,
+  // alpha test and frame format.
+  const uint64_t alpha =
+      chance(33) ? 0x44 | (uint64_t{rng() & 0xFF} << 32)
+                 : static_cast<uint64_t>(pick(3)) | (static_cast<uint64_t>(pick(3)) << 2) |
+                       (static_cast<uint64_t>(pick(3)) << 4) |
+                       (static_cast<uint64_t>(pick(3)) << 6) | (uint64_t{rng() & 0xFF} << 32);
   gs::PrimReg p;
   const uint32_t kinds[] = {gs::PRIM_TRIANGLE, gs::PRIM_TRIANGLE_STRIP, gs::PRIM_TRIANGLE_FAN};
   const uint32_t kind = kinds[pick(3)];
@@ -353,6 +357,87 @@ TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
                                << first;
     }
   }
+}
+
+// Source-over blending, what textures are drawn with most, and each setting that changes what
+// a blended pixel writes besides: an alpha test that fails pixels (each way of failing), a frame
+// mask, PABE, FBA and a 24-bit frame; the scene's own register writes are set to each case.
+TEST(GsTrianglePaths, SourceOverUnderMasksAndTestsMatchThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(2468);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
+    image[i] = 0;
+  struct Case
+  {
+    const char* name;
+    uint64_t test;  // TEST_1 bits beside the depth test's: ATE, ATST, AREF, AFAIL
+    uint32_t fbmsk; // FRAME_1
+    bool f24, pabe, fba;
+  };
+  auto alpha_test = [](uint64_t afail) { return 1 | (2u << 1) | (0x60u << 4) | (afail << 12); };
+  const Case cases[] = {
+      {"plain", 0, 0, false, false, false},
+      {"alpha test, keep nothing", alpha_test(0), 0, false, false, false},
+      {"alpha test, frame only", alpha_test(1), 0, false, false, false},
+      {"alpha test, depth only", alpha_test(2), 0, false, false, false},
+      {"alpha test, colour only", alpha_test(3), 0, false, false, false},
+      {"frame mask", 0, 0x0F00F0F0u, false, false, false},
+      {"PABE", 0, 0, false, true, false},
+      {"FBA", 0, 0, false, false, true},
+      {"24-bit frame", 0, 0, true, false, false},
+  };
+  for (const Case& c : cases)
+    for (const bool fst : {false, true})
+    {
+      const FastState state{true, gs::PSMCT32, 0x60, fst, true, 40};
+      std::string what;
+      AdPacket scene = RandomScene(rng, what, &state);
+      // The tag, then (value, register) pairs.
+      for (size_t i = 2; i + 1 < scene.q.size(); i += 2)
+      {
+        uint64_t& v = scene.q[i];
+        switch (scene.q[i + 1])
+        {
+        case gs::GS_ALPHA_1:
+          v = 0x44 | (uint64_t{0x80} << 32);
+          break;
+        case gs::GS_TEST_1:
+          v = (v & 0x70000) | c.test; // ZTE and ZTST kept
+          break;
+        case gs::GS_FRAME_1:
+        {
+          gs::FrameReg f;
+          f.hex = v;
+          f.set_PSM(c.f24 ? gs::PSMCT24 : gs::PSMCT32);
+          f.set_FBMSK(c.fbmsk);
+          v = f.hex;
+          break;
+        }
+        case gs::GS_PABE:
+          v = c.pabe;
+          break;
+        case gs::GS_FBA_1:
+          v = c.fba;
+          break;
+        case gs::GS_PRIM:
+          v |= 1 << 6; // ABE
+          break;
+        default:
+          break;
+        }
+      }
+      const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
+      const std::vector<uint8_t> fast = Draw(scene, image, PATHS[1], fst ? 4 : 1);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << c.name << (fst ? " UV" : " ST") << " (" << what
+                               << "): first difference at byte 0x" << std::hex << first;
+    }
 }
 
 // Long runs of small triangles, as a racer's frame sends them: the workers draw the first
