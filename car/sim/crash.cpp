@@ -11,6 +11,7 @@
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "car/sim/collquery.h"
+#include "car/sim/drone.h"
 #include "car/sim/racer.h"
 #include "car/sim/route.h"
 

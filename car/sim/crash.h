@@ -30,9 +30,3 @@ int car_IsRacing(int slot);
 void car_UpdateBlink();
 void track_CycleVariant();
 void car_UpdateFirstCarNode();
-
-// The computer driver's placement on its line (not built yet: its stand-in is the program's).
-void ai_PlaceAtPoint(CarState* car, int path, int node);
-void ai_SyncLineNode(int slot);
-int16_t ai_NearestLineNode(int line, const Vec3* point);
-void ai_PlaceOnLine(CarState* car, int node);

@@ -9,12 +9,21 @@
 #include "car/core/race.h"
 #include "car/sim/carstate.h"
 
-// The computer driver's block: the line the car follows and its node on it (the cameras and the
-// respawn read them too).
+// The computer driver's block: where the car is on its line's segment, what it aims at, and the
+// line and node it follows (the cameras and the respawn read them too).
 struct DroneState
 {
-  int16_t line;
+  float along;   // from the segment's first node
+  float lateral; // signed, from the segment's line
+  float bend;    // the node after next's offset from the segment
+  float segmentLength;
+  float targetSpeed;
+  Vec3 steerTarget; // a world point from the look-ahead, then a vector in the car's axes
+  float nodeTime;
   int16_t node;
+  int16_t marker; // -1, or a node after a respawn: the node timer restarts
+  int16_t line;
+  int16_t preferredLine;
 };
 
 struct CarRacer

@@ -15,6 +15,7 @@
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "car/sim/crash.h"
+#include "car/sim/drone.h"
 #include "car/sim/racer.h"
 #include "car/sim/racetime.h"
 #include "car/sim/respawn.h"
@@ -502,7 +503,7 @@ void race_BuildField()
     car.paint = static_cast<uint8_t>(e.paint);
     car.route = 0;
     car.nextRoute = route_NextRoute(0);
-    racer.drone = {0, 0};
+    ai_ResetCar(&car, &racer);
     if (Attract() && s == 0)
     {
       car.gearboxChoice = 0;

@@ -15,6 +15,7 @@
 #include "car/sim/collquery.h"
 #include "car/sim/colldata.h"
 #include "car/sim/crash.h"
+#include "car/sim/drone.h"
 #include "car/sim/pathmap.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"

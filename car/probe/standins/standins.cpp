@@ -32,6 +32,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/colldata.h"
 #include "car/sim/crash.h"
+#include "car/sim/drone.h"
 #include "car/sim/racetime.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
@@ -623,79 +624,8 @@ void stand_Frame()
     }
 }
 
-// The computer driver stands in: it holds line 0 of the route network at its speeds, steering
-// for the node after the next; its line node is the racer's.
-void ai_StepDrone(int slot)
-{
-  CarState* car = &g_cars[slot];
-  const RouteLine& line = g_routeLines[0];
-  if (!line.points || !line.count)
-  {
-    car->throttleInput = 0;
-    car->brakeInput = 1;
-    return;
-  }
-  int16_t& t = g_carRacers[slot].drone.node;
-  if (t < 0 || t >= line.count)
-    t = 0;
-  const LinePoint* at = &line.points[t];
-  const float dx = float(at->x) - car->position.x, dz = float(at->z) - car->position.z;
-  if (dx * dx + dz * dz < 30 * 30)
-    t = route_NextNode(t, 0);
-  const LinePoint& aim = line.points[route_NextNode(t, 0)];
-  const Vec3 to = {float(aim.x) - car->position.x, 0, float(aim.z) - car->position.z};
-  Vec3 local;
-  math_MatMulVec(&to, &local, &car->orientation);
-  const float steer = 2.0f * math_Atan2(local.x, local.z);
-  car->steerInput = steer < -1 ? -1 : steer > 1 ? 1 : steer;
-  const float want = 1.4666667f * float(line.points[t].speed);
-  car->throttleInput = car->speed < want ? 0.8f : 0;
-  car->brakeInput = car->speed > want + 10 ? 0.5f : 0;
-  car->clutchInput = 0;
-  car->gearInput = 1;
-}
-namespace
-{
-// The line node nearest a point.
-int16_t NearestLineNode(int line, const Vec3& p)
-{
-  const RouteLine& l = g_routeLines[line];
-  float best = 1e20f;
-  int16_t node = 0;
-  for (int n = 0; n < l.count && l.points; n++)
-  {
-    const float dx = float(l.points[n].x) - p.x, dy = float(l.points[n].y) - p.y,
-                dz = float(l.points[n].z) - p.z;
-    if (dx * dx + dy * dy + dz * dz < best)
-    {
-      best = dx * dx + dy * dy + dz * dz;
-      node = static_cast<int16_t>(n);
-    }
-  }
-  return node;
-}
-} // namespace
-// The driver's placements stand in: line 0, the node nearest the car's placement.
-void ai_PlaceAtPoint(CarState* car, int, int node)
-{
-  Vec3 p{};
-  if (g_mainPoints && node >= 0 && node < g_mainPointCount)
-    p = {float(g_mainPoints[node].x), float(g_mainPoints[node].y), float(g_mainPoints[node].z)};
-  g_carRacers[car->slot].drone = {0, NearestLineNode(0, p)};
-}
-void ai_SyncLineNode(int slot)
-{
-  if (slot >= 0 && slot < RACE_SLOTS)
-    g_carRacers[slot].drone = {0, NearestLineNode(0, g_cars[slot].placementPosition)};
-}
-int16_t ai_NearestLineNode(int line, const Vec3* point)
-{
-  return line >= 0 && line < ROUTE_LINES ? NearestLineNode(line, *point) : 0;
-}
-void ai_PlaceOnLine(CarState* car, int node)
-{
-  g_carRacers[car->slot].drone.node = static_cast<int16_t>(node);
-}
+// No track object slows a computer driver.
+void tobj_LimitDroneSpeed(const CarState*, float*) {}
 // The lap times on the HUD and in the progress tables: printed.
 void hud_ShowLapTime(int, float) {}
 void progress_RecordLap(int slot, float time)
@@ -819,15 +749,6 @@ int banner_StuntScore(int player)
 void tevent_Update() {}
 void fire_Init() {}
 void scorch_Init() {}
-// The computer drivers' track reset stands in: the route network of the track just loaded.
-void ai_ResetForTrack()
-{
-  if (!g_routeData)
-    return;
-  route_Load();
-  Say("routes: %d, lap %.0f, start time %d, side paths %d", g_routes.header.routeCount,
-      double(g_lapLength), g_routes.header.startTime, g_branchPathCount);
-}
 void camera_ResetAndPublish() {}
 void camera_BeginWreck(int view)
 {
@@ -844,6 +765,9 @@ void rumble_Enable()
 // The camera starts over the track's first area; view v follows racer v.
 void camera_SetupRace()
 {
+  if (g_routeData)
+    Say("routes: %d, lap %.0f, start time %d, side paths %d", g_routes.header.routeCount,
+        double(g_lapLength), g_routes.header.startTime, g_branchPathCount);
   for (int s = 0; s < RACE_SLOTS; s++)
   {
     g_carRacers[s].flow.view = static_cast<int8_t>(s < g_numViews ? s : -1);

@@ -16,7 +16,7 @@ namespace
 std::string HumanScript()
 {
   std::string s = "230 0 press TRIANGLE\n236 0 release TRIANGLE\n240 0 stick left 0xa4 0x80\n";
-  for (int t = 220; t < 17000; t += 60)
+  for (int t = 220; t < 20000; t += 60)
     s += std::to_string(t) + " 0 press R1\n" + std::to_string(t + 25) + " 0 release R1\n";
   return s;
 }
@@ -35,21 +35,22 @@ double Laps(const std::string& out, int c)
 TEST(CarsimBoot, FiveComputerCarsLapTheRingThreeTimesOnTheRoad)
 {
   const bootrun::Result r = bootrun::Run({.disc = "carsim",
-                                          .args = "--frames 16200 --hash-every 1800",
+                                          .args = "--frames 19200 --hash-every 2400",
                                           .script = HumanScript(),
                                           .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   // The computer cars' laps (slots 1-5) as the race timing counts them at the start gate, every
-  // 84 s; the third finishes them and they roll to a stop.
+  // 92 to 94 s, in the order they come by (slot 2 first, 3 last); the third finishes them and
+  // they roll to a stop.
   bootrun::ExpectInOrder(r.out,
-                         {"carsim: track 0, game type 0, 1 humans, 5 drones, 16200 frames\n",
-                          "carsim: frame 1800 tick 1801 hash 7630bcf8\n", "kesh: lap:1,85.31\n",
-                          "kesh: lap:5,85.69\n", "carsim: frame 9000 tick 9001 hash aec92de2\n",
-                          "kesh: lap:1,169.27\n", "kesh: lap:5,169.69\n", "kesh: lap:1,253.31\n",
-                          "kesh: lap:5,253.73\n", "carsim: frame 16200 tick 16201 hash 12f43444\n",
+                         {"carsim: track 0, game type 0, 1 humans, 5 drones, 19200 frames\n",
+                          "carsim: frame 2400 tick 2401 hash 046d695a\n", "kesh: lap:2,93.54\n",
+                          "kesh: lap:3,96.21\n", "carsim: frame 9600 tick 9601 hash ef7a4ab8\n",
+                          "kesh: lap:2,185.34\n", "kesh: lap:3,189.08\n", "kesh: lap:2,277.14\n",
+                          "kesh: lap:3,281.94\n", "carsim: frame 19200 tick 19201 hash 496b5399\n",
                           "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
-                          "carsim: race hash b79890ab over 16200 frames\n", "carsim: done\n"});
+                          "carsim: race hash 81b1df12 over 19200 frames\n", "carsim: done\n"});
   for (int c = 1; c <= 5; c++)
     EXPECT_GE(Laps(r.out, c), 3.0) << "computer car " << c << "\n" << r.out;
 }
@@ -60,8 +61,8 @@ TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
       {.disc = "carsim", .args = "--frames 900 --hash-every 300 --twice", .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
-                         {"carsim: frame 300 tick 301 hash 6b78462c\n",
-                          "carsim: frame 900 tick 901 hash 322c2c55\n",
+                         {"carsim: frame 300 tick 301 hash 603ba57c\n",
+                          "carsim: frame 900 tick 901 hash a12c3f1e\n",
                           "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
                           "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
 }

@@ -25,6 +25,7 @@
 #include "car/core/race.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
+#include "car/sim/drone.h"
 #include "car/sim/racer.h"
 #include "car/sim/route.h"
 #include "console/ee/kernel.h"
@@ -242,13 +243,16 @@ int main(int argc, char** argv)
   std::printf("carsim: track %d, game type %d, %d humans, %d drones, %d frames\n", o.track,
               o.gameType, o.humans, o.drones, o.frames);
   std::vector<uint32_t> first;
+  const int32_t firstLine = g_nextDroneLine;
   if (!Race(o, true, &first))
     return 1;
   if (o.twice)
   {
-    // The race again on the loaded track: the flow's restart.
+    // The race again on the loaded track through the flow's restart, set up as the first was:
+    // the drones' lines, which go on round from race to race, start where they did.
     g_raceRestart = 1;
     game_ExitRace();
+    g_nextDroneLine = firstLine;
     for (int f = 0; f < 10 && g_gameMode == MODE_RACING; f++)
       game_LoopFrame();
     std::vector<uint32_t> second;
