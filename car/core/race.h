@@ -46,11 +46,11 @@ struct RaceOptions
   int8_t drones;
   int8_t laps;
   int8_t paceMode;
-  int8_t paceCars;  // option 24: 5 balances every car, not only the humans
+  int8_t paceCars;   // option 24: 5 balances every car, not only the humans
   int8_t droneLevel; // option 23: the computer drivers' level, 0-3
-  int8_t option31;  // on: the end waits for no car and resets the end timer
-  int8_t gravity;   // 0-3
-  int8_t stuntRule; // 0 time, 1 score target, 2 count target
+  int8_t option31;   // on: the end waits for no car and resets the end timer
+  int8_t gravity;    // 0-3
+  int8_t stuntRule;  // 0 time, 1 score target, 2 count target
   int8_t stuntMinutes;
   int32_t stuntScoreTarget;
   int32_t stuntCountTarget;
