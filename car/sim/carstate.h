@@ -216,6 +216,7 @@ struct CarState
   uint8_t respawning;
   int16_t offLine;
   int16_t route, nextRoute;
+  int16_t pairedCar;         // the human car a computer car is paced with; itself when unpaired
   int8_t gateSide;           // of the next gate's plane, -1 or 1
   uint8_t secondRoutePassed; // a lap counts only once the second marked route was entered
   int8_t lapsCompleted;

@@ -34,6 +34,7 @@
 #include "car/sim/crash.h"
 #include "car/sim/drone.h"
 #include "car/sim/racetime.h"
+#include "car/sim/standings.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/route.h"
@@ -598,13 +599,10 @@ void ReportRun(const CarState* car)
           ? "down"
           : "up");
 }
-} // namespace
 
-// The standings frame stands in: the pace balancing, and the probe's lines of where the cars
-// are.
-void stand_Frame()
+// The probe's lines of where the cars are, once a race frame.
+void ReportField()
 {
-  race_BalancePace();
   static int32_t hashedAt = 0;
   if (g_raceTick == 90 && hashedAt != 90)
     Say("field at tick 90: state hash %08x", car_StateHash());
@@ -623,7 +621,13 @@ void stand_Frame()
             car_IsRacing(car.slot) ? "racing" : "respawning");
     }
 }
+} // namespace
 
+// The series table stands in: every car of no skill.
+int series_CarSkill(int)
+{
+  return 0;
+}
 // No track object slows a computer driver.
 void tobj_LimitDroneSpeed(const CarState*, float*) {}
 // The lap times on the HUD and in the progress tables: printed.
@@ -786,9 +790,15 @@ void camera_GetViewPosition(int, Vec3* out)
 {
   *out = standins::Camera();
 }
-// The camera flies with the left stick while racing.
+// The camera flies with the left stick while racing; as the cameras do, each race frame makes a
+// reset car blink, and the probe prints where the cars are.
 void camera_Publish()
 {
+  if (g_gameMode & MODE_RACE_RUNNING_MASK)
+  {
+    car_UpdateBlink();
+    ReportField();
+  }
   if (!(g_gameMode & MODE_RACING) || g_pauseMenuOpen)
     return;
   constexpr float SPEED = 12.0f;

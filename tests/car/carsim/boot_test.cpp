@@ -35,22 +35,22 @@ double Laps(const std::string& out, int c)
 TEST(CarsimBoot, FiveComputerCarsLapTheRingThreeTimesOnTheRoad)
 {
   const bootrun::Result r = bootrun::Run({.disc = "carsim",
-                                          .args = "--frames 19200 --hash-every 2400",
+                                          .args = "--frames 19200 --hash-every 2400 --catch-up 5",
                                           .script = HumanScript(),
                                           .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
-  // The computer cars' laps (slots 1-5) as the race timing counts them at the start gate, every
-  // 92 to 94 s, in the order they come by (slot 2 first, 3 last); the third finishes them and
-  // they roll to a stop.
+  // At catch-up level 5 (the computer cars do not wait for the slow human): their laps (slots
+  // 1-5) as the race timing counts them at the start gate, slot 1 first and slot 5 last each
+  // time; the third finishes them and they roll to a stop.
   bootrun::ExpectInOrder(r.out,
                          {"carsim: track 0, game type 0, 1 humans, 5 drones, 19200 frames\n",
-                          "carsim: frame 2400 tick 2401 hash 046d695a\n", "kesh: lap:2,93.54\n",
-                          "kesh: lap:3,96.21\n", "carsim: frame 9600 tick 9601 hash ef7a4ab8\n",
-                          "kesh: lap:2,185.34\n", "kesh: lap:3,189.08\n", "kesh: lap:2,277.14\n",
-                          "kesh: lap:3,281.94\n", "carsim: frame 19200 tick 19201 hash 496b5399\n",
+                          "carsim: frame 2400 tick 2401 hash 32d5d0d3\n", "kesh: lap:1,90.04\n",
+                          "kesh: lap:5,102.90\n", "carsim: frame 9600 tick 9601 hash 800d9a4c\n",
+                          "kesh: lap:1,182.90\n", "kesh: lap:5,204.39\n", "kesh: lap:1,279.80\n",
+                          "kesh: lap:5,305.95\n", "carsim: frame 19200 tick 19201 hash b902d675\n",
                           "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
-                          "carsim: race hash 81b1df12 over 19200 frames\n", "carsim: done\n"});
+                          "carsim: race hash 139d3b17 over 19200 frames\n", "carsim: done\n"});
   for (int c = 1; c <= 5; c++)
     EXPECT_GE(Laps(r.out, c), 3.0) << "computer car " << c << "\n" << r.out;
 }
@@ -61,8 +61,8 @@ TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
       {.disc = "carsim", .args = "--frames 900 --hash-every 300 --twice", .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
-                         {"carsim: frame 300 tick 301 hash 603ba57c\n",
-                          "carsim: frame 900 tick 901 hash a12c3f1e\n",
+                         {"carsim: frame 300 tick 301 hash 10cd2549\n",
+                          "carsim: frame 900 tick 901 hash e6011b24\n",
                           "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
                           "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
 }

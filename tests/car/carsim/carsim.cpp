@@ -4,12 +4,14 @@
 // ticks run frame by frame (the humans from pad 0-3, the console's input script or a pad), with
 // the field's state hash printed and the harness's checks on every car every frame.
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
-//              [--hash-every N] [--twice]
+//              [--hash-every N] [--catch-up 0-5] [--twice]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
-// of every Nth racing frame (default 60); --twice runs the race again in the same process,
-// restarted on the loaded track, and says whether every frame's hash agreed. At the end each
-// car's laps round the ring (by its heading round the track's centre) and the checks' counts are
-// printed: a car under the road, a non-finite value, a car off the main path's corridor.
+// of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
+// race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
+// again in the same process, restarted on the loaded track, and says whether every frame's hash
+// agreed. At the end each car's laps round the ring (by its heading round the track's centre) and
+// the checks' counts are printed: a car under the road, a non-finite value, a car off the main
+// path's corridor.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +43,7 @@ struct Options
   int gameType = 0;
   int frames = 600;
   int hashEvery = 60;
+  int catchUp = 0;
   bool twice = false;
 };
 
@@ -78,6 +81,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 1, 100000, &o->frames);
     else if (!std::strcmp(a, "--hash-every"))
       ok = Number(v, 1, 100000, &o->hashEvery);
+    else if (!std::strcmp(a, "--catch-up"))
+      ok = Number(v, 0, 5, &o->catchUp);
     else if (!std::strcmp(a, "-nosound"))
       continue;
     else
@@ -180,6 +185,9 @@ bool UntilRacing(int n)
   return g_gameMode == MODE_RACING;
 }
 
+// The line choice's clock as the track load set it (no line is chosen before the start).
+float g_firstChoiceTime = 0;
+
 // One race of o.frames racing frames; every frame's hash into hashes.
 bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
 {
@@ -188,6 +196,8 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
     std::printf("carsim: the race did not start (mode 0x%x)\n", g_gameMode);
     return false;
   }
+  if (print)
+    g_firstChoiceTime = g_lineChoiceTime;
   Watch w{};
   for (int s = 0; s < CAR_SLOTS; s++)
     w.lastAngle[s] = std::atan2(g_cars[s].position.z, g_cars[s].position.x);
@@ -239,6 +249,7 @@ int main(int argc, char** argv)
   g_numPlayers = static_cast<int8_t>(o.humans);
   g_raceOptions.drones = static_cast<int8_t>(o.drones);
   g_raceOptions.laps = 3;
+  g_raceOptions.paceCars = static_cast<int8_t>(o.catchUp);
   mode_Request(MODE_RACE_REQUESTED);
   std::printf("carsim: track %d, game type %d, %d humans, %d drones, %d frames\n", o.track,
               o.gameType, o.humans, o.drones, o.frames);
@@ -249,12 +260,22 @@ int main(int argc, char** argv)
   if (o.twice)
   {
     // The race again on the loaded track through the flow's restart, set up as the first was:
-    // the drones' lines, which go on round from race to race, start where they did.
+    // the restart keeps the track and so the drivers' state of its load (the regulators, the
+    // last aims, the line choice's clock) and the lines' rotation, which goes on from race to
+    // race; they are put back as the first race found them.
     g_raceRestart = 1;
     game_ExitRace();
     g_nextDroneLine = firstLine;
+    // The frame that leaves the race still ticks it once.
     for (int f = 0; f < 10 && g_gameMode == MODE_RACING; f++)
       game_LoopFrame();
+    for (int s = 0; s < CAR_SLOTS; s++)
+    {
+      g_droneSteer[s] = g_droneThrottle[s] = g_droneBrake[s] = 0;
+      g_droneSteerState[s] = g_droneSteerPrev[s] = {};
+    }
+    g_lineChoiceTime = g_firstChoiceTime;
+    g_lineChoiceCursor = -1;
     std::vector<uint32_t> second;
     if (!Race(o, false, &second))
       return 1;

@@ -72,10 +72,11 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // and placed on the grid at the start route's main-path point (1136, 0, 0) in the path's
   // axes: the drones on grid places 0-2 beside it, the player behind on place 3, 8.5 ft to the
   // side and 20 ft back; stepped from the countdown on (the drones by the computer driver,
-  // each on its line), at the start each car has settled on its springs on the road; a second and a
-  // half later the drones have driven off the grid while the player, who touched no pedal and so
-  // left the automatic in neutral, still stands on it; the racer records, synchronised once a
-  // frame, show the speedometers.
+  // each on its line, their clocks staggered from the leading one back for the first 5 s), at the
+  // start each car has settled on its springs on the road; a second and a half later the drones
+  // have driven off the grid while the player, who touched no pedal and so left the automatic in
+  // neutral, still stands on it; the racer records, synchronised once a frame, show the
+  // speedometers.
   bootrun::ExpectInOrder(
       r.out, {"kesh: routes: 4, lap 7138, start time 33, side paths 3\n",
               "kesh: car 0 placed at 1144.5 0.3 -20.0\n", "kesh: car 1 placed at 1136.0 0.3 0.0\n",
@@ -84,13 +85,13 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
               "classes 0 0 0 0\n",
               "kesh: car 3 on the track: wheels -0.25 -0.25 -0.21 -0.21 over "
               "classes 0 0 0 0\n",
-              "kesh: field at tick 90: state hash 7f5c0ca6\n",
+              "kesh: field at tick 90: state hash 3b5b37c4\n",
               "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
               "its racer's speedometer 0, wheels down\n",
-              "kesh: car 1 at tick 90: 51 from the grid, 61 ft/s in gear 1, "
-              "its racer's speedometer 165, wheels down\n",
-              "kesh: car 3 at tick 90: 49 from the grid, 62 ft/s in gear 1, "
-              "its racer's speedometer 167, wheels down\n"});
+              "kesh: car 1 at tick 90: 53 from the grid, 62 ft/s in gear 1, "
+              "its racer's speedometer 167, wheels down\n",
+              "kesh: car 3 at tick 90: 48 from the grid, 61 ft/s in gear 1, "
+              "its racer's speedometer 164, wheels down\n"});
   EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.
