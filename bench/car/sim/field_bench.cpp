@@ -2,8 +2,8 @@
 // and five computer cars on track 0's generated ring with its route network, built and placed as
 // the race's set-up does: the tick (the computer drivers, every car's vehicle step, the respawn
 // bookkeeping), the racer synchronisation, the cars located with the gates timed and the field
-// ranked, the pace balancing and the respawn checks. The field is built afresh every 90 s of race
-// time, before the drones finish, outside the timing.
+// ranked, the pace balancing and the standings' pacing, and the respawn checks. The field is built
+// afresh every 90 s of race time, before the drones finish, outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -20,6 +20,7 @@
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/route.h"
+#include "car/sim/standings.h"
 #include "tools/mkcartrack/coll_builder.h"
 #include "tools/mkcartrack/route_builder.h"
 
@@ -62,7 +63,7 @@ struct Field
     race_Tick();
     race_PostStep();
     race_UpdateProgress();
-    race_BalancePace();
+    stand_Frame();
     car_CheckRespawns();
   }
 };
