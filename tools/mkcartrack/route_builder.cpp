@@ -152,7 +152,8 @@ Bytes BuildRoutes(int track, bool backward)
   for (const auto& s : sides)
     for (const auto& p : s)
       PutPoint(b, p);
-  // Four lines: line 0 down the centre at 50 to 65 mph, the others either side of it.
+  // Four lines: line 0 down the centre at 50 to 65 mph with every mode byte of the computer
+  // drivers (0-5) in turn, the others either side of it with modes 1, 2 and 3.
   const float offsets[4] = {0, -8, 8, -4};
   for (int l = 0; l < 4; l++)
   {
@@ -164,7 +165,7 @@ Bytes BuildRoutes(int track, bool backward)
     {
       PutPoint(b, ring.At(float(i) / float(n), ring.radius + offsets[l]));
       b.push_back(uint8_t(50 + (i * 7 + l * 3) % 16));
-      b.push_back(uint8_t(l == 0 ? i % 3 : l));
+      b.push_back(uint8_t(l == 0 ? i % 6 : l));
     }
   }
   return b;

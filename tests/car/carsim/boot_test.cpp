@@ -45,12 +45,12 @@ TEST(CarsimBoot, FiveComputerCarsLapTheRingThreeTimesOnTheRoad)
   // time; the third finishes them and they roll to a stop.
   bootrun::ExpectInOrder(r.out,
                          {"carsim: track 0, game type 0, 1 humans, 5 drones, 19200 frames\n",
-                          "carsim: frame 2400 tick 2401 hash 32d5d0d3\n", "kesh: lap:1,90.04\n",
-                          "kesh: lap:5,102.90\n", "carsim: frame 9600 tick 9601 hash 800d9a4c\n",
-                          "kesh: lap:1,182.90\n", "kesh: lap:5,204.39\n", "kesh: lap:1,279.80\n",
-                          "kesh: lap:5,305.95\n", "carsim: frame 19200 tick 19201 hash b902d675\n",
+                          "carsim: frame 2400 tick 2401 hash 372f5b9f\n", "kesh: lap:1,90.07\n",
+                          "kesh: lap:5,102.99\n", "carsim: frame 9600 tick 9601 hash f2ff1baf\n",
+                          "kesh: lap:1,182.83\n", "kesh: lap:5,204.65\n", "kesh: lap:1,279.81\n",
+                          "kesh: lap:5,306.30\n", "carsim: frame 19200 tick 19201 hash d38b8be9\n",
                           "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
-                          "carsim: race hash 139d3b17 over 19200 frames\n", "carsim: done\n"});
+                          "carsim: race hash 608bcb67 over 19200 frames\n", "carsim: done\n"});
   for (int c = 1; c <= 5; c++)
     EXPECT_GE(Laps(r.out, c), 3.0) << "computer car " << c << "\n" << r.out;
 }
@@ -61,8 +61,8 @@ TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
       {.disc = "carsim", .args = "--frames 900 --hash-every 300 --twice", .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
-                         {"carsim: frame 300 tick 301 hash 10cd2549\n",
-                          "carsim: frame 900 tick 901 hash e6011b24\n",
+                         {"carsim: frame 300 tick 301 hash 183fe694\n",
+                          "carsim: frame 900 tick 901 hash 4d30aa15\n",
                           "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
                           "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
 }
