@@ -1,0 +1,297 @@
+// gstate.cpp -- the ten game states: the state timer, each state's handler, the countdown and
+// the in-race buttons.
+#include "cabinet/coin/coin.h"
+#include "cabinet/engine/eblit.h"
+#include "cabinet/engine/elib.h"
+#include "cabinet/engine/emsg.h"
+#include "cabinet/engine/enumber.h"
+#include "cabinet/game/game.h"
+#include "cabinet/game/glater.h"
+#include "cabinet/libc/cab_libc.h"
+#include "cabinet/sound/snd.h"
+
+namespace game
+{
+const char* const CabGameStateNames[10] = {"ATTRACT",  "TRKSEL",   "CARSEL",  "PLAYGAME",
+                                           "ENDGAME",  "GAMEOVER", "HISCORE", "PREPLAY",
+                                           "PREPLAY2", "COUNTDOWN"};
+
+int32_t g_state = ATTRACT;
+int32_t g_timer_duration = 0, g_timer_start = 0;
+uint8_t g_out_of_time = 0;
+int16_t g_start_tune = -1;
+uint8_t g_tune = 0;
+int16_t g_demo = 0;
+
+namespace
+{
+constexpr int32_t LAMP_ABORT = 0x8, LAMP_START = 0x10;
+constexpr int32_t LAMP_3 = 0x20, LAMP_2 = 0x40, LAMP_1 = 0x80;
+constexpr int32_t SEL_CAR_MS = 16000, COUNTDOWN_MS = 4000, RESULTS_MS = 4000;
+constexpr int32_t TUNE_FOLLOW_MS = 4000, START_LAMP_MS = 10000;
+
+int32_t s_track = 0;
+int32_t s_race_start = 0; // the race's start time, 0 when dropped
+bool s_race_start_kept = false;
+int32_t s_shown = 0; // the countdown numeral on screen, 0 none
+bool s_countdown_first = true;
+int32_t s_received = 0;
+eng::Blit* s_numeral = nullptr;
+
+void Lamp(int32_t bits, bool on)
+{
+  lamp_set(on ? bits : ~bits);
+}
+
+void NumeralRemove()
+{
+  if (s_numeral)
+    eng::RemoveBlit(s_numeral);
+  s_numeral = nullptr;
+  s_shown = 0;
+}
+
+void NumeralShow(int32_t n)
+{
+  NumeralRemove();
+  s_shown = n;
+  char name[16];
+  libc::snprintf(name, sizeof name, "COUNTDOWN%ld", long(n));
+  int32_t tex = 0;
+  if (eng::MBOX_FindTexture(name, 0, -1, 1, &tex))
+    s_numeral = eng::ZoomBlit(tex, 216, 123, 64, 128, 5, 45, 2, true);
+}
+
+void Countdown()
+{
+  const int32_t remaining = timer_remaining();
+  const int32_t seconds = remaining / 1000;
+  Lamp(LAMP_1, s_shown == 1);
+  Lamp(LAMP_2, s_shown == 2);
+  Lamp(LAMP_3, s_shown == 3);
+  if (s_received >= seconds + 4)
+    eng::msg(4, "Tired of waiting, giving up on SimManager LOCAL");
+  if (timer_nearly_done())
+  {
+    s_received = 0;
+    NumeralRemove();
+    Lamp(LAMP_1 | LAMP_2 | LAMP_3, false);
+    game_state_set(PREPLAY2);
+    g_timer_start = game_clock();
+    return;
+  }
+  s_received = link_countdown(remaining);
+  if (s_countdown_first)
+  {
+    s_countdown_first = false;
+    NumeralShow(3);
+    snd_send(0x8092);
+  }
+  else if (s_received != s_shown)
+  {
+    if (s_received == 0)
+      NumeralRemove();
+    else
+    {
+      NumeralShow(s_received);
+      snd_send(s_received == 2 ? 0x8093 : 0x8094);
+    }
+  }
+}
+
+void InRaceButtons(bool playing)
+{
+  if (s_race_start_kept)
+  {
+    if (game_clock() - s_race_start < START_LAMP_MS)
+    {
+      if (g_tune == TUNE_COUNT)
+        Lamp(LAMP_START, game_clock() >> 8 & 1);
+      else
+        s_race_start_kept = false;
+    }
+    else
+    {
+      s_race_start_kept = false;
+      Lamp(LAMP_START, false);
+    }
+  }
+  const bool music = g_buttons.edge & BTN_MUSIC;
+  if (music)
+  {
+    tune_stop();
+    g_tune = uint8_t(g_tune >= TUNE_COUNT ? 0 : g_tune + 1);
+    tune_start(g_tune);
+  }
+  if (playing && !music && g_buttons.edge & BTN_ABORT && !g_out_of_time && timer_elapsed() >= 5000)
+    race_reset_viewed();
+}
+
+void Results()
+{
+  if (!timer_nearly_done() && !(g_buttons.level & BTN_ABORT))
+  {
+    Lamp(LAMP_ABORT, true);
+    return;
+  }
+  results_hide();
+  game_state_set(HISCORE);
+  Lamp(LAMP_ABORT, false);
+}
+} // namespace
+
+const char* game_state_name(int32_t state)
+{
+  return state >= 0 && state < 10 ? CabGameStateNames[state] : "????";
+}
+
+void game_state_set(int32_t state)
+{
+  g_state = state;
+}
+
+void timer_set(int32_t duration_ms)
+{
+  g_timer_duration = duration_ms;
+  g_timer_start = game_clock();
+}
+
+int32_t timer_elapsed()
+{
+  return game_clock() - g_timer_start;
+}
+
+int32_t timer_remaining()
+{
+  return g_timer_duration - timer_elapsed();
+}
+
+bool timer_nearly_done()
+{
+  return timer_remaining() < 501;
+}
+
+int32_t countdown_shown()
+{
+  return s_shown;
+}
+
+void game_state_step()
+{
+  switch (g_state)
+  {
+  case ATTRACT:
+    if (attract_step())
+    {
+      snd_send(0x80D3);
+      eng::lib_release();
+      game_state_set(TRKSEL);
+    }
+    break;
+  case TRKSEL:
+  {
+    const int32_t t = track_select_step();
+    if (t >= 0)
+    {
+      s_track = t;
+      game_state_set(CARSEL);
+      timer_set(SEL_CAR_MS);
+    }
+    break;
+  }
+  case CARSEL:
+    if (car_select_step())
+      game_state_set(PREPLAY);
+    break;
+  case PREPLAY:
+    if (!race_load(s_track))
+      break; // retried next frame
+    timer_set(COUNTDOWN_MS);
+    s_race_start = game_clock();
+    s_race_start_kept = true;
+    s_countdown_first = true;
+    s_received = 0;
+    s_shown = 0;
+    g_out_of_time = 0;
+    game_state_set(COUNTDOWN);
+    break;
+  case COUNTDOWN:
+    Countdown();
+    InRaceButtons(false);
+    break;
+  case PREPLAY2:
+  {
+    const int32_t ms = g_debug.level & DEBUG_HOLD_RACE
+                           ? 700000
+                           : race_start_ms(s_track, g_options.difficulty[s_track & 3]);
+    timer_set(ms);
+    snd_send(0x8095);
+    race_release();
+    game_state_set(PLAYGAME);
+    int choice = int(eng::random_float(3.0f));
+    if (choice > 2)
+      choice = 2;
+    g_start_tune = int16_t(choice);
+    snd_send(uint16_t(0x809C + 2 * choice));
+    tune_start(g_tune);
+    break;
+  }
+  case PLAYGAME:
+    race_step();
+    if (g_state != PLAYGAME)
+      break;
+    if (g_start_tune >= 0 && timer_elapsed() > TUNE_FOLLOW_MS)
+    {
+      snd_send(uint16_t(0x809D + 2 * g_start_tune));
+      g_start_tune = -1;
+    }
+    InRaceButtons(true);
+    if (!g_out_of_time && timer_nearly_done())
+    {
+      g_out_of_time = 1;
+      snd_send(0x809A);
+    }
+    if (g_out_of_time)
+    {
+      if (race_humans_slow())
+        game_state_set(ENDGAME);
+      else if (!timer_nearly_done())
+      {
+        g_out_of_time = 0;
+        snd_send(0x809B);
+      }
+    }
+    break;
+  case ENDGAME:
+    if (!race_local_finished())
+    {
+      snd_send(0x8000);
+      snd_send(0x805C);
+    }
+    race_end();
+    tune_stop();
+    results_show();
+    timer_set(RESULTS_MS);
+    game_state_set(GAMEOVER);
+    break;
+  case GAMEOVER:
+    if (g_debug.level & DEBUG_HOLD_RACE)
+    {
+      results_hide();
+      g_demo = 1;
+      game_state_set(PREPLAY);
+    }
+    else
+      Results();
+    break;
+  case HISCORE:
+    hiscore_offer();
+    lamp_set(~0x1F8);
+    game_state_set(ATTRACT);
+    break;
+  default:
+    game_state_set(ATTRACT);
+    break;
+  }
+}
+} // namespace game

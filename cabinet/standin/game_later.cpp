@@ -1,0 +1,164 @@
+// game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
+// game image until each lands: one logo page that waits for the start action, track and car
+// selects on timers, a race of one car whose speed is the gas pedal's, the HUD's time, speed
+// and place on the text layer, results and the high-score offer inert, no tunes, a cabinet
+// alone on the link.
+#include "cabinet/coin/coin.h"
+#include "cabinet/controls/ffeel.h"
+#include "cabinet/engine/emsg.h"
+#include "cabinet/engine/esvc.h"
+#include "cabinet/game/game.h"
+#include "cabinet/game/glater.h"
+#include "cabinet/kernel/cab_exc.h"
+#include "cabinet/pots/pot.h"
+#include "cabinet/video/txt.h"
+
+namespace game
+{
+namespace
+{
+constexpr int32_t TRACK_MS = 3000;
+int32_t s_select_start = -1;
+int32_t s_track = 0;
+bool s_logo = false;
+volatile int32_t s_gas = 0;
+bool s_let_go = false;
+bool s_pressed = false;
+
+void Clear()
+{
+  eng::text_clear_rows(4, 20, 0, TXT_COLUMNS - 1);
+}
+} // namespace
+
+void later_start()
+{
+  ctl::ctl_start(ctl::g_ctl, eng::game_ms());
+}
+
+void race_sim_tick()
+{
+  uint8_t raw[4];
+  for (int i = 0; i < 4; i++)
+    raw[ctl::raw_index(i)] = uint8_t(pot_raw(i));
+  ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
+  s_gas = ctl::g_ctl.value[ctl::IN_GAS];
+  // A press: the pedal past two thirds after it was let go (a pedal learning its travel
+  // rests somewhat above nothing).
+  if (s_gas < 0x400)
+    s_let_go = true;
+  else if (s_gas > 0xAAA && s_let_go)
+  {
+    s_let_go = false;
+    s_pressed = true;
+  }
+}
+
+namespace
+{
+bool Pressed()
+{
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  const bool p = s_pressed;
+  s_pressed = false;
+  CabIntLevelSet(level);
+  return p;
+}
+} // namespace
+
+bool attract_step()
+{
+  if (!s_logo)
+  {
+    s_logo = true;
+    Clear();
+    eng::text_printf(8, 26, TXT_YELLOW, "RACE");
+    eng::text_printf(12, 20, TXT_LIGHT, "PRESS GAS TO START");
+  }
+  eng::text_printf(14, 24, TXT_LIGHT, "CREDITS %ld  ", long(coin_credits() >> 16));
+  if (!Pressed() || coin_take_start(1) != 1)
+    return false;
+  s_logo = false;
+  return true;
+}
+
+int32_t track_select_step()
+{
+  if (s_select_start < 0)
+  {
+    s_select_start = game_clock();
+    s_track = 0;
+    Clear();
+  }
+  for (int t = 0; t < 4; t++)
+    if (g_buttons.edge & (BTN_TRACK1 << t))
+      s_track = t;
+  eng::text_printf(8, 22, TXT_YELLOW, "TRACK SELECT: %ld", long(s_track + 1));
+  if (game_clock() - s_select_start < TRACK_MS)
+    return -1;
+  s_select_start = -1;
+  return s_track;
+}
+
+bool car_select_step()
+{
+  eng::text_printf(10, 22, TXT_YELLOW, "CAR SELECT: 1 AUTO");
+  return timer_nearly_done() || Pressed();
+}
+
+bool race_load(int32_t track)
+{
+  Clear();
+  eng::text_printf(8, 22, TXT_YELLOW, "LOADING TRACK %ld", long(track + 1));
+  return true;
+}
+
+int32_t race_start_ms(int32_t track, int32_t difficulty)
+{
+  return 40000 + 5000 * track - 2000 * difficulty;
+}
+
+void race_release()
+{
+  Clear();
+}
+
+void race_step()
+{
+  eng::text_printf(5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  PLACE 1",
+                   long(timer_remaining() / 1000), long(s_gas * 150 / 4096));
+}
+
+bool race_humans_slow()
+{
+  return s_gas * 150 / 4096 <= 4;
+}
+
+void race_end() {}
+bool race_local_finished()
+{
+  return false;
+}
+void race_reset_viewed() {}
+
+int32_t link_countdown(int32_t remaining_ms)
+{
+  return remaining_ms > 0 ? (remaining_ms - 1) / 1000 : 0;
+}
+
+void results_show()
+{
+  Clear();
+  eng::text_printf(8, 26, TXT_YELLOW, "RESULTS");
+}
+
+void results_hide()
+{
+  Clear();
+}
+
+void hiscore_offer() {}
+void hiscore_clear() {}
+void tune_start(int32_t) {}
+void tune_stop() {}
+} // namespace game
