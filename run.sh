@@ -6,11 +6,12 @@
 #   ./run.sh [--iso | --truck] [ARG...]   --iso boots the disc's ISO 9660 image instead of its
 #                               folder; --truck boots the truck racer's engine probe on its own
 #                               disc (until its game flow lands); ARGs go to the boot program
-#   ./run.sh --cabinet          builds the arcade board, its image with the engine probe
-#                               linked as its game (until the game flow lands) and its game
-#                               disk, and starts it: the power-up wheel check, then the probe
-#                               flying over its world by the wheel and pedals (the test switch
-#                               held at the start opens the operator's self-test)
+#   ./run.sh --cabinet          builds the arcade board, its image with the race game linked
+#                               and its game disk, and starts it: the power-up wheel check,
+#                               then the game from its attract page (a coin, the gas pedal to
+#                               start); the test switch held at the start opens the self-test
+#   ./run.sh --cabinet-probe    the same with the engine probe as its game, driving a car
+#                               round the loop by the wheel and pedals
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,16 +28,18 @@ out_and_video() {
   fi
 }
 
-if [ "${1:-}" = --cabinet ]; then
+if [ "${1:-}" = --cabinet ] || [ "${1:-}" = --cabinet-probe ]; then
+  image=cabinet_game
+  [ "$1" = --cabinet-probe ] && image=cabinet_probe
   scripts/deps.sh
   cmake --preset release >/dev/null
-  cmake --build --preset release --target board cabinet_probe cabvol_cabinet
+  cmake --build --preset release --target board "$image" cabvol_cabinet
   out_and_video 1200
   # The battery RAM lives beside out/, so the operator's settings last from run to run; the
   # drive writes its disk in place, so each run gets a fresh copy of the game disk.
   export BOARD_BRAM=${BOARD_BRAM:-cabinet.bram}
   cp --sparse=always build/release/discs/cabinet.img out/cabinet.img
-  exec build/release/board/board build/release/cabinet/cabinet_probe out/cabinet.img
+  exec build/release/board/board "build/release/cabinet/$image" out/cabinet.img
 fi
 iso=
 name=demo

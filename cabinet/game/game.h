@@ -64,6 +64,9 @@ extern const char g_race_options_table[];
 // The simulation timer's next delay in microseconds after a tick of `cycles` Count cycles
 // (Count runs at half the processor's `hz`): 5000 less the tick's cost, never below 500.
 uint32_t game_sim_delay(uint32_t cycles, uint32_t hz);
+// While set the timer passes the ticks over, re-armed at the minimum.
+extern volatile bool g_sim_paused;
+extern uint8_t g_continues_offered;
 
 // The profile record the debug overlay shows.
 struct Profile

@@ -107,6 +107,7 @@ Options g_options{};
 volatile Profile g_profile{};
 Switches g_buttons{}, g_debug{};
 uint8_t g_continues_offered = 0;
+volatile bool g_sim_paused = false;
 
 namespace
 {
@@ -123,6 +124,7 @@ float s_frame_start = 0, s_frame_delta = 0, s_game_time = 0;
 CabTimer s_sim{};
 uint32_t s_sim_last = 0;
 bool s_sim_first = true;
+uint32_t s_sim_skipped = 0; // ticks the pause passed over
 bool s_first_frame = true;
 
 uint32_t Count()
@@ -137,6 +139,13 @@ void FrameFlag()
 
 void SimExpired(uint32_t)
 {
+  if (g_sim_paused)
+  {
+    s_sim_skipped++;
+    s_sim.delta = SIM_MIN;
+    CabTimerStart(&s_sim);
+    return;
+  }
   const uint32_t start = Count();
   // The interval since the last tick, for the profile; the first has none.
   const uint32_t since = s_sim_first ? 0 : start - s_sim_last;

@@ -66,9 +66,11 @@ void Countdown()
 {
   const int32_t remaining = timer_remaining();
   const int32_t seconds = remaining / 1000;
-  Lamp(LAMP_1, s_shown == 1);
-  Lamp(LAMP_2, s_shown == 2);
-  Lamp(LAMP_3, s_shown == 3);
+  // The lights that go out first, so two are never lit together.
+  const int32_t lit = s_shown == 1 ? LAMP_1 : s_shown == 2 ? LAMP_2 : s_shown == 3 ? LAMP_3 : 0;
+  Lamp((LAMP_1 | LAMP_2 | LAMP_3) & ~lit, false);
+  if (lit)
+    Lamp(lit, true);
   if (s_received >= seconds + 4)
     eng::msg(4, "Tired of waiting, giving up on SimManager LOCAL");
   if (timer_nearly_done())

@@ -1,0 +1,101 @@
+// game_run_test.cpp -- the race game (`cabinet_game`) under `board`, headless on the virtual
+// clock, on the game disk: one player's game from a coin to the results and back, read from
+// the sound processor's commands and the lamp latch in the board's trace.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/support/board_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using boardrun::ExpectInOrder;
+
+// The power-up wheel check on a blank battery RAM ends about 825.
+constexpr int GAME = 900;
+
+std::string Press(int at, const char* button, int frames = 6)
+{
+  return std::to_string(at) + " 0 press " + button + "\n" + std::to_string(at + frames) +
+         " 0 release " + button + "\n";
+}
+
+// Three coins (one credit at the default price), then the gas twice: the first teaches the
+// pedal its travel and starts the game, the second ends the car select.
+std::string Start(int at)
+{
+  return Press(at, "SELECT") + Press(at + 20, "SELECT") + Press(at + 40, "SELECT") +
+         Press(at + 100, "UP", 60) + Press(at + 500, "UP", 100);
+}
+
+std::string Play(const std::string& name, const std::string& script, int retraces)
+{
+  const fs::path dir =
+      fs::path(testing::TempDir()) / ("game-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string disk = (dir / "disk.img").string();
+  fs::copy_file(std::string(DISCS) + "/cabinet.img", disk);
+  boardrun::Run r;
+  r.image = GAME_BIN;
+  r.disk = disk;
+  r.retraces = retraces;
+  r.script = script;
+  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound,latches";
+  const boardrun::Result res = boardrun::Start(r);
+  fs::remove_all(dir);
+  return res.out;
+}
+
+// The retrace of the first trace line holding `what`, -1 when none.
+int RetraceOf(const std::string& out, const std::string& what)
+{
+  const size_t at = out.find(what);
+  if (at == std::string::npos)
+    return -1;
+  const size_t line = out.rfind("retrace ", at);
+  return line == std::string::npos ? -1 : std::stoi(out.substr(line + 8));
+}
+
+TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
+{
+  const std::string out = Play("flow", Start(GAME) + Start(GAME + 3500), GAME + 3700);
+  // The start, the countdown's numerals with their start lights, the go, out of time with the
+  // car standing: the race ends unfinished, the results hold the ABORT lamp, and the lamps go
+  // out on the way back to attract, where a second credit starts again.
+  ExpectInOrder(out, {"command 0x8001", "command 0x80d3", "command 0x8092", "latch 4 = 0x20",
+                      "command 0x8093", "latch 4 = 0x40", "command 0x8094", "latch 4 = 0x80",
+                      "latch 4 = 0x00", "command 0x8095", "command 0x809a", "command 0x8000",
+                      "command 0x805c", "latch 4 = 0x08", "latch 4 = 0x00", "command 0x80d3"});
+  // One of the three start announcements, and its own follow-up 4 s (some 240 frames) later.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("command 0x(809c|809e|80a0)"))) << out;
+  const int first = std::stoi(m[1].str(), nullptr, 16);
+  const int go = RetraceOf(out, m[0].str());
+  char follow[24];
+  std::snprintf(follow, sizeof follow, "command 0x%04x", first + 1);
+  const int after = RetraceOf(out, follow);
+  EXPECT_GE(after - go, 240) << out;
+  EXPECT_LE(after - go, 250) << out;
+  // The countdown numerals a second apart.
+  EXPECT_NEAR(RetraceOf(out, "command 0x8093") - RetraceOf(out, "command 0x8092"), 60, 2);
+  EXPECT_NEAR(RetraceOf(out, "command 0x8094") - RetraceOf(out, "command 0x8093"), 60, 2);
+}
+
+TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlow)
+{
+  // The gas held from before the time runs out until well after.
+  const std::string out = Play("slow", Start(GAME) + Press(GAME + 2500, "UP", 600), GAME + 3400);
+  const int warned = RetraceOf(out, "command 0x809a");
+  const int ended = RetraceOf(out, "command 0x805c");
+  ASSERT_GT(warned, 0) << out;
+  ASSERT_GT(ended, 0) << out;
+  EXPECT_GE(ended, GAME + 3100) << "ended while the car was still fast";
+  EXPECT_LT(warned, GAME + 3000);
+}
+} // namespace
