@@ -82,6 +82,10 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   const int after = RetraceOf(out, follow);
   EXPECT_GE(after - go, 240) << out;
   EXPECT_LE(after - go, 250) << out;
+  // The lone cabinet's own number reaches 0 with some 1000 ms left: the numeral and its
+  // light go before the timer's last 500 ms hand over to the go.
+  const int dark = RetraceOf(out.substr(out.find("latch 4 = 0x80")), "latch 4 = 0x00");
+  EXPECT_GE(RetraceOf(out, "command 0x8095") - dark, 25) << out;
   // The countdown numerals a second apart.
   EXPECT_NEAR(RetraceOf(out, "command 0x8093") - RetraceOf(out, "command 0x8092"), 60, 2);
   EXPECT_NEAR(RetraceOf(out, "command 0x8094") - RetraceOf(out, "command 0x8093"), 60, 2);

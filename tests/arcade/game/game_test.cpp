@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "cabinet/game/game.h"
+#include "cabinet/nvram/ee.h"
 #include "cabinet/selftest/st.h"
+#include "tests/arcade/kernel/cab_fixture.h"
 
 namespace
 {
@@ -65,6 +67,38 @@ TEST(GameOptions, AudioInAttractSplitsIntoEffectsAndMusic)
     EXPECT_EQ(top.laps[t], 4);
     EXPECT_EQ(top.difficulty[t], 7);
   }
+}
+
+using GameRecords = CabKernel;
+
+TEST_F(GameRecords, BlankRecordsTakeTheirDefaultsAndKeepThem)
+{
+  ee_init();
+  ee_set(23, 0x80000000u);
+  ee_set(24, 0xFFFFFFFFu);
+  Options o{};
+  EXPECT_FALSE(game_options_read(o));
+  EXPECT_EQ(uint32_t(ee_get(23)), st_option_defaults(g_game_options_table));
+  EXPECT_EQ(uint32_t(ee_get(24)), st_option_defaults(g_race_options_table));
+  EXPECT_EQ(o.laps[3], 3);
+  EXPECT_TRUE(o.damage);
+  // A record the operator set is taken as it is.
+  ee_set(24, 0x3u << 23 | 7u << 4);
+  game_options_read(o);
+  EXPECT_EQ(o.laps[3], 4);
+  EXPECT_EQ(o.difficulty[0], 7);
+  EXPECT_EQ(uint32_t(ee_get(24)), 0x3u << 23 | 7u << 4);
+}
+
+TEST_F(GameRecords, ClearHighScoresNowClearsItself)
+{
+  ee_init();
+  const uint32_t set = st_option_defaults(g_game_options_table) | 0x40000000u;
+  ee_set(23, set);
+  Options o{};
+  EXPECT_TRUE(game_options_read(o));
+  EXPECT_EQ(uint32_t(ee_get(23)), set & ~0x40000000u);
+  EXPECT_FALSE(game_options_read(o)) << "cleared again at the next power-up";
 }
 
 TEST(GameStates, NamesAndOutOfRange)
