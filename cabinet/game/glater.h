@@ -36,7 +36,7 @@ void results_hide();
 void hiscore_offer();
 // The high-score tables back to their defaults.
 void hiscore_clear();
-// The music: a tune number started (the sound layer maps it), the race sounds stopped.
+// The music (gsound.cpp): a tune number started, the running tune stopped.
 void tune_start(int32_t tune);
 void tune_stop();
 // The simulation tick's work (controls, cars).

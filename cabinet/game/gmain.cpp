@@ -10,6 +10,7 @@
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
@@ -246,7 +247,8 @@ void CabGameStep()
   if (s_first_frame)
   {
     s_first_frame = false;
-    snd_send(0x8001);
+    gsnd_start();
+    gsnd_play(0x8001);
     if (g_options.attract_music && !g_options.tournament_setup)
       tune_start(TUNE_COUNT + 1);
   }

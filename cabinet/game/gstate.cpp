@@ -7,8 +7,8 @@
 #include "cabinet/engine/enumber.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
-#include "cabinet/sound/snd.h"
 
 namespace game
 {
@@ -87,7 +87,7 @@ void Countdown()
   {
     s_countdown_first = false;
     NumeralShow(3);
-    snd_send(0x8092);
+    gsnd_play(0x8092);
   }
   else if (s_received != s_shown)
   {
@@ -96,7 +96,7 @@ void Countdown()
     else
     {
       NumeralShow(s_received);
-      snd_send(s_received == 2 ? 0x8093 : 0x8094);
+      gsnd_play(s_received == 2 ? 0x8093 : 0x8094);
     }
   }
 }
@@ -185,7 +185,7 @@ void game_state_step()
   case ATTRACT:
     if (attract_step())
     {
-      snd_send(0x80D3);
+      gsnd_play(0x80D3);
       eng::lib_release();
       game_state_set(TRKSEL);
     }
@@ -227,14 +227,14 @@ void game_state_step()
                            ? 700000
                            : race_start_ms(s_track, g_options.difficulty[s_track & 3]);
     timer_set(ms);
-    snd_send(0x8095);
+    gsnd_play(0x8095);
     race_release();
     game_state_set(PLAYGAME);
     int choice = int(eng::random_float(3.0f));
     if (choice > 2)
       choice = 2;
     g_start_tune = int16_t(choice);
-    snd_send(uint16_t(0x809C + 2 * choice));
+    gsnd_play(uint16_t(0x809C + 2 * choice));
     tune_start(g_tune);
     break;
   }
@@ -244,14 +244,14 @@ void game_state_step()
       break;
     if (g_start_tune >= 0 && timer_elapsed() > TUNE_FOLLOW_MS)
     {
-      snd_send(uint16_t(0x809D + 2 * g_start_tune));
+      gsnd_play(uint16_t(0x809D + 2 * g_start_tune));
       g_start_tune = -1;
     }
     InRaceButtons(true);
     if (!g_out_of_time && timer_nearly_done())
     {
       g_out_of_time = 1;
-      snd_send(0x809A);
+      gsnd_play(0x809A);
     }
     if (g_out_of_time)
     {
@@ -260,15 +260,15 @@ void game_state_step()
       else if (!timer_nearly_done())
       {
         g_out_of_time = 0;
-        snd_send(0x809B);
+        gsnd_play(0x809B);
       }
     }
     break;
   case ENDGAME:
     if (!race_local_finished())
     {
-      snd_send(0x8000);
-      snd_send(0x805C);
+      gsnd_play(0x8000);
+      gsnd_play(0x805C);
     }
     race_end();
     tune_stop();

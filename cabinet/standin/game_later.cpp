@@ -1,7 +1,7 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
 // game image until each lands: one logo page that waits for the start action, track and car
 // selects on timers, a race of one car whose speed is the gas pedal's, the HUD's time, speed
-// and place on the text layer, results and the high-score offer inert, no tunes, a cabinet
+// and place on the text layer, results and the high-score offer inert, a cabinet
 // alone on the link.
 #include "cabinet/coin/coin.h"
 #include "cabinet/controls/ffeel.h"
@@ -159,6 +159,4 @@ void results_hide()
 
 void hiscore_offer() {}
 void hiscore_clear() {}
-void tune_start(int32_t) {}
-void tune_stop() {}
 } // namespace game

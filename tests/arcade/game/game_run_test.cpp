@@ -64,14 +64,20 @@ int RetraceOf(const std::string& out, const std::string& what)
 
 TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
 {
-  const std::string out = Play("flow", Start(GAME) + Start(GAME + 3500), GAME + 3700);
-  // The start, the countdown's numerals with their start lights, the go, out of time with the
-  // car standing: the race ends unfinished, the results hold the ABORT lamp, and the lamps go
-  // out on the way back to attract, where a second credit starts again.
-  ExpectInOrder(out, {"command 0x8001", "command 0x80d3", "command 0x8092", "latch 4 = 0x20",
-                      "command 0x8093", "latch 4 = 0x40", "command 0x8094", "latch 4 = 0x80",
-                      "latch 4 = 0x00", "command 0x8095", "command 0x809a", "command 0x8000",
-                      "command 0x805c", "latch 4 = 0x08", "latch 4 = 0x00", "command 0x80d3"});
+  const std::string out =
+      Play("flow", Start(GAME) + Press(GAME + 900, "R3") + Start(GAME + 3500), GAME + 3700);
+  // The attract tune (its MUSIC lamp 0x10 lit), the start, the countdown's numerals with
+  // their start lights, the go with the race's first tune, MUSIC stepping to the next, out of
+  // time with the car standing: the race ends unfinished, its tune stops, the results hold the
+  // ABORT lamp, the lamps go out on the way back to attract, where a second credit starts.
+  ExpectInOrder(out, {"latch 4 = 0x10", "command 0x8001", "command 0x8052", "command 0x80d3",
+                      "command 0x8092", "latch 4 = 0x30", "command 0x8093", "latch 4 = 0x50",
+                      "command 0x8094", "latch 4 = 0x90", "latch 4 = 0x10", "command 0x8095",
+                      "command 0x8052", "command 0x8053", "command 0x8050", "command 0x809a",
+                      "command 0x8000", "command 0x805c", "command 0x8051", "latch 4 = 0x08",
+                      "latch 4 = 0x00", "command 0x80d3"});
+  // Stopping everything holds the game until the port has emptied and 100 ms more.
+  EXPECT_GE(RetraceOf(out, "command 0x805c") - RetraceOf(out, "command 0x8000"), 6) << out;
   // One of the three start announcements, and its own follow-up 4 s (some 240 frames) later.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, std::regex("command 0x(809c|809e|80a0)"))) << out;
@@ -84,7 +90,7 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   EXPECT_LE(after - go, 250) << out;
   // The lone cabinet's own number reaches 0 with some 1000 ms left: the numeral and its
   // light go before the timer's last 500 ms hand over to the go.
-  const int dark = RetraceOf(out.substr(out.find("latch 4 = 0x80")), "latch 4 = 0x00");
+  const int dark = RetraceOf(out.substr(out.find("latch 4 = 0x90")), "latch 4 = 0x10");
   EXPECT_GE(RetraceOf(out, "command 0x8095") - dark, 25) << out;
   // The countdown numerals a second apart.
   EXPECT_NEAR(RetraceOf(out, "command 0x8093") - RetraceOf(out, "command 0x8092"), 60, 2);
