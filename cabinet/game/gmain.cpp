@@ -9,6 +9,7 @@
 #include "cabinet/engine/esvc.h"
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/kernel/cab_act.h"
@@ -255,6 +256,7 @@ void CabGameStep()
   Refresh(g_buttons, sw_level());
   Refresh(g_debug, sw_diag_level());
   coin_update();
+  credit_watch();
   snd_volume_buttons(g_state == ATTRACT);
   game_state_step();
   eng::blit_run_callbacks();

@@ -6,6 +6,7 @@
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/enumber.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
@@ -287,6 +288,8 @@ void game_state_step()
       Results();
     break;
   case HISCORE:
+    // A real race just ended: the continue window opens.
+    g_credits.after_game = g_demo ? 0 : 1;
     hiscore_offer();
     lamp_set(~0x1F8);
     game_state_set(ATTRACT);

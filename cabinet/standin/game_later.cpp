@@ -8,8 +8,8 @@
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
-#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/video/txt.h"
 
@@ -22,8 +22,6 @@ int32_t s_select_start = -1;
 int32_t s_track = 0;
 bool s_logo = false;
 volatile int32_t s_gas = 0;
-bool s_let_go = false;
-bool s_pressed = false;
 
 void Clear()
 {
@@ -43,28 +41,7 @@ void race_sim_tick()
     raw[ctl::raw_index(i)] = uint8_t(pot_raw(i));
   ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
   s_gas = ctl::g_ctl.value[ctl::IN_GAS];
-  // A press: the pedal past two thirds after it was let go (a pedal learning its travel
-  // rests somewhat above nothing).
-  if (s_gas < 0x400)
-    s_let_go = true;
-  else if (s_gas > 0xAAA && s_let_go)
-  {
-    s_let_go = false;
-    s_pressed = true;
-  }
 }
-
-namespace
-{
-bool Pressed()
-{
-  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
-  const bool p = s_pressed;
-  s_pressed = false;
-  CabIntLevelSet(level);
-  return p;
-}
-} // namespace
 
 bool attract_step()
 {
@@ -75,8 +52,8 @@ bool attract_step()
     eng::text_printf(8, 26, TXT_YELLOW, "RACE");
     eng::text_printf(12, 20, TXT_LIGHT, "PRESS GAS TO START");
   }
-  eng::text_printf(14, 24, TXT_LIGHT, "CREDITS %ld  ", long(coin_credits() >> 16));
-  if (!Pressed() || coin_take_start(1) != 1)
+  eng::text_printf(14, 24, TXT_LIGHT, "CREDITS %ld  ", long(g_credits.credits));
+  if (!start_action(ctl::gas_press(ctl::g_ctl)))
     return false;
   s_logo = false;
   return true;
@@ -103,7 +80,7 @@ int32_t track_select_step()
 bool car_select_step()
 {
   eng::text_printf(10, 22, TXT_YELLOW, "CAR SELECT: 1 AUTO");
-  return timer_nearly_done() || Pressed();
+  return timer_nearly_done() || ctl::gas_press(ctl::g_ctl) || g_buttons.edge & BTN_VIEW1;
 }
 
 bool race_load(int32_t track)

@@ -25,12 +25,12 @@ std::string Press(int at, const char* button, int frames = 6)
          " 0 release " + button + "\n";
 }
 
-// Three coins (one credit at the default price), then the gas twice: the first teaches the
-// pedal its travel and starts the game, the second ends the car select.
+// Three coins (one credit at the default price), then VIEW1 twice: the start, and the end
+// of the car select.
 std::string Start(int at)
 {
   return Press(at, "SELECT") + Press(at + 20, "SELECT") + Press(at + 40, "SELECT") +
-         Press(at + 100, "UP", 60) + Press(at + 500, "UP", 100);
+         Press(at + 100, "SQUARE") + Press(at + 500, "SQUARE");
 }
 
 std::string Play(const std::string& name, const std::string& script, int retraces)
@@ -76,6 +76,20 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
                       "command 0x8052", "command 0x8053", "command 0x8050", "command 0x809a",
                       "command 0x8000", "command 0x805c", "command 0x8051", "latch 4 = 0x08",
                       "latch 4 = 0x00", "command 0x80d3"});
+  // Three coins 20 frames apart: three coin sounds at least 501 ms apart, and the credit's
+  // sound once the third completes it, before the start.
+  size_t at = 0;
+  int last = -100;
+  for (int k = 0; k < 3; k++)
+  {
+    at = out.find("command 0x8090", at + 1);
+    ASSERT_NE(at, std::string::npos) << k;
+    const int r = std::stoi(out.substr(out.rfind("retrace ", at) + 8));
+    EXPECT_GE(r - last, 31) << k;
+    last = r;
+  }
+  EXPECT_LT(RetraceOf(out, "command 0x8091"), RetraceOf(out, "command 0x80d3"));
+  EXPECT_GT(RetraceOf(out, "command 0x8091"), GAME + 40);
   // Stopping everything holds the game until the port has emptied and 100 ms more.
   EXPECT_GE(RetraceOf(out, "command 0x805c") - RetraceOf(out, "command 0x8000"), 6) << out;
   // One of the three start announcements, and its own follow-up 4 s (some 240 frames) later.
