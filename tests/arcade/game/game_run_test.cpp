@@ -33,7 +33,9 @@ std::string Start(int at)
          Press(at + 100, "SQUARE") + Press(at + 500, "SQUARE");
 }
 
-std::string Play(const std::string& name, const std::string& script, int retraces)
+// `counters`: mkcabbram's --counter arguments for the battery RAM; empty: a blank one.
+std::string Play(const std::string& name, const std::string& script, int retraces,
+                 const std::string& counters = "")
 {
   const fs::path dir =
       fs::path(testing::TempDir()) / ("game-" + name + "-" + std::to_string(getpid()));
@@ -41,6 +43,12 @@ std::string Play(const std::string& name, const std::string& script, int retrace
   fs::create_directories(dir);
   const std::string disk = (dir / "disk.img").string();
   fs::copy_file(std::string(DISCS) + "/cabinet.img", disk);
+  if (!counters.empty())
+  {
+    const std::string make =
+        std::string(MKCABBRAM) + " " + (dir / "cab.bram").string() + " " + counters;
+    EXPECT_EQ(boardrun::RunCommand(make).status, 0);
+  }
   boardrun::Run r;
   r.image = GAME_BIN;
   r.disk = disk;
@@ -109,6 +117,22 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   // The countdown numerals a second apart.
   EXPECT_NEAR(RetraceOf(out, "command 0x8093") - RetraceOf(out, "command 0x8092"), 60, 2);
   EXPECT_NEAR(RetraceOf(out, "command 0x8094") - RetraceOf(out, "command 0x8093"), 60, 2);
+}
+
+TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
+{
+  // A start costs 3 coins, a continue 1. The first game pays the start price; three coins
+  // after it pay a continue, so the two left pay two more without a coin.
+  const std::string second = Press(GAME + 3500, "SELECT") + Press(GAME + 3520, "SELECT") +
+                             Press(GAME + 3540, "SELECT") + Press(GAME + 3600, "SQUARE") +
+                             Press(GAME + 4000, "SQUARE");
+  const std::string third = Press(GAME + 7000, "SQUARE") + Press(GAME + 7400, "SQUARE");
+  const std::string out =
+      Play("continue", Start(GAME) + second + third, GAME + 7100, "--counter 0x15=0x40");
+  ExpectInOrder(out, {"command 0x80d3", "command 0x805c", "command 0x80d3", "command 0x805c",
+                      "command 0x80d3"});
+  EXPECT_GE(RetraceOf(out.substr(out.rfind("command 0x805c")), "command 0x80d3"), GAME + 7000)
+      << out;
 }
 
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlow)
