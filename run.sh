@@ -29,16 +29,16 @@ out_and_video() {
 }
 
 if [ "${1:-}" = --cabinet ] || [ "${1:-}" = --cabinet-probe ]; then
-  image=cabinet_game
-  [ "$1" = --cabinet-probe ] && image=cabinet_probe
+  image=cabinet_game volume=cabinet_game
+  [ "$1" = --cabinet-probe ] && image=cabinet_probe volume=cabinet
   scripts/deps.sh
   cmake --preset release >/dev/null
-  cmake --build --preset release --target board "$image" cabvol_cabinet
+  cmake --build --preset release --target board "$image" "cabvol_$volume"
   out_and_video 1200
   # The battery RAM lives beside out/, so the operator's settings last from run to run; the
   # drive writes its disk in place, so each run gets a fresh copy of the game disk.
   export BOARD_BRAM=${BOARD_BRAM:-cabinet.bram}
-  cp --sparse=always build/release/discs/cabinet.img out/cabinet.img
+  cp --sparse=always "build/release/discs/$volume.img" out/cabinet.img
   exec build/release/board/board "build/release/cabinet/$image" out/cabinet.img
 fi
 iso=

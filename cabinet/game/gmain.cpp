@@ -121,6 +121,7 @@ constexpr uint32_t SIM_FIRST = 50000, SIM_PERIOD = 5000, SIM_MIN = 500;
 constexpr uint32_t FRAME_SWAP = 2; // the frame wait swaps; the engine draws the text
 
 volatile int32_t s_frame_flag = 0;
+volatile uint32_t s_kernel_ticks = 0; // the kernel's ticks since the last game step
 int32_t s_frames = 0;
 float s_frame_start = 0, s_frame_delta = 0, s_game_time = 0;
 CabTimer s_sim{};
@@ -264,6 +265,8 @@ void CabGameStep()
   eng::draw_frame();
   g_profile.phase = 0;
   g_profile.step_cycles = Count() - start;
+  g_profile.counter = s_kernel_ticks;
+  s_kernel_ticks = 0;
 }
 
 void CabFrameLoop()
@@ -294,6 +297,7 @@ void CabGameMain()
   s_frames = 0;
   s_frame_flag = 0;
   CabVecSet(CAB_VEC_SWAP, FrameFlag);
+  CabTickCounterSet(&s_kernel_ticks);
   s_sim.action.routine = SimExpired;
   s_sim.delta = SIM_FIRST;
   CabTimerStart(&s_sim);
@@ -307,6 +311,8 @@ void CabGameMain()
   fsys_mount_once();
   eng::lib_reset();
   later_start();
+  // What the base load kept stays; each game start releases the rest to here.
+  eng::lib_mark();
   g_state = ATTRACT;
   game_options_read(g_options);
   sw_flush();

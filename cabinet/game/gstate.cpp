@@ -38,6 +38,9 @@ int32_t s_shown = 0; // the countdown numeral on screen, 0 none
 bool s_countdown_first = true;
 int32_t s_received = 0;
 eng::Blit* s_numeral = nullptr;
+int32_t s_numeral_frames = 0; // since the numeral's zoom started
+// The zoom's frames: it grows, holds and shrinks, then removes itself.
+constexpr int32_t ZOOM_GROW = 5, ZOOM_HOLD = 45, ZOOM_SHRINK = 2;
 
 void Lamp(int32_t bits, bool on)
 {
@@ -46,7 +49,7 @@ void Lamp(int32_t bits, bool on)
 
 void NumeralRemove()
 {
-  if (s_numeral)
+  if (s_numeral && s_numeral_frames < ZOOM_GROW + ZOOM_HOLD + ZOOM_SHRINK)
     eng::RemoveBlit(s_numeral);
   s_numeral = nullptr;
   s_shown = 0;
@@ -60,11 +63,13 @@ void NumeralShow(int32_t n)
   libc::snprintf(name, sizeof name, "COUNTDOWN%ld", long(n));
   int32_t tex = 0;
   if (eng::MBOX_FindTexture(name, 0, -1, 1, &tex))
-    s_numeral = eng::ZoomBlit(tex, 216, 123, 64, 128, 5, 45, 2, true);
+    s_numeral = eng::ZoomBlit(tex, 216, 123, 64, 128, ZOOM_GROW, ZOOM_HOLD, ZOOM_SHRINK, true);
+  s_numeral_frames = 0;
 }
 
 void Countdown()
 {
+  s_numeral_frames++;
   const int32_t remaining = timer_remaining();
   const int32_t seconds = remaining / 1000;
   // The lights that go out first, so two are never lit together.

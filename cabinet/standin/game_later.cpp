@@ -5,6 +5,7 @@
 // alone on the link.
 #include "cabinet/coin/coin.h"
 #include "cabinet/controls/ffeel.h"
+#include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
@@ -32,6 +33,8 @@ void Clear()
 void later_start()
 {
   ctl::ctl_start(ctl::g_ctl, eng::game_ms());
+  if (eng::lib_load("/STATIC", false, false, -1) < 0 || eng::lib_load("/HUD", false, false, -1) < 0)
+    eng::msg(4, "The base libraries did not load");
 }
 
 void race_sim_tick()

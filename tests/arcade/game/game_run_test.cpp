@@ -42,7 +42,7 @@ std::string Play(const std::string& name, const std::string& script, int retrace
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string disk = (dir / "disk.img").string();
-  fs::copy_file(std::string(DISCS) + "/cabinet.img", disk);
+  fs::copy_file(std::string(DISCS) + "/cabinet_game.img", disk);
   if (!counters.empty())
   {
     const std::string make =
