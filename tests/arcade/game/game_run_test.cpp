@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/board_run.h"
+#include "tests/support/cab_shot.h"
 
 namespace
 {
@@ -58,6 +59,41 @@ std::string Play(const std::string& name, const std::string& script, int retrace
   const boardrun::Result res = boardrun::Start(r);
   fs::remove_all(dir);
   return res.out;
+}
+
+// The last picture of a run to `retraces` on a blank battery RAM.
+cabshot::Shot Picture(const std::string& name, const std::string& script, int retraces)
+{
+  const fs::path dir =
+      fs::path(testing::TempDir()) / ("game-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string disk = (dir / "disk.img").string();
+  fs::copy_file(std::string(DISCS) + "/cabinet_game.img", disk);
+  boardrun::Run r;
+  r.image = GAME_BIN;
+  r.disk = disk;
+  r.retraces = retraces;
+  r.script = script;
+  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string();
+  cabshot::Shot shot = cabshot::Take(r, dir / "shots");
+  fs::remove_all(dir);
+  return shot;
+}
+
+// Pixels of the countdown numeral's yellow within its rectangle.
+int NumeralPixels(const cabshot::Shot& s)
+{
+  int n = 0;
+  for (uint32_t y = 123; y < 251 && y < s.h; y++)
+    for (uint32_t x = 216; x < 280 && x < s.w; x++)
+    {
+      const uint32_t p = s.pixels[size_t(y) * s.w + x];
+      // Red in the low byte.
+      if ((p & 0xFF) > 200 && (p >> 8 & 0xFF) > 170 && (p >> 16 & 0xFF) < 90)
+        n++;
+    }
+  return n;
 }
 
 // The retrace of the first trace line holding `what`, -1 when none.
@@ -117,6 +153,17 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   // The countdown numerals a second apart.
   EXPECT_NEAR(RetraceOf(out, "command 0x8093") - RetraceOf(out, "command 0x8092"), 60, 2);
   EXPECT_NEAR(RetraceOf(out, "command 0x8094") - RetraceOf(out, "command 0x8093"), 60, 2);
+}
+
+TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
+{
+  // The numeral some 17 frames into the countdown, which follows the car select's press
+  // (in a frame the blinking shows it).
+  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 520);
+  EXPECT_GT(NumeralPixels(three), 1000) << three.text;
+  const cabshot::Shot race = Picture("race", Start(GAME), GAME + 900);
+  EXPECT_EQ(NumeralPixels(race), 0);
+  EXPECT_TRUE(cabshot::Has(race, "PLACE 1")) << race.text;
 }
 
 TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
