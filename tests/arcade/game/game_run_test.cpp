@@ -182,6 +182,24 @@ TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
       << out;
 }
 
+TEST(GameRun, MusicStepsThroughTheTunesAndSilenceAndWraps)
+{
+  // Eight MUSIC presses in the race: each stops the tune and starts the next, tune 7 is
+  // silence (its start 0x8055, its stop tune 0's), and the eighth wraps to tune 0.
+  std::string script = Start(GAME);
+  for (int k = 0; k < 8; k++)
+    script += Press(GAME + 900 + 20 * k, "R3");
+  const std::string out = Play("music", script, GAME + 1100);
+  const size_t go = out.find("command 0x8095");
+  ASSERT_NE(go, std::string::npos) << out;
+  ExpectInOrder(out.substr(go),
+                {"command 0x8052", "command 0x8053", "command 0x8050", "command 0x8051",
+                 "command 0x8056", "command 0x8057", "command 0x80d8", "command 0x80d9",
+                 "command 0x8054", "command 0x8055", "command 0x8058", "command 0x8059",
+                 "command 0x805a", "command 0x805b", "command 0x8055", "command 0x8053",
+                 "command 0x8052"});
+}
+
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlow)
 {
   // The gas held from before the time runs out until well after.
