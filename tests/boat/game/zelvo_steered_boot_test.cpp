@@ -1,8 +1,10 @@
-// zelvo_steered_boot_test.cpp -- track 1 raced to its finish from the demo disc's launcher by one
-// input script, headless on the virtual clock: the boat racer's entry, the title prompt, the
-// main menu, one player, track 1 (RIGHT once from the highlighted track 10) and the highlighted
-// boat 8. Left alone at the centred stick's part throttle the boat runs onto a bank at the
-// course's later bends and the time runs out; two leans of the stick take it round them.
+// zelvo_steered_boot_test.cpp -- races from the demo disc's launcher to their finish by one input
+// script each, headless on the virtual clock: the boat racer's entry, the title prompt, the main
+// menu, one player and the highlighted boat 8. Track 1 (RIGHT once from the highlighted track
+// 10): left alone at the centred stick's part throttle the boat runs onto a bank at the course's
+// later bends and the time runs out; two leans of the stick take it round them. Track 10, the
+// default choices, three laps on the throttle with the first lap leant into the loop's turn:
+// computer boats finish ahead, and the time enters the track's default table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,15 +37,41 @@ std::string TrackOneSteered()
     script += Stick(from, x) + Stick(to, 0x80);
   return script;
 }
+
+// The track screen's entries: RIGHT six times stops at track 4, LEFT twice goes back to track 10.
+// The throttle (R1) from the countdown's last second on; from the signal the stick leans a little
+// right (0x8C) into the loop's turn, riding its inner bank round the first lap (some 46 s), then
+// centres. Leant all race long, or leant without the throttle, the boat runs onto a bank among
+// the computer boats and the time runs out.
+std::string TrackTenSteered()
+{
+  std::string script = "[hub]\n" + Press(30, "CROSS") + "[zelvo]\n";
+  script += Press(60, "START") + Press(200, "CROSS") + Press(300, "CROSS");
+  for (int i = 0; i < 6; ++i)
+    script += Press(480 + 10 * i, "RIGHT");
+  script += Press(540, "LEFT") + Press(550, "LEFT") + Press(600, "CROSS") + Press(900, "CROSS");
+  return script + "1195 0 press R1\n" + Stick(1250, 0x8C) + Stick(4000, 0x80);
+}
+
+// The place and the finish time of the race-over line.
+std::pair<int, double> Result(const std::string& out)
+{
+  const size_t over = out.find("STATEMGR: race over: place ");
+  if (over == std::string::npos)
+    return {0, 0.0};
+  const size_t finish = out.find("finish ", over + 27);
+  return {std::atoi(out.c_str() + over + 27),
+          finish == std::string::npos ? 0.0 : std::atof(out.c_str() + finish + 7)};
+}
+
+const std::vector<std::string> kUnset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS",
+                                         "CONSOLE_RUN_PROGRAMS"};
 } // namespace
 
 TEST(ZelvoSteered, TrackOneSteeredRoundItsBendsFinishesBehindAComputerBoat)
 {
   const bootrun::Result r =
-      bootrun::Run({.disc = "demo",
-                    .script = TrackOneSteered(),
-                    .frames = 8400,
-                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+      bootrun::Run({.disc = "demo", .script = TrackOneSteered(), .frames = 8400, .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
                          {"STATEMGR: race loading screen: track 1, boat 8, ", "HUD: GO! at frame ",
@@ -59,9 +87,25 @@ TEST(ZelvoSteered, TrackOneSteeredRoundItsBendsFinishesBehindAComputerBoat)
   expected.push_back("finish summary");
   EXPECT_EQ(names, expected) << r.out;
   // Part throttle is not enough to win: a computer boat finishes ahead.
-  const size_t over = r.out.find("STATEMGR: race over: place ");
-  ASSERT_NE(over, std::string::npos);
-  const int place = std::atoi(r.out.c_str() + over + 27);
-  EXPECT_GE(place, 2) << r.out.substr(over, 80);
-  EXPECT_LE(place, 16) << r.out.substr(over, 80);
+  const auto [place, seconds] = Result(r.out);
+  EXPECT_GE(place, 2) << r.out;
+  EXPECT_LE(place, 16) << r.out;
+  EXPECT_GT(seconds, 0.0) << r.out;
+}
+
+TEST(ZelvoSteered, ThreeLapsOfTrackTenEnterTheTableBehindComputerBoats)
+{
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo", .script = TrackTenSteered(), .frames = 10400, .unset = kUnset});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out,
+                         {"STATEMGR: race loading screen: track 10, boat 8, ", "HUD: GO! at frame ",
+                          "HUD: finish summary at frame ", "STATEMGR: race over: place "});
+  EXPECT_EQ(r.out.find("TIME EXPIRED!"), std::string::npos) << r.out;
+  const auto [place, seconds] = Result(r.out);
+  EXPECT_GE(place, 2) << r.out;
+  // Track 10's default table runs from 121.25 s (place 1) to 145.00 s (place 10): a finish
+  // outside it would either beat every entry or enter none.
+  EXPECT_GT(seconds, 121.25) << r.out;
+  EXPECT_LT(seconds, 145.0) << r.out;
 }
