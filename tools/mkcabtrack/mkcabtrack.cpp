@@ -1,6 +1,7 @@
 // mkcabtrack -- writes an arcade track's road data from a track description.
 //
 //   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg] [--lib track.lib WORLD]
+//              [--checks track.cpp NAME]
 //
 // --lib writes a tools/mkcablib manifest: the library "TRACK" (the road's tiles, the walls
 // and the cars' boxes) and the world WORLD, a tile a section and the walls beside it, turned
@@ -10,6 +11,10 @@
 // on an arc of RADIUS ft, banked BANK degrees; the first point lies on a straight), and what
 // lies along the stretch from point I to the next (`stretch I surface S`, `... boost B FROM
 // LEN`, `... jump FROM LEN HEIGHT`, `... bumps FROM LEN SLOPE`).
+// --checks writes the game's table for the same road as C++ (game::TrackData NAME): a
+// checkpoint where each stretch starts, the first the finish, and the centre points, so the
+// image and the volume it reads agree.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -250,6 +255,48 @@ bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& fil
 }
 } // namespace
 
+// The game's checkpoint table. Times: the start time falls 2 s a difficulty step and the
+// extra time with it; a checkpoint gives 8 s on the first lap and 6 s after, the finish
+// line 10 s and 8 s, before the race set-up scales them.
+static bool WriteChecks(const char* path, const char* name, const std::vector<Sample>& line,
+                        const Track& t)
+{
+  FILE* f = std::fopen(path, "w");
+  if (!f)
+    return false;
+  std::fprintf(f, "// Written by tools/mkcabtrack: do not edit.\n");
+  std::fprintf(f, "#include \"cabinet/game/gcheck.h\"\n\nnamespace game\n{\nnamespace\n{\n");
+  std::fprintf(f, "const float k_points[%zu][3] = {\n", line.size());
+  for (const Sample& p : line)
+    std::fprintf(f, "  {%.2ff, %.2ff, %.2ff},\n", p.x, -p.z, p.y);
+  std::fprintf(f, "};\n} // namespace\n\nconst TrackData %s = {\n  {{", name);
+  for (int d = 0; d < 8; d++)
+    std::fprintf(f, "%s%d.0f", d ? ", " : "", 40000 - 2000 * d);
+  std::fprintf(f, "},\n   {");
+  for (int d = 0; d < 8; d++)
+    std::fprintf(f, "%s%d.0f", d ? ", " : "", 30000 - 2000 * d);
+  const size_t count = std::min<size_t>(t.points.size(), 20);
+  std::fprintf(f, "},\n   0, 0, %zu, 0},\n  {\n", count - 1);
+  const int radius = int(t.width);
+  for (size_t k = 0; k < count; k++)
+  {
+    size_t i = 0;
+    while (i < line.size() && line[i].stretch != int(k))
+      i++;
+    const Sample& p = line[i < line.size() ? i : 0];
+    const double dx = std::cos(p.heading), dz = std::sin(p.heading);
+    std::fprintf(f,
+                 "    {{%.2ff, %.2ff, %.2ff}, {{%.4ff, 0, %.4ff}, {0, 1, 0}, {%.4ff, 0, %.4ff}}, "
+                 "%d, %zu, %zu, %d.0f, %d.0f},\n",
+                 p.x, -p.z, p.y, -dz, dx, dx, dz, radius * radius, i, k, k ? 8000 : 10000,
+                 k ? 6000 : 8000);
+  }
+  std::fprintf(f, "    {{0, 0, 0}, {}, 0, 0, -1, 0, 0},\n  },\n  k_points,\n  %zu,\n};\n",
+               line.size());
+  std::fprintf(f, "} // namespace game\n");
+  return std::fclose(f) == 0;
+}
+
 int main(int argc, char** argv)
 {
   if (argc < 3)
@@ -423,6 +470,7 @@ int main(int argc, char** argv)
     return 1;
   }
   const char *svg_path = nullptr, *lib_path = nullptr, *world = "TRACK";
+  const char *checks_path = nullptr, *checks_name = nullptr;
   for (int a = 3; a + 1 < argc; a++)
     if (std::strcmp(argv[a], "--svg") == 0)
       svg_path = argv[++a];
@@ -431,6 +479,16 @@ int main(int argc, char** argv)
       lib_path = argv[++a];
       world = argv[++a];
     }
+    else if (std::strcmp(argv[a], "--checks") == 0 && a + 2 < argc)
+    {
+      checks_path = argv[++a];
+      checks_name = argv[++a];
+    }
+  if (checks_path && !WriteChecks(checks_path, checks_name, line, t))
+  {
+    std::fprintf(stderr, "mkcabtrack: cannot write %s\n", checks_path);
+    return 1;
+  }
   if (lib_path && !WriteLib(lib_path, world, file, t))
   {
     std::fprintf(stderr, "mkcabtrack: cannot write %s\n", lib_path);

@@ -1,0 +1,159 @@
+// check_test.cpp -- the race clock: laps, the bonuses' scaling, the shared time extension,
+// detection and the finish's five seconds.
+#include <gtest/gtest.h>
+
+#include "cabinet/game/game.h"
+#include "cabinet/game/gcheck.h"
+
+namespace
+{
+using namespace game;
+
+// A lap of three checkpoints, the finish first: 1 s and 0.5 s each, the finish 2 s and 1 s.
+TrackData Small(float start_ms, float extra_ms)
+{
+  TrackData t{};
+  for (int d = 0; d < 8; d++)
+  {
+    t.record.start_ms[d] = start_ms;
+    t.record.extra_ms[d] = extra_ms;
+  }
+  t.record.last_before_finish = 2;
+  const float x[3] = {0, 100, 200};
+  for (int16_t k = 0; k < 3; k++)
+  {
+    Checkpoint& c = t.checks[k];
+    c.pos[0] = x[k];
+    c.orient[2][0] = 1; // the way through: +x
+    c.radius_sq = 400;
+    c.field = k;
+    c.bonus_first = k ? 1000 : 2000;
+    c.bonus_later = k ? 500 : 1000;
+  }
+  t.checks[3].field = -1;
+  return t;
+}
+
+TEST(RaceClock, TrackFourRunsOneLapMore)
+{
+  struct Case
+  {
+    int32_t track, option, laps;
+  } cases[] = {{0, 2, 2}, {2, 3, 3}, {3, 2, 3}, {3, 1, 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(race_laps(c.track, c.option), c.laps) << c.track << " " << c.option;
+}
+
+TEST(RaceClock, BonusesScaleToTheTargetWhichNeverGoesBelowZero)
+{
+  // Two laps pass 1 + 1 + 2 + 0.5 + 0.5 + 1 = 6 s of bonuses, 5 s without the last finish.
+  struct Case
+  {
+    float start_ms, extra_ms;
+    uint32_t target;
+    float cp1_first, finish_later;
+  } cases[] = {
+      {3000, 2000, 5000, 1000, 1000}, // the target is what is awarded: unchanged
+      {1000, 1000, 6000, 1200, 1200},
+      {10000, 0, 0, 0, 0}, // below zero: no time to give, not a wrapped huge one
+  };
+  for (const Case& c : cases)
+  {
+    TrackData t = Small(c.start_ms, c.extra_ms);
+    EXPECT_EQ(bonus_scale(t.record, t.checks, 3, 2, 0), c.target) << c.start_ms;
+    EXPECT_FLOAT_EQ(t.checks[1].bonus_first, c.cp1_first) << c.start_ms;
+    EXPECT_FLOAT_EQ(t.checks[0].bonus_later, c.finish_later) << c.start_ms;
+  }
+}
+
+TEST(RaceClock, NothingToAwardLeavesTheBonusesUnscaled)
+{
+  // One lap whose only bonus is the finish line's, never given: nothing to divide by.
+  TrackData t = Small(0, 0);
+  t.checks[1].bonus_first = t.checks[2].bonus_first = 0;
+  EXPECT_EQ(bonus_scale(t.record, t.checks, 3, 1, 0), 2000u);
+  EXPECT_FLOAT_EQ(t.checks[0].bonus_first, 2000);
+  EXPECT_FLOAT_EQ(t.checks[1].bonus_later, 500);
+}
+
+TEST(RaceClock, TwoHumansAtOneCheckpointGiveItsBonusOnce)
+{
+  // Start less extra = the last finish bonus: the scale is 1.
+  race_setup(Small(1000, 0), 0, 2, 0);
+  timer_set(10000);
+  RaceCar cars[2] = {g_cars[0], g_cars[0]};
+  cars[0].next = cars[1].next = 2;
+  EXPECT_EQ(time_extend(cars, 2), 1000u);
+  EXPECT_EQ(time_extend(cars, 2), 0u);
+  EXPECT_EQ(timer_remaining(), 11000);
+  // Time owed is paid first.
+  g_race.owed = 300;
+  cars[1].next = 0;
+  EXPECT_EQ(time_extend(cars, 2), 700u);
+  EXPECT_EQ(g_race.owed, 0u);
+  // A car no human drives pushes nothing.
+  cars[0].human = cars[1].human = false;
+  cars[0].next = cars[1].next = 1;
+  cars[0].laps = cars[1].laps = 1;
+  EXPECT_EQ(time_extend(cars, 2), 0u);
+}
+
+TEST(RaceClock, TheLastFinishLineBonusIsNeverGiven)
+{
+  race_setup(Small(1000, 0), 0, 2, 0);
+  timer_set(10000);
+  RaceCar home = g_cars[0];
+  home.laps = 2;
+  home.next = 1;
+  // Every bonus of both laps but the last line's 1 s.
+  EXPECT_EQ(time_extend(&home, 1), 5000u);
+  EXPECT_EQ(g_race.bonus_total, 5000u);
+  home.laps = 3;
+  EXPECT_EQ(time_extend(&home, 1), 0u);
+}
+
+TEST(RaceClock, DetectionWantsTheCarPastTheLineWithinItsRadius)
+{
+  struct Case
+  {
+    float x, z;
+    bool passed;
+  } cases[] = {{101, 0, true}, {99, 0, false}, {101, 19, true}, {101, 21, false}};
+  for (const Case& c : cases)
+  {
+    race_setup(Small(1000, 0), 0, 2, 0);
+    const float pos[3] = {c.x, 0, c.z};
+    check_frame(pos);
+    EXPECT_EQ(g_cars[0].next, c.passed ? 2 : 1) << c.x << " " << c.z;
+  }
+}
+
+TEST(RaceClock, AfterTheFirstFinishAtMostFiveSecondsRemain)
+{
+  struct Case
+  {
+    int32_t left, after;
+  } cases[] = {{20000, 5000}, {5000, 5000}, {3000, 3000}};
+  for (const Case& c : cases)
+  {
+    race_setup(Small(1000, 0), 0, 2, 0);
+    timer_set(c.left);
+    g_cars[0].laps = 1;
+    g_cars[0].next = 0;
+    g_race.cursor_lap = 1; // the extension has paid up to the last line
+    g_race.cursor_cp = 0;
+    const float pos[3] = {1, 0, 0};
+    check_frame(pos);
+    EXPECT_TRUE(check_local_finished()) << c.left;
+    EXPECT_EQ(timer_remaining(), c.after) << c.left;
+  }
+  // One lap short is no finish.
+  race_setup(Small(1000, 0), 0, 2, 0);
+  timer_set(20000);
+  g_cars[0].next = 0;
+  const float pos[3] = {1, 0, 0};
+  check_frame(pos);
+  EXPECT_FALSE(check_local_finished());
+  EXPECT_EQ(g_cars[0].laps, 1);
+}
+} // namespace
