@@ -1,14 +1,16 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
 // game image until each lands: one logo page that waits for the start action, track and car
-// selects on timers, a race of one car whose speed is the gas pedal's, the HUD's time, speed
-// and place on the text layer, results and the high-score offer inert, a cabinet
-// alone on the link.
+// selects on timers, a race of one car whose speed is the gas pedal's driven along the loop's
+// centre line through its checkpoints, the HUD's time, speed, lap and place on the text
+// layer, results and the high-score offer inert, a cabinet alone on the link.
 #include "cabinet/coin/coin.h"
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcheck.h"
+#include "cabinet/libc/cab_math.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/pots/pot.h"
@@ -23,6 +25,38 @@ int32_t s_select_start = -1;
 int32_t s_track = 0;
 bool s_logo = false;
 volatile int32_t s_gas = 0;
+double s_along = 0; // the car's distance along the centre line, ft
+int32_t s_point = 0, s_last_ms = 0;
+
+int32_t Speed()
+{
+  return s_gas * 150 / 4096;
+}
+
+// Moves the car `ft` on along the centre line and puts its position in `pos`.
+void Drive(double ft, float pos[3])
+{
+  const TrackData& t = g_loop_track;
+  for (;;)
+  {
+    const float* a = t.points[s_point];
+    const float* b = t.points[(s_point + 1) % t.point_count];
+    const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+    const double len = libc::sqrt(dx * dx + dy * dy + dz * dz);
+    if (s_along + ft < len || len <= 0)
+    {
+      s_along += ft;
+      const double f = len > 0 ? s_along / len : 0;
+      pos[0] = float(a[0] + f * dx);
+      pos[1] = float(a[1] + f * dy);
+      pos[2] = float(a[2] + f * dz);
+      return;
+    }
+    ft -= len - s_along;
+    s_along = 0;
+    s_point = (s_point + 1) % t.point_count;
+  }
+}
 
 void Clear()
 {
@@ -90,6 +124,9 @@ bool race_load(int32_t track)
 {
   Clear();
   eng::text_printf(8, 22, TXT_YELLOW, "LOADING TRACK %ld", long(track + 1));
+  race_setup(g_loop_track, track, g_options.laps[track & 3], g_options.difficulty[track & 3]);
+  s_along = 0;
+  s_point = 0;
   return true;
 }
 
@@ -101,23 +138,33 @@ int32_t race_start_ms(int32_t track, int32_t difficulty)
 void race_release()
 {
   Clear();
+  race_clock_start();
+  s_last_ms = game_clock();
 }
 
 void race_step()
 {
-  eng::text_printf(5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  PLACE 1",
-                   long(timer_remaining() / 1000), long(s_gas * 150 / 4096));
+  const int32_t now = game_clock();
+  float pos[3];
+  Drive(Speed() * (now - s_last_ms) / 1000.0, pos);
+  s_last_ms = now;
+  check_frame(pos);
+  eng::text_printf(
+      5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  LAP %ld/%ld  PLACE 1",
+      long(timer_remaining() / 1000), long(Speed()),
+      long(g_cars[0].laps < g_race.record.laps ? g_cars[0].laps + 1 : g_race.record.laps),
+      long(g_race.record.laps));
 }
 
 bool race_humans_slow()
 {
-  return s_gas * 150 / 4096 <= 4;
+  return Speed() <= 4;
 }
 
 void race_end() {}
 bool race_local_finished()
 {
-  return false;
+  return check_local_finished();
 }
 void race_reset_viewed() {}
 

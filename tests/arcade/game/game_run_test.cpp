@@ -200,15 +200,38 @@ TEST(GameRun, MusicStepsThroughTheTunesAndSilenceAndWraps)
                  "command 0x8052"});
 }
 
-TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlow)
+TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
 {
-  // The gas held from before the time runs out until well after.
-  const std::string out = Play("slow", Start(GAME) + Press(GAME + 2500, "UP", 600), GAME + 3400);
+  // The gas held from before the time runs out until the first checkpoint is passed.
+  const std::string out = Play("slow", Start(GAME) + Press(GAME + 2500, "UP", 300), GAME + 3400);
   const int warned = RetraceOf(out, "command 0x809a");
   const int ended = RetraceOf(out, "command 0x805c");
   ASSERT_GT(warned, 0) << out;
   ASSERT_GT(ended, 0) << out;
-  EXPECT_GE(ended, GAME + 3100) << "ended while the car was still fast";
-  EXPECT_LT(warned, GAME + 3000);
+  EXPECT_LT(warned, GAME + 2800);
+  // The warning came while the car was fast; its checkpoint's time cleared it, and only the
+  // second warning, with the car standing, ends the race.
+  ExpectInOrder(out.substr(out.find("command 0x809a")),
+                {"command 0x8085", "command 0x809b", "command 0x809a", "command 0x805c"});
+  EXPECT_GE(ended, GAME + 2800) << "ended while the car was still fast";
+}
+
+TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
+{
+  const std::string out = Play("laps", Start(GAME) + Press(GAME + 600, "UP", 2700), GAME + 3500);
+  // Checkpoints on the first lap each give time; the line ends lap one with one lap left
+  // and its bonus; the second crossing is the finish, whose bonus is never given.
+  ExpectInOrder(out, {"command 0x8095", "command 0x8084", "command 0x8085", "command 0x80a2",
+                      "command 0x8085", "command 0x8084", "command 0x8085", "command 0x803c",
+                      "command 0x809a", "latch 4 = 0x08"});
+  const size_t home = out.find("command 0x803c");
+  ASSERT_NE(home, std::string::npos) << out;
+  EXPECT_EQ(out.find("command 0x8085", out.rfind("retrace ", home)), std::string::npos)
+      << "the last line's bonus was given";
+  // Five seconds left after the finish: the warning some 4.5 s (270 frames) later, the race
+  // ended only once the gas is let go, finished (no stop-everything).
+  EXPECT_NEAR(RetraceOf(out, "command 0x809a") - RetraceOf(out, "command 0x803c"), 270, 3);
+  EXPECT_GE(RetraceOf(out, "latch 4 = 0x08"), GAME + 3300);
+  EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1);
 }
 } // namespace
