@@ -611,7 +611,7 @@ TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
   fs::create_directories(dir);
   std::string s = "[hub]\n" + bootrun::Press(40, "DOWN", 8) + bootrun::Press(60, "DOWN", 8) +
                   bootrun::Press(80, "CROSS", 8) + "[klvrn_vx]\n";
-  const int onward[] = {120, 1000, 1250, 1450, 1600, 1800};
+  const int onward[] = {120, 1000, 1100, 1250, 1450, 1600, 1800};
   for (int field : onward)
     s += bootrun::Press(field, "R1");
   s += bootrun::Press(2100, "START") + "[hub]\n";
@@ -626,9 +626,9 @@ TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
                     at52 = "klvrn: on to place 52.0", at54 = "klvrn: on to place 54.0",
                     at55 = "klvrn: on to place 55.0", at57 = "klvrn: on to place 56.9",
                     back = "klvrn: back to the launcher";
-  bootrun::ExpectInOrder(r.out,
-                         {"launch: cdrom0:\\KLVRN_VX.ELF\n", at40, at46, at52, at54, at55,
-                          "klvrn: the crates split into 3 pieces", at57, back, "hub: menu ready"});
+  bootrun::ExpectInOrder(
+      r.out, {"launch: cdrom0:\\KLVRN_VX.ELF\n", at40, at46, "klvrn: on to place 47.5", at52, at54,
+              at55, "klvrn: the crates split into 3 pieces", at57, back, "hub: menu ready"});
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 
   // A flash between the first two steps on: a lit frame bright over the road, the next dark.
@@ -672,6 +672,31 @@ TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
              sheet > 0 && mist > 0);
   }
   EXPECT_TRUE(falls) << r.out;
+}
+
+// Beside the bridge (R1 past its ramp), the camera off the road looks across at the marker on
+// the deck's near edge: its shadow lies on the deck, and the road beneath the deck, in view
+// under the deck's edge, takes none (the path's shadow surfaces hide it); golden.
+TEST(TruckProbeBoot, BesideTheBridgeTheDeckTakesTheShadowAndTheRoadBeneathNone)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "bridge";
+  bootrun::Boot b = ProbeBoot(dir, "-at 45 -nodust", 104);
+  b.script = bootrun::Press(20, "R1") + bootrun::Press(40, "R1");
+  const bootrun::Result r = bootrun::Run(b);
+  bootrun::ExpectInOrder(
+      r.out, {"klvrn: on to place 46.0", "klvrn: on to place 47.5", "klvrn: frame 30 marker at "});
+  const size_t at = r.out.find("klvrn: frame 30 marker at ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  float x = 0, y = 0, z = 0;
+  unsigned triangles = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "klvrn: frame 30 marker at %f %f %f, %u shadow", &x, &y,
+                        &z, &triangles),
+            4)
+      << r.out;
+  EXPECT_EQ(y, 12.0f) << "on the deck";
+  EXPECT_GT(triangles, 0u);
+  ExpectShotMatches(dir, 101, "bridge_beside");
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 }
 
 // The recorded loading order on the demo disc is the probe's own: recorded again from the

@@ -10,7 +10,8 @@
 //   road) and a step that would take it through a wall or a beacon's post is not made. CIRCLE (or
 //   "-path") shows the track path's sector under it, the distance to go and how far across the
 //   road; SQUARE throws a spark shower at the nearest wall; R1 goes on to the next sight (the
-//   lightning's stretch, the bridge, the cards, the sign, the crates and puddles, the water). The
+//   lightning's stretch, the bridge, beside the bridge's deck, the cards, the sign, the crates
+//   and puddles, the water). The
 //   track's emitters (a fountain, smoke, a fire, chips, leaves) run while their sectors are drawn,
 //   and a mover ahead kicks up dust; CROSS (or "-trail") has it lay a flame trail on the ground
 //   behind it. A marker 20 ft ahead, as a truck would, casts its shadow on the road. Past the
@@ -457,14 +458,19 @@ struct Flight
   bool dust = true;             // whether it kicks up dust ("-nodust": the trail alone)
   uint32_t shadowTriangles = 0; // laid by the marker's shadow in the last frame
   uint32_t trailTriangles = 0;
-  uint32_t held = 0;   // the pad, for the trucks
-  bool onward = false; // R1: on to the next sight
+  uint32_t held = 0;         // the pad, for the trucks
+  bool onward = false;       // R1: on to the next sight
+  bool beside = false;       // standing beside the bridge, off the road
+  float markerAhead = 20.0f; // how far ahead the marker runs
 };
 
 // Where R1 takes the flight, round the ring: the lightning's stretch with its lamp and light
 // sprites, the bridge, the animated cards, the turning sign, the crates and the puddles, the
 // pond and the waterfall.
-constexpr float SIGHTS[] = {40.0f, 46.0f, 52.0f, 54.0f, 55.0f, 56.9f};
+// At the bridge's deck the camera stands beside it instead, off the road and over the deck's
+// height, looking across at the marker on the deck and under the deck at the road beneath.
+constexpr float SIGHTS[] = {40.0f, 46.0f, 47.5f, 52.0f, 54.0f, 55.0f, 56.9f};
+constexpr float BESIDE_BRIDGE = 47.5f;
 
 // The trucks ("-drive", "-ground"): drive.h.
 drive::Options g_drive;
@@ -728,7 +734,7 @@ void MakeMarker()
 
 void PlaceMarker(const Flight& f, float dx, float dz)
 {
-  const float x = f.x + 20.0f * dx, z = f.z + 20.0f * dz;
+  const float x = f.x + f.markerAhead * dx, z = f.z + f.markerAhead * dz;
   const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
   std::memcpy(g_marker.orient.rot, rot, sizeof(rot));
   g_marker.orient.pos[0] = x, g_marker.orient.pos[2] = z;
@@ -848,6 +854,17 @@ void DrawTrack(Flight& f, View& view)
     const float sight = NextSight(place < 0.0f ? place + PLACES : place);
     PlaceAt(f, sight);
     f.sector = nullptr; // the search's hint is far behind
+    f.beside = sight == BESIDE_BRIDGE;
+    f.manual = f.beside;
+    f.markerAhead = f.beside ? 38.0f : 20.0f;
+    if (f.beside)
+    {
+      // 55 ft out from the road's middle, facing the ring's centre, the eye 22 ft up.
+      const float a = TWO_PI * sight / PLACES;
+      f.x = (RING + 55.0f) * std::cos(a), f.z = (RING + 55.0f) * std::sin(a);
+      f.heading = std::atan2(-std::cos(a), -std::sin(a));
+      f.ground = 15.0f;
+    }
     std::printf("klvrn: on to place %.1f\n", static_cast<double>(sight));
   }
   if (!f.manual)
@@ -857,10 +874,13 @@ void DrawTrack(Flight& f, View& view)
     PlaceAt(f, place);
   }
   const float dx = std::sin(f.heading), dz = std::cos(f.heading);
-  f.ground = GroundUnder(f.x, f.z, f.ground);
+  if (!f.beside)
+    f.ground = GroundUnder(f.x, f.z, f.ground);
   truck_support::LookAt(&view, f.x, f.ground + 7.0f, f.z, f.x + 30.0f * dx, f.ground + 3.0f,
                         f.z + 30.0f * dz);
-  f.sector = sector_Find(f.sector, f.x, f.z);
+  // Beside the bridge the camera is in no sector: the world is drawn from the marker's.
+  f.sector = f.beside ? sector_Find(f.sector, f.x + f.markerAhead * dx, f.z + f.markerAhead * dz)
+                      : sector_Find(f.sector, f.x, f.z);
   // The activity pass: the camera's sector keeps its dynamic objects live.
   actsys_NextFrame();
   truck_support::camera_Update(f.sector);
