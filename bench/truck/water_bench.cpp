@@ -89,10 +89,10 @@ truckworld::Entry BusyTrack()
   // On the road's edges: an object whose sphere touches no sector is never drawn (the road's
   // edges are chords, inside the ring's arc), and the sectors cover only the road.
   for (int i = 0; i < 35; ++i)
-    place(56.95f + 0.018f * static_cast<float>(i), (i % 2) ? 27.0f : -27.0f, 3, 0,
+    place(56.95f + 0.018f * static_cast<float>(i), (i % 2) ? 24.0f : -24.0f, 3, 0,
           (i % 3 == 0 ? 1u << 5 : 0u) | static_cast<uint32_t>(2 + i % 4) << 11, "GCARDFLIP_5");
   for (int i = 0; i < 19; ++i)
-    place(57.0f + 0.03f * static_cast<float>(i), (i % 2) ? 27.0f : -27.0f, 8, 1, 1u | 100u << 1,
+    place(57.0f + 0.03f * static_cast<float>(i), (i % 2) ? 24.0f : -24.0f, 8, 1, 1u | 100u << 1,
           "ATRESWAY_P0");
   std::vector<std::pair<std::string, uint32_t>> named;
   truckworld::Entry demo{
