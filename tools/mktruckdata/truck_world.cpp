@@ -481,10 +481,12 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   yellow.color[0] = 0.1f, yellow.color[1] = 0.8f, yellow.color[2] = 0.95f;
   bark.color[0] = 0.15f, bark.color[1] = 0.3f, bark.color[2] = 0.45f;
   leaves.color[0] = 0.2f, leaves.color[1] = 0.7f, leaves.color[2] = 0.25f;
-  w.push_back(truckmesh::MeshEntry(
-      "ASGNTURN_P0", truckmesh::Join({truckmesh::Box(0, 5, 0, 0.4f, 5, 0.4f, 1, grey),
-                                      truckmesh::Box(0, 12, 0, 6, 2.5f, 0.3f, 1, yellow)},
-                                     {1, 2})));
+  // A lamp glowing at the board's far end rides round with it.
+  truckmesh::MeshSpec sign = truckmesh::Join({truckmesh::Box(0, 5, 0, 0.4f, 5, 0.4f, 1, grey),
+                                              truckmesh::Box(0, 12, 0, 6, 2.5f, 0.3f, 1, yellow)},
+                                             {1, 2});
+  sign.lights.push_back({{1, 0, 0}, {1.0f, 0.6f, 0.2f}, {6.5f, 12, 0}, 0.6f, 14.0f, 0, 0x10, 0, 2});
+  w.push_back(truckmesh::MeshEntry("ASGNTURN_P0", sign));
   w.push_back(Entry{"XSANTURN_P0",
                     AnimData({{2,
                                {},

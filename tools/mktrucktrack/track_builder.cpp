@@ -624,6 +624,7 @@ void WriteLight(uint8_t* to, const Light& l)
     f(0x24 + 4 * i, l.position[i]);
   }
   f(0x18, l.intensity);
+  std::memcpy(to + 0x1c, &l.part, 4);
   to[0x20] = l.flags;
   to[0x21] = l.kind;
   f(0x30, l.range);

@@ -38,6 +38,8 @@ struct Light
   uint8_t kind, flags;
   // Terrain and object lights: above 1, the animation type their colour follows.
   uint8_t source = 0;
+  // A world object's lights: the mesh part it rides on (an animated part takes it along).
+  uint32_t part = 0;
 };
 
 // A glow over a lamp: where, its colour (blue, green, red) and size; it fades with distance. As

@@ -12,6 +12,8 @@
 #include "truck/engine/mtx4.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/quat.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/worldlight.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/xform.h"
 #include "truck/engine/xlucent.h"
@@ -78,6 +80,67 @@ void ToQuaternion(GenAnimRotationKey* k)
   quat_Normalize(k->q);
 }
 
+} // namespace
+
+namespace
+{
+// The part index the track poses: its id needs a directory entry (tag 0-8190) naming it and a
+// part of the mesh; -1 when either is missing.
+int PartIndex(const GenAnimRecord* r, const Mesh* mesh, uint32_t partId)
+{
+  bool listed = false;
+  for (uint32_t i = 0; i < r->directoryCount && !listed; ++i)
+  {
+    const GenAnimDirEntry& e = r->directory[i];
+    listed = e.tag >= 0 && e.tag <= 8190 && e.size >= 8 && Word(e.payload.get()) == partId;
+  }
+  if (!listed)
+    return -1;
+  for (uint32_t p = 0; p < mesh->partCount; ++p)
+    if (mesh->parts[p].id == partId)
+      return static_cast<int>(p);
+  return -1;
+}
+
+// One bind for each of the mesh's lights whose part a track poses, its place on the part
+// copied from the light as loaded.
+void BindLights(GenAnimRecord* r, Mesh* mesh, const char* name)
+{
+  if (mesh->lightCount == 0 || mesh3d_IsRefused(mesh))
+    return;
+  LightDef* lights = mesh->lights.get();
+  auto posed = [&](uint32_t partId)
+  {
+    for (uint32_t t = 0; t < r->trackCount; ++t)
+      if (r->tracks[t]->partId == partId)
+        return PartIndex(r, mesh, partId);
+    return -1;
+  };
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < mesh->lightCount; ++i)
+    n += posed(lights[i].partId) >= 0 ? 1 : 0;
+  if (n == 0)
+    return;
+  auto* binds = static_cast<GenAnimLightBind*>(level_AllocClear(n * sizeof(GenAnimLightBind)));
+  if (binds == nullptr)
+  {
+    debug_Print(">>> GenAnim: no room to bind %s's lights; they stay put.\n", name);
+    return;
+  }
+  for (uint32_t i = 0, k = 0; i < mesh->lightCount; ++i)
+  {
+    const int part = posed(lights[i].partId);
+    if (part < 0)
+      continue;
+    GenAnimLightBind& b = binds[k++];
+    b.part = static_cast<uint32_t>(part);
+    std::memcpy(b.local, lights[i].position, sizeof(b.local));
+    std::memcpy(b.localDirection, lights[i].direction, sizeof(b.localDirection));
+    b.light = &lights[i];
+  }
+  r->lightBinds = binds;
+  r->lightBindCount = n;
+}
 } // namespace
 
 GenAnimRecord* genanim_BuildRecord(uint8_t* data, uint32_t size, Mesh* mesh, const char* name)
@@ -155,27 +218,28 @@ GenAnimRecord* genanim_BuildRecord(uint8_t* data, uint32_t size, Mesh* mesh, con
   r->low = 0.0f;
   r->high = GENANIM_FRAMES - 1.0f;
   r->mesh = mesh;
+  BindLights(r, mesh, name);
   return r;
 }
 
 namespace
 {
-// The part index the track poses: its id needs a directory entry (tag 0-8190) naming it and a
-// part of the mesh; -1 when either is missing.
-int PartIndex(const GenAnimRecord* r, const Mesh* mesh, uint32_t partId)
+void FollowLights(WorldOb* ob, const GenAnimRecord* r)
 {
-  bool listed = false;
-  for (uint32_t i = 0; i < r->directoryCount && !listed; ++i)
+  const Mesh* mesh = r->mesh.get();
+  for (uint32_t i = 0; i < r->lightBindCount; ++i)
   {
-    const GenAnimDirEntry& e = r->directory[i];
-    listed = e.tag >= 0 && e.tag <= 8190 && e.size >= 8 && Word(e.payload.get()) == partId;
+    const LightDef* d = r->lightBinds.get()[i].light.get();
+    auto index = static_cast<uint32_t>(d - mesh->lights.get());
+    void* l = list_First(&ob->lights);
+    for (; l != nullptr && index != 0; --index)
+      l = list_Next(&ob->lights, l);
+    if (l == nullptr)
+      continue;
+    auto* light = static_cast<WorldLight*>(l);
+    std::memcpy(light->localOffset, d->position, sizeof(light->localOffset));
+    std::memcpy(light->localDirection, d->direction, sizeof(light->localDirection));
   }
-  if (!listed)
-    return -1;
-  for (uint32_t p = 0; p < mesh->partCount; ++p)
-    if (mesh->parts[p].id == partId)
-      return static_cast<int>(p);
-  return -1;
 }
 
 void ResetPose(uint32_t parts)
@@ -534,4 +598,17 @@ void genanim_Draw(WorldOb* ob)
       mesh3d_DrawPartLit(drawn, part, mask, nullptr);
     mstack_Pop();
   }
+  for (uint32_t i = 0; i < r->lightBindCount; ++i)
+  {
+    const GenAnimLightBind& b = r->lightBinds.get()[i];
+    const float* m = b.part < GENANIM_POSE_ENTRIES ? s_anim.pose[b.part].m : identity.m;
+    LightDef* d = b.light.get();
+    mtx4_MulPointTo(d->position, m, b.local);
+    mtx4_MulDirTo(d->direction, m, b.localDirection);
+  }
+  // The object's attached lights were made from the top level's lights and keep their own
+  // copies of the place: a moved light takes them along (a mesh's lights are shared by every
+  // object that draws it, so each object copies them as it draws).
+  if (drawn == mesh && r->lightBindCount != 0)
+    FollowLights(ob, r);
 }

@@ -52,6 +52,19 @@ struct GenAnimRotationKey
 };
 static_assert(sizeof(GenAnimRotationKey) == 28);
 
+struct LightDef;
+
+// A mesh light on an animated part: where it sits on the part, as loaded. The draw places the
+// light in mesh space from the part's pose.
+struct GenAnimLightBind
+{
+  uint32_t part; // the part's index in the mesh's part array
+  float local[3];
+  float localDirection[3];
+  Ptr32<LightDef> light;
+};
+static_assert(sizeof(GenAnimLightBind) == 32);
+
 using GenAnimBeforeDraw = int (*)(WorldOb* ob, Mesh* mesh, struct GenAnimRecord* record);
 using GenAnimPerPart = void (*)(WorldOb* ob, Mesh* mesh, struct GenAnimRecord* record,
                                 uint32_t part);
@@ -68,7 +81,8 @@ struct GenAnimRecord
   uint32_t loopCount; // counted down by the frame advance
   float rate, current, low, high;
   uint32_t weatherLoops;
-  Ptr32<void> lightBinds, emitterBinds;
+  Ptr32<GenAnimLightBind> lightBinds;
+  Ptr32<void> emitterBinds;
   GenAnimDirEntry directory[GENANIM_DIRECTORY];
   Ptr32<void> beforeDraw, perPart;
   Ptr32<Mesh> mesh;

@@ -93,7 +93,9 @@ struct LightDef
   float direction[3];
   float colour[3];
   float intensity;
-  uint32_t pad1c;
+  // A world object's lights: the id of the mesh part the light rides on, moved with the part
+  // when an animation poses it. Unused by terrain and sector lights.
+  uint32_t partId;
   uint8_t flags;
   uint8_t kind;
   uint8_t pad22[2];

@@ -20,6 +20,7 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mtx4.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/worldlight.h"
 #include "truck/engine/worldob.h"
 
 namespace
@@ -66,6 +67,19 @@ std::vector<truckworld::Entry> AnimWorld()
       w.push_back(truckworld::Entry{
           std::string("XGANLODS_") + level + "0", AnimData({{2, {}, {{0, 10, {0, 0, 0}}}}}), {}});
   }
+  // Lights on the turning part 2, on part 1 (no track), and on part 5 (a track and a directory
+  // entry, but no such part in the mesh).
+  truckmesh::MeshSpec lit = TwoParts();
+  for (uint32_t part : {1u, 2u, 5u})
+    lit.lights.push_back({{1, 0, 0}, {1, 1, 1}, {3, 4, 0}, 1.0f, 20.0f, 0, 0x10, 0, part});
+  w.push_back(truckmesh::MeshEntry("AGENLITE_P0", lit));
+  w.push_back(truckworld::Entry{
+      "XGANLITE_P0",
+      AnimData({{2,
+                 {{0, 99, {0, 0, 0}, {0, 0.1f, 0}}},
+                 {{0, 100, {0, 0, 0}}, {100, 199, {0, 16384, 0}}, {199, 199, {0, 8192, 0}}}},
+                {5, {}, {{0, 199, {0, 0, 0}}}}}),
+      {}});
   // Its directory claims more bytes than the object holds.
   truckworld::Bytes cut = AnimData({{2, {}, {{0, 10, {0, 0, 0}}}}});
   cut.resize(cut.size() - 8);
@@ -279,6 +293,56 @@ TEST_F(TruckGenanim, MirroredTracksNegateTheFirstColumn)
   genanim_TrackMirrored = 0;
   EXPECT_NEAR(genanim_PoseBuffer()[1].m[8], -plain, 1e-5f);
   EXPECT_EQ(genanim_PoseBuffer()[0].m[0], -1.0f);
+}
+
+// Only a light on a part that a track poses is bound; the draw carries it (place and
+// direction) round with its part, and the object's attached light follows.
+TEST_F(TruckGenanim, ALightOnAnAnimatedPartMovesWithIt)
+{
+  auto* m = static_cast<Mesh*>(obsys_Load("AGENLITE_P0"));
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->lightCount, 3u);
+  GenAnimRecord* r = Load(m);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->lightBindCount, 1u) << "part 1 has no track, the mesh no part 5";
+  const GenAnimLightBind& b = r->lightBinds.get()[0];
+  EXPECT_EQ(b.part, 1u);
+  EXPECT_EQ(b.light.get(), &m->lights.get()[1]);
+  EXPECT_EQ(b.local[0], 3.0f);
+  EXPECT_EQ(b.localDirection[0], 1.0f);
+
+  ASSERT_EQ(worldlight_InitPool(), 1);
+  ASSERT_EQ(worldob_CreateLights(&s_ob, m), 1);
+  genanim_SetRate(r, 0);
+  struct Case
+  {
+    float frame;
+    float rise; // the part's translation then (held past its key)
+    int32_t turn;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{50, 5.0f, 8192}, Case{100, 9.9f, 16384}})
+  {
+    genanim_SetFrame(r, c.frame);
+    genanim_Draw(&s_ob);
+    const std::vector<float> t = TurnY(c.turn); // m[0], m[2], m[8], m[10]
+    const LightDef& d = m->lights.get()[1];
+    EXPECT_NEAR(d.position[0], 3.0f * t[0], 1e-3f) << c.frame;
+    EXPECT_NEAR(d.position[1], 4.0f + c.rise, 1e-3f) << c.frame;
+    EXPECT_NEAR(d.position[2], 3.0f * t[1], 1e-3f) << c.frame;
+    EXPECT_NEAR(d.direction[0], t[0], 1e-3f) << c.frame;
+    EXPECT_NEAR(d.direction[1], 0.0f, 1e-5f) << c.frame << ": a direction takes no translation";
+    EXPECT_NEAR(d.direction[2], t[1], 1e-3f) << c.frame;
+    const auto* attached =
+        static_cast<WorldLight*>(list_Next(&s_ob.lights, list_First(&s_ob.lights)));
+    ASSERT_NE(attached, nullptr);
+    EXPECT_NEAR(attached->localOffset[0], d.position[0], 1e-6f) << c.frame;
+    EXPECT_NEAR(attached->localOffset[1], d.position[1], 1e-6f) << c.frame;
+    EXPECT_NEAR(attached->localDirection[2], d.direction[2], 1e-6f) << c.frame;
+  }
+  // The unbound lights stay where they were made.
+  EXPECT_EQ(m->lights.get()[0].position[0], 3.0f);
+  EXPECT_EQ(m->lights.get()[2].position[1], 4.0f);
+  worldob_FreeLights(&s_ob);
 }
 
 TEST_F(TruckGenanim, AMissingLowerLevelStopsTheChainWithItsLetter)

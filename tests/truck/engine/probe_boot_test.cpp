@@ -353,13 +353,14 @@ TEST(TruckProbeBoot, TheCardsAndGenericAnimationsPastTheBridgeRun)
 }
 
 // The sign, a dynamic object standing in its sector on the road's inner edge, comes live with
-// the camera's activity and turns while drawn; a golden of it ahead on its post.
+// the camera's activity and turns while drawn, the lamp on its board's end going round with
+// the board; a golden of it ahead on its post.
 TEST(TruckProbeBoot, TheDynamicSignComesLiveAndTurnsInView)
 {
   const fs::path dir = fs::path(PNG_DIR) / "sign";
   bootrun::Boot b = ProbeBoot(dir, "-at 54.0 -nodust", 64);
   const bootrun::Result r = bootrun::Run(b);
-  float sign[2];
+  float sign[2], lamp[2][2];
   for (int i = 0; i < 2; ++i)
   {
     const std::string key = "klvrn: frame " + std::to_string(30 * i) + " cards";
@@ -368,8 +369,13 @@ TEST(TruckProbeBoot, TheDynamicSignComesLiveAndTurnsInView)
     const size_t two = r.out.find(" 2@", at);
     ASSERT_NE(two, std::string::npos) << r.out;
     sign[i] = std::strtof(r.out.c_str() + two + 3, nullptr);
+    const size_t light = r.out.find(", lamp ", at);
+    ASSERT_LT(light, r.out.find('\n', at)) << "the sign's lamp is attached\n" << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + light, ", lamp %f %f", &lamp[i][0], &lamp[i][1]), 2);
   }
   EXPECT_GT(sign[1], sign[0]) << "the sign's animation steps only while it is drawn";
+  // 30 frames of a turn in 200 take a lamp 6.5 ft out about 5.9 ft round; unbound it stays put.
+  EXPECT_GT(std::hypot(lamp[1][0] - lamp[0][0], lamp[1][1] - lamp[0][1]), 4.0f) << r.out;
   ExpectShotMatches(dir, 61, "probe_sign");
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 }

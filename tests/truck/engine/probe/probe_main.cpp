@@ -66,6 +66,7 @@
 #include "truck/engine/cardanim.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/genanim.h"
+#include "truck/engine/worldlight.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/glide.h"
@@ -432,7 +433,25 @@ void PrintAnimations(int frame)
     std::snprintf(one, sizeof(one), " %u@%.1f", id, r ? static_cast<double>(r->current) : -1.0);
     animations += one;
   }
-  std::printf("klvrn: frame %d cards%s, animations%s\n", frame, cards.c_str(), animations.c_str());
+  // The sign's lamp, on its turning board, where the world has it.
+  std::string lamp;
+  const GenAnimRecord* sign = genanim_FindById(2);
+  for (void* n = list_First(&worldob_Active); n != nullptr && sign != nullptr;
+       n = list_Next(&worldob_Active, n))
+  {
+    auto* ob = static_cast<WorldOb*>(n);
+    if (ob->record.get() != sign)
+      continue;
+    if (const auto* l = static_cast<const WorldLight*>(list_First(&ob->lights)))
+    {
+      char one[48];
+      std::snprintf(one, sizeof(one), ", lamp %.1f %.1f", static_cast<double>(l->position[0]),
+                    static_cast<double>(l->position[2]));
+      lamp = one;
+    }
+  }
+  std::printf("klvrn: frame %d cards%s, animations%s%s\n", frame, cards.c_str(), animations.c_str(),
+              lamp.c_str());
 }
 
 constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
