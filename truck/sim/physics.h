@@ -312,3 +312,6 @@ void physics_UpdateWheelMeshHeights(PhysTruck* truck);
 void physics_SmoothLanding(PhysTruck* truck);
 // Three or four wheels down, or a diagonal pair (0 and 2, 1 and 3).
 int physics_BodyDamperOn(uint32_t groundMask);
+// Turns the truck's up toward the ground normal (in the air toward a pitch the throttle sets)
+// and damps its roll and pitch; flags it upside down. A step item, not during launches.
+void physics_Stabilize(PhysTruck* truck);

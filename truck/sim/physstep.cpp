@@ -574,7 +574,8 @@ void SubStep(PhysTruck* truck)
     physics_AirbornePass(truck, k);
   // 20.
   GroundForceTorque(truck);
-  // 21, 22 (recovery, stabiliser, boost, launches) belong to the stunt upkeep.
+  // 21. The stabiliser; spin recovery and boost (21) and launches (22) are not here yet.
+  physics_Stabilize(truck);
   if (truck->kickMode & 1)
     KickUpkeep(truck);
   // 24.
@@ -638,6 +639,73 @@ void SubStep(PhysTruck* truck)
     rb->LinearVelocity_WS[0] = rb->LinearVelocity_WS[2] = 0.0f;
 }
 } // namespace
+
+void physics_Stabilize(PhysTruck* truck)
+{
+  const TruckPhysData* d = truck->data.get();
+  RigidBody* rb = &truck->body;
+  const float* rot = truck->truckOb->orient.rot;
+  const float* up = rot + 3;
+  if (Dot(up, truck->groundNormal) < 0.05f)
+    truck->flags |= PT_UPSIDE_DOWN;
+  else
+    truck->flags &= ~PT_UPSIDE_DOWN;
+  // The damping set below holds for about one step, then fades.
+  for (int i : {0, 2})
+  {
+    rb->AngularDamping_BS[i] *= 0.25f;
+    if (rb->AngularDamping_BS[i] < 0.001f)
+      rb->AngularDamping_BS[i] = 0.0f;
+  }
+  if (truck->flags & (PT_LAUNCH | PT_FLYING))
+    return;
+  float target[3];
+  ToFrame(target, rot, truck->groundNormal);
+  const auto* words = static_cast<const uint32_t*>(truck->gameColl.get());
+  const bool held = words && (words[1] & 1);
+  if (!(truck->groundMask | truck->secondaryMask) && !held)
+  {
+    // In the air the nose drops off the throttle and lifts on it.
+    const float t = std::min(1.0f, truck->netThrottle + (truck->nitroActive ? 0.75f : 0.0f));
+    const float units = 182.0f * (1.0f - 2.0f * t);
+    const float a =
+        units * (units <= 0.0f ? d->FLY_PITCH_ANGLE[0] : d->NOSE_DIVE_ANGLE[0]) / RADIAN_UNITS;
+    const float c = std::cos(a), sn = std::sin(a);
+    const float y = target[1], z = target[2];
+    target[1] = c * y - sn * z;
+    target[2] = sn * y + c * z;
+  }
+  // Body up (0, 1, 0) crossed with the target.
+  float axis[3] = {target[2], 0.0f, -target[0]};
+  if (up[1] < 0.0f)
+  {
+    const float len = std::sqrt(axis[0] * axis[0] + axis[2] * axis[2]);
+    if (len > 0.0f)
+      axis[0] /= len, axis[2] /= len;
+    else
+      axis[0] = 0.0f, axis[2] = -1.0f;
+    axis[0] *= d->TURN_OVER_SCALE[0], axis[2] *= d->TURN_OVER_SCALE[0];
+  }
+  for (int i = 0; i < 3; ++i)
+    axis[i] *= d->STABALIZER[i];
+  float w[3], torque[3];
+  FromFrame(w, rot, axis);
+  rbody_MulWorldInertiaScaled(torque, rb, w, STEP);
+  rbody_AddTorque(rb, torque);
+  const float c = target[1];
+  if (c <= 0.0f)
+    return;
+  const float f = 0.25f * static_cast<float>(Count(truck->groundMask));
+  const float c2 = c * c, fade = 1.0f - c2 * c2;
+  float spin[3];
+  ToFrame(spin, rot, rb->AngularVelocity_WS);
+  if (spin[2] * up[1] >= 0.0f)
+    rb->AngularDamping_BS[2] =
+        ((1.0f - f) * d->STABALIZER_ROLL_MAX[0] + f * d->STABALIZER_ROLL_MIN[0]) * fade;
+  if (spin[0] * rot[7] <= 0.0f)
+    rb->AngularDamping_BS[0] =
+        ((1.0f - f) * d->STABALIZER_PITCH_MAX[0] + f * d->STABALIZER_PITCH_MIN[0]) * fade;
+}
 
 void physics_UpdateWheelMeshHeights(PhysTruck* truck)
 {

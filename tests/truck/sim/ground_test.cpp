@@ -153,6 +153,8 @@ TEST_F(TruckGround, TheGroundHeightIsTheSurfaceUnderThePoint)
 }
 
 float s_rampPeak = 0.0f; // the highest the ramp's truck rose
+// Forward speeds at frame 110, before the runway's truck, turning, runs off its lane's side.
+float s_laneSpeeds[TRUCKS] = {};
 
 // Three trucks in first gear at full throttle, turning a little, over the runway, the surface
 // patches and the ramp: each frame's hash of their placements and velocities.
@@ -185,6 +187,9 @@ std::vector<uint32_t> Drive()
         h = (h ^ b[i]) * 16777619u;
     }
     hashes.push_back(h);
+    if (f == 110)
+      for (int k = 0; k < TRUCKS; ++k)
+        s_laneSpeeds[k] = s_trucks[k].forwardSpeed;
     s_rampPeak = std::max(s_rampPeak, s_obs[2].orient.pos[1]);
   }
   return hashes;
@@ -196,10 +201,11 @@ TEST_F(TruckGround, AScriptedDriveStepsAlikeTwiceInOneProcess)
   ASSERT_EQ(first.size(), 150u);
   EXPECT_EQ(first, second);
   EXPECT_NE(first.front(), first.back()) << "they moved";
-  EXPECT_GT(s_trucks[0].forwardSpeed, 50.0f);
+  EXPECT_GT(s_laneSpeeds[0], 50.0f);
+  EXPECT_GT(s_laneSpeeds[1], 50.0f);
   EXPECT_GT(s_trucks[1].forwardSpeed, 50.0f);
   EXPECT_GT(s_rampPeak, ground::RAMP_TOP) << "off the ramp's top";
   // As every build steps them.
-  EXPECT_EQ(first.back(), 0x11648346u) << std::hex << first.back();
+  EXPECT_EQ(first.back(), 0xc168fe05u) << std::hex << first.back();
 }
 } // namespace

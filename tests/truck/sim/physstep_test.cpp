@@ -22,6 +22,7 @@
 #include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
+#include "truck/sim/physmath.h"
 #include "truck/sim/surface.h"
 
 namespace
@@ -333,7 +334,7 @@ TEST_F(TruckStep, WheelsPassThroughWallsAndIgnoredSurfaces)
   EXPECT_EQ(t.groundMask, 15);
 }
 
-constexpr uint32_t DRIVE_HASH = 0x4ca947d8u;
+constexpr uint32_t DRIVE_HASH = 0x2f2083d8u;
 
 TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
 {
@@ -536,3 +537,119 @@ TEST_F(TruckStep, TheSlideBlendOpensTheFrictionCircle)
   EXPECT_GT(slowed[1], slowed[0]) << "the open circle brakes harder";
 }
 } // namespace
+
+// The stabiliser on the flat pad: the truck rolled by `roll` degrees about its forward axis, or
+// level; the torque it adds and the flags and damping it leaves.
+class TruckStabiliser : public TruckStep
+{
+protected:
+  static PhysTruck& Rolled(float roll)
+  {
+    PhysTruck& t = Place(0, FLAT_Z, 0.0f, true);
+    const float a = roll * 3.14159265f / 180.0f;
+    const float rot[9] = {std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a), 0, 0, 0, 1};
+    std::memcpy(s_ob.orient.rot, rot, sizeof(rot));
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    std::memcpy(t.groundNormal, up, sizeof(up));
+    std::memset(t.body.TorqueSum_WS, 0, 12);
+    std::memset(t.body.AngularVelocity_WS, 0, 12);
+    return t;
+  }
+  static float Along(const PhysTruck& t, int row)
+  {
+    return physmath::Dot(t.body.TorqueSum_WS, s_ob.orient.rot + 3 * row);
+  }
+  static float Size(const float* v) { return std::sqrt(physmath::Dot(v, v)); }
+};
+
+TEST_F(TruckStabiliser, TurnsTheTruckBackUpAndFlagsItUpsideDown)
+{
+  const struct
+  {
+    float roll;
+    bool upsideDown;
+  } cases[] = {{30.0f, false}, {-30.0f, false}, {86.0f, false}, {88.0f, true},
+               {120.0f, true}, {170.0f, true},  {179.0f, true}};
+  float turnOver = 0.0f;
+  for (const auto& c : cases)
+  {
+    PhysTruck& t = Rolled(c.roll);
+    physics_Stabilize(&t);
+    EXPECT_EQ((t.flags & PT_UPSIDE_DOWN) != 0, c.upsideDown) << c.roll;
+    // Back up is a roll about the forward axis against the tilt; nothing about the others.
+    const float sense = c.roll > 0.0f ? -1.0f : 1.0f;
+    EXPECT_GT(sense * Along(t, 2), 0.0f) << c.roll;
+    EXPECT_NEAR(Along(t, 0), 0.0f, 1e-3f * Size(t.body.TorqueSum_WS)) << c.roll;
+    // Past 90 degrees the push is the full turn-over push, however far over.
+    if (c.roll > 90.0f)
+    {
+      if (turnOver == 0.0f)
+        turnOver = Size(t.body.TorqueSum_WS);
+      EXPECT_NEAR(Size(t.body.TorqueSum_WS), turnOver, 1e-3f * turnOver) << c.roll;
+    }
+  }
+  PhysTruck& mild = Rolled(30.0f);
+  physics_Stabilize(&mild);
+  EXPECT_LT(Size(mild.body.TorqueSum_WS), turnOver) << "under 90 degrees the push follows sine";
+  PhysTruck& level = Rolled(0.0f);
+  physics_Stabilize(&level);
+  EXPECT_EQ(Size(level.body.TorqueSum_WS), 0.0f);
+  EXPECT_EQ(level.flags & PT_UPSIDE_DOWN, 0u);
+}
+
+// In the air the throttle sets the pitch it turns to: off it the nose drops, on it the nose lifts;
+// a game-collision hold keeps the plain ground normal.
+TEST_F(TruckStabiliser, InTheAirTheThrottleSetsThePitch)
+{
+  static uint32_t words[6] = {}; // in the static image, as records are
+  const struct
+  {
+    float throttle;
+    bool nitro, held;
+    float sense; // of the torque about the side axis: + drops the nose
+  } cases[] = {{0.0f, false, false, 1.0f}, {1.0f, false, false, -1.0f}, {0.3f, true, false, -1.0f},
+               {0.3f, false, false, 1.0f}, {0.0f, false, true, 0.0f},   {0.5f, false, false, 0.0f}};
+  for (const auto& c : cases)
+  {
+    PhysTruck& t = Rolled(0.0f);
+    t.groundMask = t.secondaryMask = 0;
+    t.netThrottle = c.throttle, t.nitroActive = c.nitro;
+    words[1] = c.held ? 1 : 0;
+    t.gameColl = words;
+    physics_Stabilize(&t);
+    const float pitch = Along(t, 0);
+    if (c.sense == 0.0f)
+      EXPECT_EQ(pitch, 0.0f) << c.throttle << " held " << c.held;
+    else
+      EXPECT_GT(c.sense * pitch, 0.0f) << c.throttle << " nitro " << c.nitro;
+    t.gameColl = nullptr;
+  }
+}
+
+TEST_F(TruckStabiliser, DampsRollAndPitchByWheelsDownAndFadesBetweenSteps)
+{
+  PhysTruck& t = Rolled(30.0f);
+  const TruckPhysData& d = *t.data.get();
+  const float c = std::cos(30.0f * 3.14159265f / 180.0f);
+  const float fade = 1.0f - c * c * c * c;
+  // All four wheels down: the minimum damping, scaled by how far off the ground normal it is.
+  physics_Stabilize(&t);
+  EXPECT_NEAR(t.body.AngularDamping_BS[2], d.STABALIZER_ROLL_MIN[0] * fade, 1e-5f);
+  EXPECT_NEAR(t.body.AngularDamping_BS[0], d.STABALIZER_PITCH_MIN[0] * fade, 1e-5f);
+  // None down: the maximum (held, so the air's pitch does not move the target).
+  static uint32_t words[6] = {0, 1};
+  t.gameColl = words;
+  t.groundMask = 0;
+  physics_Stabilize(&t);
+  EXPECT_NEAR(t.body.AngularDamping_BS[2], d.STABALIZER_ROLL_MAX[0] * fade, 1e-5f);
+  // During a launch no torque and no new damping: what was set fades by a quarter a step and
+  // goes at 0.001.
+  t.flags |= PT_LAUNCH;
+  t.body.AngularDamping_BS[0] = 0.8f, t.body.AngularDamping_BS[2] = 0.0039f;
+  std::memset(t.body.TorqueSum_WS, 0, 12);
+  physics_Stabilize(&t);
+  EXPECT_FLOAT_EQ(t.body.AngularDamping_BS[0], 0.2f);
+  EXPECT_EQ(t.body.AngularDamping_BS[2], 0.0f);
+  EXPECT_EQ(Size(t.body.TorqueSum_WS), 0.0f);
+  t.gameColl = nullptr;
+}
