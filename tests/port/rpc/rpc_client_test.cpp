@@ -279,4 +279,13 @@ TEST_F(RpcClientTest, ReadSyncTakesTheTailThroughTheBounceBuffer)
     EXPECT_EQ(diGetAsyncChannels()[i].inUse, 0u) << "the channel is given back";
   console::ee::HeapFree(block);
 }
+
+TEST_F(RpcClientTest, ReadSyncOfAFileNotFoundReadsNothingAndSaysSo)
+{
+  alignas(64) uint8_t block[128];
+  std::memset(block, 0xEE, sizeof block);
+  EXPECT_EQ(diReadSync(-1, block, 0, 100), 0);
+  EXPECT_EQ(block[0], 0xEE);
+  EXPECT_TRUE(fake_server::Get().log.empty()) << "nothing is asked of the server";
+}
 } // namespace

@@ -32,6 +32,9 @@ TEST(RpcFailureTest, FailedCallsSurfaceAsErrors)
   alignas(64) static uint8_t dst[64];
   EXPECT_EQ(diStartAsyncRead(c, dst, 0, 64, 0), 0);
   diCloseAsyncRead(c, 0);
+  // The game's reader takes a short count as a missing file: a read that never landed is 0.
+  for (const int32_t size : {64, 40, 100})
+    EXPECT_EQ(diReadSync(0, dst, 0, size), 0) << size;
   const SndVoiceKeyOff k{0, 5};
   eeRpcSendCommand(SND_CMD_KEY_OFF | RPC_CMD_BATCH, &k);
   eeRpcFlushBatch();
