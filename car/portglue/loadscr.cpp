@@ -1,15 +1,29 @@
 // loadscr.cpp -- the starters of the loading screens.
 #include "car/portglue/loadscr.h"
 
+#include <cstdio>
+
 #include "console/ee/gs_lib.h"
 #include "port/ps2LoadEffect.h"
 
 namespace
 {
+// Ten seconds: a page still up after this is never going to end (its thread is gone or stuck),
+// and the load goes on without a new page rather than hanging the game.
+constexpr int PAGE_WAIT_FIELDS = 600;
+
 void Begin(int command, const void* parameters = nullptr)
 {
-  while (loadEffectGetCommand() != 0)
+  for (int field = 0; loadEffectGetCommand() != 0; ++field)
+  {
+    if (field == PAGE_WAIT_FIELDS)
+    {
+      std::printf("loadscr: page %d still up after %d fields; page %d not shown\n",
+                  static_cast<int>(loadEffectGetCommand()), PAGE_WAIT_FIELDS, command);
+      return;
+    }
     sceGsSyncV(0);
+  }
   loadEffectLock();
   loadscr_Content(command, parameters);
   loadEffectUnlock();

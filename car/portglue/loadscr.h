@@ -23,7 +23,8 @@ struct LoadscrRaceParams
 void loadscr_Content(int command, const void* parameters);
 
 // Waits (a vertical blank at a time) until the command word is 0, then sets up the start-up
-// screen under the lock. Called once by the start-up, after loadEffectStart.
+// screen under the lock. After 600 fields it gives up with a line and shows nothing. Called once by
+// the start-up, after loadEffectStart.
 void loadscr_Begin();
 // The same for the in-game screen; used at the start of a load from the game (a front-end
 // scene, an attract stage, the end of a race), after loadEffectStart.

@@ -1,7 +1,8 @@
 // loadscr_test.cpp -- the boat racer's loading-screen thread and the starters of its screens:
 // the start clears the command word and switches the missing-pad check off, the stop switches it
 // on again, the thread draws the game's content for the command, a starter waits until the
-// command word is 0, and the packet kick sends nothing while the thread exists.
+// command word is 0 (for 600 fields at most), and the packet kick sends nothing while the thread
+// exists.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -138,6 +139,25 @@ TEST_F(LoadScreen, AStarterWaitsUntilTheScreenBeforeItEnded)
   EXPECT_GE(g_drawn, drawn + 6);
   EXPECT_EQ(g_setUps, (std::vector<int>{LOADSCR_BOOT, LOADSCR_GAME}));
   EXPECT_EQ(loadEffectGetCommand(), LOADSCR_GAME);
+}
+
+// A page its content never ends holds a starter for 600 fields at most; then the new page is
+// not set up, with a line, and the command word keeps the old one.
+TEST_F(LoadScreen, AStarterGivesUpOnAPageThatNeverEnds)
+{
+  loadEffectStart();
+  loadscr_Begin();
+  const uint64_t start = ps2GetFrameCount();
+  testing::internal::CaptureStdout();
+  loadscr_BeginGame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const uint64_t waited = ps2GetFrameCount() - start;
+  EXPECT_GE(waited, 599u);
+  EXPECT_LE(waited, 602u);
+  EXPECT_EQ(g_setUps, std::vector<int>{LOADSCR_BOOT});
+  EXPECT_EQ(loadEffectGetCommand(), LOADSCR_BOOT);
+  EXPECT_NE(out.find("page 1 not shown"), std::string::npos) << out;
+  EXPECT_EQ(loadscr_IsActive(), 0);
 }
 
 TEST_F(LoadScreen, PacketsAreNotSentWhileTheThreadExists)
