@@ -4,19 +4,22 @@
 // ticks run frame by frame (the humans from pad 0-3, the console's input script or a pad), with
 // the field's state hash printed and the harness's checks on every car every frame.
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
-//              [--hash-every N] [--catch-up 0-5] [--twice]
+//              [--hash-every N] [--catch-up 0-5] [--script road] [--twice]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
 // again in the same process, restarted on the loaded track, and says whether every frame's hash
-// agreed. At the end each car's laps round the ring (by its heading round the track's centre) and
-// the checks' counts are printed: a car under the road, a non-finite value, a car off the main
-// path's corridor.
+// agreed. --script road drives the first human's pad from the harness: the stick steers for a
+// point ahead on the main path, the throttle holds a cruising speed (an input script cannot
+// follow the road: it does not see the car). At the end each car's laps round the ring (by its
+// heading round the track's centre) and the checks' counts are printed: a car under the road, a
+// non-finite value, a car off the main path's corridor.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "car/core/flow.h"
@@ -29,8 +32,11 @@
 #include "car/sim/cartype.h"
 #include "car/sim/drone.h"
 #include "car/sim/racer.h"
+#include "car/sim/racesim.h"
 #include "car/sim/route.h"
 #include "console/ee/kernel.h"
+#include "console/host/backend.h"
+#include "console/hw/pads.h"
 #include "port/ps2Helper.h"
 
 namespace
@@ -45,6 +51,7 @@ struct Options
   int hashEvery = 60;
   int catchUp = 0;
   bool twice = false;
+  bool road = false;
 };
 
 bool Number(const char* text, int lo, int hi, int* out)
@@ -83,6 +90,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 1, 100000, &o->hashEvery);
     else if (!std::strcmp(a, "--catch-up"))
       ok = Number(v, 0, 5, &o->catchUp);
+    else if (!std::strcmp(a, "--script"))
+      ok = o->road = !std::strcmp(v, "road");
     else if (!std::strcmp(a, "-nosound"))
       continue;
     else
@@ -173,6 +182,79 @@ void Check(Watch* w, int frame)
   }
 }
 
+// The road script's pad 0: written by the harness after each frame, laid over the host's
+// controller state at each vertical blank (this hook runs after the pad library's own). The
+// second update of the field also counts the pads' busy fields down a second time: the script
+// starts after the countdown, when the pads have long settled.
+struct RoadPad
+{
+  std::mutex mutex;
+  bool on = false;
+  uint8_t lx = 0x80;
+  uint16_t buttons = 0;
+};
+RoadPad s_roadPad;
+
+void RoadPadHook(uint64_t field, void* /*context*/)
+{
+  std::lock_guard lock(s_roadPad.mutex);
+  if (!s_roadPad.on)
+    return;
+  console::host::InputState in = console::host::PollInput(field);
+  console::host::PadInput& pad = in.pads[0][0];
+  pad.lx = s_roadPad.lx;
+  pad.ly = 0x80;
+  pad.buttons = s_roadPad.buttons;
+  console::hw::ProcessPads().Update(field, in);
+}
+
+// The road script's next pad state for the car in slot: pure pursuit of the main path's point
+// 60 ft ahead of the nearest one, the throttle on below the cruising speed, first gear taken
+// from neutral.
+void DriveByRoad(int slot, int frame)
+{
+  const CarState& car = g_cars[slot];
+  uint8_t lx = 0x80;
+  uint16_t buttons = 0;
+  if (g_mainPoints && g_mainPointCount > 1)
+  {
+    const float px = car.position.x, pz = car.position.z;
+    int near = 0;
+    float best = 1e30f;
+    for (int n = 0; n < g_mainPointCount; n++)
+    {
+      const float dx = float(g_mainPoints[n].x) - px, dz = float(g_mainPoints[n].z) - pz;
+      if (dx * dx + dz * dz < best)
+      {
+        best = dx * dx + dz * dz;
+        near = n;
+      }
+    }
+    float tx = 0, tz = 0;
+    for (int k = 1; k < g_mainPointCount; k++)
+    {
+      const RoutePoint& q = g_mainPoints[(near + k) % g_mainPointCount];
+      tx = float(q.x) - px;
+      tz = float(q.z) - pz;
+      if (tx * tx + tz * tz > 60.0f * 60.0f)
+        break;
+    }
+    const float fx = car.orientation.at(2, 0), fz = car.orientation.at(2, 2);
+    const float angle = std::atan2(fx * tz - fz * tx, fx * tx + fz * tz);
+    // A positive angle lies to the left. The pad's steering goes with the cube of the stick.
+    const float s = std::cbrt(std::fmin(1.0f, std::fmax(-1.0f, -2.0f * angle)));
+    lx = static_cast<uint8_t>(std::lround(128.0f + 127.0f * s));
+    if (car.speed < 70.0f)
+      buttons |= console::host::PAD_R1;
+  }
+  if (car.gear == 0 && frame / 8 % 2 == 0)
+    buttons |= console::host::PAD_TRIANGLE;
+  std::lock_guard lock(s_roadPad.mutex);
+  s_roadPad.on = true;
+  s_roadPad.lx = lx;
+  s_roadPad.buttons = buttons;
+}
+
 // Frames until the race's racing mode bit is set (the loading and the countdown), at most n.
 bool UntilRacing(int n)
 {
@@ -211,6 +293,8 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
       break;
     }
     Check(&w, f);
+    if (o.road && g_humanCarCount > 0)
+      DriveByRoad(g_humanCarList[0], f);
     const uint32_t h = car_StateHash();
     hashes->push_back(h);
     all = (all ^ h) * 16777619u;
@@ -243,6 +327,8 @@ int main(int argc, char** argv)
   if (!Parse(argc, argv, &o))
     return 1;
   game_Init();
+  if (o.road)
+    console::ee::AddFieldHook(RoadPadHook, nullptr);
   g_startupDone = 1;
   g_trackIndex = o.track;
   g_gameType = o.gameType;
