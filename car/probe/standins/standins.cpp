@@ -72,6 +72,12 @@ Vec3& Camera()
   return at;
 }
 
+int& ChasedCar()
+{
+  static int slot = -1;
+  return slot;
+}
+
 RacerFlow& RacerWords::operator[](int slot) const
 {
   return g_carRacers[slot].flow;
@@ -790,8 +796,8 @@ void camera_GetViewPosition(int, Vec3* out)
 {
   *out = standins::Camera();
 }
-// The camera flies with the left stick while racing; as the cameras do, each race frame makes a
-// reset car blink, and the probe prints where the cars are.
+// The camera flies with the left stick while racing, or sits over the chased car; as the
+// cameras do, each race frame makes a reset car blink, and the probe prints where the cars are.
 void camera_Publish()
 {
   if (g_gameMode & MODE_RACE_RUNNING_MASK)
@@ -803,6 +809,12 @@ void camera_Publish()
     return;
   constexpr float SPEED = 12.0f;
   Vec3& at = standins::Camera();
+  const int chased = standins::ChasedCar();
+  if (chased >= 0 && chased < CAR_SLOTS && g_cars[chased].inUse)
+  {
+    at = g_cars[chased].position;
+    return;
+  }
   at.x += SPEED * static_cast<float>(g_padInput[0].stick1X) / 127.0f;
   at.z -= SPEED * static_cast<float>(g_padInput[0].stick1Y) / 127.0f;
 }

@@ -25,6 +25,9 @@ struct SetupPage
 SetupPage& Setup();
 // The camera the left stick flies in a race (feet per frame at full stick).
 Vec3& Camera();
+// The car slot the camera chases instead, from its fixed height and angle; -1 (the default)
+// for the flown camera. A harness whose stick steers a car sets it.
+int& ChasedCar();
 // The six racers' flow words (the racer records', car_sim's) and what the stand-in end queries
 // answer (the stunt scores, the battle teams).
 struct RacerWords

@@ -28,6 +28,7 @@
 #include "car/core/main.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
+#include "car/probe/standins/standins.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "car/sim/drone.h"
@@ -329,6 +330,10 @@ int main(int argc, char** argv)
   game_Init();
   if (o.road)
     console::ee::AddFieldHook(RoadPadHook, nullptr);
+  // The road script's stick would fly the camera: it chases the human's car (slot 0, humans
+  // come first) instead.
+  if (o.road)
+    standins::ChasedCar() = 0;
   g_startupDone = 1;
   g_trackIndex = o.track;
   g_gameType = o.gameType;
