@@ -395,8 +395,9 @@ Art ArtOf(Fonts& fonts, const std::string& name)
     for (int y = 4; y < 124; ++y)
       for (int x = 3; x < 125; ++x)
         c.At(x, y) = Rgba{0, 0, 0, 0};
-    // Down to below the boat's name (text row 310), up to the middle class's plate.
-    return {std::move(c), -130, 130, -95, 85};
+    // Down to below the boat's name (text row 310), up to the middle class's plate. Wide
+    // enough that the longest name, printed from text x 215, starts inside the left edge.
+    return {std::move(c), -142, 142, -95, 85};
   }
   if (name == "GWWACCE__H1")
   {

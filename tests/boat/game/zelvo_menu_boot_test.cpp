@@ -271,20 +271,24 @@ TEST(ZelvoMenu, TheChosenTrackAndBoatAreCalledByName)
 TEST(ZelvoMenu, TheSelectScreensShowTheChoicesAndEachBoatsOwnModel)
 {
   // One player, the track screen with track 10 highlighted, track 10 accepted, then the boat
-  // screen: the highlighted boat 8 turning in the preview, then RIGHT to the next boat. Each
-  // screen is held against its golden whole (the preview's turntable runs on the virtual
-  // clock), and the two previews must differ: every boat has a model of its own.
+  // screen: the highlighted boat 8 turning in the preview, then RIGHT to the next boat, then
+  // LEFT twice to boat 4, whose name is the longest and starts furthest left: it must sit
+  // inside the frame. Each screen is held against its golden whole (the preview's turntable
+  // runs on the virtual clock), and the first two previews must differ: every boat has a
+  // model of its own.
   const fs::path shots = fs::path(PNG_DIR) / "menu_boats";
   const bootrun::Result r = Boot(bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
                                      bootrun::Press(300, "CROSS") + bootrun::Press(600, "CROSS") +
-                                     bootrun::Press(900, "RIGHT"),
-                                 1060, shots);
+                                     bootrun::Press(900, "RIGHT") + bootrun::Press(1070, "LEFT") +
+                                     bootrun::Press(1110, "LEFT"),
+                                 1260, shots);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("doesn't exist in R2"), std::string::npos) << r.out;
   const fs::path tracks = bootrun::ShotBetween(shots, "zelvo", 560, 580);
   const fs::path first = bootrun::ShotBetween(shots, "zelvo", 880, 900);
   const fs::path second = bootrun::ShotBetween(shots, "zelvo", 1040, 1060);
-  ASSERT_FALSE(tracks.empty() || first.empty() || second.empty());
+  const fs::path longest = bootrun::ShotBetween(shots, "zelvo", 1240, 1260);
+  ASSERT_FALSE(tracks.empty() || first.empty() || second.empty() || longest.empty());
   const Picture a = Read(first), b = Read(second);
   ASSERT_EQ(a.px.size(), b.px.size());
   // The preview's box: (190, 170) to (450, 330).
@@ -295,7 +299,7 @@ TEST(ZelvoMenu, TheSelectScreensShowTheChoicesAndEachBoatsOwnModel)
   EXPECT_GT(differ, 2000u) << first << " " << second;
   for (const auto& [shot, name] :
        {std::pair{tracks, "booted_track_select_10"}, std::pair{first, "booted_boat_select_8"},
-        std::pair{second, "booted_boat_select_9"}})
+        std::pair{second, "booted_boat_select_9"}, std::pair{longest, "booted_boat_select_4"}})
   {
     const Picture p = Read(shot);
     EXPECT_EQ(gstest::MatchGoldenPng(
