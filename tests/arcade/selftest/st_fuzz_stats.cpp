@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   std::vector<uint8_t> in(INPUT_BYTES, 0);
-  std::memcpy(in.data(), data, size < INPUT_BYTES ? size : INPUT_BYTES);
+  if (size > 0) // an empty input may come with no buffer at all
+    std::memcpy(in.data(), data, size < INPUT_BYTES ? size : INPUT_BYTES);
   // One board for every input: the screens keep nothing of the board's between runs.
   static uint8_t* s_bram = []
   {
