@@ -259,6 +259,12 @@ int diCloseAsyncRead(int channel, int wait)
 
 int32_t diReadSync(int32_t handle, void* destination, int32_t offset, int32_t size)
 {
+  return diReadSyncInto(handle, destination, size, offset, size);
+}
+
+int32_t diReadSyncInto(int32_t handle, void* destination, int32_t room, int32_t offset,
+                       int32_t size)
+{
   if (size <= 0)
     return 0;
   const int channel = diOpenAsyncRead(handle);
@@ -277,8 +283,16 @@ int32_t diReadSync(int32_t handle, void* destination, int32_t offset, int32_t si
   };
   // The server delivers whole 16-byte units to 16-byte boundaries: an unaligned destination
   // takes everything through the bounce buffer.
-  const int32_t straight = (EeAddr(out) & 15) ? 0 : (size & ~63);
+  const int64_t whole = (int64_t{size} + 63) & ~int64_t{63};
+  const int32_t straight = (EeAddr(out) & 15) ? 0
+                           : whole <= room    ? static_cast<int32_t>(whole)
+                                              : (size & ~63);
+  // The request's bytes past size are the image's: what the destination held there goes back.
+  uint8_t kept[64];
+  const auto past = static_cast<size_t>(std::max(0, straight - size));
+  std::memcpy(kept, out + size, past);
   bool ok = straight == 0 || read(out, offset, straight);
+  std::memcpy(out + size, kept, past);
   for (int32_t at = straight; ok && at < size; at += 64)
   {
     ok = read(s_bounce, offset + at, 64);

@@ -61,6 +61,11 @@ int diCloseAsyncRead(int channel, int wait);
 // units straight to the destination, the rest through a 64-byte bounce buffer. The bytes read
 // (size), or 0 when no channel could be taken or the read failed.
 int32_t diReadSync(int32_t handle, void* destination, int32_t offset, int32_t size);
+// diReadSync into a destination of room bytes: when room holds size rounded up to 64, the
+// tail comes in the same request as the rest and the bytes it lands past size are put back, so
+// a file of an odd size costs two round trips to the I/O processor fewer.
+int32_t diReadSyncInto(int32_t handle, void* destination, int32_t room, int32_t offset,
+                       int32_t size);
 
 // The server's read profile: buffer size, host file, write out and close.
 void diProfileSetSize(int32_t size);

@@ -1,6 +1,8 @@
 // file.cpp -- whole-file reads through the disk image or the host file calls.
 #include "car/core/file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -47,13 +49,17 @@ void* ReadImage(const char* name, const char* path, void* buffer, uint32_t* size
     std::printf(">>> file: %s is missing\n", path);
     return nullptr;
   }
-  void* dst = Destination(name, buffer, *size, static_cast<uint32_t>(fileSize));
+  const uint32_t capacity = *size;
+  void* dst = Destination(name, buffer, capacity, static_cast<uint32_t>(fileSize));
   *size = static_cast<uint32_t>(fileSize);
   if (!dst)
     return nullptr;
   if (preload && static_cast<uint32_t>(fileSize) < FILE_PRELOAD_LIMIT)
     diPreloadFile(path);
-  if (fileSize > 0 && diReadSync(handle, dst, 0, fileSize) != fileSize)
+  const uint32_t room = buffer ? capacity : heap_GetSize(dst);
+  if (fileSize > 0 &&
+      diReadSyncInto(handle, dst, static_cast<int32_t>(std::min<uint32_t>(room, INT32_MAX)), 0,
+                     fileSize) != fileSize)
   {
     std::printf(">>> file: %s could not be read\n", path);
     if (!buffer)

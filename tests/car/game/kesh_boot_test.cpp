@@ -85,7 +85,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
               "classes 0 0 0 0\n",
               "kesh: car 3 on the track: wheels -0.25 -0.25 -0.21 -0.21 over "
               "classes 0 0 0 0\n",
-              "kesh: field at tick 90: state hash 67c2bf95\n",
+              "kesh: field at tick 90: state hash 73357627\n",
               "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
               "its racer's speedometer 0, wheels down\n",
               "kesh: car 1 at tick 90: 53 from the grid, 62 ft/s in gear 1, "

@@ -288,4 +288,38 @@ TEST_F(RpcClientTest, ReadSyncOfAFileNotFoundReadsNothingAndSaysSo)
   EXPECT_EQ(block[0], 0xEE);
   EXPECT_TRUE(fake_server::Get().log.empty()) << "nothing is asked of the server";
 }
+
+// With room for the size rounded up to 64 the tail comes in the one request; with less, or an
+// unaligned destination, it goes through the bounce buffer. Either way nothing past the size
+// changes.
+TEST_F(RpcClientTest, ReadSyncIntoARoomyBufferTakesTheTailInTheSameRequest)
+{
+  const Bytes data = fake_server::Mixed(10000, 5);
+  fake_server::AddFile("data\e.bin", data, false);
+  const int32_t id = diSearchFile("data\e.bin", nullptr, nullptr, nullptr, nullptr);
+  auto* block = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, 4096 + 64));
+  struct Case
+  {
+    int dstShift, offset, size, room;
+    size_t reads;
+  };
+  for (const Case& c : std::initializer_list<Case>{{0, 0, 4000, 4032, 1},
+                                                   {0, 9996, 4, 64, 1},
+                                                   {0, 0, 4000, 4031, 2},
+                                                   {3, 8, 1000, 2048, 16},
+                                                   {0, 64, 64, 64, 1}})
+  {
+    SCOPED_TRACE(testing::Message()
+                 << c.dstShift << " " << c.offset << " " << c.size << " " << c.room);
+    std::memset(block, 0xEE, 4096 + 64);
+    fake_server::ClearLog();
+    EXPECT_EQ(diReadSyncInto(id, block + c.dstShift, c.room, c.offset, c.size), c.size);
+    EXPECT_EQ(std::memcmp(block + c.dstShift, data.data() + c.offset, static_cast<size_t>(c.size)),
+              0);
+    EXPECT_EQ(fake_server::Get().reads.size(), c.reads);
+    for (int i = c.size; i < c.room + 1; ++i)
+      ASSERT_EQ(block[c.dstShift + i], 0xEE) << "changed past the size at " << i;
+  }
+  console::ee::HeapFree(block);
+}
 } // namespace
