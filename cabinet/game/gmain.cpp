@@ -70,38 +70,21 @@ const char g_game_options_table[] =
 #define CAB_LAPS(a, b, c, d) a "1 *___\0" b "2 **__\0" c "3 ***_\0" d "4 ****\0"
 
 // The race options: the free game, then each track's difficulty (defaults D, E, F, F) and
-// laps (2, 2, 2, 3).
+// laps (2, 2, 2, 3). One record a line, so the formatter is kept off it.
+// clang-format off
 const char g_race_options_table[] =
-    "\xF9"
-    "Reset Options to Factory Defaults:\0*No\0Yes\0"
-    "\x01"
-    "Free Game for Winner:\0*Off\0On\0"
-    "\x0A"
-    "Free Game Difficulty (Applies only if Free Game is On):\0Easy\0Medium\0*Hard\0Real Hard\0"
-    "\x23"
-    "Track 1 (A-H):\0" CAB_DIFFICULTY(
-        "", "", "", "*", "", "", "",
-        "") "\x3B"
-            "Track 2 (A-H):\0" CAB_DIFFICULTY(
-                "", "", "", "", "*", "", "",
-                "") "\x53"
-                    "Track 3 (A-H):\0" CAB_DIFFICULTY(
-                        "", "", "", "", "", "*", "",
-                        "") "\x6B"
-                            "Track 4 (A-H):\0" CAB_DIFFICULTY(
-                                "", "", "", "", "", "*", "",
-                                "") "\x8A"
-                                    "Track 1 (1-4):\0" CAB_LAPS(
-                                        "", "*", "",
-                                        "") "\x9A"
-                                            "Track 2 (1-4):\0" CAB_LAPS(
-                                                "", "*", "",
-                                                "") "\xAA"
-                                                    "Track 3 (1-4):\0" CAB_LAPS(
-                                                        "", "*", "",
-                                                        "") "\xBA"
-                                                            "Track 4 (1-4):\0" CAB_LAPS("", "", "*",
-                                                                                        "");
+    "\xF9" "Reset Options to Factory Defaults:\0*No\0Yes\0"
+    "\x01" "Free Game for Winner:\0*Off\0On\0"
+    "\x0A" "Free Game Difficulty (Applies only if Free Game is On):\0Easy\0Medium\0*Hard\0Real Hard\0"
+    "\x23" "Track 1 (A-H):\0" CAB_DIFFICULTY("", "", "", "*", "", "", "", "")
+    "\x3B" "Track 2 (A-H):\0" CAB_DIFFICULTY("", "", "", "", "*", "", "", "")
+    "\x53" "Track 3 (A-H):\0" CAB_DIFFICULTY("", "", "", "", "", "*", "", "")
+    "\x6B" "Track 4 (A-H):\0" CAB_DIFFICULTY("", "", "", "", "", "*", "", "")
+    "\x8A" "Track 1 (1-4):\0" CAB_LAPS("", "*", "", "")
+    "\x9A" "Track 2 (1-4):\0" CAB_LAPS("", "*", "", "")
+    "\xAA" "Track 3 (1-4):\0" CAB_LAPS("", "*", "", "")
+    "\xBA" "Track 4 (1-4):\0" CAB_LAPS("", "", "*", "");
+// clang-format on
 #undef CAB_DIFFICULTY
 #undef CAB_LAPS
 
