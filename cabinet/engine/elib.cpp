@@ -79,8 +79,9 @@ bool TexOk(const TexDesc& t)
     return false;
   const uint32_t longer = t.width > t.height ? t.width : t.height;
   const uint32_t shorter = t.width > t.height ? t.height : t.width;
-  if (longer / shorter > 8 || (256u >> t.large_lod) != longer || t.small_lod > GR_LOD_1 ||
-      t.small_lod < t.large_lod)
+  // The level range first: a large level past the smallest would shift 256 by 32 or more.
+  if (longer / shorter > 8 || t.small_lod > GR_LOD_1 || t.small_lod < t.large_lod ||
+      (256u >> t.large_lod) != longer)
     return false;
   // The library's count is exact; the chip's is rounded up to 8 bytes.
   return ((t.bytes + 7) & ~7u) ==
