@@ -209,6 +209,8 @@ TEST_F(EngineLibraries, DamagedLibrariesAreRefused)
        "Texture 0 outside textures.rom"},
       {"a texture of 7 texels", [&](Bytes& o, Bytes&) { Put16(o, desc + 4, 7); },
        "a texture the board cannot draw"},
+      {"a large level of 128", [&](Bytes& o, Bytes&) { o[desc + 1] = 128; },
+       "a texture the board cannot draw"},
   };
   for (const Case& c : cases)
   {
