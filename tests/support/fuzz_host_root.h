@@ -3,14 +3,11 @@
 // time or run limit.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "console/base/settings.h"
+#include "tests/support/scratch.h"
 
 namespace fuzz_host_root
 {
@@ -18,15 +15,8 @@ namespace fuzz_host_root
 inline const std::filesystem::path& Make(const std::string& stem)
 {
   static std::filesystem::path s_folder;
-  s_folder = std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(getpid()));
-  std::filesystem::create_directories(s_folder);
+  s_folder = scratch::Folder(stem);
   console::SetSetting("CONSOLE_HOST_ROOT", s_folder.string());
-  std::atexit(
-      []
-      {
-        std::error_code ec;
-        std::filesystem::remove_all(s_folder, ec);
-      });
   return s_folder;
 }
 } // namespace fuzz_host_root

@@ -19,14 +19,13 @@
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/kernel/qio.h"
 #include "cabinet/nvram/ee.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
 const std::string& DiskPath()
 {
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("fsys_fuzz_volume." + std::to_string(getpid()) + ".img"))
-                                      .string();
+  static const std::string path = scratch::Path("fsys_fuzz_volume", ".img").string();
   return path;
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,9 +56,14 @@ std::string Row(int r)
   }
   return s.substr(0, s.find_last_not_of(' ') + 1);
 }
+// The drive image of the newest mount: a death test's child leaves by _Exit, so no fixture
+// tear-down removes the copy it made.
+std::string g_image;
+
 void StopScreen(int)
 {
   std::fprintf(stderr, "[%s~%s~%s]\n", Row(24).c_str(), Row(25).c_str(), Row(26).c_str());
+  std::remove(g_image.c_str());
   std::_Exit(7);
 }
 
@@ -87,6 +93,7 @@ protected:
                  void (*patch)(const std::string&) = nullptr, bool mount = true)
   {
     m_path = testing::TempDir() + "fsys_test." + std::to_string(getpid()) + ".img";
+    g_image = m_path;
     fs::copy_file(std::string(DISCS) + "/" + name + ".img", m_path,
                   fs::copy_options::overwrite_existing);
     if (patch)

@@ -23,6 +23,7 @@
 #include "cabinet/selftest/st_disk.h"
 #include "cabinet/selftest/sw.h"
 #include "cabinet/video/txt.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -33,9 +34,7 @@ constexpr uint32_t MAX_FRAMES = 4000;
 
 const std::string& DiskPath()
 {
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("st_fuzz_checksums." + std::to_string(getpid()) + ".img"))
-                                      .string();
+  static const std::string path = scratch::Path("st_fuzz_checksums", ".img").string();
   return path;
 }
 

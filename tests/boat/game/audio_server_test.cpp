@@ -37,6 +37,7 @@
 #include "tools/mkimg/img_builder.h"
 #include "tools/mksndbank/sndbank_builder.h"
 #include "tools/mkzelvodata/soundcontent.h"
+#include "tests/support/scratch.h"
 
 // The server module's start.
 int rpcIopStart(int argc, char** argv);
@@ -132,9 +133,7 @@ class AudioServer : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    const fs::path host =
-        fs::temp_directory_path() / ("boat_audio_server_" + std::to_string(getpid()));
-    fs::create_directories(host);
+    const fs::path host = scratch::Folder("boat_audio_server");
     setenv("CONSOLE_HOST_ROOT", host.c_str(), 1);
     iop_test::InitConsole();
     console::ee::InitHeap();

@@ -14,6 +14,7 @@
 #include "boat/engine/track.h"
 #include "boat/game/tuning.h"
 #include "console/base/settings.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -23,22 +24,12 @@ const fs::path& Folder()
 {
   static const fs::path folder = []
   {
-    fs::path p = fs::temp_directory_path() / ("boat_tuning_test_" + std::to_string(getpid()));
-    fs::create_directories(p);
+    fs::path p = scratch::Folder("boat_tuning_test");
     console::SetSetting("CONSOLE_HOST_ROOT", p.string());
     return p;
   }();
   return folder;
 }
-
-struct Cleanup
-{
-  ~Cleanup()
-  {
-    std::error_code ec;
-    fs::remove_all(Folder(), ec);
-  }
-} s_cleanup;
 
 // Track t's record as the file holds it: every value 100 + t, so each track's origin shows.
 std::vector<uint8_t> File(size_t bytes)

@@ -34,6 +34,7 @@
 #include "tests/support/car/render_start.h"
 #include "tools/mkcarsets/object_builder.h"
 #include "tools/mkcarsets/set_builder.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ void Start()
   if (started)
     return;
   started = true;
-  const fs::path root = fs::temp_directory_path() / ("car_scene_view_" + std::to_string(getpid()));
+  const fs::path root = scratch::Folder("car_scene_view");
   fs::create_directories(root / "ps2all");
   console::SetSetting("CONSOLE_HOST_ROOT", root.c_str());
   cartest::StartRenderer(true);

@@ -28,6 +28,7 @@
 #include "port/ps2LoadEffect.h"
 #include "port/texture.h"
 #include "tests/support/shown_pixel.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ class Screens : public testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    const fs::path root = fs::temp_directory_path() / ("screens_" + std::to_string(getpid()));
+    const fs::path root = scratch::Path("screens");
     fs::create_directories(root / "ps2data" / "textures");
     fs::copy_file(DEFAULTFONT, root / "ps2data" / "textures" / "defaultfont.tps",
                   fs::copy_options::overwrite_existing);

@@ -22,6 +22,7 @@
 #include "port/d2d_main.h"
 #include "port/d2d_mem.h"
 #include "tests/support/shown_pixel.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ class LoadEffect : public testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    const fs::path root = fs::temp_directory_path() / ("loadeffect_" + std::to_string(getpid()));
+    const fs::path root = scratch::Path("loadeffect");
     WritePicture(root / "pic.x16", 256, 128);
     WritePicture(root / "LoadingEffect" / "bg.x16", 640, 448);
     console::SetSetting("CONSOLE_CLOCK", "virtual");

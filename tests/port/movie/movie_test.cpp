@@ -33,6 +33,7 @@
 #include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tests/support/scratch.h"
 
 namespace
 {
@@ -42,8 +43,7 @@ using Bytes = std::vector<uint8_t>;
 
 fs::path Temp()
 {
-  static const fs::path dir =
-      fs::temp_directory_path() / ("port_movie_" + std::to_string(getpid()));
+  static const fs::path dir = scratch::Path("port_movie");
   return dir;
 }
 

@@ -25,6 +25,7 @@
 #include "tools/mkimg/img_builder.h"
 #include "tools/mkmtt/mtt_builder.h"
 #include "tools/mksndbank/sndbank_builder.h"
+#include "tests/support/scratch.h"
 
 // The server module's start (its header shares the command names with the client's).
 int rpcIopStart(int argc, char** argv);
@@ -71,9 +72,7 @@ class ServerClientTest : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    const fs::path host =
-        fs::temp_directory_path() / ("port_server_client_" + std::to_string(getpid()));
-    fs::create_directories(host);
+    const fs::path host = scratch::Folder("port_server_client");
     setenv("CONSOLE_HOST_ROOT", host.c_str(), 1);
     iop_test::InitConsole();
     console::ee::InitHeap();
