@@ -95,6 +95,27 @@ void SetDestination(uint8_t* block, uint32_t base, bool clearFormat)
   std::memcpy(block + 36, &hi, 4);
 }
 
+// Whether the `qwc` quadwords at `p` are whole GIF packets: every tag's loops inside them and
+// the last tag ending its packet. A part cut short would leave the GS waiting mid-packet, and
+// the path would never become idle.
+bool WholePackets(const uint8_t* p, uint32_t qwc)
+{
+  bool ended = false;
+  for (uint64_t at = 0; at < qwc;)
+  {
+    uint64_t lo;
+    std::memcpy(&lo, p + at * 16, 8);
+    const uint64_t loops = lo & 0x7FFF, flg = (lo >> 58) & 3;
+    const uint64_t nreg = ((lo >> 60) & 15) ? (lo >> 60) & 15 : 16;
+    const uint64_t body = flg == 0 ? loops * nreg : flg == 1 ? (loops * nreg + 1) / 2 : loops;
+    at += 1 + body;
+    if (at > qwc)
+      return false;
+    ended = (lo >> 15) & 1;
+  }
+  return ended;
+}
+
 // A transfer block must hold both its parts, each sent by a DIRECT of its own count.
 const char* CheckBlock(const uint8_t* block, uint32_t size)
 {
@@ -109,6 +130,8 @@ const char* CheckBlock(const uint8_t* block, uint32_t size)
       return "a transfer part is not sent by its own DIRECT";
     if (end > (at == 0 ? BLOCK_PART2 : size))
       return "a transfer part runs past its block";
+    if (!WholePackets(block + at + 16, qwc))
+      return "a transfer part is not whole GS packets";
   }
   return nullptr;
 }

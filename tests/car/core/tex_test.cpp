@@ -154,6 +154,10 @@ TEST_F(CarTex, HostileFilesAreRefusedWithNothingLoaded)
          d[4 + 96 + 12] = 0xF0;
        }},
       {"part code", [](carset::Bytes& d, carset::Bytes&) { d[4 + 15] = 0x60; }},
+      // Packets the GS would wait on for ever: a tag's loops past its part, an image packet
+      // left open.
+      {"tag loops", [](carset::Bytes& d, carset::Bytes&) { d[4 + 16] = 5; }},
+      {"open packet", [](carset::Bytes& d, carset::Bytes&) { d[4 + 112 + 1] &= 0x7F; }},
   };
   for (const Case& c : cases)
   {
