@@ -1,7 +1,8 @@
 // scene_view_test.cpp -- a model viewer in process: generated objects placed as instances, drawn
 // by the scene renderer through the VU1 microprogram into the console's GS, each frame compared
 // with a golden PNG: levels of detail by distance, a lit cube through the near plane, fog at
-// two far values, the mirrored track and four views.
+// two far values, the depth-sorted list's order, the buckets' order, a view-dependent texture,
+// the mirrored track and four views.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -46,14 +47,31 @@ enum Model
 {
   CUBE,   // one level, a textured box of half size 40
   VIEWED, // three levels: red, green and blue boxes of half size 10, limits 50, 150, 400
+  GLASS_R,
+  GLASS_G,
+  GLASS_B, // translucent boxes of half size 40, one colour each
+  BUCKET_5,
+  BUCKET_12,   // the same box in the textures of slots 5 and 12
+  HOLDER,      // no levels: a parent that draws nothing
+  ENVIRONMENT, // a ring whose level draws through the view-dependent path
   MODELS
 };
+// The set's textures in slot order: the bucket textures must take slots 5 and 12.
+constexpr int SLOT_5 = 5, SLOT_12 = 12;
 
 void Save(const fs::path& path, const carset::Bytes& bytes)
 {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A texture of one colour (0xAABBGGRR), so that what blends over what shows.
+carset::Texture Solid(const char* name, uint32_t colour, bool translucent)
+{
+  carset::Texture t{name, 16, 16, 0, false, translucent};
+  t.pixels.assign(16 * 16, colour);
+  return t;
 }
 
 // The textures, the objects and their models, registered as a linked set's.
@@ -71,7 +89,16 @@ void Start()
   const std::vector<carset::Texture> textures = {{"CHECK", 32, 32},
                                                  {"RED", 16, 16, 0, false, false, 0xFF2020E0},
                                                  {"GREEN", 16, 16, 0, false, false, 0xFF20E020},
-                                                 {"BLUE", 16, 16, 0, false, false, 0xFFE02020}};
+                                                 {"BLUE", 16, 16, 0, false, false, 0xFFE02020},
+                                                 Solid("GLASS_R", 0x602020F0, true),
+                                                 Solid("BUCKET_5", 0xFF20F0F0, false),
+                                                 Solid("GLASS_G", 0x6020F020, true),
+                                                 Solid("GLASS_B", 0x60F02020, true),
+                                                 {"SHINE", 32, 32, 0, false, true},
+                                                 {"FILL_9", 16, 16},
+                                                 {"FILL_10", 16, 16},
+                                                 {"FILL_11", 16, 16},
+                                                 Solid("BUCKET_12", 0xFFF0F020, false)};
   const carset::TexturePair pair = carset::BuildTextures(textures);
   Save(root / "ps2all" / "view.tdd", pair.tdd);
   Save(root / "ps2all" / "view.tdi", pair.tdi);
@@ -79,6 +106,8 @@ void Start()
   ASSERT_TRUE(g_texFileSets[SLOT].refCount);
   TexSet& set = *g_texFileSets[SLOT].set;
   cartest::OwnTexturesByPictures(set);
+  ASSERT_EQ(set.entries[SLOT_5].slot, SLOT_5);
+  ASSERT_EQ(set.entries[SLOT_12].slot, SLOT_12);
 
   const uint8_t white[4] = {128, 128, 128, 128};
   carset::ObjectSet objects;
@@ -86,6 +115,15 @@ void Start()
   for (const char* t : {"RED", "GREEN", "BLUE"})
     objects.objects.push_back(
         {std::string("VIEWED_") + t, {carset::BoxMesh(10, 10, 10, white, t)}});
+  // The near green box is smaller, so that the far ones show round it.
+  for (const char* t : {"GLASS_R", "GLASS_G", "GLASS_B", "BUCKET_5", "BUCKET_12"})
+  {
+    const float h = std::strcmp(t, "GLASS_G") ? 40.0f : 12.0f;
+    objects.objects.push_back({t, {carset::BoxMesh(h, h, h, white, t)}});
+  }
+  // Smooth normals round the ring give the view-dependent coordinates a sweep across it; 50
+  // vertices keep it in one batch.
+  objects.objects.push_back({"ENVIRONMENT", {carset::RingMesh(40, 50, 24, white, "CHECK")}});
   const carset::ObjectPair objPair = carset::BuildObjects(objects);
   Save(root / "ps2all" / "view.odd", objPair.odd);
   Save(root / "ps2all" / "view.odi", objPair.odi);
@@ -108,6 +146,22 @@ void Start()
     models[VIEWED].lods[k].object = &o.objects[1 + k];
     models[VIEWED].lods[k].switchDistance = limits[k];
   }
+  const char* const boxes[] = {"GLASS_R", "GLASS_G", "GLASS_B", "BUCKET_5", "BUCKET_12"};
+  for (int m = GLASS_R; m <= BUCKET_12; ++m)
+  {
+    std::strcpy(models[m].name, boxes[m - GLASS_R]);
+    models[m].radius = 70.0f;
+    models[m].lodCount = 1;
+    models[m].lods[0].object = &o.objects[m + 2];
+  }
+  std::strcpy(models[HOLDER].name, "HOLDER");
+  models[HOLDER].radius = 70.0f;
+  std::strcpy(models[ENVIRONMENT].name, "ENVIRONMENT");
+  models[ENVIRONMENT].radius = 70.0f;
+  models[ENVIRONMENT].lodCount = 1;
+  models[ENVIRONMENT].lods[0].object = &o.objects[ENVIRONMENT + 1];
+  // The instance's picture replaces the level's textures on the view-dependent path.
+  models[ENVIRONMENT].lods[0].lodFlags = 0x10 | 0x1;
   g_modelSets[SLOT] = {models, MODELS};
   DataSetSlot& s = g_dataSetSlots[SLOT];
   s.fileIndex = RES_FIRST_CAR;
@@ -153,7 +207,8 @@ protected:
     }
   }
   // An instance `depth` along the view axis, `across` to the right and `up` of it.
-  void Place(Model model, float depth, float across, float up = 0.0f, float scale = 1.0f)
+  int16_t Place(Model model, float depth, float across, float up = 0.0f, float scale = 1.0f,
+                uint32_t flags = 0, int16_t parent = -1)
   {
     const Matrix33& r = camera.rotation;
     Transform& t = transforms[used++];
@@ -162,9 +217,11 @@ protected:
     t.position = {camera.position.x + depth * r.at(2, 0) + across * r.at(0, 0) + up * r.at(1, 0),
                   camera.position.y + depth * r.at(2, 1) + across * r.at(0, 1) + up * r.at(1, 1),
                   camera.position.z + depth * r.at(2, 2) + across * r.at(0, 2) + up * r.at(1, 2)};
-    const int16_t i = inst_Add(uint16_t(SLOT << 10 | model), &t, -1, 0);
-    ASSERT_GE(i, 0);
-    g_instances[i].scale = scale;
+    const int16_t i = inst_Add(uint16_t(SLOT << 10 | model), &t, parent, flags);
+    EXPECT_GE(i, 0);
+    if (i >= 0)
+      g_instances[i].scale = scale;
+    return i;
   }
   // The frame drawn and shown; "" when it matches tests/car/game/golden/NAME.png.
   std::string Frame(const char* name)
@@ -223,6 +280,49 @@ TEST_F(CarSceneView, FogFromTheFarValue)
   EXPECT_EQ(Frame("scene_fog_4000"), "");
   Far(2500.0f);
   EXPECT_EQ(Frame("scene_fog_2500"), "");
+}
+
+// Keys 300, 100 and 300 are drawn 300, 300, 100: the farther ones first, the two of one key in
+// the order they came, so the blue box blends over the red and the near green one over both.
+TEST_F(CarSceneView, TranslucentBoxesAreDrawnFarthestFirst)
+{
+  Place(GLASS_R, 300, -25);
+  Place(GLASS_G, 100, 0);
+  Place(GLASS_B, 300, 25);
+  EXPECT_EQ(Frame("scene_translucent"), "");
+}
+
+// The same box in one place, queued in bucket 12 then bucket 5: bucket 5 (yellow) is drawn
+// first, so the box shows the cyan of slot 12 where the depth test lets the later draw through.
+TEST_F(CarSceneView, BucketsAreDrawnLowToHigh)
+{
+  Place(BUCKET_12, 200, 0);
+  Place(BUCKET_5, 200, 0);
+  EXPECT_EQ(Frame("scene_buckets"), "");
+}
+
+// A translucent picture over a ring's level drawn through the view-dependent path: its texture
+// coordinates come from the normals turned by the rows the direction to the parent gives.
+TEST_F(CarSceneView, AViewDependentTexture)
+{
+  const TexSet& set = *g_texFileSets[SLOT].set;
+  PictureRecord* shine = set.entries[8].owner.get();
+  ASSERT_TRUE(shine);
+  const int16_t left = Place(HOLDER, 250, -90, -25);
+  const int16_t right = Place(HOLDER, 250, 90, -25);
+  ASSERT_GE(left, 0);
+  ASSERT_GE(right, 0);
+  // Under the right parent the coordinates follow the camera's direction (instance bit 19).
+  for (const auto& [parent, flags] : {std::pair{left, 0u}, std::pair{right, 1u << 19}})
+  {
+    Transform& t = transforms[used++];
+    t = {};
+    t.orientation.at(0, 0) = t.orientation.at(1, 1) = t.orientation.at(2, 2) = 1.0f;
+    const int16_t i = inst_Add(uint16_t(SLOT << 10 | ENVIRONMENT), &t, parent, flags);
+    ASSERT_GE(i, 0);
+    g_instances[i].lodPicture[0] = shine;
+  }
+  EXPECT_EQ(Frame("scene_view_dependent"), "");
 }
 
 TEST_F(CarSceneView, TheMirroredTrackTurnsTheScene)
