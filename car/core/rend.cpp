@@ -495,9 +495,13 @@ void rend_DrawLayer(int view, int pass)
     }
     if (rejected)
       continue;
+    // A world label's depths are the projection's depth-buffer values, as the scene's are, so
+    // that it is depth-tested against what is drawn; a view-space label's are 1 / z.
+    g_stripDepthIsZ = !(f & 0x10);
     uint8_t work[512];
     rend_DrawStrip(picture, work, sv, n, STRIP);
     if (f & 0x1000)
       rend_DrawStrip(picture, work, sv, n, CROSS);
+    g_stripDepthIsZ = 0;
   }
 }

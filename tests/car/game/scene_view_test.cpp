@@ -2,7 +2,7 @@
 // by the scene renderer through the VU1 microprogram into the console's GS, each frame compared
 // with a golden PNG: levels of detail by distance, a lit cube through the near plane, fog at
 // two far values, the depth-sorted list's order, the buckets' order, a view-dependent texture,
-// the mirrored track and four views.
+// world labels depth-tested against the scene, the mirrored track and four views.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "car/core/heap.h"
 #include "car/core/inst.h"
 #include "car/core/obj.h"
+#include "car/core/rend.h"
 #include "car/core/res.h"
 #include "car/core/tex.h"
 #include "car/core/view.h"
@@ -168,10 +169,21 @@ void Start()
   s.data = models;
   s.linked = s.hasDisplayData = 1;
   g_displaySetLimit = SLOT + 1;
-  // The first frame's set-up, as the program's start-up screens give it.
+  // The first frame's set-up, as the program's start-up screens give it, then an empty scene:
+  // a view's GS set-up takes the fog colour the previous frame's VU1 set-up left, so each
+  // case draws as it would after any other.
   gs_StartFrame();
   gs_PresentFrame();
   ee::DmaWait(ee::DMA_VIF1);
+  view_SetupRaceViews(1);
+  for (Viewport& v : g_viewports)
+    v.fogColor[0] = 150, v.fogColor[1] = 150, v.fogColor[2] = 190;
+  gs_StartFrame();
+  rend_RenderFrame(0);
+  g_vblankTarget = 0;
+  gs_PresentFrame();
+  ee::DmaWait(ee::DMA_VIF1);
+  sceGsSyncPath(0, 0);
 }
 
 class CarSceneView : public ::testing::Test
@@ -323,6 +335,37 @@ TEST_F(CarSceneView, AViewDependentTexture)
     g_instances[i].lodPicture[0] = shine;
   }
   EXPECT_EQ(Frame("scene_view_dependent"), "");
+}
+
+// A world label upright through the middle of a cube, wider than it: the cube's near half hides
+// it, so it shows only beside the cube. A view-space label has no depth-buffer value and is
+// drawn over the cube whole.
+TEST_F(CarSceneView, AWorldLabelIsHiddenBehindTheScene)
+{
+  const TexSet& set = *g_texFileSets[SLOT].set;
+  auto* picture = static_cast<PictureRecord*>(heap_Alloc(nullptr, sizeof(PictureRecord)));
+  *picture = *set.entries[1].owner; // RED
+  g_pictureSets[SLOT] = {picture, 1};
+  Place(CUBE, 300, 0);
+  const Matrix33& r = camera.rotation;
+  const float eye[3] = {camera.position.x, camera.position.y, camera.position.z};
+  float world[12];
+  const float corners[4][2] = {{-90, 25}, {90, 25}, {90, -25}, {-90, -25}};
+  for (int k = 0; k < 4; ++k)
+    for (int a = 0; a < 3; ++a)
+      world[3 * k + a] =
+          eye[a] + 300.0f * r.at(2, a) + corners[k][0] * r.at(0, a) + corners[k][1] * r.at(1, a);
+  const float marker[9] = {-6, 14, 100, 6, 14, 100, 0, 2, 100};
+  const uint8_t colour[4] = {128, 128, 128, 128};
+  const uint16_t id = uint16_t(SLOT << 10);
+  Label* ground = label_Create(4, world, id, colour, 0x000F, 1);
+  Label* onTop = label_Create(3, marker, id, colour, 0x0800 | 0x0010 | 0x000F, 1);
+  ASSERT_TRUE(ground && onTop);
+  const std::string result = Frame("scene_world_label");
+  label_Free(ground);
+  label_Free(onTop);
+  g_pictureSets[SLOT] = {};
+  EXPECT_EQ(result, "");
 }
 
 TEST_F(CarSceneView, TheMirroredTrackTurnsTheScene)
