@@ -69,9 +69,11 @@ std::string TreeName(int track)
 
 std::vector<Node> TrackTree(int track)
 {
-  // The areas lie on a ring, in chain order; every seventh has a child ornament.
+  // The areas lie on a ring, in chain order; every seventh has a child ornament. The ring runs
+  // 60 ft outside the road's, past its 20-ft half width and the largest scenery's 16, so that
+  // the scenery stands beside the road and leaves the grid and the cars on it in view.
   const int n = TopLevelAreas(track);
-  const float radius = 8.0f * float(n) + 200.0f;
+  const float radius = 8.0f * float(n) + 260.0f;
   std::vector<Node> nodes;
   for (int a = 0; a < n; a++)
   {
