@@ -74,6 +74,7 @@ Bytes Build(const Set& in)
       for (int k = 0; k < std::min(m.lodCount, 4); ++k)
       {
         const float distance = 100.0f * float(k + 1);
+        std::memcpy(b.data() + rec + 24 + 12 * k + 2, &m.lodFlags, 2);
         std::memcpy(b.data() + rec + 24 + 12 * k + 4, &distance, 4);
       }
     }

@@ -16,6 +16,9 @@ struct Model
   std::string name; // up to 16 characters; 16 leave no NUL
   float radius = 1.0f;
   int lodCount = 1; // each level gets an object stub in the set
+  // Every level's flags: 0x1 an instance's picture replaces the level's textures, 0x10 the
+  // level draws through the view-dependent texture path.
+  uint16_t lodFlags = 0;
 };
 
 struct Picture

@@ -54,9 +54,11 @@ carset::Set PictureSet(int pictures, uint32_t plhd, int models, uint32_t padding
 carset::Set CarSet(int car)
 {
   carset::Set s;
-  s.models = {{"BODY", 2.5f, 2},     {"HOODSHEEN", 1.2f, 1}, {"SHEEN", 1.0f, 1},
-              {"BRAKE_FL", 0.4f, 1}, {"BRAKE_FR", 0.4f, 1},  {"WHEEL_FL", 0.5f, 2},
-              {"WHEEL_FR", 0.5f, 2}, {"SPOILER", 0.8f, 3},   {"COCKPIT", 1.0f, 4}};
+  // The hood's sheen is drawn through the view-dependent path under the sheen picture the car
+  // gives it.
+  s.models = {{"BODY", 2.5f, 2},     {"HOODSHEEN", 1.2f, 1, 0x11}, {"SHEEN", 1.0f, 1},
+              {"BRAKE_FL", 0.4f, 1}, {"BRAKE_FR", 0.4f, 1},        {"WHEEL_FL", 0.5f, 2},
+              {"WHEEL_FR", 0.5f, 2}, {"SPOILER", 0.8f, 3},         {"COCKPIT", 1.0f, 4}};
   s.pictures = {{Name("car", car) + "body", 128, 128},
                 {"glass", 32, 32, 1},
                 {"tyre", 64, 64},

@@ -729,8 +729,114 @@ void hud_FreeSplitFrame() {}
 void countdown_Update(int) {}
 void trackanim_Init() {}
 void trackanim_Update() {}
-void carmodel_BuildRaceCars() {}
-void carmodel_FreeAll() {}
+// Each car in the field is its car set's "BODY" model, placed where the simulation has the car
+// every frame, with the "HOODSHEEN" model on top under the set's sheen picture (the
+// view-dependent path, following the direction to the body), so that the race draws its cars
+// through the scene renderer.
+namespace
+{
+struct CarModel
+{
+  int slot = -1; // the car set's data-set slot
+  int16_t instance = -1;
+  Transform* transform = nullptr;
+  Transform* sheenTransform = nullptr;
+  uint16_t modelId = MODEL_FREE;
+};
+CarModel s_carModels[CAR_SLOTS];
+int s_carSetSlots[CAR_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// Still the instance this stand-in made: the instance tables are reset behind its back.
+bool Placed(const CarModel& c)
+{
+  return c.instance >= 0 && c.instance < g_instanceCount &&
+         g_instances[c.instance].modelId == c.modelId &&
+         g_instances[c.instance].transform.get() == c.transform;
+}
+
+void PlaceCar(int car)
+{
+  CarModel& c = s_carModels[car];
+  if (!Placed(c))
+    return;
+  c.transform->position = g_cars[car].position;
+  c.transform->orientation = g_cars[car].orientation;
+}
+} // namespace
+
+void carmodel_BuildRaceCars()
+{
+  for (int car = 0; car < CAR_SLOTS && car < RACE_SLOTS; ++car)
+  {
+    CarModel& c = s_carModels[car];
+    // The transforms stay this car's while its instance does (the pool is reset with the
+    // tables).
+    Transform *kept = nullptr, *keptSheen = nullptr;
+    if (Placed(c))
+    {
+      inst_DestroyWithChildren(c.instance, 1);
+      kept = c.transform;
+      keptSheen = c.sheenTransform;
+    }
+    c.instance = -1;
+    if (!g_raceSetup[car].presence || !g_cars[car].inUse)
+      continue;
+    const int type = g_raceSetup[car].carType >= 0 && g_raceSetup[car].carType < CAR_TYPES
+                         ? g_raceSetup[car].carType
+                         : 0;
+    c.slot = res_Find(RES_FIRST_CAR + type);
+    if (c.slot < 0)
+      c.slot = s_carSetSlots[type] = res_Load(RES_FIRST_CAR + type, 0, 0, 0, nullptr);
+    if (c.slot < 0)
+      continue;
+    const int id = model_FindByName("BODY", c.slot, c.slot);
+    c.transform = id < 0 ? nullptr : kept ? kept : inst_AllocTransform();
+    if (!c.transform)
+      continue;
+    c.modelId = static_cast<uint16_t>(id);
+    c.instance = inst_Add(c.modelId, c.transform, -1, 0);
+    PlaceCar(car);
+    const int sheen = model_FindByName("HOODSHEEN", c.slot, c.slot);
+    uint16_t pictureId = 0;
+    PictureRecord* picture = model_FindPicture("HOODSHEEN", &pictureId, c.slot, c.slot);
+    Transform* onTop = nullptr;
+    if (sheen >= 0 && picture && c.instance >= 0)
+      onTop = keptSheen ? keptSheen : inst_AllocTransform();
+    c.sheenTransform = onTop;
+    if (!onTop)
+      continue;
+    *onTop = {};
+    onTop->orientation.at(0, 0) = onTop->orientation.at(1, 1) = onTop->orientation.at(2, 2) = 1.0f;
+    onTop->position.y = 1.2f;
+    const int16_t i = inst_Add(static_cast<uint16_t>(sheen), onTop, c.instance, 1u << 19);
+    if (i >= 0)
+      g_instances[i].lodPicture[0] = picture;
+  }
+}
+
+void carmodel_FreeAll()
+{
+  for (CarModel& c : s_carModels)
+  {
+    if (Placed(c))
+      inst_DestroyWithChildren(c.instance, 1);
+    c = {};
+  }
+  // Only the sets loaded here: a car screen's own stay.
+  for (int type = 0; type < CAR_TYPES; ++type)
+    if (s_carSetSlots[type] >= 0)
+    {
+      if (res_GetFileIndex(s_carSetSlots[type]) == RES_FIRST_CAR + type)
+        res_Unload(s_carSetSlots[type], 1);
+      s_carSetSlots[type] = -1;
+    }
+}
+
+void fx_UpdateCars(int car)
+{
+  if (car >= 0 && car < CAR_SLOTS)
+    PlaceCar(car);
+}
 void carmodel_ResolveModels(int flag)
 {
   Say("carmodel_ResolveModels:%d", flag);
@@ -740,7 +846,6 @@ void fx_InitAttachments() {}
 void fx_InitForTrack() {}
 void fx_ReleaseAllAttachments() {}
 void fx_RunAttachments() {}
-void fx_UpdateCars(int) {}
 void fx_UpdateSightLines() {}
 void fx_Spawn(int effect, int car, float)
 {
@@ -807,6 +912,13 @@ void camera_Publish()
   }
   if (!(g_gameMode & MODE_RACING) || g_pauseMenuOpen)
     return;
+  // SELECT (on its press; a frame may publish twice) turns the chase of the first player's car
+  // on and off.
+  static bool s_selectHeld = false;
+  const bool select = (g_portHeld[0] & BTN_SELECT) != 0;
+  if (select && !s_selectHeld)
+    standins::ChasedCar() = standins::ChasedCar() >= 0 ? -1 : g_playerControls[0].car;
+  s_selectHeld = select;
   constexpr float SPEED = 12.0f;
   Vec3& at = standins::Camera();
   const int chased = standins::ChasedCar();
@@ -819,17 +931,20 @@ void camera_Publish()
   at.z -= SPEED * static_cast<float>(g_padInput[0].stick1Y) / 127.0f;
 }
 
-// The camera above the flown point, looking ahead and down the track.
+// The camera high above the flown point, looking ahead and down the track, or close behind
+// and above the chased car, near enough for its first level of detail.
 void camera_GetViewCamera(int, CameraMatrix* out)
 {
   const Vec3 at = standins::Camera();
-  constexpr float PITCH = 0.9f; // radians down
+  const bool chasing = standins::ChasedCar() >= 0;
+  const float PITCH = chasing ? 0.45f : 0.9f; // radians down
   const float c = std::cos(PITCH), sn = std::sin(PITCH);
   const float rows[3][3] = {{1, 0, 0}, {0, c, sn}, {0, -sn, c}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       out->rotation.at(i, j) = rows[i][j];
-  out->position = {at.x, at.y + 250.0f, at.z - 200.0f};
+  out->position =
+      chasing ? Vec3{at.x, at.y + 25.0f, at.z - 50.0f} : Vec3{at.x, at.y + 250.0f, at.z - 200.0f};
 }
 void fx_DrawModels() {}
 void fx_ResetDrawList() {}

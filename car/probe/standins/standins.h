@@ -1,7 +1,8 @@
 // standins.h -- the kesh probe's stand-ins for the modules its flow calls that are not built
 // yet: the port start-up glue, the front end (logo, boot, intro and title leading to a set-up
-// page), profiles and progress, sound as printed call lines, the simulation and visuals (no
-// cars, nothing claimed by track objects, a camera the stick flies, a top view of the areas).
+// page), profiles and progress, sound as printed call lines, the simulation and visuals (cars
+// as their sets' body models, nothing claimed by track objects, a camera the stick flies or
+// that chases a car, a top view of the areas).
 // Each is a strong definition: the module that lands deletes its stand-in.
 #pragma once
 
@@ -25,8 +26,9 @@ struct SetupPage
 SetupPage& Setup();
 // The camera the left stick flies in a race (feet per frame at full stick).
 Vec3& Camera();
-// The car slot the camera chases instead, from its fixed height and angle; -1 (the default)
-// for the flown camera. A harness whose stick steers a car sets it.
+// The car slot the camera chases instead, from close behind and above; -1 (the default) for
+// the flown camera. SELECT in a race turns the chase of the first player's car on and off; a
+// harness whose stick steers a car sets it.
 int& ChasedCar();
 // The six racers' flow words (the racer records', car_sim's) and what the stand-in end queries
 // answer (the stunt scores, the battle teams).

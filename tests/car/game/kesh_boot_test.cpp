@@ -40,14 +40,14 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   fs::create_directories(shots);
   // SQUARE (the option menu) with CROSS in the same field leaves the prompt; CROSS starts the
   // set-up page's race (track 1, three drones); in the race the stick flies the camera left out
-  // of the first area.
-  const std::string script = bootrun::Press(40, "SQUARE") + bootrun::Press(40, "CROSS") +
-                             bootrun::Press(80, "CROSS") +
-                             "330 0 stick left 0x00 0x80\n400 0 stick left 0x80 0x80\n";
+  // of the first area, then SELECT chases the player's car.
+  const std::string script =
+      bootrun::Press(40, "SQUARE") + bootrun::Press(40, "CROSS") + bootrun::Press(80, "CROSS") +
+      "330 0 stick left 0x00 0x80\n400 0 stick left 0x80 0x80\n" + bootrun::Press(405, "SELECT");
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
                     .script = script,
-                    .frames = 410,
+                    .frames = 430,
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -66,7 +66,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
        "kesh: bank:race.kat,0\n", "kesh: loadscr_BeginGame\n",
        // the track's sets load in the first loading call: on to the countdown
        "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
-       "mode: 0x100000 -> 0x400000", "console: frame limit of 410 fields reached"});
+       "mode: 0x100000 -> 0x400000", "console: frame limit of 430 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   // The track's route network, then the field of a player and three drones built from the set-up
   // and placed on the grid at the start route's main-path point (1136, 0, 0) in the path's
@@ -120,6 +120,10 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // past the fog. A corner of a track picture is drawn over them as a cut 2D element.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
+  // SELECT puts the camera close behind the player's car, still on the grid: the cars are their
+  // sets' body models with the hood's sheen on top, the player's standing on the ground picture
+  // (depth-tested against it), the drones' ahead on the road, the scenery beside it.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 421, 421), "kesh-chase.png");
 }
 
 // The start-up polls the pads for ten fields, and when none is there ten more: a pad that
