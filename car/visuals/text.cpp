@@ -75,9 +75,11 @@ Line BreakLine(const uint8_t* s, int start, int maxWidth)
   for (;; k++)
   {
     const int c = CharAt(s, k);
-    if (c == ' ' && width == 0)
+    // Leading spaces are skipped; spaces after characters that add no width (a one-pixel glyph
+    // and no gap) are not leading: skipping them would cut those characters from the line.
+    if (c == ' ' && count == 0)
     {
-      start = k + 1; // leading spaces are skipped
+      start = k + 1;
       continue;
     }
     if (c == 0 || c == 13 || c == 10)

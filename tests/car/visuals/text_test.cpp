@@ -130,7 +130,7 @@ const uint8_t* T(const char* s)
   return TextBytes(s);
 }
 
-constexpr int PROPORTIONAL = 1, MONO = 2, UNKERNED = 3, FIRST_BAD = 4;
+constexpr int PROPORTIONAL = 1, MONO = 2, UNKERNED = 3, FIRST_BAD = 4, TIGHT = 15;
 
 struct Bad
 {
@@ -186,6 +186,10 @@ protected:
     plain.kerned = 0;
     plain.kerning.clear();
     AddFont(UNKERNED, plain);
+    // A gap that takes back an 'A''s whole width: "A" measures nothing.
+    GlyphSpec tight = Proportional();
+    tight.gap = -8;
+    AddFont(TIGHT, tight);
     int id = FIRST_BAD;
     for (const Bad& b : BadFonts())
       AddFont(id++, b.spec, b.pages);
@@ -426,6 +430,37 @@ TEST_F(Text, WrapsAtSpacesAndNeverInsideAWord)
   EXPECT_EQ(strings, 2);
   EXPECT_EQ(text_CountLines(6, T("AAAAAA")), 1) << "a word wider than the box stays whole";
   EXPECT_EQ(text_CountLines(200, T("AB\nBA\rA")), 3);
+}
+
+TEST_F(Text, CharactersThatMeasureNothingKeepTheSpacesAfterThem)
+{
+  // Both forms, the coded one ending where its buffer does, so that a line running past the
+  // text's end reads outside it.
+  const std::vector<uint8_t> plain = {'A', ' ', 'A', ' ', 'B', 0};
+  const std::vector<uint8_t> coded = {0xFF, 0, 'A', 0, ' ', 0, 'A', 0, ' ', 0, 'B', 0, 0};
+  // The queue holds a coded string as its 0xFF, two bytes a character and a 0 character.
+  const std::pair<const std::vector<uint8_t>*, int> cases[] = {{&plain, 6}, {&coded, 13}};
+  for (const auto& [text, queued] : cases)
+  {
+    font_ResetState();
+    font_Select(TIGHT);
+    font_SetDepthLayer(0.0f);
+    EXPECT_EQ(text_CountLines(200, text->data()), 1);
+    text_PrintWrapped(10, 10, 200, 100, -1, 0, text->data());
+    std::vector<int> lengths;
+    for (int i = 0; i < g_textQueue.length;)
+    {
+      const uint8_t* c = g_textQueue.bytes + i;
+      if (c[0] == 6)
+      {
+        lengths.push_back(c[1]);
+        i += 2 + c[1];
+      }
+      else
+        i += c[0] < 3 ? 2 : 5;
+    }
+    EXPECT_EQ(lengths, std::vector<int>{queued}) << "the whole text on one line: \"A A B\"";
+  }
 }
 
 TEST_F(Text, VerticalAlignmentOfPrintAndWrappedPrint)
