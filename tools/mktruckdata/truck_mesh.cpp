@@ -169,6 +169,13 @@ void Layout(const MeshSpec& m, uint32_t at, r2build::Bytes* bytes,
   Bounds(w, at + 0x4c, centre, radius);
   if (m.collisionClass >= 0)
     Collision(w, m, at + 0xc8, static_cast<uint8_t>(m.collisionClass));
+  if (!m.extraData.empty())
+  {
+    const uint32_t extra = w.Take(4 * count(m.extraData));
+    for (uint32_t i = 0; i < m.extraData.size(); ++i)
+      w.Put32(extra + 4 * i, m.extraData[i]);
+    w.Own(at + 0xcc, extra, true);
+  }
   w.PutF(at + 0xd4, m.lodDistance2);
   w.Named(at + 0xd8, m.nextLevel);
   uint32_t g = groups, t = triangles;

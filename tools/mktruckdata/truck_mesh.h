@@ -69,6 +69,9 @@ struct MeshSpec
   // Every triangle of the parts also a collision polygon of this class (the mesh's collision
   // data, in its space); -1 for none.
   int collisionClass = -1;
+  // The extra-data list (a count, then blocks of u16 id, u16 size in words, data), as words;
+  // empty for none.
+  std::vector<uint32_t> extraData;
 };
 
 // The mesh laid out from byte `at` of an object (bytes before it left as they are), its

@@ -7,6 +7,7 @@
 
 #include "tools/mkrecord/record_text.h"
 #include "tools/mktruckdata/truck_assets.h"
+#include "tools/mktruckdata/truck_body.h"
 #include "tools/mktruckdata/truck_figure.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "tools/mktruckphys/truck_phys.h"
@@ -590,6 +591,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
     w.push_back(std::move(e));
   // The trucks' turning tables and flame frames.
   truckassets::Add(&w);
+  // The trucks' bodies in their levels, their animation data and textures.
+  truckbody::Add(&w, pictures);
   return w;
 }
 

@@ -1,0 +1,268 @@
+// truck_body.cpp -- the trucks' bodies, levels, animation data and textures.
+#include "tools/mktruckdata/truck_body.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "tools/mktruckdata/truck_assets.h"
+#include "tools/mktruckdata/truck_world.h"
+
+namespace truckbody
+{
+namespace
+{
+void Put32(r2build::Bytes& b, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Put16(r2build::Bytes& b, int16_t v)
+{
+  const auto u = static_cast<uint16_t>(v);
+  b.push_back(static_cast<uint8_t>(u));
+  b.push_back(static_cast<uint8_t>(u >> 8));
+}
+
+uint32_t Bits(float f)
+{
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+void PutKey(r2build::Bytes& b, const Key& k)
+{
+  Put16(b, k.first);
+  Put16(b, k.end);
+  for (float f : k.base)
+    Put32(b, Bits(f));
+  for (float f : k.rate)
+    Put32(b, Bits(f));
+}
+
+std::string Upper(std::string s)
+{
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+constexpr char LETTERS[] = "PHMLX";
+
+// The roster's names the bodies need (truck/sim's roster holds them as the game reads them).
+const char* const SECOND_BODIES[16] = {"xtanewravp0", "xtaoutlawp0", "xtagenerap0", "xtathrashp0",
+                                       "xta_sptoyp0", "xta__sub_p0", "xtachieftp0", "XTA_semi_p0",
+                                       "XTAprzza_p0", "XTAimprzzp0", "XTA_bug__p0", "XTAbugcarp0",
+                                       "XTAKODIAKP0", "XTAPATROTP0", "XTABRIGADP0", "XTA_rall1P0"};
+const char* const SHADOWS[16] = {"tvvnrshad00", "tvvoutshd00", "tvvgenshd00", "tvvthrshd00",
+                                 "tvvspshad00", "tvvsub_sh00", "tvvchfshd00", "tvvsemi_s00",
+                                 "tvvimprsh00", "tvvimprsh00", "tvvbgshad00", "tvvbcshad00",
+                                 "TVVKODSHD00", "TVVPATSHD00", "TVVBRGSHD00", "TVVRCSHAD00"};
+const char* const TYRES[16] = {"TVVTIRMONB0", "TVVTIRMONB0", "TVVTIRMONB0", "TVVTIRMONB0",
+                               "TVVTIRMONB0", "TVV_TIRE_B0", "TVVTIRMONB0", "TVVDTIRE_B0",
+                               "TVVITIRE_B0", "TVVTIRMONB0", "TVVTIRMONB0", "TVVTIRMONB0",
+                               "TVVTIRMONB0", "TVVTIRMONB0", "TVVTIRMONB0", "TVVITIRE_B0"};
+
+// The second tyre texture: the first's letter moved on by ten, frame '1'.
+std::string SecondTyre(const std::string& first)
+{
+  std::string s = first;
+  s[9] = static_cast<char>(s[9] + 10);
+  s[10] = '1';
+  return s;
+}
+
+// The lower levels lose the arms, then the axles.
+bool HasArms(int level)
+{
+  return level < 3;
+}
+} // namespace
+
+r2build::Bytes AnimData(const std::vector<Part>& parts, const std::vector<Track>& tracks)
+{
+  r2build::Bytes b;
+  Put32(b, static_cast<uint32_t>(parts.size()));
+  for (const Part& p : parts)
+  {
+    Put16(b, p.id);
+    Put16(b, 32);
+    Put32(b, 0); // the mesh part index, filled at load
+    for (float f : p.pivot)
+      Put32(b, Bits(f));
+    Put32(b, Bits(p.radius));
+    Put32(b, Bits(p.lateral));
+    Put32(b, static_cast<uint32_t>(p.pieces));
+  }
+  Put32(b, static_cast<uint32_t>(tracks.size()));
+  for (const Track& t : tracks)
+  {
+    Put32(b, static_cast<uint32_t>(t.moves.size()));
+    Put32(b, static_cast<uint32_t>(t.turns.size()));
+    Put32(b, t.part);
+    Put32(b, 0);
+    Put32(b, 0);
+    for (const Key& k : t.moves)
+      PutKey(b, k);
+    for (const Key& k : t.turns)
+      PutKey(b, k);
+  }
+  return b;
+}
+
+int Levels(int truck)
+{
+  return truck == 0 ? 5 : 2;
+}
+
+std::vector<uint32_t> MudBlock(const truckmesh::MeshSpec& m, size_t part)
+{
+  std::vector<uint32_t> words;
+  const truckmesh::PartSpec& p = m.parts[part];
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (const truckmesh::GroupSpec& g : p.groups)
+    for (const truckmesh::Triangle& t : g.triangles)
+      for (const auto& c : t)
+      {
+        const truckmesh::Position& v = m.positions[c[0]];
+        const float q[3] = {v.x, v.y, v.z};
+        for (int i = 0; i < 3; ++i)
+          lo[i] = std::min(lo[i], q[i]), hi[i] = std::max(hi[i], q[i]);
+      }
+  for (const truckmesh::GroupSpec& g : p.groups)
+    for (const truckmesh::Triangle& t : g.triangles)
+    {
+      const truckmesh::Position* v[3];
+      for (int c = 0; c < 3; ++c)
+        v[c] = &m.positions[t[c][0]];
+      const bool down = v[0]->y == lo[1] && v[1]->y == lo[1] && v[2]->y == lo[1];
+      float st[6];
+      for (int c = 0; c < 3; ++c)
+      {
+        // Mud splashes from below: along the body for s, up its sides for t.
+        st[c] = (v[c]->z - lo[2]) / (hi[2] - lo[2]);
+        st[3 + c] =
+            (v[c]->y - lo[1]) / (hi[1] - lo[1]) + 0.5f * (v[c]->x - lo[0]) / (hi[0] - lo[0]);
+      }
+      if (down)
+        st[0] = 3.4028235e38f;
+      for (float f : st)
+        words.push_back(Bits(f));
+    }
+  std::vector<uint32_t> out = {1, 0x2000u | (static_cast<uint32_t>(words.size()) << 16)};
+  out.insert(out.end(), words.begin(), words.end());
+  return out;
+}
+
+truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel)
+{
+  using truckmesh::MaterialSpec;
+  MaterialSpec tyre;
+  tyre.texture = TYRES[truck];
+  MaterialSpec metal;
+  metal.mode = 0;
+  metal.color[0] = metal.color[1] = metal.color[2] = 0.35f;
+  MaterialSpec paint;
+  paint.mode = 0;
+  // A colour per truck (blue, green, red).
+  paint.color[0] = 0.2f + 0.05f * static_cast<float>(truck % 4);
+  paint.color[1] = 0.3f + 0.04f * static_cast<float>(truck % 5);
+  paint.color[2] = 0.9f - 0.04f * static_cast<float>(truck);
+  std::vector<truckmesh::MeshSpec> pieces;
+  std::vector<uint16_t> ids;
+  for (int k = 0; k < 4; ++k)
+  {
+    const Wheel& w = WHEELS[k];
+    pieces.push_back(truckmesh::Box(w.x, 0, w.z, w.halfWidth, w.radius, w.radius, 1, tyre));
+    ids.push_back(static_cast<uint16_t>(100 * k));
+  }
+  for (int k = 0; HasArms(level) && k < 4; ++k)
+  {
+    const Wheel& w = WHEELS[k];
+    const float x = w.x < 0 ? w.x + 1.6f : w.x - 1.6f;
+    pieces.push_back(truckmesh::Box(x, 0.6f, w.z, 0.8f, 0.15f, 0.3f, 1, metal));
+    ids.push_back(static_cast<uint16_t>(100 * k + 1));
+  }
+  pieces.push_back(truckmesh::Box(0, 0, WHEELS[0].z, 3.2f, 0.25f, 0.25f, 1, metal));
+  ids.push_back(400);
+  pieces.push_back(truckmesh::Box(0, 0, WHEELS[3].z, 3.2f, 0.25f, 0.25f, 1, metal));
+  ids.push_back(500);
+  pieces.push_back(truckmesh::Box(0, 2.6f, 0.5f, 3.4f, 1.4f, 8.5f, 1, paint));
+  ids.push_back(5096);
+  truckmesh::MeshSpec m = truckmesh::Join(pieces, ids);
+  m.extraData = MudBlock(m, m.parts.size() - 1);
+  static const float LOD[5] = {60, 120, 200, 300, 0};
+  m.lodDistance2 = LOD[level] * LOD[level];
+  m.nextLevel = nextLevel;
+  return m;
+}
+
+r2build::Bytes LevelAnimData(int level)
+{
+  std::vector<Part> parts;
+  std::vector<Track> tracks;
+  // Frames 0-99 compress (the wheel rises), 100-199 extend; the last frame of each holds the
+  // full travel exactly.
+  const auto travel = [](float share)
+  {
+    const float up = COMPRESS * share, down = -EXTEND * share;
+    return std::vector<Key>{{0, 99, {0, 0, 0}, {0, up / 99.0f, 0}},
+                            {99, 100, {0, up, 0}, {0, 0, 0}},
+                            {100, 199, {0, 0, 0}, {0, down / 99.0f, 0}},
+                            {199, 200, {0, down, 0}, {0, 0, 0}}};
+  };
+  const std::vector<Key> still = {{0, 200, {0, 0, 0}, {0, 0, 0}}};
+  for (int k = 0; k < 4; ++k)
+  {
+    const Wheel& w = WHEELS[k];
+    const float lateral = w.x < 0 ? -w.halfWidth : w.halfWidth;
+    parts.push_back({static_cast<int16_t>(100 * k),
+                     {w.x - lateral, 0, w.z},
+                     w.radius,
+                     lateral,
+                     HasArms(level) ? 1 : 0});
+    tracks.push_back({static_cast<uint32_t>(100 * k), travel(1.0f), still});
+    if (HasArms(level))
+    {
+      const float x = w.x < 0 ? w.x + 1.6f : w.x - 1.6f;
+      parts.push_back({static_cast<int16_t>(100 * k + 1), {x, 0.6f, w.z}, 0, 0, 0});
+      tracks.push_back({static_cast<uint32_t>(100 * k + 1), travel(0.5f), still});
+    }
+  }
+  parts.push_back({400, {0, 0, WHEELS[0].z}, 0, 0, 0});
+  tracks.push_back({400, still, still});
+  parts.push_back({500, {0, 0, WHEELS[3].z}, 0, 0, 0});
+  tracks.push_back({500, still, still});
+  parts.push_back({5096, {0, 0, 0}, 0, 0, 0});
+  return AnimData(parts, tracks);
+}
+
+void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures)
+{
+  for (int t = 0; t < 16; ++t)
+  {
+    const std::string body = Upper(truckassets::BODY_MESHES[t]);
+    const int levels = Levels(t);
+    for (int l = 0; l < levels; ++l)
+    {
+      std::string name = body, data = Upper(SECOND_BODIES[t]), next;
+      name[9] = data[9] = LETTERS[l];
+      if (l + 1 < levels)
+        next = body, next[9] = LETTERS[l + 1];
+      world->push_back(truckmesh::MeshEntry(name, Level(t, l, next)));
+      world->push_back({data, LevelAnimData(l), {}});
+    }
+  }
+  // Textures: each name once, however many trucks share it.
+  std::vector<std::string> textures = {"TVV___MUD20"};
+  for (int t = 0; t < 16; ++t)
+    for (const std::string& n : {Upper(SHADOWS[t]), Upper(TYRES[t]), SecondTyre(Upper(TYRES[t]))})
+      if (std::find(textures.begin(), textures.end(), n) == textures.end())
+        textures.push_back(n);
+  uint32_t seed = 40;
+  for (const std::string& n : textures)
+    world->push_back(truckworld::TextureEntry(n, 64, 64, 0, seed++, pictures));
+}
+} // namespace truckbody
