@@ -83,10 +83,11 @@ inline std::vector<uint8_t> Stream(const uint8_t* data, size_t size, const Recor
   return out;
 }
 
-// The engine started over a world of these objects, "gd3.r2" opened.
-inline void Open(const std::vector<truckworld::Entry>& entries)
+// The engine started over a world of these objects (and these further files, the textures'
+// pictures), "gd3.r2" opened.
+inline void Open(const std::vector<truckworld::Entry>& entries,
+                 std::vector<mkgdf::Input> files = {})
 {
-  std::vector<mkgdf::Input> files;
   std::string error;
   if (!truckworld::Files(entries, &files, &error))
   {
