@@ -156,7 +156,12 @@ std::vector<uint32_t> MudBlock(const truckmesh::MeshSpec& m, size_t part)
   return out;
 }
 
-truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel)
+int Schemes(int truck)
+{
+  return truck >= 12 ? 4 : 1;
+}
+
+truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel, int scheme)
 {
   using truckmesh::MaterialSpec;
   MaterialSpec tyre;
@@ -166,10 +171,12 @@ truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel)
   metal.color[0] = metal.color[1] = metal.color[2] = 0.35f;
   MaterialSpec paint;
   paint.mode = 0;
-  // A colour per truck (blue, green, red).
-  paint.color[0] = 0.2f + 0.05f * static_cast<float>(truck % 4);
-  paint.color[1] = 0.3f + 0.04f * static_cast<float>(truck % 5);
-  paint.color[2] = 0.9f - 0.04f * static_cast<float>(truck);
+  // A colour per truck (blue, green, red), its schemes' turned round.
+  const float colour[3] = {0.2f + 0.05f * static_cast<float>(truck % 4),
+                           0.3f + 0.04f * static_cast<float>(truck % 5),
+                           0.9f - 0.04f * static_cast<float>(truck)};
+  for (int c = 0; c < 3; ++c)
+    paint.color[c] = colour[(c + scheme) % 3];
   std::vector<truckmesh::MeshSpec> pieces;
   std::vector<uint16_t> ids;
   for (int k = 0; k < 4; ++k)
@@ -245,13 +252,26 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
   {
     const std::string body = Upper(truckassets::BODY_MESHES[t]);
     const int levels = Levels(t);
+    // A paint scheme s above 0 names its first two levels with the digit s at character 10;
+    // the lower levels are the scheme's alike.
+    const auto name = [&body](int level, int scheme)
+    {
+      std::string n = body;
+      n[9] = LETTERS[level];
+      if (scheme > 0 && level < 2)
+        n[10] = static_cast<char>('0' + scheme);
+      return n;
+    };
+    for (int s = 0; s < Schemes(t); ++s)
+      for (int l = 0; l < levels && (s == 0 || l < 2); ++l)
+      {
+        const std::string next = l + 1 < levels ? name(l + 1, s) : "";
+        world->push_back(truckmesh::MeshEntry(name(l, s), Level(t, l, next, s)));
+      }
     for (int l = 0; l < levels; ++l)
     {
-      std::string name = body, data = Upper(SECOND_BODIES[t]), next;
-      name[9] = data[9] = LETTERS[l];
-      if (l + 1 < levels)
-        next = body, next[9] = LETTERS[l + 1];
-      world->push_back(truckmesh::MeshEntry(name, Level(t, l, next)));
+      std::string data = Upper(SECOND_BODIES[t]);
+      data[9] = LETTERS[l];
       world->push_back({data, LevelAnimData(l), {}});
     }
   }

@@ -45,9 +45,11 @@ struct Track
 };
 r2build::Bytes AnimData(const std::vector<Part>& parts, const std::vector<Track>& tracks);
 
-// A truck's level (0 to 4, "PHMLX"): its mesh (mud coordinates in its extra data, every
-// triangle facing down marked without mud) and its animation data.
-truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel);
+// A truck's level (0 to 4, "PHMLX") in a paint scheme: its mesh (mud coordinates in its extra data,
+// every triangle facing down marked without mud) and its animation data.
+truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel, int scheme = 0);
+// How many paint schemes truck t has (as the roster counts them).
+int Schemes(int truck);
 r2build::Bytes LevelAnimData(int level);
 // The extra-data words of a mud block for the part's triangles of the mesh.
 std::vector<uint32_t> MudBlock(const truckmesh::MeshSpec& m, size_t part);

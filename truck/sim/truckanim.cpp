@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/mesh3d.h"
 #include "truck/engine/flow.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
 #include "truck/engine/math.h"
 #include "truck/engine/mesh3d.h"
@@ -15,6 +17,7 @@
 #include "truck/engine/tmu.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/engine/xlucent.h"
 #include "truck/engine/xform.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/trucks.h"
@@ -197,8 +200,9 @@ WorldOb* truckanim_LoadTruckMesh(int truck, int scheme, WorldOb* ob, int ownCopy
 
 ShadowRecord* truckanim_LoadShadow(WorldOb* ob, int truck)
 {
+  // The shadow's height is taken from the body: none without one.
   if (truck < 0 || truck >= TRUCKS_COUNT || trucks_Info[truck].shadowTexture[0] == 0 ||
-      (ob->flags & WOB_HAS_SHADOW))
+      (ob->flags & WOB_HAS_SHADOW) || ob->mesh.get() == nullptr)
     return nullptr;
   const ShadowSize& s = SHADOWS[truck];
   char name[12];
@@ -668,16 +672,107 @@ float truckanim_TyreBlend(const TruckAnimRecord* r, float spin, int* swap)
 
 namespace
 {
-void DrawPart(Mesh* level, MeshPart* part, int slot)
+// A pass of the part's triangles over what the packets drew, queued with the translucent
+// records: texture tex, each corner's texture coordinates (texels, 256 the long side) and alpha
+// (0-255) from the callback; a corner of the largest float marks a triangle left out. Queued
+// triangles keep their vertices until the frame's translucent pass.
+template <typename Corner>
+int QueueOverlay(Mesh* level, MeshPart* part, TmuTexture* tex, uint16_t mode, int bias, int mask,
+                 Corner corner)
 {
-  Xform xf;
-  xform_FromMtx4(&xf, slot >= 0 && slot < TRUCKANIM_SLOTS ? truckanim_Slots[slot].m
-                                                          : truckanim_Slots[0].m);
-  mstack_Push(&xf);
-  const int mask = mesh3d_GetClipMask(&part->bounds, 15);
-  if (mask != -1)
-    mesh3d_DrawPartLit(level, part, mask, nullptr);
-  mstack_Pop();
+  TranslucentContext& c = xlucent_Context;
+  c.queuing = 1;
+  c.mode = mode;
+  c.colorSource = nullptr;
+  c.texture = tex;
+  c.stateIndex = -1;
+  c.recordFlags = XLUCENT_OWN_BIAS | static_cast<uint32_t>(bias & 0xFFFF) << 16;
+  const Xform* top = mstack_Depth > 0 ? mstack_ViewTop : nullptr;
+  int queued = 0;
+  uint32_t n = 0;
+  for (uint32_t g = 0; g < part->groupCount; ++g)
+    for (uint32_t t = 0; t < part->groups[g].triangleCount; ++t, ++n)
+    {
+      const MeshTriangle& tri = part->groups[g].triangles[t];
+      float st[3][2], alpha[3];
+      if (!corner(n, tri, st, alpha))
+        continue;
+      ClipVertex* v = xlucent_AllocVertices(3);
+      if (v == nullptr)
+        break;
+      ClipVertex* three[3];
+      for (int k = 0; k < 3; ++k)
+      {
+        ClipVertex& x = v[k];
+        std::memset(&x, 0, sizeof(x));
+        const uint16_t index = tri.corner[k][0];
+        const PositionRecord p =
+            index < level->positionCount ? level->positions[index] : PositionRecord{};
+        const float pos[3] = {p.x, p.y, p.z};
+        float* out = &x.x;
+        for (int i = 0; i < 3; ++i)
+          out[i] = top ? top->mtx[i] * pos[0] + top->mtx[i + 3] * pos[1] +
+                             top->mtx[i + 6] * pos[2] + top->trans[i]
+                       : pos[i];
+        x.s = x.screen.s0 = st[k][0];
+        x.t = x.screen.t0 = st[k][1];
+        x.r = x.g = x.b = x.screen.r = x.screen.g = x.screen.b = 255.0f;
+        x.a = x.screen.a = alpha[k];
+        three[k] = &x;
+      }
+      xlucent_ClipTriangle(three, mask);
+      ++queued;
+    }
+  c.queuing = 0;
+  c.texture = nullptr;
+  ps2draw_TranslucentFlag = 1;
+  return queued;
+}
+
+// The mud pass over the body: each corner's mud coordinates, its amount as alpha (times the
+// drawing's fade when that is not 1.0); the depth bias raised by 10.
+void MudPass(Mesh* level, MeshPart* body, const TruckAnimRecord* r, int mask)
+{
+  const float* coords = r->mudCoords.get();
+  const float* amounts = r->mudAmounts.get();
+  const float fade = mesh3d_ColorState.alpha;
+  const uint16_t mode = MAT_TRANSLUCENT | MAT_S_WRAPS | MAT_T_WRAPS;
+  QueueOverlay(level, body, r->mudTexture.get(), mode, gfx_GetDepthBias() + 10, mask,
+               [&](uint32_t n, const MeshTriangle&, float st[3][2], float alpha[3])
+               {
+                 if (n >= r->mudTriangles || coords[6 * n] == TRUCKANIM_NO_MUD)
+                   return false;
+                 bool any = false;
+                 for (int k = 0; k < 3; ++k)
+                 {
+                   st[k][0] = coords[6 * n + k];
+                   st[k][1] = coords[6 * n + 3 + k];
+                   alpha[k] = fade != 1.0f ? amounts[3 * n + k] * fade : amounts[3 * n + k];
+                   any = any || alpha[k] > 0.0f;
+                 }
+                 return any;
+               });
+}
+
+// The second tyre faded in over the first: the wheel's own texture coordinates, alpha the
+// factor.
+void TyrePass(Mesh* level, MeshPart* wheel, TmuTexture* second, float factor, int mask)
+{
+  const float alpha = 255.0f * (factor > 1.0f ? 1.0f : factor);
+  QueueOverlay(level, wheel, second, MAT_TRANSLUCENT | MAT_S_WRAPS | MAT_T_WRAPS,
+               gfx_GetDepthBias() + 5, mask,
+               [&](uint32_t, const MeshTriangle& tri, float st[3][2], float a[3])
+               {
+                 for (int k = 0; k < 3; ++k)
+                 {
+                   const uint16_t i = tri.corner[k][2];
+                   const bool in = level->coords.get() != nullptr && i < level->coordCount;
+                   st[k][0] = in ? level->coords[2u * i] : 0.0f;
+                   st[k][1] = in ? level->coords[2u * i + 1] : 0.0f;
+                   a[k] = alpha;
+                 }
+                 return true;
+               });
 }
 
 // The tyre's materials of a wheel part, swapped for the draw and back.
@@ -687,10 +782,29 @@ void SwapTyres(MeshPart* part, TmuTexture* from, TmuTexture* to)
     if (Material* m = part->groups[g].material.get(); m && m->texture.get() == from)
       m->texture = to;
 }
+
+// One part under its slot's matrix: the packets, then the tyre fade and the mud pass.
+void DrawPart(Mesh* level, const TruckAnimRecord* r, int index, float fade)
+{
+  MeshPart* part = &level->parts[index];
+  Xform xf;
+  xform_FromMtx4(&xf, index < TRUCKANIM_SLOTS ? truckanim_Slots[index].m : truckanim_Slots[0].m);
+  mstack_Push(&xf);
+  const int mask = mesh3d_GetClipMask(&part->bounds, 15);
+  if (mask != -1)
+  {
+    mesh3d_DrawPartLit(level, part, mask, nullptr);
+    if (fade > 0.0f)
+      TyrePass(level, part, r->tyres[1].get(), fade, mask);
+    if (index == r->mudPart && r->mudTexture.get() != nullptr && r->mudAmounts.get() != nullptr)
+      MudPass(level, part, r, mask);
+  }
+  mstack_Pop();
+}
 } // namespace
 
 void truckanim_DrawTruck(TruckAnimRecord* records, WorldOb* ob, void* deformation, int resetCombine,
-                         const float* wheelSpin)
+                         const float* wheelSpin, TruckAnimChannel* channels)
 {
   (void)deformation; // the body deformation module is not built: no deformation record
   auto* mesh = static_cast<Mesh*>(ob->mesh.get());
@@ -711,19 +825,21 @@ void truckanim_DrawTruck(TruckAnimRecord* records, WorldOb* ob, void* deformatio
       continue;
     MeshPart* part = &level->parts[i];
     int swap = 0;
+    float fade = 0.0f;
     for (int k = 0; k < 4; ++k)
       if (r->wheelParts[k] == static_cast<int>(i) && wheelSpin != nullptr)
-        truckanim_TyreBlend(r, wheelSpin[k], &swap);
+        fade = truckanim_TyreBlend(r, wheelSpin[k], &swap);
     if (swap)
       SwapTyres(part, r->tyres[0].get(), r->tyres[1].get());
-    DrawPart(level, part, i < TRUCKANIM_SLOTS ? static_cast<int>(i) : -1);
+    DrawPart(level, r, static_cast<int>(i), fade);
     if (swap)
       SwapTyres(part, r->tyres[1].get(), r->tyres[0].get());
   }
   if (r->mudPart >= 0)
-    DrawPart(level, &level->parts[r->mudPart], r->mudPart);
+    DrawPart(level, r, r->mudPart, 0.0f);
   if (resetCombine)
     tex_SetCombine(0, 1, 0, 1, 0, 0, 0);
+  trucks_DrawChannels(ob, channels);
 }
 
 void truckanim_AddMud(WorldOb* ob, TruckAnimRecord* records, const float* point,

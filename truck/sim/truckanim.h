@@ -15,6 +15,7 @@ struct Mesh;
 struct MeshPart;
 struct ShadowRecord;
 struct TmuTexture;
+struct TruckAnimChannel;
 struct WorldOb;
 
 constexpr int TRUCKANIM_SLOTS = 100;
@@ -138,10 +139,11 @@ void truckanim_PoseWheel(TruckAnimRecord* records, int k, int32_t steer, int32_t
                          float* outCentre, float* outMatrix, float suspension);
 void truckanim_PoseAxles(TruckAnimRecord* records, const float* c0, const float* c1,
                          const float* c2, const float* c3, Mesh* mesh);
-// Draws the truck from the part slots. Until the racer record gives them, the physics wheels'
-// spin speeds come with it (null: none).
+// Draws the truck from the part slots: the parts (tyres swapped or faded by spin), the mud over
+// the body, then the racer's animation channels. Until the racer record gives them, the physics
+// wheels' spin speeds and the channels come with it (null: none).
 void truckanim_DrawTruck(TruckAnimRecord* records, WorldOb* ob, void* deformation, int resetCombine,
-                         const float* wheelSpin);
+                         const float* wheelSpin, TruckAnimChannel* channels);
 // The tyre swap of a wheel part at a spin speed: 0 keeps the first tyre, 1 the second; between,
 // the cross-fade factor (0 when the second tyre does not fade).
 float truckanim_TyreBlend(const TruckAnimRecord* r, float spin, int* swap);

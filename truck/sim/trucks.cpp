@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "truck/engine/flow.h"
+#include "engine/mesh3d.h"
 #include "truck/engine/level.h"
+#include "truck/engine/mesh3d.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/rand.h"
@@ -517,4 +519,49 @@ int trucks_UpdateChannels(TruckAnimChannel* channels)
     }
   }
   return 0;
+}
+
+void trucks_DrawChannels(WorldOb*, TruckAnimChannel* channels)
+{
+  if (channels == nullptr)
+    return;
+  for (int c = 0; c < TRUCKS_CHANNELS; ++c)
+  {
+    const TruckAnimChannel& ch = channels[c];
+    if (!ch.active)
+      continue;
+    for (const TruckFlipbook* b = ch.items.get(); b != nullptr; b = b->next.get())
+    {
+      if (b->kind != 1 || b->frameCount <= 0 || b->frames.get() == nullptr)
+        continue;
+      const int last = b->frameCount - 1;
+      // Past the last frame (or not a number) the last frame holds with the end alpha.
+      int frame = last;
+      float alpha = b->endAlpha;
+      if (ch.current >= 0.0f && ch.current <= static_cast<float>(last))
+      {
+        frame = static_cast<int>(ch.current);
+        alpha = last > 0 ? b->startAlpha +
+                               (b->endAlpha - b->startAlpha) * ch.current / static_cast<float>(last)
+                         : b->startAlpha;
+      }
+      else if (ch.current < 0.0f)
+        frame = 0, alpha = b->startAlpha;
+      Mesh* mesh = b->frames[frame].get();
+      if (mesh == nullptr)
+        continue;
+      uint32_t saved[9];
+      mesh3d_SaveColorState(saved);
+      const float w = mesh3d_GetColorW();
+      mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      mesh3d_SetColorW(0.0f);
+      mesh3d_SetAlpha(alpha);
+      if (b->culledDraw)
+        mesh3d_DrawMeshCulled(mesh, 15, nullptr);
+      else
+        mesh3d_DrawObjectLODs(mesh, 15, nullptr, 0);
+      mesh3d_SetColorW(w);
+      mesh3d_RestoreColorState(saved);
+    }
+  }
 }

@@ -68,6 +68,8 @@ struct TruckInfo
 extern TruckInfo trucks_Info[TRUCKS_COUNT];
 
 // A channel item.
+struct WorldOb;
+
 struct TruckFlipbook
 {
   int32_t kind; // 1 flipbook
@@ -130,3 +132,5 @@ int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* o
 TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group);
 // Advances all 14 channels one update.
 int trucks_UpdateChannels(TruckAnimChannel* channels);
+// Draws the active channels' flipbooks inside the truck's transform.
+void trucks_DrawChannels(WorldOb* ob, TruckAnimChannel* channels);

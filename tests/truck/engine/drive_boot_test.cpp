@@ -139,7 +139,7 @@ TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0xf47bdd3du) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0xde57b1ffu) << std::hex << first.at(300);
 }
 
 // "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the
@@ -202,5 +202,57 @@ TEST(TruckDriveBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
     EXPECT_LE(frame, 11.0f);
   }
   EXPECT_EQ(lists[0], lists[1]);
+}
+
+// Each truck's body with its levels, the wheel layout its animation data measure, a shadow for
+// all but the player's; every frame the trucks are posed from their wheels and drawn, and the
+// truck on the patches' lane gathers mud crossing the mud patch (z 200 to 400), the runway's
+// none.
+TEST(TruckDriveBoot, TheTrucksArePosedFromTheirWheelsAndGatherMudOnTheMudPatch)
+{
+  const bootrun::Result r = Ground("-trucks 8 -drones", bootrun::Press(0, "UP", 400), 340);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_EQ(out.find("TruckAnim: "), std::string::npos) << out;
+  for (int k = 0; k < 8; ++k)
+  {
+    const std::string key = "klvrn: truck " + std::to_string(k) + " body loaded, ";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at + key.size(), out.find('\n', at) - at - key.size());
+    const std::string rest = "levels, wheels 8.0 13.0 apart, radii 2.0 2.2, travel 0.5 2.0, ";
+    EXPECT_EQ(line.substr(line.find(' ') + 1), rest + (k == 0 ? "unshadowed" : "shadowed")) << k;
+  }
+  EXPECT_NE(out.find("klvrn: truck 0 body loaded, 5 levels"), std::string::npos) << out;
+  const auto drawn = [&out](int frame, int truck, float* suspension, float* mud)
+  {
+    const std::string key = "klvrn: frame " + std::to_string(frame) + " truck " +
+                            std::to_string(truck) + " drawn at level ";
+    const size_t at = out.find(key);
+    int level = -1;
+    float spin = 0;
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at + key.size(), "%d, suspension %f %f %f %f, spin %f, mud %f",
+                    &level, &suspension[0], &suspension[1], &suspension[2], &suspension[3], &spin,
+                    mud) != 7)
+      return -1;
+    return level;
+  };
+  float s[4], mud = 0;
+  for (int f : {30, 90, 150})
+  {
+    ASSERT_EQ(drawn(f, 0, s, &mud), 0) << "the followed truck at its first level, frame " << f;
+    for (float v : s)
+    {
+      EXPECT_GE(v, -1.0f) << f;
+      EXPECT_LE(v, 1.0f) << f;
+      EXPECT_NE(v, 0.0f) << "the springs carry the truck, frame " << f;
+    }
+    EXPECT_EQ(mud, 0.0f) << "the runway throws no mud, frame " << f;
+  }
+  ASSERT_GE(drawn(30, 7, s, &mud), 0) << out;
+  EXPECT_EQ(mud, 0.0f) << "not yet at the mud patch";
+  ASSERT_GE(drawn(150, 7, s, &mud), 0) << out;
+  EXPECT_GT(mud, 0.0f) << "muddy from the patch";
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mtx4.h"
+#include "truck/engine/shadow.h"
 #include "truck/engine/tmu.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physics.h"
@@ -67,6 +68,44 @@ TEST_F(TruckAnim, EveryLevelHasItsRecordAndTheFifthIsNotSteerable)
   }
   EXPECT_EQ(steerable, (std::vector<int>{1, 1, 1, 0, 0}));
   EXPECT_EQ(level, nullptr) << "the X level is the last";
+}
+
+// Every truck in every paint scheme the roster gives it: its body with its levels, a record a
+// level with wheels, mud and both tyres, and a shadow; a body that did not load has none.
+TEST_F(TruckAnim, EveryTruckInEverySchemeHasItsBodyRecordsAndShadow)
+{
+  shadow_ModuleInit();
+  shadow_ModuleReset();
+  for (int t = 0; t < TRUCKS_COUNT; ++t)
+  {
+    ASSERT_EQ(trucks_Info[t].paintSchemes, truckbody::Schemes(t)) << t;
+    for (int s = 0; s < trucks_Info[t].paintSchemes; ++s)
+    {
+      WorldOb* o = Placed<WorldOb>();
+      truckanim_LoadTruckMesh(t, s, o, 0);
+      auto* body = static_cast<Mesh*>(o->mesh.get());
+      ASSERT_NE(body, nullptr) << t << "/" << s << truck_support::TakeDebugLog();
+      EXPECT_EQ(o->instanceWord, t);
+      Ptr32<TruckAnimRecord> chain;
+      truckanim_LoadTextures(t, &chain, body);
+      int levels = 0;
+      for (const TruckAnimRecord* r = chain.get(); r; r = r->next.get(), ++levels)
+      {
+        EXPECT_GE(r->mudPart, 0) << t;
+        EXPECT_NE(r->mudAmounts.get(), nullptr) << t;
+        EXPECT_NE(r->tyres[1].get(), nullptr) << t;
+        EXPECT_EQ(r->truck, t);
+      }
+      EXPECT_EQ(levels, truckbody::Levels(t)) << t << "/" << s;
+      ShadowRecord* shadow = truckanim_LoadShadow(o, t);
+      EXPECT_NE(shadow, nullptr) << t << "/" << s << truck_support::TakeDebugLog();
+      EXPECT_EQ(truckanim_LoadShadow(o, t), nullptr) << "one shadow an object";
+      truckanim_FreeShadow(shadow);
+    }
+  }
+  WorldOb* none = Placed<WorldOb>();
+  worldob_Init(none);
+  EXPECT_EQ(truckanim_LoadShadow(none, 3), nullptr) << "no body, no shadow";
 }
 
 TEST_F(TruckAnim, MudCoordinatesAreScaledOnceAMesh)

@@ -9,6 +9,7 @@
 
 #include "tools/mktruckphys/truck_phys.h"
 #include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/mesh3d.h"
 #include "truck/engine/orient.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/worldcoll.h"
@@ -16,6 +17,7 @@
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/surface.h"
+#include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"
 
 namespace drive
@@ -25,8 +27,8 @@ namespace
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
 constexpr int MAX_TRUCKS = mktrucktrack::ground::LANES;
 
-// Until the trucks' meshes give them, one wheel layout for every truck: wheels 0 front -x, 1
-// front +x, 2 rear +x, 3 rear -x; radius, width, travel minimum and maximum per axle.
+// For a truck whose body has no animation data: wheels 0 front -x, 1 front +x, 2 rear +x, 3
+// rear -x; radius, width, travel minimum and maximum per axle.
 constexpr float LAYOUT[WHEEL_LAYOUT_FLOATS] = {-4, 0,  7,    4,    0,    7,    4,    0,    -6, -4,
                                                0,  -6, 2.0f, 2.2f, 1.5f, 1.8f, 0.5f, 0.5f, 2,  2};
 
@@ -43,6 +45,14 @@ Ptr32<TruckAnimChannel> g_channels[MAX_TRUCKS];
 // on the racer's trigger bits for channels 2-4.
 constexpr uint32_t FLAME_BITS[3] = {0x8, 0x10, 0x20}, FLAMES_ON = 0x38;
 uint32_t g_flameWord[MAX_TRUCKS];
+// Each truck's animation records and shadow; its wheels' display spin angles and suspension
+// positions (the racer's step writes them, its draw callback reads them) and the level of
+// detail last drawn.
+Ptr32<TruckAnimRecord> g_records[MAX_TRUCKS];
+ShadowRecord* g_shadows[MAX_TRUCKS];
+uint32_t g_spinAngle[MAX_TRUCKS][4];
+float g_suspension[MAX_TRUCKS][4];
+int g_drawnLevel[MAX_TRUCKS];
 
 // Where truck k starts on the ground: its lane's centre, 150 ft past the lane's near end, or
 // half-way up the slopes, facing along +z (uphill).
@@ -53,18 +63,106 @@ void StartOnLane(int k, float* x, float* z)
   *z = (k == SLOPE || k == ICE_SLOPE) ? 0.5f * (SLOPE_FROM + SLOPE_TO) : NEAR + 150.0f;
 }
 
+// The racer's truck draw callback, until the racers land: the level by distance, the wheels
+// posed from their display values (the front ones steered), the axles between them, the truck
+// drawn with its wheels' spin and its channels.
+void DrawTruck(WorldOb* ob)
+{
+  const int k = static_cast<int>(ob - g_obs);
+  auto* mesh = static_cast<Mesh*>(ob->mesh.get());
+  TruckAnimRecord* r = g_records[k].get();
+  if (k < 0 || k >= g_count || mesh == nullptr || r == nullptr)
+    return;
+  uint32_t n = 0;
+  Mesh* level = mesh3d_SelectLOD(mesh, &n);
+  truckanim_ResetPartSlots(level);
+  const PhysTruck& t = g_trucks[k];
+  const auto steer = static_cast<int32_t>(7281.0f * g_controls[k].steering);
+  float centres[4][3], m[16], spin[4];
+  for (int w = 0; w < 4; ++w)
+  {
+    truckanim_PoseWheel(r, w, w < 2 ? steer : 0, static_cast<int32_t>(g_spinAngle[k][w] & 0xFFFF),
+                        level, centres[w], m, g_suspension[k][w]);
+    spin[w] = t.wheels[w].spin;
+  }
+  truckanim_PoseAxles(r, centres[0], centres[1], centres[2], centres[3], level);
+  truckanim_DrawTruck(r, ob, nullptr, 1, spin, g_channels[k].get());
+  g_drawnLevel[k] = static_cast<int>(n);
+}
+
+// The racer's step callback's display values: each wheel's spin angle (65536 a turn) and its
+// suspension from -1 at the bump stop to 1 at full drop.
+void Display(int k)
+{
+  const PhysTruck& t = g_trucks[k];
+  for (int w = 0; w < 4; ++w)
+  {
+    const PhysWheel& pw = t.wheels[w];
+    const float turn = 0.5f + 10430.378f * pw.spin / 60.0f;
+    const float step = turn < -10000.0f ? -10000.0f : turn > 10000.0f ? 10000.0f : turn;
+    g_spinAngle[k][w] += static_cast<uint32_t>(static_cast<int32_t>(step));
+    const float span = pw.travelMax - pw.travelMin;
+    g_suspension[k][w] =
+        span > 0.0f ? 2.0f * (pw.drop * pw.invSpringScale - pw.travelMin) / span - 1.0f : 0.0f;
+  }
+}
+
+// Until the physics throws it, mud off a wheel turning on a muddy surface onto the body: from
+// ahead of the wheel, back along the truck, more the faster the wheel turns.
+void ThrowMud(int k)
+{
+  const PhysTruck& t = g_trucks[k];
+  TruckAnimRecord* r = g_records[k].get();
+  if (r == nullptr)
+    return;
+  const float* rot = g_obs[k].orient.rot;
+  for (int w = 0; w < 4; ++w)
+  {
+    const PhysWheel& pw = t.wheels[w];
+    const SurfaceType* s = pw.surface.get();
+    if (!(pw.flags & WHEEL_CONTACT) || s == nullptr || !(s->flags & SURF_MUD) ||
+        std::fabs(pw.spin) < 1.0f)
+      continue;
+    float point[3], direction[3];
+    for (int i = 0; i < 3; ++i)
+    {
+      // The truck's forward is its third row; up its second.
+      point[i] = pw.worldAttach[i] + 12.0f * rot[6 + i] + 1.0f * rot[3 + i];
+      direction[i] = -30.0f * rot[6 + i];
+    }
+    truckanim_AddMud(&g_obs[k], r, point, direction, 0.002f * std::fabs(pw.spin), 1.0f, 0.0f);
+  }
+}
+
 void Place(int k, float x, float y, float z, float heading)
 {
   WorldOb& ob = g_obs[k];
-  worldob_Init(&ob);
-  ob.instanceWord = static_cast<uint16_t>(g_roster[k]);
-  ob.localSphere[3] = 10.0f;
+  // The truck's body, its records and the wheel layout they measure; its shadow unless it is
+  // the player's.
+  truckanim_LoadTruckMesh(g_roster[k], g_schemes[k], &ob, 0);
+  auto* mesh = static_cast<Mesh*>(ob.mesh.get());
+  g_records[k] = nullptr;
+  float layout[WHEEL_LAYOUT_FLOATS];
+  std::memcpy(layout, LAYOUT, sizeof(layout));
+  if (mesh != nullptr)
+    truckanim_LoadTextures(g_roster[k], &g_records[k], mesh);
+  if (TruckAnimRecord* r = g_records[k].get())
+  {
+    TruckWheelGeometry g;
+    truckanim_MeasureWheels(r, &g, mesh);
+    truckanim_WheelLayout(g, layout);
+  }
+  else
+    ob.instanceWord = static_cast<uint16_t>(g_roster[k]), ob.localSphere[3] = 10.0f;
+  g_shadows[k] = k != 0 ? truckanim_LoadShadow(&ob, g_roster[k]) : nullptr;
+  ob.draw = reinterpret_cast<void*>(&DrawTruck);
+  std::memset(g_spinAngle[k], 0, sizeof(g_spinAngle[k]));
+  std::memset(g_suspension[k], 0, sizeof(g_suspension[k]));
+  g_drawnLevel[k] = -1;
   const float dx = std::sin(heading), dz = std::cos(heading);
   const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
   std::memcpy(ob.orient.rot, rot, sizeof(rot));
   ob.orient.pos[0] = x, ob.orient.pos[1] = y + 6.0f, ob.orient.pos[2] = z;
-  float layout[WHEEL_LAYOUT_FLOATS];
-  std::memcpy(layout, LAYOUT, sizeof(layout));
   PhysTruck& t = g_trucks[k];
   physics_InitTruck(&t, &ob, layout);
   g_controls[k] = PhysControls{};
@@ -79,6 +177,15 @@ void Place(int k, float x, float y, float z, float heading)
   std::printf("klvrn: truck %d (type %d) at %.0f %.1f %.0f, %d wheels down\n", k, g_roster[k],
               static_cast<double>(ob.orient.pos[0]), static_cast<double>(ob.orient.pos[1]),
               static_cast<double>(ob.orient.pos[2]), wheels);
+  int levels = 0;
+  for (const TruckAnimRecord* r = g_records[k].get(); r != nullptr; r = r->next.get())
+    ++levels;
+  std::printf("klvrn: truck %d body %s, %d levels, wheels %.1f %.1f apart, radii %.1f %.1f, "
+              "travel %.1f %.1f, %s\n",
+              k, mesh ? "loaded" : "missing", levels, static_cast<double>(layout[3] - layout[0]),
+              static_cast<double>(layout[2] - layout[8]), static_cast<double>(layout[12]),
+              static_cast<double>(layout[13]), static_cast<double>(layout[16]),
+              static_cast<double>(layout[18]), g_shadows[k] ? "shadowed" : "unshadowed");
 }
 
 // Truck 0 is the chosen truck; the others too or, with "-drones", the drone list's (a truck
@@ -241,6 +348,8 @@ void Frame(uint32_t held, int frame)
     if (frame == g_options.release)
       Release(g_trucks[k]);
     physics_Step(&g_trucks[k]);
+    Display(k);
+    ThrowMud(k);
     g_flameWord[k] = c.throttle > 0.0f ? FLAMES_ON : 0u;
     if (TruckAnimChannel* ch = g_channels[k].get())
       trucks_UpdateChannels(ch);
@@ -262,10 +371,29 @@ void Frame(uint32_t held, int frame)
                 frame, k, static_cast<double>(p[0]), static_cast<double>(p[1]),
                 static_cast<double>(p[2]), static_cast<double>(t.forwardSpeed), g_controls[k].gear,
                 static_cast<double>(t.engineRpm), t.groundMask, Hash(k));
+    if (g_drawnLevel[k] >= 0)
+    {
+      float mud = 0.0f;
+      const TruckAnimRecord* r = g_records[k].get();
+      for (uint32_t i = 0; r && r->mudAmounts.get() && i < 3 * r->mudTriangles; ++i)
+        mud += r->mudAmounts.get()[i];
+      std::printf("klvrn: frame %d truck %d drawn at level %d, suspension %.2f %.2f %.2f %.2f, "
+                  "spin %.0f, mud %.0f\n",
+                  frame, k, g_drawnLevel[k], static_cast<double>(g_suspension[k][0]),
+                  static_cast<double>(g_suspension[k][1]), static_cast<double>(g_suspension[k][2]),
+                  static_cast<double>(g_suspension[k][3]), static_cast<double>(t.wheels[3].spin),
+                  static_cast<double>(mud));
+    }
     if (const TruckAnimChannel* ch = g_channels[k].get(); ch && ch[2].items.get())
       std::printf("klvrn: frame %d truck %d flames %s at %.0f\n", frame, k,
                   ch[2].active ? "lit" : "out", static_cast<double>(ch[2].current));
   }
+}
+
+void Draw()
+{
+  for (int k = 0; k < g_count; ++k)
+    worldob_Draw(&g_obs[k]);
 }
 
 void Follow(float* x, float* z, float* heading)

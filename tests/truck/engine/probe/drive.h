@@ -25,6 +25,8 @@ void Start(const Options& o, float x, float y, float z, float heading);
 // shifted by the automatic gearbox's rule, up to fourth), the release at its frame, one step of
 // every truck, and the log.
 void Frame(uint32_t held, int frame);
+// The trucks drawn, posed from their physics (between the world and its translucent pass).
+void Draw();
 // Where a follow camera stands, 20 ft behind the first truck, and its heading.
 void Follow(float* x, float* z, float* heading);
 } // namespace drive

@@ -931,6 +931,8 @@ void DrawTrack(Flight& f, View& view)
   sector_RenderWorld(f.sector);
   if (g_markerShadow != nullptr)
     worldob_Draw(&g_marker);
+  if (g_drive.on)
+    drive::Draw();
   // The scene driver's translucent pass: what the objects and puddles queued after the world
   // drew its bins (the water's translucent groups).
   xlucent_Draw();
