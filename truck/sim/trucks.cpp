@@ -521,6 +521,26 @@ int trucks_UpdateChannels(TruckAnimChannel* channels)
   return 0;
 }
 
+int trucks_FlipbookFrame(const TruckFlipbook* b, float current, float* alpha)
+{
+  const int last = b->frameCount - 1;
+  if (!(current >= 0.0f))
+  {
+    // Before the first frame the first with the start alpha; not a number as past the last.
+    *alpha = current < 0.0f ? b->startAlpha : b->endAlpha;
+    return current < 0.0f ? 0 : last;
+  }
+  if (current > static_cast<float>(last))
+  {
+    *alpha = b->endAlpha;
+    return last;
+  }
+  *alpha = last > 0
+               ? b->startAlpha + (b->endAlpha - b->startAlpha) * current / static_cast<float>(last)
+               : b->startAlpha;
+  return static_cast<int>(current);
+}
+
 void trucks_DrawChannels(WorldOb*, TruckAnimChannel* channels)
 {
   if (channels == nullptr)
@@ -534,19 +554,8 @@ void trucks_DrawChannels(WorldOb*, TruckAnimChannel* channels)
     {
       if (b->kind != 1 || b->frameCount <= 0 || b->frames.get() == nullptr)
         continue;
-      const int last = b->frameCount - 1;
-      // Past the last frame (or not a number) the last frame holds with the end alpha.
-      int frame = last;
-      float alpha = b->endAlpha;
-      if (ch.current >= 0.0f && ch.current <= static_cast<float>(last))
-      {
-        frame = static_cast<int>(ch.current);
-        alpha = last > 0 ? b->startAlpha +
-                               (b->endAlpha - b->startAlpha) * ch.current / static_cast<float>(last)
-                         : b->startAlpha;
-      }
-      else if (ch.current < 0.0f)
-        frame = 0, alpha = b->startAlpha;
+      float alpha = 0.0f;
+      const int frame = trucks_FlipbookFrame(b, ch.current, &alpha);
       Mesh* mesh = b->frames[frame].get();
       if (mesh == nullptr)
         continue;

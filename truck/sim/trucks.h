@@ -132,5 +132,7 @@ int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* o
 TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group);
 // Advances all 14 channels one update.
 int trucks_UpdateChannels(TruckAnimChannel* channels);
+// The frame of a flipbook (of at least one frame) a channel at `current` draws, and its alpha.
+int trucks_FlipbookFrame(const TruckFlipbook* book, float current, float* alpha);
 // Draws the active channels' flipbooks inside the truck's transform.
 void trucks_DrawChannels(WorldOb* ob, TruckAnimChannel* channels);

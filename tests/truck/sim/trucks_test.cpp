@@ -186,6 +186,31 @@ TEST(TruckChannels, SwitchLoopAndHoldAsTheirFlagWordsSay)
 uint8_t s_heap[1 << 16]; // in the static image: the channels hold 32-bit addresses
 
 // No world is open: no truck's flame frames are there.
+// A flipbook's frame and alpha along its channel: the alpha between the book's two by the
+// frame, the last frame with the end alpha past the end; a book of one frame keeps its start.
+TEST(TruckChannels, AFlipbookDrawsTheFrameAndAlphaOfItsChannel)
+{
+  TruckFlipbook twelve{};
+  twelve.kind = 1, twelve.frameCount = 12, twelve.startAlpha = 1.0f, twelve.endAlpha = 0.25f;
+  TruckFlipbook one = twelve;
+  one.frameCount = 1;
+  const struct
+  {
+    const TruckFlipbook* book;
+    float current;
+    int frame;
+    float alpha;
+  } cases[] = {{&twelve, 0, 0, 1.0f},       {&twelve, 5.5f, 5, 0.625f}, {&twelve, 11, 11, 0.25f},
+               {&twelve, 11.5f, 11, 0.25f}, {&twelve, 40, 11, 0.25f},   {&twelve, -2, 0, 1.0f},
+               {&twelve, NAN, 11, 0.25f},   {&one, 0, 0, 1.0f},         {&one, 3, 0, 0.25f}};
+  for (const auto& c : cases)
+  {
+    float alpha = -1;
+    EXPECT_EQ(trucks_FlipbookFrame(c.book, c.current, &alpha), c.frame) << c.current;
+    EXPECT_FLOAT_EQ(alpha, c.alpha) << c.book->frameCount << " at " << c.current;
+  }
+}
+
 TEST(TruckChannels, AssetsGiveTheChannelsTheirStartsAndGiveBackIncompleteFlames)
 {
   levelheap_Init(s_heap, sizeof(s_heap), 0);
