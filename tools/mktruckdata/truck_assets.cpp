@@ -130,16 +130,18 @@ void Add(std::vector<r2build::Entry>* world)
     name.replace(0, 3, "XVD");
     world->push_back({Upper(name), TurningTable(t), {}});
   }
-  // A flat card of the flame texture, its tongue longer and narrower frame by frame in each
-  // group.
+  // A flat card of the flame texture streaming back from the body's tail (z -8, the bodies of
+  // truck_body.cpp), its tongue longer and narrower frame by frame in each group; the three
+  // groups side by side, as three pipes.
   truckmesh::MaterialSpec flame;
   flame.texture = "TPFLAME_0AA";
   for (int k = 0; k < 36; ++k)
   {
     const float u = static_cast<float>(k % 12) / 11.0f;
-    world->push_back(
-        truckmesh::MeshEntry(FlameFrame(k), truckmesh::Box(0, 0, 0.6f + u, 0.35f - 0.1f * u, 0.02f,
-                                                           0.6f + u, 1, flame)));
+    const float x = 1.5f * static_cast<float>(k / 12 - 1);
+    world->push_back(truckmesh::MeshEntry(
+        FlameFrame(k),
+        truckmesh::Box(x, 3.0f, -8.2f - (0.6f + u), 0.35f - 0.1f * u, 0.02f, 0.6f + u, 1, flame)));
   }
 }
 } // namespace truckassets
