@@ -119,6 +119,33 @@ void ToLocal(const WorldOb* ob, const float* world, float* out, bool point)
     out[r] = ob->orient.rot[3 * r] * d[0] + ob->orient.rot[3 * r + 1] * d[1] +
              ob->orient.rot[3 * r + 2] * d[2];
 }
+TmuTexture* LoadTexture(const char* name)
+{
+  if (obsys_Exists(name))
+    obsys_Load(name);
+  return tex_Find(name);
+}
+
+// The truck's two tyre textures: the second is the first with frame '1' and, for a letter A to
+// J, the letter ten on when that texture exists.
+void LoadTyres(int truck, Ptr32<TmuTexture>* first, Ptr32<TmuTexture>* second)
+{
+  char tyre[12];
+  Name(tyre, trucks_Info[truck].tyreTexture);
+  if (tyre[0] == 0)
+    return;
+  *first = LoadTexture(tyre);
+  tyre[10] = '1';
+  if (tyre[9] >= 'A' && tyre[9] <= 'J')
+  {
+    char later[12];
+    std::memcpy(later, tyre, 12);
+    later[9] = static_cast<char>(later[9] + 10);
+    if (obsys_Exists(later))
+      std::memcpy(tyre, later, 12);
+  }
+  *second = LoadTexture(tyre);
+}
 } // namespace
 
 int truckanim_ModuleInit()
@@ -168,6 +195,10 @@ WorldOb* truckanim_LoadTruckMesh(int truck, int scheme, WorldOb* ob, int ownCopy
   }
   else
   {
+    // The shared body's load skips the textures it refers to: its tyres are loaded first, so
+    // that its wheels find them (else they are drawn untextured and never swap).
+    Ptr32<TmuTexture> tyres[2];
+    LoadTyres(truck, &tyres[0], &tyres[1]);
     obsys_SetSkipFlags(1, 1);
     body = static_cast<Mesh*>(obsys_Load(name));
     obsys_SetSkipFlags(0, 0);
@@ -387,9 +418,7 @@ void truckanim_LoadTextures(int truck, Ptr32<TruckAnimRecord>* out, Mesh* mesh)
     {
       char mud[12];
       Name(mud, info.mudTexture);
-      if (obsys_Exists(mud))
-        obsys_Load(mud);
-      r->mudTexture = tex_Find(mud);
+      r->mudTexture = LoadTexture(mud);
       const uint32_t n = PartTriangles(body);
       auto* amounts = static_cast<float*>(level_AllocClear(12 * n));
       if (r->mudTexture.get() != nullptr && amounts != nullptr)
@@ -401,26 +430,7 @@ void truckanim_LoadTextures(int truck, Ptr32<TruckAnimRecord>* out, Mesh* mesh)
       else
         r->mudTexture = nullptr;
     }
-  char tyre[12];
-  Name(tyre, info.tyreTexture);
-  if (tyre[0] != 0)
-  {
-    if (obsys_Exists(tyre))
-      obsys_Load(tyre);
-    r->tyres[0] = tex_Find(tyre);
-    tyre[10] = '1';
-    if (tyre[9] >= 'A' && tyre[9] <= 'J')
-    {
-      char later[12];
-      std::memcpy(later, tyre, 12);
-      later[9] = static_cast<char>(later[9] + 10);
-      if (obsys_Exists(later))
-        std::memcpy(tyre, later, 12);
-    }
-    if (obsys_Exists(tyre))
-      obsys_Load(tyre);
-    r->tyres[1] = tex_Find(tyre);
-  }
+  LoadTyres(truck, &r->tyres[0], &r->tyres[1]);
   if (!(mesh->flags & MESH_MUD_SCALED) && body != nullptr && r->mudCoords.get() != nullptr)
   {
     float* c = r->mudCoords.get();

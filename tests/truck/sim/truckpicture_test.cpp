@@ -92,4 +92,57 @@ TEST_F(TruckPosedPicture, ThreeTrucksPosedMuddyWithSpinningTyresAndFlames)
   EXPECT_EQ(Shot("trucks_posed", "tests/truck/sim/golden"), "");
   EXPECT_EQ(truck_support::TakeDebugLog().find("TruckAnim"), std::string::npos);
 }
+
+// Mud thrown from ahead at the height of the body's floor reaches it too, yet the floor's
+// triangles, marked without mud, are never in the mud pass; every other triangle with mud at a
+// corner is, once. A wheel spun past the fade has its second tyre for the draw only.
+TEST_F(TruckPosedPicture, TheMudPassLeavesOutMarkedTrianglesAndTheTyreSwapLastsTheDraw)
+{
+  truckanim_ModuleReset();
+  WorldOb* ob = Placed<WorldOb>();
+  ASSERT_EQ(truckanim_LoadTruckMesh(0, 0, ob, 0), ob);
+  auto* mesh = static_cast<Mesh*>(ob->mesh.get());
+  auto* records = Placed<Ptr32<TruckAnimRecord>>();
+  truckanim_LoadTextures(0, records, mesh);
+  TruckAnimRecord* r = records->get();
+  ASSERT_NE(r, nullptr);
+  ob->orient.rot[0] = ob->orient.rot[4] = ob->orient.rot[8] = 1.0f;
+  ob->orient.pos[2] = 40.0f, ob->orient.pos[1] = -3.0f;
+  const float ahead[3] = {0, -1.8f, 60.0f}, back[3] = {0, 0, -30.0f};
+  truckanim_AddMud(ob, r, ahead, back, 2.0f, 1.0f, 0.0f);
+  int muddy = 0, floorMuddy = 0;
+  for (uint32_t t = 0; t < r->mudTriangles; ++t)
+  {
+    const float* a = r->mudAmounts.get() + 3 * t;
+    const bool any = a[0] > 0 || a[1] > 0 || a[2] > 0;
+    if (r->mudCoords.get()[6 * t] == TRUCKANIM_NO_MUD)
+      floorMuddy += any;
+    else
+      muddy += any;
+  }
+  ASSERT_GT(floorMuddy, 0) << "the throw reaches the floor";
+  ASSERT_GT(muddy, 0);
+  Xform placed;
+  orient_ToXform(&placed, &ob->orient);
+  mstack_Push(&placed);
+  truckanim_ResetPartSlots(mesh);
+  const float spin[4] = {80, 80, 80, 80};
+  xlucent_Reset();
+  truckanim_DrawTruck(r, ob, nullptr, 1, spin, nullptr);
+  mstack_Pop();
+  int mudRecords = 0;
+  for (int i = 0; i < xlucent_RecordCount(); ++i)
+    mudRecords += xlucent_Record(i)->texture.get() == r->mudTexture.get();
+  EXPECT_EQ(mudRecords, muddy) << "one record a muddy triangle, none of the floor's";
+  // The wheels' materials took the first tyre at load and hold it again.
+  for (int k = 0; k < 4; ++k)
+  {
+    const MeshPart& wheel = mesh->parts[r->wheelParts[k]];
+    for (uint32_t g = 0; g < wheel.groupCount; ++g)
+    {
+      ASSERT_NE(r->tyres[0].get(), nullptr);
+      EXPECT_EQ(wheel.groups[g].material->texture.get(), r->tyres[0].get()) << k;
+    }
+  }
+}
 } // namespace
