@@ -156,6 +156,11 @@ std::vector<uint32_t> MudBlock(const truckmesh::MeshSpec& m, size_t part)
   return out;
 }
 
+int CollisionOf(int truck)
+{
+  return truck % 3;
+}
+
 int Schemes(int truck)
 {
   return truck >= 12 ? 4 : 1;
@@ -262,12 +267,25 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
         n[10] = static_cast<char>('0' + scheme);
       return n;
     };
+    // Collision: a truck of CollisionOf 1 takes its body's from a collision source object (the
+    // body's name with 'C' at character 2), one of 2 carries its own, the rest have none.
     for (int s = 0; s < Schemes(t); ++s)
       for (int l = 0; l < levels && (s == 0 || l < 2); ++l)
       {
         const std::string next = l + 1 < levels ? name(l + 1, s) : "";
-        world->push_back(truckmesh::MeshEntry(name(l, s), Level(t, l, next, s)));
+        truckmesh::MeshSpec m = Level(t, l, next, s);
+        if (l == 0 && CollisionOf(t) == 2)
+          m.collisionClass = 0;
+        world->push_back(truckmesh::MeshEntry(name(l, s), m));
       }
+    if (CollisionOf(t) == 1)
+    {
+      truckmesh::MeshSpec m = Level(t, 0, "");
+      m.collisionClass = 0;
+      std::string source = name(0, 0);
+      source[2] = 'C';
+      world->push_back(truckmesh::MeshEntry(source, m));
+    }
     for (int l = 0; l < levels; ++l)
     {
       std::string data = Upper(SECOND_BODIES[t]);

@@ -50,6 +50,8 @@ r2build::Bytes AnimData(const std::vector<Part>& parts, const std::vector<Track>
 truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel, int scheme = 0);
 // How many paint schemes truck t has (as the roster counts them).
 int Schemes(int truck);
+// Where truck t's body collision comes from: 0 none, 1 its collision source object, 2 itself.
+int CollisionOf(int truck);
 r2build::Bytes LevelAnimData(int level);
 // The extra-data words of a mud block for the part's triangles of the mesh.
 std::vector<uint32_t> MudBlock(const truckmesh::MeshSpec& m, size_t part);

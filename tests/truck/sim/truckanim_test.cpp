@@ -14,8 +14,10 @@
 #include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mtx4.h"
+#include "truck/engine/obsys.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/tmu.h"
+#include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/truckanim.h"
@@ -106,6 +108,44 @@ TEST_F(TruckAnim, EveryTruckInEverySchemeHasItsBodyRecordsAndShadow)
   WorldOb* none = Placed<WorldOb>();
   worldob_Init(none);
   EXPECT_EQ(truckanim_LoadShadow(none, 3), nullptr) << "no body, no shadow";
+}
+
+// A body without collision data takes its collision source's; one with its own keeps it.
+TEST_F(TruckAnim, ABodyWithoutCollisionTakesItsCollisionSources)
+{
+  const auto word = [](const void* m)
+  {
+    uint32_t w = 0;
+    std::memcpy(&w, static_cast<const uint8_t*>(m) + MESH_COLLISION, 4);
+    return w;
+  };
+  for (int t = 0; t < TRUCKS_COUNT; ++t)
+  {
+    char name[12];
+    truckanim_BodyName(t, 0, name);
+    const void* own = obsys_Load(name);
+    ASSERT_NE(own, nullptr) << name;
+    const uint32_t before = word(own);
+    WorldOb* o = Placed<WorldOb>();
+    truckanim_LoadTruckMesh(t, 0, o, 0);
+    const uint32_t after = word(o->mesh.get());
+    name[2] = 'C';
+    switch (truckbody::CollisionOf(t))
+    {
+    case 0:
+      EXPECT_EQ(after, 0u) << t;
+      break;
+    case 1:
+      EXPECT_EQ(before, 0u) << t;
+      ASSERT_TRUE(obsys_Exists(name)) << name;
+      EXPECT_EQ(after, word(obsys_Load(name))) << t;
+      EXPECT_NE(after, 0u) << t;
+      break;
+    default:
+      EXPECT_NE(before, 0u) << t;
+      EXPECT_EQ(after, before) << t;
+    }
+  }
 }
 
 TEST_F(TruckAnim, MudCoordinatesAreScaledOnceAMesh)
