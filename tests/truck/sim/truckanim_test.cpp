@@ -413,6 +413,46 @@ TEST_F(TruckAnim, AnimationDataThatDoesNotFitItsObjectIsRefused)
   }
 }
 
+// A part's rotation keys turn its matrix about X, then Z, then Y (each helper on the rows so
+// far, 65536 a turn) before its translation is added: a quarter turn about Y keyed over 100
+// frames (half of it at frame 50), then held with a half turn about X, which turns the Y turn's
+// result over.
+TEST(TruckAnimKeys, RotationKeysTurnThePartBeforeItMoves)
+{
+  truck_test::OpenWorld("truckkeys", {});
+  truckanim_ModuleReset();
+  MeshPart* table = Placed<MeshPart>(1);
+  table[0].id = 7;
+  Mesh& m = *Placed<Mesh>();
+  m.partCount = 1;
+  m.parts = table;
+  const std::vector<truckbody::Key> moves = {{0, 300, {0, 2, 0}, {0, 0, 0}}};
+  const std::vector<truckbody::Key> turns = {{0, 100, {0, 0, 0}, {0, 163.84f, 0}},
+                                             {100, 300, {32768, 16384, 0}, {0, 0, 0}}};
+  const r2build::Bytes data = truckbody::AnimData({{7, {0, 0, 0}, 0, 0, 0}}, {{7, moves, turns}});
+  TruckAnimRecord* r = truckanim_ReadAnimData(0, 0, InPlace(data), Size(data), &m);
+  ASSERT_NE(r, nullptr);
+  const struct
+  {
+    float frame;
+    float point[3]; // where (1, 0, 0) goes
+  } cases[] = {
+      {0, {1, 2, 0}}, {50, {0.70710678f, 2, -0.70710678f}}, {100, {0, 2, 1}}, {150, {0, 2, 1}}};
+  for (const auto& c : cases)
+  {
+    ASSERT_EQ(truckanim_PosePart(r, 7, &m, nullptr, c.frame), 0);
+    const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    float at[3], up[3];
+    mtx4_MulPointTo(at, truckanim_Slots[0].m, x);
+    mtx4_MulPointTo(up, truckanim_Slots[0].m, y);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(at[i], c.point[i], 1e-4) << c.frame << " axis " << i;
+    // Past frame 100 the half turn about X turns the part upside down.
+    EXPECT_NEAR(up[1], c.frame < 100 ? 3.0f : 1.0f, 1e-4) << c.frame;
+  }
+  EXPECT_NEAR(truckanim_Slots[0].angle[1], 16384.0f, 1e-2);
+}
+
 // A level of more parts than the shared slots: the first 100 are posed, the rest refused.
 TEST(TruckAnimSlots, PartsPastTheHundredSlotsAreRefusedWithAMessage)
 {
