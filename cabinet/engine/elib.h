@@ -9,7 +9,7 @@
 
 namespace eng
 {
-constexpr int LIB_SLOTS = 16;
+constexpr int LIB_SLOTS = 32;     // the race's own above the select's and the base's
 constexpr int LIB_ENTRIES = 4096; // what 12 bits of a handle hold
 constexpr uint32_t LIB_HEADER_BYTES = 0x68, MODEL_BYTES = 140, TEXDESC_BYTES = 80;
 constexpr uint32_t OBJ_ENTRY_BYTES = 24, TEXNAME_BYTES = 20, ATTACH_BYTES = 16;

@@ -83,6 +83,8 @@ struct Switches
   uint32_t level, edge, trail;
 };
 extern Switches g_buttons, g_debug;
+// Both switch words from the input layer (the frame, and the loaders between chunks).
+void game_switches_refresh();
 
 // The game clock in ms.
 int32_t game_clock();

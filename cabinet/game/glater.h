@@ -7,7 +7,7 @@
 
 namespace game
 {
-// Start-up's data load and the race's simulation start.
+// Start-up's controls and the race's simulation start.
 void later_start();
 // One attract frame; true when the start action was taken (the price paid).
 bool attract_step();
@@ -15,8 +15,20 @@ bool attract_step();
 int32_t track_select_step();
 // Car select: true once the car and transmission are final.
 bool car_select_step();
-// The race load: true when loaded (a failure is retried the next frame).
+// The race load (gload.cpp): true when loaded (a failure is retried the next frame).
 bool race_load(int32_t track);
+// What the loads ask of the screens and the selects: the attract page shown, the screens'
+// credit message forgotten, the logo hidden, the select's REVERSE variant and alternate
+// tracks, this cabinet's link slot.
+int32_t attract_page();
+void screens_credit_reset();
+void logo_hide();
+bool select_reverse();
+bool select_alternate();
+int32_t link_own_slot();
+// The track's world objects (-1: the selected track's); the cars' particle textures.
+void world_objects_load(int32_t track);
+void car_particles_setup();
 // The race's start time in ms for the track and difficulty (0-7).
 int32_t race_start_ms(int32_t track, int32_t difficulty);
 void race_release();

@@ -11,6 +11,7 @@
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_exc.h"
@@ -215,6 +216,12 @@ bool game_options_read(Options& out)
   return clear;
 }
 
+void game_switches_refresh()
+{
+  Refresh(g_buttons, sw_level());
+  Refresh(g_debug, sw_diag_level());
+}
+
 int32_t game_clock()
 {
   return int32_t(eng::game_ms());
@@ -237,8 +244,7 @@ void CabGameStep()
     if (g_options.attract_music && !g_options.tournament_setup)
       tune_start(TUNE_COUNT + 1);
   }
-  Refresh(g_buttons, sw_level());
-  Refresh(g_debug, sw_diag_level());
+  game_switches_refresh();
   coin_update();
   credit_watch();
   snd_volume_buttons(g_state == ATTRACT);
@@ -292,10 +298,10 @@ void CabGameMain()
   eng::engine_init();
   eng::clock_start();
   fsys_mount_once();
-  eng::lib_reset();
+  // The base load: what it keeps below the mark stays, the rest goes at each release.
+  if (!lib_level(0))
+    eng::msg(4, "The base libraries did not load");
   later_start();
-  // What the base load kept stays; each game start releases the rest to here.
-  eng::lib_mark();
   g_state = ATTRACT;
   game_options_read(g_options);
   sw_flush();

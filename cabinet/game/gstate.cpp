@@ -5,9 +5,11 @@
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/enumber.h"
+#include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
 
@@ -192,8 +194,8 @@ void game_state_step()
     if (attract_step())
     {
       gsnd_play(0x80D3);
-      eng::lib_release();
       game_state_set(TRKSEL);
+      lib_level(3);
     }
     break;
   case TRKSEL:
@@ -214,6 +216,8 @@ void game_state_step()
   case PREPLAY:
     if (!race_load(s_track))
       break; // retried next frame
+    // The load took frames: the clock catches up before the countdown is timed from it.
+    eng::TimerCalc(false);
     timer_set(COUNTDOWN_MS);
     s_race_start = game_clock();
     s_race_start_kept = true;

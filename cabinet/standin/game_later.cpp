@@ -1,8 +1,9 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
-// game image until each lands: one logo page that waits for the start action, track and car
-// selects on timers, a race of one car whose speed is the gas pedal's driven along the loop's
-// centre line through its checkpoints, the HUD's time, speed, lap and place on the text
-// layer, results and the high-score offer inert, a cabinet alone on the link.
+// game image until each lands: one logo page that waits for the start action and, after a
+// while, loads a demo race that a start aborts; track and car selects on timers (one human
+// car of model 0, the other slots drones), a race of one car whose speed is the gas pedal's driven
+// along the loop's centre line through its checkpoints, the HUD's time, speed, lap and place on the
+// text layer, results and the high-score offer inert, a cabinet alone on the link.
 #include "cabinet/coin/coin.h"
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/elib.h"
@@ -13,6 +14,7 @@
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gload.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/video/txt.h"
 
@@ -21,6 +23,9 @@ namespace game
 namespace
 {
 constexpr int32_t TRACK_MS = 3000;
+constexpr int32_t DEMO_LOAD_MS = 8000; // on the logo page before the demo race loads
+int32_t s_logo_start = 0;
+bool s_demo_tried = false;
 int32_t s_select_start = -1;
 int32_t s_track = 0;
 bool s_logo = false;
@@ -67,9 +72,28 @@ void Clear()
 void later_start()
 {
   ctl::ctl_start(ctl::g_ctl, eng::game_ms());
-  if (eng::lib_load("/STATIC", false, false, -1) < 0 || eng::lib_load("/HUD", false, false, -1) < 0)
-    eng::msg(4, "The base libraries did not load");
 }
+
+int32_t attract_page()
+{
+  return s_demo_tried ? 10 : 0;
+}
+void screens_credit_reset() {}
+void logo_hide() {}
+bool select_reverse()
+{
+  return false;
+}
+bool select_alternate()
+{
+  return false;
+}
+int32_t link_own_slot()
+{
+  return 0;
+}
+void world_objects_load(int32_t) {}
+void car_particles_setup() {}
 
 void race_sim_tick()
 {
@@ -85,14 +109,32 @@ bool attract_step()
   if (!s_logo)
   {
     s_logo = true;
+    s_logo_start = game_clock();
+    s_demo_tried = false;
     Clear();
     eng::text_printf(8, 26, TXT_YELLOW, "RACE");
     eng::text_printf(12, 20, TXT_LIGHT, "PRESS GAS TO START");
   }
   eng::text_printf(14, 24, TXT_LIGHT, "CREDITS %ld  ", long(g_credits.credits));
-  if (!start_action(ctl::gas_press(ctl::g_ctl)))
+  bool start = false;
+  if (!s_demo_tried && game_clock() - s_logo_start >= DEMO_LOAD_MS)
+  {
+    // The demo race's load, which a start aborts: the price is paid by then.
+    s_demo_tried = true;
+    g_demo = 1;
+    eng::text_printf(16, 22, TXT_LIGHT, "LOADING DEMO");
+    const bool loaded = load_race(0, false, true);
+    g_demo = 0;
+    eng::text_clear_rows(16, 16, 0, TXT_COLUMNS - 1);
+    start = !loaded && g_start_abort;
+  }
+  else
+    start = start_action(ctl::gas_press(ctl::g_ctl));
+  if (!start)
     return false;
   s_logo = false;
+  // The logo's start: back to the base libraries with the language's.
+  lib_level(1);
   return true;
 }
 
@@ -117,16 +159,13 @@ int32_t track_select_step()
 bool car_select_step()
 {
   eng::text_printf(10, 22, TXT_YELLOW, "CAR SELECT: 1 AUTO");
-  return timer_nearly_done() || ctl::gas_press(ctl::g_ctl) || g_buttons.edge & BTN_VIEW1;
-}
-
-bool race_load(int32_t track)
-{
+  if (!(timer_nearly_done() || ctl::gas_press(ctl::g_ctl) || g_buttons.edge & BTN_VIEW1))
+    return false;
+  // This cabinet's car, model 0; the others are drones it owns.
+  for (int i = 0; i < CAR_SLOTS; i++)
+    g_car_slots[i] = i ? CarSlot{CAR_DRONE, 0, 0} : CarSlot{CAR_HUMAN, 0, 8};
   Clear();
-  eng::text_printf(8, 22, TXT_YELLOW, "LOADING TRACK %ld", long(track + 1));
-  race_setup(g_loop_track, track, g_options.laps[track & 3], g_options.difficulty[track & 3]);
-  s_along = 0;
-  s_point = 0;
+  eng::text_printf(8, 22, TXT_YELLOW, "LOADING TRACK %ld", long(s_track + 1));
   return true;
 }
 
@@ -138,6 +177,8 @@ int32_t race_start_ms(int32_t track, int32_t difficulty)
 void race_release()
 {
   Clear();
+  s_along = 0;
+  s_point = 0;
   race_clock_start();
   s_last_ms = game_clock();
 }

@@ -1,7 +1,7 @@
 // mkcabtrack -- writes an arcade track's road data from a track description.
 //
 //   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg] [--lib track.lib WORLD]
-//              [--checks track.cpp NAME]
+//              [--checks track.cpp NAME] [--dpath dpath.rom] [--fltinfo fltinfo.rom]
 //
 // --lib writes a tools/mkcablib manifest: the library "TRACK" (the road's tiles, the walls
 // and the cars' boxes) and the world WORLD, a tile a section and the walls beside it, turned
@@ -14,6 +14,8 @@
 // --checks writes the game's table for the same road as C++ (game::TrackData NAME): a
 // checkpoint where each stretch starts, the first the finish, and the centre points, so the
 // image and the volume it reads agree.
+// --dpath writes the drones' path area (eight 48,000-byte sets, docs/cabinet-data.md) with the
+// centre line as its base set; --fltinfo the track's 200-byte tuning record.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -297,6 +299,71 @@ static bool WriteChecks(const char* path, const char* name, const std::vector<Sa
   return std::fclose(f) == 0;
 }
 
+namespace
+{
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+  for (int k = 0; k < 4; k++)
+    b[at + k] = uint8_t(v >> 8 * k);
+}
+void PutF(std::vector<uint8_t>& b, size_t at, float v)
+{
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  Put32(b, at, u);
+}
+void Put16(std::vector<uint8_t>& b, size_t at, int v)
+{
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
+{
+  FILE* f = std::fopen(path, "wb");
+  if (!f)
+    return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The base set: the centre line in the track's axes, looped whole; the other sets empty.
+bool WriteDpath(const char* path, const std::vector<Sample>& line)
+{
+  constexpr size_t AREA = 384000, HEADER = 24, POINT = 24, MAX_POINTS = 1999;
+  std::vector<uint8_t> b(AREA, 0);
+  const size_t n = std::min(line.size(), MAX_POINTS);
+  Put32(b, 0, uint32_t(n));
+  Put32(b, 4, 1);
+  Put16(b, 10, 0);
+  Put16(b, 12, int(n) - 1);
+  Put16(b, 14, int(n));
+  for (size_t i = 0; i < n; i++)
+  {
+    const size_t at = HEADER + i * POINT;
+    PutF(b, at, float(line[i].x));
+    PutF(b, at + 4, float(line[i].y));
+    PutF(b, at + 8, float(line[i].z));
+    PutF(b, at + 12, line[i].arc ? 90.0f : 150.0f);
+    Put32(b, at + 16, 2);
+    Put16(b, at + 20, int(i));
+    Put16(b, at + 22, int(MAX_POINTS - 1 - i));
+  }
+  return WriteFile(path, b);
+}
+
+// The tuning record: its name, and the byte the game clears on reading set.
+bool WriteFltinfo(const char* path, const char* track)
+{
+  std::vector<uint8_t> b(200, 0);
+  // The description's own name, not where it lies, so the file is the same in every tree.
+  const char* slash = std::strrchr(track, '/');
+  std::snprintf(reinterpret_cast<char*>(b.data()), 32, "%s", slash ? slash + 1 : track);
+  b[0x40] = 1;
+  return WriteFile(path, b);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
   if (argc < 3)
@@ -471,6 +538,7 @@ int main(int argc, char** argv)
   }
   const char *svg_path = nullptr, *lib_path = nullptr, *world = "TRACK";
   const char *checks_path = nullptr, *checks_name = nullptr;
+  const char *dpath_path = nullptr, *fltinfo_path = nullptr;
   for (int a = 3; a + 1 < argc; a++)
     if (std::strcmp(argv[a], "--svg") == 0)
       svg_path = argv[++a];
@@ -484,6 +552,20 @@ int main(int argc, char** argv)
       checks_path = argv[++a];
       checks_name = argv[++a];
     }
+    else if (std::strcmp(argv[a], "--dpath") == 0)
+      dpath_path = argv[++a];
+    else if (std::strcmp(argv[a], "--fltinfo") == 0)
+      fltinfo_path = argv[++a];
+  if (dpath_path && !WriteDpath(dpath_path, line))
+  {
+    std::fprintf(stderr, "mkcabtrack: cannot write %s\n", dpath_path);
+    return 1;
+  }
+  if (fltinfo_path && !WriteFltinfo(fltinfo_path, argv[1]))
+  {
+    std::fprintf(stderr, "mkcabtrack: cannot write %s\n", fltinfo_path);
+    return 1;
+  }
   if (checks_path && !WriteChecks(checks_path, checks_name, line, t))
   {
     std::fprintf(stderr, "mkcabtrack: cannot write %s\n", checks_path);

@@ -114,7 +114,7 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   // their start lights, the go with the race's first tune, MUSIC stepping to the next, out of
   // time with the car standing: the race ends unfinished, its tune stops, the results hold the
   // ABORT lamp, the lamps go out on the way back to attract, where a second credit starts.
-  ExpectInOrder(out, {"latch 4 = 0x10", "command 0x8001", "command 0x8052", "command 0x80d3",
+  ExpectInOrder(out, {"command 0x8001", "latch 4 = 0x10", "command 0x8052", "command 0x80d3",
                       "command 0x8092", "latch 4 = 0x30", "command 0x8093", "latch 4 = 0x50",
                       "command 0x8094", "latch 4 = 0x90", "latch 4 = 0x10", "command 0x8095",
                       "command 0x8052", "command 0x8053", "command 0x8050", "command 0x809a",
@@ -157,9 +157,9 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
 
 TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
 {
-  // The numeral some 17 frames into the countdown, which follows the car select's press
-  // (in a frame the blinking shows it).
-  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 520);
+  // The numeral some 17 frames into the countdown, which follows the car select's press and
+  // the race's load (in a frame the blinking shows it).
+  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 540);
   EXPECT_GT(NumeralPixels(three), 1000) << three.text;
   const cabshot::Shot race = Picture("race", Start(GAME), GAME + 900);
   EXPECT_EQ(NumeralPixels(race), 0);

@@ -1,0 +1,249 @@
+// load_test.cpp -- the game's loads on a copy of the game disk: the levels and screen groups,
+// the race load's libraries and files in their order, a human car's impossible model, a start
+// during a demo race's load at each of its chunks, the track directories and the path
+// recorder's files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/glide/glide.h"
+#include "cabinet/disk/hd.h"
+#include "cabinet/engine/edraw.h"
+#include "cabinet/engine/elib.h"
+#include "cabinet/engine/emsg.h"
+#include "cabinet/engine/esvc.h"
+#include "cabinet/fsys/fsys.h"
+#include "cabinet/game/game.h"
+#include "cabinet/game/gcredit.h"
+#include "cabinet/game/gload.h"
+#include "cabinet/nvram/ee.h"
+#include "tests/arcade/kernel/cab_fixture.h"
+#include "tests/arcade/kernel/cab_graphics.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace game;
+
+class GameLoad : public CabKernel
+{
+protected:
+  static constexpr uint32_t ARENA = 0x80100000;
+
+  void SetUp() override
+  {
+    m_path = testing::TempDir() + "game_load." + std::to_string(getpid()) + ".img";
+    fs::copy_file(std::string(DISCS) + "/cabinet_game.img", m_path,
+                  fs::copy_options::overwrite_existing);
+    console::SetSetting("BOARD_DISK", m_path);
+    Start("");
+    CabVecSet(CAB_VEC_FRAME_WAIT, CabFrameByCount);
+    InterruptsOn();
+    ee_init();
+    fsys_install();
+    ASSERT_TRUE(hd_init());
+    ASSERT_EQ(fsys_mount("/rd0", "/d0"), FSYS_MOUNT_SUCC);
+    CabOpenChip();
+    eng::arena_setup(ARENA, 0x807FFFFC - ARENA - 0x200000);
+    eng::engine_init();
+    eng::clock_start();
+    eng::msg_reset();
+    g_demo = 0;
+    g_credits = {};
+    g_loading_hook = nullptr;
+    g_start_abort = g_join_abort = 0;
+    for (int i = 0; i < CAR_SLOTS; i++)
+      g_car_slots[i] = i ? CarSlot{CAR_DRONE, 0, 0} : CarSlot{CAR_HUMAN, 2, 8};
+    ASSERT_TRUE(lib_level(0));
+  }
+  void TearDown() override
+  {
+    grGlideShutdown();
+    CabKernel::TearDown();
+    fs::remove(m_path);
+    console::SetSetting("BOARD_DISK", "");
+  }
+
+  static std::string Prefix(int slot)
+  {
+    const eng::LibSlot* s = eng::lib_slot(slot);
+    return s ? s->prefix : "(none)";
+  }
+  static bool Logged(const std::string& text)
+  {
+    for (int k = 0; k < eng::MSG_LINES; k++)
+      if (std::string(eng::msg_line(k)).find(text) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  std::string m_path;
+};
+
+TEST_F(GameLoad, LevelsKeepTheBaseBelowTheMarkAndGroupsLoadOnce)
+{
+  // Level 0: the system library and the two movies below the mark, the attract above it.
+  ASSERT_EQ(eng::lib_count(), 4);
+  EXPECT_NE(Prefix(1).find("MOVIE7"), std::string::npos) << Prefix(1);
+  EXPECT_NE(Prefix(3).find("ATTRACT"), std::string::npos) << Prefix(3);
+  EXPECT_EQ(g_loaded_group, GROUP_NONE);
+  // Level 1 goes back to the mark for the language's library.
+  ASSERT_TRUE(lib_level(1));
+  ASSERT_EQ(eng::lib_count(), 4);
+  EXPECT_NE(Prefix(3).find("LANG7"), std::string::npos) << Prefix(3);
+  // Level 6 streams the attract's group again; asking for it again loads nothing.
+  ASSERT_TRUE(lib_level(6));
+  EXPECT_EQ(g_loaded_group, GROUP_ATTRACT);
+  ASSERT_TRUE(ensure_group(GROUP_ATTRACT));
+  EXPECT_EQ(eng::lib_count(), 4);
+  ASSERT_TRUE(ensure_group(GROUP_HUD));
+  EXPECT_EQ(g_loaded_group, GROUP_HUD);
+  EXPECT_EQ(eng::lib_count(), 5);
+  ASSERT_TRUE(ensure_group(GROUP_ALWAYS));
+  EXPECT_EQ(g_loaded_group, GROUP_HUD);
+  // The select's: the eight models in this cabinet's colour, then the rooms'.
+  ASSERT_TRUE(lib_level(3));
+  for (int n = 0; n < CAR_SLOTS; n++)
+    EXPECT_EQ(Prefix(g_car_lib[n]), "CARS/CAR" + std::to_string(n + 1) + "/COL1");
+  EXPECT_EQ(Prefix(eng::lib_count() - 1), "REFLECT");
+}
+
+TEST_F(GameLoad, TheRaceLoadsItsScreensCarsTrackAndFiles)
+{
+  ASSERT_TRUE(load_race(2, true, false));
+  EXPECT_EQ(g_loaded_group, GROUP_HUD);
+  // The human's own model in its slot's colour, the drones' bodies by slot.
+  EXPECT_EQ(Prefix(g_car_lib[0]), "CARS/CAR3/COL1");
+  for (int i = 1; i < CAR_SLOTS; i++)
+    EXPECT_EQ(Prefix(g_car_lib[i]), "CARS/DRONES/DRONE" + std::to_string(i + 1));
+  EXPECT_EQ(Prefix(g_car_lib[0] - 1), "HUD");
+  const int track = g_car_lib[CAR_SLOTS - 1] + 1;
+  EXPECT_EQ(Prefix(track), "TRACKS/TRACK3");
+  EXPECT_EQ(Prefix(track + 1), "REFLECT");
+  // The track's scenery above the cars' textures.
+  EXPECT_GE(eng::lib_slot(track)->tex_address[0], 0x290000u);
+  const RaceFiles& f = g_race_files;
+  EXPECT_TRUE(f.road && f.road_bytes > 0);
+  ASSERT_NE(f.dpath, nullptr);
+  uint32_t base_points = 0;
+  std::memcpy(&base_points, f.dpath, 4);
+  EXPECT_GT(base_points, 10u) << "the drones' base set";
+  EXPECT_TRUE(f.recorder[0] && f.recorder[1] && f.world && f.world_bytes > 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(f.fltinfo), "loop.trk");
+  EXPECT_EQ(f.fltinfo[0x40], 0) << "cleared on reading";
+  // The high-score screens instead of the HUD.
+  eng::lib_release();
+  ASSERT_TRUE(load_race(0, false, false));
+  EXPECT_EQ(g_loaded_group, GROUP_HISCORE);
+}
+
+TEST_F(GameLoad, AHumanCarOfAModelPastTheEighthLoadsTheFirstWithAWarning)
+{
+  struct Case
+  {
+    int8_t model;
+    const char* library;
+    bool warned;
+  } cases[] = {{7, "CARS/CAR8/COL1", false},
+               {8, "CARS/CAR1/COL1", true},
+               {100, "CARS/CAR1/COL1", true},
+               {-1, "CARS/CAR1/COL1", true}};
+  for (const Case& c : cases)
+  {
+    eng::msg_reset();
+    eng::lib_release();
+    g_car_slots[0].model = c.model;
+    ASSERT_TRUE(load_race(0, true, false)) << int(c.model);
+    EXPECT_EQ(Prefix(g_car_lib[0]), c.library) << int(c.model);
+    EXPECT_EQ(Logged("Warning: owner[0]="), c.warned) << int(c.model);
+    EXPECT_EQ(g_car_slots[0].model, c.warned ? 0 : c.model);
+  }
+}
+
+int s_calls = 0, s_start_at = 0;
+int32_t StartAtChunk(int32_t)
+{
+  // A free game pending is a start the action takes without a press.
+  if (++s_calls == s_start_at)
+    g_credits.free_pending = 1;
+  return 0;
+}
+
+TEST_F(GameLoad, AStartDuringADemoLoadAbortsItAtAnyChunk)
+{
+  // How many chunks a demo race's load asks about.
+  g_loading_hook = StartAtChunk;
+  s_calls = 0;
+  s_start_at = -1;
+  g_demo = 1;
+  ASSERT_TRUE(load_race(0, false, true));
+  const int chunks = s_calls;
+  ASSERT_GT(chunks, 10);
+  for (int k = 1; k <= chunks; k++)
+  {
+    eng::msg_reset();
+    g_loading_hook = StartAtChunk;
+    g_loaded_group = GROUP_ATTRACT;
+    g_start_abort = 0;
+    g_credits = {};
+    s_calls = 0;
+    s_start_at = k;
+    EXPECT_FALSE(load_race(0, false, true)) << k;
+    EXPECT_EQ(s_calls, k) << "the load stops at the chunk it was asked about";
+    EXPECT_TRUE(Logged("ABORT")) << k;
+    EXPECT_EQ(g_start_abort, 1);
+    EXPECT_EQ(g_credits.free_used, 1) << "the start was taken";
+    EXPECT_EQ(g_loaded_group, GROUP_ATTRACT) << k;
+  }
+  // The game starts (level 3 clears the byte) and a later load is whole again.
+  ASSERT_TRUE(lib_level(1));
+  ASSERT_TRUE(lib_level(3));
+  EXPECT_EQ(g_start_abort, 0);
+  g_demo = 0;
+  EXPECT_TRUE(load_race(0, true, true));
+}
+
+TEST_F(GameLoad, JoinHeldAbortsALoadUntilCleared)
+{
+  g_join_abort = 1;
+  EXPECT_FALSE(load_race(0, true, true));
+  EXPECT_FALSE(Logged("ABORT"));
+  // Not abortable: the byte does not count.
+  eng::lib_release();
+  EXPECT_TRUE(load_race(0, true, false));
+  g_join_abort = 0;
+  eng::lib_release();
+  EXPECT_TRUE(load_race(0, true, true));
+}
+
+TEST_F(GameLoad, TrackDirectoriesAndThePathRecordersFiles)
+{
+  EXPECT_STREQ(track_dir(0), "TRACKS/TRACK1");
+  EXPECT_STREQ(track_dir(3), "TRACKS/TRACK4");
+  std::vector<uint8_t> out(DPATH_BYTES), in(DPATH_BYTES);
+  for (size_t i = 0; i < out.size(); i++)
+    out[i] = uint8_t(i * 7 + 1);
+  ASSERT_TRUE(path_file_write("dpath1.rom", out.data(), DPATH_BYTES));
+  ASSERT_TRUE(path_file_read("dpath1.rom", in.data(), DPATH_BYTES));
+  EXPECT_EQ(in, out);
+}
+
+TEST(GameLoadRecord, TheTuningRecordIsTheFilesBytesWithOneCleared)
+{
+  uint8_t file[300], out[FLTINFO_BYTES];
+  for (int i = 0; i < 300; i++)
+    file[i] = uint8_t(i | 1);
+  for (uint32_t size : {0u, 1u, 0x40u, 0x41u, 199u, 200u})
+  {
+    std::memset(out, 0xEE, sizeof out);
+    fltinfo_take(file, size, out);
+    for (uint32_t i = 0; i < FLTINFO_BYTES; i++)
+      EXPECT_EQ(out[i], i == 0x40 || i >= size ? 0 : file[i]) << size << " " << i;
+  }
+}
+} // namespace
