@@ -1,13 +1,19 @@
 // gcheck.cpp -- checkpoints, laps, the race clock and the finish (see gcheck.h).
 #include "cabinet/game/gcheck.h"
 
+#include "cabinet/engine/emsg.h"
+#include "cabinet/engine/eobj.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gplace.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/libc/cab_math.h"
 
 namespace game
 {
 RaceClock g_race;
-RaceCar g_cars[1];
+RaceCar g_cars[RACE_CARS];
+int32_t g_race_car_count = 1;
+RoadDistance g_road_distance;
 
 namespace
 {
@@ -25,15 +31,14 @@ int32_t Progress(int32_t lap, int16_t next)
   return lap * n + after_finish;
 }
 
-void Finish(RaceCar& car)
+constexpr int32_t LEAD_SECOND_MS = 3000;
+
+struct Marker
 {
-  const int32_t elapsed = timer_elapsed();
-  // The others get at most 5 s once a human is home.
-  if (car.human && !g_race.end_lock && timer_remaining() > 5000)
-    g_timer_duration = elapsed + 5000;
-  car.finish_ms = uint32_t(elapsed);
-  car.result = 1;
-}
+  int16_t checkpoint;
+  bool placed;
+  int32_t row, column, shown;
+} s_marker = {-1, false, 0, 0, 0};
 } // namespace
 
 int32_t race_laps(int32_t track, int32_t laps_option)
@@ -72,7 +77,7 @@ uint32_t bonus_scale(const TrackRecord& rec, Checkpoint* checks, int32_t count, 
 }
 
 void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option,
-                int32_t difficulty)
+                int32_t difficulty, const sim::Road* road)
 {
   g_race = RaceClock{};
   g_race.record = track.record;
@@ -84,15 +89,193 @@ void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option
   g_race.record.laps = int16_t(race_laps(track_index, laps_option));
   g_race.cursor_cp = int16_t(g_race.count > 1 ? 1 : 0);
   bonus_scale(g_race.record, g_race.checks, g_race.count, g_race.record.laps, difficulty);
-  g_cars[0] = RaceCar{};
+  for (RaceCar& car : g_cars)
+  {
+    car = RaceCar{};
+    car.next = g_race.cursor_cp;
+  }
   g_cars[0].human = true;
-  g_cars[0].prev = 0;
-  g_cars[0].next = g_race.cursor_cp;
+  g_race.lead_ms = -1;
+  laps_marker(MARKER_ARM, g_race.record.finish);
+  g_road_distance.count = 0;
+  if (road && road->section_count > 0 && g_race.count > 0)
+    road_distance_build(*road, g_race.checks, g_race.count, track.direction, g_road_distance);
 }
 
 void race_clock_start()
 {
   g_race.lap_start = game_clock();
+  g_race.lead_ms = -1;
+  g_race.lead_second = false;
+}
+
+void road_distance_build(const sim::Road& road, const Checkpoint* checks, int32_t count,
+                         int32_t direction, RoadDistance& out)
+{
+  out.count = 0;
+  for (int32_t k = 0; k < MAX_CHECKPOINTS; k++)
+    out.check_entry[k] = -1;
+  if (road.section_count == 0 || count <= 0)
+    return;
+  const int32_t points = road.path_end + 1;
+  int32_t limit = 2 * points;
+  if (limit > ROAD_TABLE_MAX)
+    limit = ROAD_TABLE_MAX;
+  int32_t at = checks[0].road_point, passes = 0;
+  double dist = 0;
+  for (int32_t n = 0; n < limit; n++)
+  {
+    out.point[n] = int16_t(at);
+    out.dist[n] = int16_t(dist < 32767 ? dist : 32767);
+    out.count = n + 1;
+    for (int32_t k = 0; k < count && k < MAX_CHECKPOINTS; k++)
+      if (checks[k].road_point == at && out.check_entry[k] < 0)
+        out.check_entry[k] = int16_t(n);
+    if (at == road.path_loop && ++passes == 2)
+      break;
+    const int32_t next = road_step(road, at, direction);
+    const int32_t* a = road.sections[at].path_pos;
+    const int32_t* b = road.sections[next].path_pos;
+    const double d[3] = {double(b[0] - a[0]), double(b[1] - a[1]), double(b[2] - a[2])};
+    dist += double(int64_t(libc::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]))) / 40;
+    at = next;
+  }
+}
+
+int32_t road_distance_of(const RoadDistance& table, int32_t point)
+{
+  for (int32_t n = 0; n < table.count; n++)
+    if (table.point[n] == point)
+      return table.dist[n];
+  return -1;
+}
+
+int32_t road_lap_length(const RoadDistance& table)
+{
+  for (int32_t n = 1; n < table.count; n++)
+    if (table.point[n] == table.point[0])
+      return table.dist[n];
+  return table.count ? table.dist[table.count - 1] : 0;
+}
+
+void laps_marker(int32_t mode, int32_t value)
+{
+  switch (mode)
+  {
+  case MARKER_ARM:
+    laps_marker(MARKER_ERASE, 0);
+    s_marker.checkpoint = int16_t(value);
+    s_marker.placed = false;
+    break;
+  case MARKER_SHOW:
+  {
+    laps_marker(MARKER_ERASE, 0);
+    if (value <= 1 || g_demo || s_marker.checkpoint < 0 || s_marker.checkpoint >= g_race.count)
+      break;
+    if (!s_marker.placed)
+    {
+      // Its place on the screen is taken once, as the line is first seen.
+      int16_t sx = 0, sy = 0;
+      float cam[3];
+      eng::view_project(0, g_race.checks[s_marker.checkpoint].pos, &sx, &sy, cam);
+      s_marker.column = sx / 8;
+      s_marker.row = (383 - sy) / 8;
+      s_marker.placed = true;
+    }
+    if (s_marker.row < 0 || s_marker.row >= 48 || s_marker.column < 0 || s_marker.column >= 62)
+      break;
+    eng::text_printf(s_marker.row, s_marker.column, 0x1C00, "%2d", int(value));
+    s_marker.shown = value;
+    break;
+  }
+  case MARKER_ERASE:
+    if (s_marker.shown)
+      eng::text_clear_rows(s_marker.row, s_marker.row, s_marker.column, s_marker.column + 1);
+    s_marker.shown = 0;
+    break;
+  default:
+    break;
+  }
+}
+
+int32_t laps_marker_shown()
+{
+  return s_marker.shown;
+}
+
+void places_update(RaceCar* cars, int32_t n)
+{
+  int32_t finished = 0;
+  for (int32_t c = 0; c < n; c++)
+    finished += cars[c].result == 1;
+  for (int32_t c = 0; c < n; c++)
+  {
+    if (cars[c].result == 1)
+      continue;
+    int32_t rank = 0;
+    for (int32_t o = 0; o < n; o++)
+      if (o != c && cars[o].result != 1 &&
+          (cars[o].distance > cars[c].distance || (cars[o].distance == cars[c].distance && o < c)))
+        rank++;
+    cars[c].place = uint8_t(finished + rank);
+  }
+  // The viewed car's lead (an effects-less demo says nothing).
+  const bool quiet = g_demo && !g_options.attract_effects;
+  if (cars[0].place != 0)
+    g_race.lead_ms = -1;
+  else if (!quiet && g_race.lead_ms < 0)
+  {
+    g_race.lead_ms = game_clock();
+    g_race.lead_second = false;
+    gsnd_play(0x8088);
+  }
+  else if (!quiet && !g_race.lead_second && game_clock() - g_race.lead_ms >= LEAD_SECOND_MS)
+  {
+    g_race.lead_second = true;
+    gsnd_play(0x8089);
+  }
+}
+
+void race_finish_event(int32_t slot, uint32_t ms, int32_t flag)
+{
+  if (slot < 0 || slot >= RACE_CARS)
+    return;
+  RaceCar& car = g_cars[slot];
+  // The others get at most 5 s once a human is home.
+  if (car.human && !g_race.end_lock && timer_remaining() > 5000)
+    g_timer_duration = timer_elapsed() + 5000;
+  if (flag)
+  {
+    game_state_set(ENDGAME);
+    return;
+  }
+  car.finish_ms = ms;
+  car.result = 1;
+  // The finished cars by their times, first home first.
+  for (int32_t c = 0; c < RACE_CARS; c++)
+  {
+    if (g_cars[c].result != 1)
+      continue;
+    int32_t rank = 0;
+    for (int32_t o = 0; o < RACE_CARS; o++)
+      if (o != c && g_cars[o].result == 1 &&
+          (g_cars[o].finish_ms < g_cars[c].finish_ms ||
+           (g_cars[o].finish_ms == g_cars[c].finish_ms && o < c)))
+        rank++;
+    g_cars[c].place = uint8_t(rank);
+  }
+}
+
+void race_checkpoint_event(int32_t, uint32_t, int32_t forced)
+{
+  if (!forced)
+    return;
+  // A developer's forced checkpoint: the race is over for everybody.
+  g_timer_duration = timer_elapsed() + 600000;
+  for (RaceCar& car : g_cars)
+    car.result = 0xFF;
+  gsnd_play(0x803D);
+  g_race.end_lock = false;
 }
 
 uint32_t time_extend(const RaceCar* cars, int32_t n)
@@ -140,13 +323,15 @@ void check_frame(const float pos[3])
     if (d[0] * d[0] + d[2] * d[2] < float(k.radius_sq) && way > 0)
     {
       const int16_t passed = car.next;
-      if (passed == g_race.record.finish)
+      const TrackRecord& rec = g_race.record;
+      if (passed == rec.finish)
         car.laps++;
       car.prev = passed;
       car.next = Following(passed);
-      if (passed == g_race.record.finish)
+      const int32_t left = g_race.record.laps - car.laps;
+      if (passed == rec.finish)
       {
-        const int32_t left = g_race.record.laps - car.laps;
+        laps_marker(MARKER_SHOW, left);
         if (left == 1)
           gsnd_play(0x80A2);
         else if (left == 0)
@@ -156,12 +341,17 @@ void check_frame(const float pos[3])
       }
       else
         gsnd_play(0x8084);
-      g_race.lap_start = game_clock();
-      if (passed == g_race.record.finish && car.laps >= g_race.record.laps && car.result == 0)
-        Finish(car);
+      car.final_lap = passed == rec.last_before_finish && left == 1;
+      const int32_t now = game_clock();
+      g_race.last_lap_ms = now - g_race.lap_start;
+      g_race.lap_start = now;
+      // This cabinet's own finish event, handled as the link would hand it back.
+      if (passed == rec.finish && car.laps >= g_race.record.laps && car.result == 0)
+        race_finish_event(0, uint32_t(timer_elapsed()), 0);
     }
   }
-  time_extend(g_cars, 1);
+  time_extend(g_cars, g_race_car_count);
+  places_update(g_cars, g_race_car_count);
 }
 
 bool check_local_finished()

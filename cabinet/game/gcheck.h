@@ -3,10 +3,11 @@
 // announcements, the shared time extension and the finish.
 //
 // Serves the race (its step calls check_frame each frame) and the race load (race_setup).
-// The tables come from tools/mkcabtrack, compiled into the image beside the track's road.
 #pragma once
 
 #include <cstdint>
+
+#include "cabinet/sim/road.h"
 
 namespace game
 {
@@ -29,16 +30,14 @@ struct Checkpoint
   float bonus_first, bonus_later; // ms
 };
 
-// One track as the generator writes it: its record, checkpoints (ended by field -1) and the
-// road's centre points in the engine's axes (y up).
+// One track's checkpoints on its road (gplace.cpp): its record, the checkpoints (ended by
+// field -1) and the way the road is driven.
 struct TrackData
 {
   TrackRecord record;
   Checkpoint checks[MAX_CHECKPOINTS + 1];
-  const float (*points)[3];
-  int32_t point_count;
+  int32_t direction; // +1 or -1 along the road's points
 };
-extern const TrackData g_loop_track;
 
 struct RaceCar
 {
@@ -47,6 +46,9 @@ struct RaceCar
   bool human, reset;
   uint8_t result; // 0 racing, 1 finished, 0xFF out
   uint32_t finish_ms;
+  uint8_t place;    // 0 first
+  int32_t distance; // along the race, for the places (any monotonic measure)
+  bool final_lap;   // between the last checkpoint before the finish and it, on the last lap
 };
 
 struct RaceClock
@@ -59,9 +61,55 @@ struct RaceClock
   uint8_t cursor_lap;
   bool end_lock;
   int32_t lap_start;
+  int32_t last_lap_ms; // the viewed car's last lap, for the HUD
+  int32_t lead_ms;     // when the viewed car took the lead (-1 not leading)
+  bool lead_second;    // the lead's second announcement played
 };
 extern RaceClock g_race;
-extern RaceCar g_cars[1];
+// The race's cars by slot (the local car is slot 0 until the link gives slots).
+constexpr int RACE_CARS = 8;
+extern RaceCar g_cars[RACE_CARS];
+extern int32_t g_race_car_count;
+
+// The road points from the start checkpoint's on round the loop with their distance from it
+// (1 ft units, held to 16 bits), and each checkpoint's entry.
+constexpr int ROAD_TABLE_MAX = 4096;
+struct RoadDistance
+{
+  int32_t count;
+  int16_t point[ROAD_TABLE_MAX];
+  int16_t dist[ROAD_TABLE_MAX];
+  int16_t check_entry[MAX_CHECKPOINTS];
+};
+extern RoadDistance g_road_distance;
+// Walks the road from checkpoint 0's point in `direction` until the loop's start has been
+// passed twice, or twice the path's points have been walked (a loop start never reached).
+void road_distance_build(const sim::Road& road, const Checkpoint* checks, int32_t count,
+                         int32_t direction, RoadDistance& out);
+// The distance of road point `point` in the table, -1 when the walk never reached it.
+int32_t road_distance_of(const RoadDistance& table, int32_t point);
+// A lap's length in the table's units (the entry where the walk came back to its start).
+int32_t road_lap_length(const RoadDistance& table);
+
+// The laps-left marker: armed at a checkpoint (its screen place taken then), shown, erased.
+enum : int32_t
+{
+  MARKER_ARM = 0,
+  MARKER_SHOW = 2,
+  MARKER_ERASE = 5,
+};
+void laps_marker(int32_t mode, int32_t value);
+// The shown count (0: none), its text cell.
+int32_t laps_marker_shown();
+
+// Places: finished cars keep theirs; the others follow by distance, the largest first. The
+// viewed car's lead is announced once (0x8088, 3 s later 0x8089).
+void places_update(RaceCar* cars, int32_t n);
+// The finish event (0x10A) as every cabinet handles it, this one's own too: flag 0 a car
+// home at `ms`, non-zero the race over.
+void race_finish_event(int32_t slot, uint32_t ms, int32_t flag);
+// The checkpoint event (0x109) from another cabinet; a forced one ends the race for all.
+void race_checkpoint_event(int32_t slot, uint32_t packed, int32_t forced);
 
 // The race's laps: the option, one more on track 4 (index 3).
 int32_t race_laps(int32_t track, int32_t laps_option);
@@ -70,9 +118,10 @@ int32_t race_laps(int32_t track, int32_t laps_option);
 // Target.
 uint32_t bonus_scale(const TrackRecord& rec, Checkpoint* checks, int32_t count, int32_t laps,
                      int32_t difficulty);
-// At every race load: the table copied and scaled, the cursor and the cars set.
+// At every race load: the table copied and scaled, the cursor and the cars set, the marker
+// armed at the finish; with a road, its distance table.
 void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option,
-                int32_t difficulty);
+                int32_t difficulty, const sim::Road* road = nullptr);
 // At the race's start.
 void race_clock_start();
 // Pushes the extension cursor on for every car ahead of it; the ms added to the state

@@ -29,8 +29,6 @@ int32_t link_own_slot();
 // The track's world objects (-1: the selected track's); the cars' particle textures.
 void world_objects_load(int32_t track);
 void car_particles_setup();
-// The race's start time in ms for the track and difficulty (0-7).
-int32_t race_start_ms(int32_t track, int32_t difficulty);
 void race_release();
 // One race frame (cars, checkpoints, HUD); the race's finish sets ENDGAME itself.
 void race_step();

@@ -14,6 +14,7 @@
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gplace.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/video/txt.h"
@@ -317,7 +318,19 @@ bool load_race(int32_t track, bool with_hud, bool abortable)
     return false;
   }
   car_particles_setup();
-  race_setup(g_loop_track, track, g_options.laps[track & 3], g_options.difficulty[track & 3]);
+  // The checkpoints onto the road the race drives: a road the simulation refuses is no race.
+  const char* why = nullptr;
+  if (!sim::road_prepare(g_race_road, f.road, f.road_bytes, &why))
+  {
+    eng::msg(4, why);
+    g_loaded_group = group;
+    return false;
+  }
+  sim::road_use(g_race_road);
+  const int32_t table = (select_alternate() && !g_demo ? 4 : 0) + (track & 3);
+  place_checkpoints(*g_track_sources[table], g_race_road, track, g_track);
+  race_setup(g_track, track, g_options.laps[track & 3], g_options.difficulty[track & 3],
+             &g_race_road);
   g_loading_hook = nullptr;
   return true;
 }

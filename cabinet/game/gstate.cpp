@@ -7,6 +7,7 @@
 #include "cabinet/engine/enumber.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
@@ -235,7 +236,7 @@ void game_state_step()
   {
     const int32_t ms = g_debug.level & DEBUG_HOLD_RACE
                            ? 700000
-                           : race_start_ms(s_track, g_options.difficulty[s_track & 3]);
+                           : int32_t(g_race.record.start_ms[g_options.difficulty[s_track & 3] & 7]);
     timer_set(ms);
     gsnd_play(0x8095);
     race_release();
@@ -275,6 +276,7 @@ void game_state_step()
     }
     break;
   case ENDGAME:
+    laps_marker(MARKER_ERASE, 0);
     if (!race_local_finished())
     {
       gsnd_play(0x8000);

@@ -2,7 +2,7 @@
 // game image until each lands: one logo page that waits for the start action and, after a
 // while, loads a demo race that a start aborts; track and car selects on timers (one human
 // car of model 0, the other slots drones), a race of one car whose speed is the gas pedal's driven
-// along the loop's centre line through its checkpoints, the HUD's time, speed, lap and place on the
+// along the road's points through its checkpoints, the HUD's time, speed, lap and place on the
 // text layer, results and the high-score offer inert, a cabinet alone on the link.
 #include "cabinet/coin/coin.h"
 #include "cabinet/controls/ffeel.h"
@@ -15,6 +15,7 @@
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gplace.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/video/txt.h"
 
@@ -38,14 +39,21 @@ int32_t Speed()
   return s_gas * 150 / 4096;
 }
 
-// Moves the car `ft` on along the centre line and puts its position in `pos`.
+// Moves the car `ft` on along the road's points and puts its position in `pos`.
 void Drive(double ft, float pos[3])
 {
-  const TrackData& t = g_loop_track;
+  const sim::Road& road = g_race_road;
+  if (road.section_count == 0)
+  {
+    pos[0] = pos[1] = pos[2] = 0;
+    return;
+  }
   for (;;)
   {
-    const float* a = t.points[s_point];
-    const float* b = t.points[(s_point + 1) % t.point_count];
+    float a[3], b[3];
+    const int32_t next = road_step(road, s_point, g_track.direction);
+    road_point(road, s_point, a);
+    road_point(road, next, b);
     const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     const double len = libc::sqrt(dx * dx + dy * dy + dz * dz);
     if (s_along + ft < len || len <= 0)
@@ -59,7 +67,7 @@ void Drive(double ft, float pos[3])
     }
     ft -= len - s_along;
     s_along = 0;
-    s_point = (s_point + 1) % t.point_count;
+    s_point = next;
   }
 }
 
@@ -169,16 +177,11 @@ bool car_select_step()
   return true;
 }
 
-int32_t race_start_ms(int32_t track, int32_t difficulty)
-{
-  return 40000 + 5000 * track - 2000 * difficulty;
-}
-
 void race_release()
 {
   Clear();
   s_along = 0;
-  s_point = 0;
+  s_point = g_track.checks[0].road_point;
   race_clock_start();
   s_last_ms = game_clock();
 }
@@ -189,12 +192,15 @@ void race_step()
   float pos[3];
   Drive(Speed() * (now - s_last_ms) / 1000.0, pos);
   s_last_ms = now;
+  // Its place by the road distance table (the loop's start counts a lap on).
+  const int32_t along = road_distance_of(g_road_distance, s_point);
+  g_cars[0].distance = g_cars[0].laps * road_lap_length(g_road_distance) + (along > 0 ? along : 0);
   check_frame(pos);
   eng::text_printf(
-      5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  LAP %ld/%ld  PLACE 1",
+      5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  LAP %ld/%ld  PLACE %ld",
       long(timer_remaining() / 1000), long(Speed()),
       long(g_cars[0].laps < g_race.record.laps ? g_cars[0].laps + 1 : g_race.record.laps),
-      long(g_race.record.laps));
+      long(g_race.record.laps), long(g_cars[0].place + 1));
 }
 
 bool race_humans_slow()

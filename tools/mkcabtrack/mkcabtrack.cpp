@@ -11,9 +11,9 @@
 // on an arc of RADIUS ft, banked BANK degrees; the first point lies on a straight), and what
 // lies along the stretch from point I to the next (`stretch I surface S`, `... boost B FROM
 // LEN`, `... jump FROM LEN HEIGHT`, `... bumps FROM LEN SLOPE`).
-// --checks writes the game's table for the same road as C++ (game::TrackData NAME): a
-// checkpoint where each stretch starts, the first the finish, and the centre points, so the
-// image and the volume it reads agree.
+// --checks writes the game's table for the same road as C++ (game::TrackSource NAME): a
+// checkpoint where each stretch starts, the first the finish, so the image and the volume it
+// reads agree.
 // --dpath writes the drones' path area (eight 48,000-byte sets, docs/cabinet-data.md) with the
 // centre line as its base set; --fltinfo the track's 200-byte tuning record.
 #include <algorithm>
@@ -257,9 +257,10 @@ bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& fil
 }
 } // namespace
 
-// The game's checkpoint table. Times: the start time falls 2 s a difficulty step and the
-// extra time with it; a checkpoint gives 8 s on the first lap and 6 s after, the finish
-// line 10 s and 8 s, before the race set-up scales them.
+// The game's checkpoint table, in the engine's axes: the image fits each checkpoint onto the
+// road's nearest point. Times: the start time falls 2 s a difficulty step and the extra time
+// with it; a checkpoint gives 8 s on the first lap and 6 s after, the finish line 10 s and 8 s,
+// before the race set-up scales them.
 static bool WriteChecks(const char* path, const char* name, const std::vector<Sample>& line,
                         const Track& t)
 {
@@ -267,35 +268,28 @@ static bool WriteChecks(const char* path, const char* name, const std::vector<Sa
   if (!f)
     return false;
   std::fprintf(f, "// Written by tools/mkcabtrack: do not edit.\n");
-  std::fprintf(f, "#include \"cabinet/game/gcheck.h\"\n\nnamespace game\n{\nnamespace\n{\n");
-  std::fprintf(f, "const float k_points[%zu][3] = {\n", line.size());
-  for (const Sample& p : line)
-    std::fprintf(f, "  {%.2ff, %.2ff, %.2ff},\n", p.x, -p.z, p.y);
-  std::fprintf(f, "};\n} // namespace\n\nconst TrackData %s = {\n  {{", name);
-  for (int d = 0; d < 8; d++)
-    std::fprintf(f, "%s%d.0f", d ? ", " : "", 40000 - 2000 * d);
-  std::fprintf(f, "},\n   {");
-  for (int d = 0; d < 8; d++)
-    std::fprintf(f, "%s%d.0f", d ? ", " : "", 30000 - 2000 * d);
+  std::fprintf(f, "#include \"cabinet/game/gplace.h\"\n\nnamespace game\n{\nnamespace\n{\n");
   const size_t count = std::min<size_t>(t.points.size(), 20);
-  std::fprintf(f, "},\n   0, 0, %zu, 0},\n  {\n", count - 1);
   const int radius = int(t.width);
+  std::fprintf(f, "const CheckSource k_checks[%zu] = {\n", count + 1);
   for (size_t k = 0; k < count; k++)
   {
     size_t i = 0;
     while (i < line.size() && line[i].stretch != int(k))
       i++;
     const Sample& p = line[i < line.size() ? i : 0];
-    const double dx = std::cos(p.heading), dz = std::sin(p.heading);
-    std::fprintf(f,
-                 "    {{%.2ff, %.2ff, %.2ff}, {{%.4ff, 0, %.4ff}, {0, 1, 0}, {%.4ff, 0, %.4ff}}, "
-                 "%d, %zu, %zu, %d.0f, %d.0f},\n",
-                 p.x, -p.z, p.y, -dz, dx, dx, dz, radius * radius, i, k, k ? 8000 : 10000,
-                 k ? 6000 : 8000);
+    const V3 e = Engine({p.x, p.y, p.z});
+    std::fprintf(f, "    {{%.2ff, %.2ff, %.2ff}, %d, %zu, %d.0f, %d.0f},\n", e.x, e.y, e.z,
+                 radius * radius, k, k ? 8 : 10, k ? 6 : 8);
   }
-  std::fprintf(f, "    {{0, 0, 0}, {}, 0, 0, -1, 0, 0},\n  },\n  k_points,\n  %zu,\n};\n",
-               line.size());
-  std::fprintf(f, "} // namespace game\n");
+  std::fprintf(f, "    {{0, 0, 0}, 0, -1, 0, 0},\n};\n} // namespace\n\n");
+  std::fprintf(f, "extern const TrackSource %s;\nconst TrackSource %s = {\n  {", name, name);
+  for (int d = 0; d < 8; d++)
+    std::fprintf(f, "%s%d.0f", d ? ", " : "", 40 - 2 * d);
+  std::fprintf(f, "},\n  {");
+  for (int d = 0; d < 8; d++)
+    std::fprintf(f, "%s%d.0f", d ? ", " : "", 30 - 2 * d);
+  std::fprintf(f, "},\n  0, 0, %zu, k_checks,\n};\n} // namespace game\n", count - 1);
   return std::fclose(f) == 0;
 }
 
