@@ -9,6 +9,7 @@
 #include "cabinet/engine/esvc.h"
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
@@ -301,6 +302,8 @@ void CabGameMain()
   // The base load: what it keeps below the mark stays, the rest goes at each release.
   if (!lib_level(0))
     eng::msg(4, "The base libraries did not load");
+  camera_default();
+  camera_reset();
   later_start();
   g_state = ATTRACT;
   game_options_read(g_options);

@@ -7,6 +7,7 @@
 #include "cabinet/engine/enumber.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
@@ -146,8 +147,20 @@ void Results()
     return;
   }
   results_hide();
+  camera_default();
   game_state_set(HISCORE);
   Lamp(LAMP_ABORT, false);
+}
+
+// The race's camera on the viewed car.
+void RaceCamera(bool start)
+{
+  CameraCar car;
+  race_viewed_car(car);
+  if (start)
+    camera_start(car);
+  else
+    camera_step(car);
 }
 } // namespace
 
@@ -197,11 +210,15 @@ void game_state_step()
       gsnd_play(0x80D3);
       game_state_set(TRKSEL);
       lib_level(3);
+      select_camera_reset();
     }
     break;
   case TRKSEL:
   {
     const int32_t t = track_select_step();
+    // Locked: the room's camera moves on to the cars.
+    select_camera_step(t >= 0);
+    fov_step();
     if (t >= 0)
     {
       s_track = t;
@@ -211,14 +228,20 @@ void game_state_step()
     break;
   }
   case CARSEL:
-    if (car_select_step())
+  {
+    const bool done = car_select_step();
+    select_camera_step(done);
+    fov_step();
+    if (done)
       game_state_set(PREPLAY);
     break;
+  }
   case PREPLAY:
     if (!race_load(s_track))
       break; // retried next frame
     // The load took frames: the clock catches up before the countdown is timed from it.
     eng::TimerCalc(false);
+    RaceCamera(true);
     timer_set(COUNTDOWN_MS);
     s_race_start = game_clock();
     s_race_start_kept = true;
@@ -231,6 +254,8 @@ void game_state_step()
   case COUNTDOWN:
     Countdown();
     InRaceButtons(false);
+    if (g_state == COUNTDOWN)
+      RaceCamera(false);
     break;
   case PREPLAY2:
   {
@@ -259,6 +284,8 @@ void game_state_step()
       g_start_tune = -1;
     }
     InRaceButtons(true);
+    fov_step();
+    RaceCamera(false);
     if (!g_out_of_time && timer_nearly_done())
     {
       g_out_of_time = 1;

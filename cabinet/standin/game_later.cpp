@@ -10,6 +10,7 @@
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/game/gcredit.h"
@@ -33,6 +34,7 @@ bool s_logo = false;
 volatile int32_t s_gas = 0;
 double s_along = 0; // the car's distance along the centre line, ft
 int32_t s_point = 0, s_last_ms = 0;
+float s_pos[3] = {}, s_heading[3] = {0, 0, 1};
 
 int32_t Speed()
 {
@@ -63,6 +65,10 @@ void Drive(double ft, float pos[3])
       pos[0] = float(a[0] + f * dx);
       pos[1] = float(a[1] + f * dy);
       pos[2] = float(a[2] + f * dz);
+      s_heading[0] = float(dx);
+      s_heading[2] = float(dz);
+      for (int i = 0; i < 3; i++)
+        s_pos[i] = pos[i];
       return;
     }
     ft -= len - s_along;
@@ -184,6 +190,43 @@ void race_release()
   s_point = g_track.checks[0].road_point;
   race_clock_start();
   s_last_ms = game_clock();
+}
+
+void race_viewed_car(CameraCar& out)
+{
+  // A body level on the road, heading along it at the gas pedal's speed, all wheels down.
+  out = CameraCar{};
+  if (g_state == PREPLAY && g_race_road.section_count)
+  {
+    // Before the release: on the grid at the first checkpoint.
+    s_point = g_track.checks[0].road_point;
+    road_point(g_race_road, s_point, s_pos);
+    float next[3];
+    road_point(g_race_road, road_step(g_race_road, s_point, g_track.direction), next);
+    s_heading[0] = next[0] - s_pos[0];
+    s_heading[2] = next[2] - s_pos[2];
+  }
+  float f[3] = {s_heading[0], 0, s_heading[2]};
+  const float len = float(libc::sqrt(double(f[0] * f[0] + f[2] * f[2])));
+  if (len > 0)
+  {
+    f[0] /= len;
+    f[2] /= len;
+  }
+  else
+    f[2] = 1;
+  const float rows[3][3] = {{f[2], 0, -f[0]}, {0, 1, 0}, {f[0], 0, f[2]}};
+  for (int i = 0; i < 3; i++)
+  {
+    out.pos[i] = s_pos[i];
+    for (int j = 0; j < 3; j++)
+      out.orient[i][j] = rows[i][j];
+    out.velocity[i] = out.motion2[i] = f[i] * float(Speed()) * 1.4667f;
+  }
+  for (float& c : out.contact)
+    c = 1;
+  out.reset_state = -1;
+  out.road_point = s_point;
 }
 
 void race_step()
