@@ -506,8 +506,8 @@ void camera_step(const CameraCar& car)
   case CAM_DEMO_FRONT:
   {
     const bool front = c.mode == CAM_DEMO_FRONT || (g_debug.level & DEBUG_FRONT);
-    follow_place(car, front ? -c.chase_d : c.chase_d, c.chase_h, c.mode == CAM_DEMO_CHASE,
-                 false, off, &closeness);
+    follow_place(car, front ? -c.chase_d : c.chase_d, c.chase_h, c.mode == CAM_DEMO_CHASE, false,
+                 off, &closeness);
     for (int i = 0; i < 3; i++)
       target[i] = car.pos[i] + off[i];
     Smooth(car, target, closeness);

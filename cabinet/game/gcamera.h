@@ -16,14 +16,14 @@ struct CameraCar
   float pos[3];
   float orient[3][3]; // rows: right, up, forward
   float velocity[3];
-  float motion2[3];          // the car state's second motion vector (the far chase's)
-  float contact[4];          // per wheel, positive on the ground
-  float compression[2];      // the front suspensions'
-  float force[2][4];         // per axis the four force accumulators, read this frame
-  float vertical_velocity;   // up positive
-  float road_shake;          // the road's shake value
-  int32_t reset_state;       // negative while the car runs normally
-  int32_t road_point;        // its nearest road path point
+  float motion2[3];        // the car state's second motion vector (the far chase's)
+  float contact[4];        // per wheel, positive on the ground
+  float compression[2];    // the front suspensions'
+  float force[2][4];       // per axis the four force accumulators, read this frame
+  float vertical_velocity; // up positive
+  float road_shake;        // the road's shake value
+  int32_t reset_state;     // negative while the car runs normally
+  int32_t road_point;      // its nearest road path point
 };
 
 enum : uint8_t
@@ -51,12 +51,12 @@ struct Camera
   float m[3][3]; // rows: right, up, forward
   float shake[2], shake_v;
   int32_t next_cut_ms;
-  float fixed[3];         // mode 6's roadside point, mode 7's start
-  int32_t fly_frame;      // mode 7's frames so far
-  int32_t path_point;     // mode 9's
-  int32_t path_frames;    // mode 9's frames at this point
-  float b1, b2;           // the chase view's blends
-  int32_t side_hold_ms;   // the follow placement's side hold (-1 not running)
+  float fixed[3];       // mode 6's roadside point, mode 7's start
+  int32_t fly_frame;    // mode 7's frames so far
+  int32_t path_point;   // mode 9's
+  int32_t path_frames;  // mode 9's frames at this point
+  float b1, b2;         // the chase view's blends
+  int32_t side_hold_ms; // the follow placement's side hold (-1 not running)
   float last_side;
   int32_t last_ms;
   int32_t fov_index;

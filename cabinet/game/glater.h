@@ -8,6 +8,7 @@
 namespace game
 {
 struct CameraCar;
+struct SoundCar;
 // Start-up's controls and the race's simulation start.
 void later_start();
 // One attract frame; true when the start action was taken (the price paid).
@@ -31,8 +32,9 @@ int32_t link_own_slot();
 void world_objects_load(int32_t track);
 void car_particles_setup();
 void race_release();
-// The viewed car as the cameras read it.
+// The viewed car as the cameras and the sounds read it.
 void race_viewed_car(CameraCar& out);
+void race_viewed_sound(SoundCar& out);
 // One race frame (cars, checkpoints, HUD); the race's finish sets ENDGAME itself.
 void race_step();
 // True when every human car is out or at 4.0 or less.

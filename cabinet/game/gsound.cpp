@@ -1,5 +1,5 @@
 // gsound.cpp -- the sound link's start and flow control, the stop-everything sequence, the
-// tunes and the MUSIC lamp.
+// tunes and the MUSIC lamp, the built commands and the viewed car's sounds.
 #include "cabinet/game/gsound.h"
 
 #include "board/bus/cab_io.h"
@@ -21,6 +21,66 @@ constexpr uint16_t TUNE_START[TUNE_COUNT] = {0x8052, 0x8050, 0x8056, 0x80D8,
 constexpr uint16_t TUNE_STOP[TUNE_COUNT] = {0x8053, 0x8051, 0x8057, 0x80D9, 0x8055, 0x8059, 0x805B};
 
 bool s_up = false;
+
+// The viewed car's channels: the road's, the two other surfaces', the wind's.
+constexpr int CH_WIND = 3;
+constexpr uint16_t CHANNEL_CMD[4] = {0x806F, 0x8070, 0x8071, 0x8072};
+constexpr uint16_t CHANNEL_STOP = 0x801B;
+constexpr uint16_t ENGINE_CMD[4] = {0x8033, 0x8035, 0x8034, 0x8036};
+constexpr int32_t SURFACE_AIR = 6;
+
+struct CarSoundState
+{
+  int32_t surface = -1; // the surface channel in use (0-2)
+  int32_t pitch[4] = {-1, -1, -1, -1}, volume[4] = {0, 0, 0, 0};
+  int32_t engine_pitch = -1, engine_volume = -1;
+  uint8_t shift = 0, damage = 0;
+  int32_t impact_ms = -100000;
+  int32_t scrape_ms = -1; // when the scrape started, -1 none
+  bool scrape_continued = false;
+};
+CarSoundState s_car;
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
+{
+  return v < lo ? lo : v > hi ? hi : v;
+}
+
+void Block3(uint16_t a, uint16_t b, uint16_t c)
+{
+  const uint16_t w[3] = {a, b, c};
+  gsnd_block(w, 3);
+}
+
+// A channel's pitch and volume, sent when they change; volume 0 stops it.
+void Channel(int ch, int32_t pitch, int32_t volume)
+{
+  if (volume <= 0)
+  {
+    if (s_car.volume[ch] > 0)
+    {
+      const uint16_t w[2] = {CHANNEL_STOP, uint16_t((SND_CHANNEL_FIRST + ch) << 7)};
+      gsnd_block(w, 2);
+    }
+    s_car.volume[ch] = 0;
+    s_car.pitch[ch] = -1;
+    return;
+  }
+  if (pitch == s_car.pitch[ch] && volume == s_car.volume[ch])
+    return;
+  s_car.pitch[ch] = pitch;
+  s_car.volume[ch] = volume;
+  Block3(CHANNEL_CMD[ch], uint16_t((SND_CHANNEL_FIRST + ch) << 7), uint16_t(pitch));
+  gsnd_send(uint16_t(volume));
+}
+
+// Pans by the corners hit (bit 0 front right, 1 front left, 2 rear right, 3 rear left):
+// the right-hand side to 0x180, the left to 0x80, both the middle.
+uint16_t Pan(int mask)
+{
+  const bool right = mask & 5, left = mask & 10;
+  return right && !left ? 0x180 : left && !right ? 0x80 : 0x100;
+}
 
 uint32_t Count()
 {
@@ -82,6 +142,19 @@ void gsnd_send(uint16_t word)
   snd_send(word);
 }
 
+void gsnd_block(const uint16_t* words, int n)
+{
+  if (!s_up)
+    return;
+  WaitBelow(LEVEL_WAIT, 1000);
+  if (snd_queue_level() > LEVEL_DOWN)
+  {
+    s_up = false;
+    return;
+  }
+  snd_send_block(words, n);
+}
+
 void gsnd_play(uint16_t command)
 {
   if (!s_up)
@@ -92,6 +165,7 @@ void gsnd_play(uint16_t command)
     return;
   }
   WaitBelow(1, 500);
+  car_sounds_stop();
   snd_send(0x8000);
   WaitBelow(1, 500);
   Hold(100);
@@ -120,6 +194,180 @@ void gsnd_tune(int form, int32_t number)
   {
     gsnd_play(TUNE_STOP[index < TUNE_COUNT ? index : 0]);
     lamp_set(~LAMP_MUSIC);
+  }
+}
+
+void gsnd_positioned(float x, float z, int32_t volume, uint16_t p1, uint16_t p2)
+{
+  const int32_t sx = int32_t(x * 0.3f), sz = int32_t(z * 0.3f);
+  // Parameters are 15 bits: a word with bit 15 set would be a command.
+  const uint16_t w[7] = {0x8019,
+                         uint16_t((sx >> 7) & 0x7FFF),
+                         uint16_t((sz >> 7) & 0x7FFF),
+                         uint16_t((sx & 0x7F) << 8 | (sz & 0x7F)),
+                         uint16_t((volume * 447 / 120) & 0x7FFF),
+                         uint16_t(p1 & 0x7FFF),
+                         uint16_t(p2 & 0x7FFF)};
+  gsnd_block(w, 7);
+}
+
+EngineTune g_engine_tune = {1, 0, 1, 0};
+int16_t g_engine_selector = 0;
+
+void engine_sound_reset()
+{
+  g_engine_tune = {1, 0, 1, 0};
+  s_car.engine_pitch = s_car.engine_volume = 0;
+  if (g_demo)
+    return;
+  Block3(ENGINE_CMD[g_engine_selector & 3], 0, 0);
+}
+
+int32_t tyre_channel_in_use()
+{
+  return s_car.surface;
+}
+
+void car_sounds_stop()
+{
+  for (int ch = 0; ch < 4; ch++)
+    if (s_car.volume[ch] > 0)
+    {
+      const uint16_t w[2] = {CHANNEL_STOP, uint16_t((SND_CHANNEL_FIRST + ch) << 7)};
+      if (s_up)
+        snd_send_block(w, 2);
+    }
+  const int32_t impact = s_car.impact_ms;
+  s_car = CarSoundState{};
+  s_car.impact_ms = impact;
+}
+
+void car_sounds_frame(const SoundCar& car)
+{
+  const int32_t now = game_clock();
+  if (!g_demo)
+  {
+    // The engine: out of time it falls silent.
+    const EngineTune& t = g_engine_tune;
+    const float rpm = car.rpm < 0 ? -car.rpm : car.rpm;
+    float pitch = rpm * t.pitch_gain + t.pitch_offset;
+    float volume = car.load >= 0 ? car.load * t.volume_gain + t.volume_offset
+                                 : car.load * t.volume_gain - t.volume_offset;
+    pitch = pitch > 0x7FFF ? 0x7FFF : pitch < 0 ? 0 : pitch;
+    volume = volume > 0x7FFF ? 0x7FFF : volume < -0x7FFF ? -0x7FFF : volume;
+    int32_t p = int32_t(pitch), v = int32_t(volume);
+    if (g_out_of_time)
+      p = v = 0;
+    // A negative load is heard as much as a positive one: its size goes out.
+    v = v < 0 ? -v : v;
+    if (p != s_car.engine_pitch || v != s_car.engine_volume)
+    {
+      s_car.engine_pitch = p;
+      s_car.engine_volume = v;
+      Block3(ENGINE_CMD[g_engine_selector & 3], uint16_t(p & 0x7FFF), uint16_t(v & 0x7FFF));
+    }
+  }
+  if (!car.running)
+    return;
+
+  // Gear clunks as the shifter moves into a gear and out of it.
+  if (car.shift_state != s_car.shift)
+  {
+    if (car.shift_state == 1)
+      gsnd_play(0x8086);
+    else if (car.shift_state == 3)
+      gsnd_play(0x8087);
+    s_car.shift = car.shift_state;
+  }
+
+  // Tyres and wind, by the right-hand wheels' surfaces.
+  const int32_t wind = car.slip >> 10 < 0x150 ? car.slip >> 10 : 0x150;
+  int32_t surface = 0;
+  if (car.surface[0] == SURFACE_AIR && car.surface[2] == SURFACE_AIR)
+    surface = -1;
+  else if (car.surface[0] == 1 || car.surface[2] == 1)
+    surface = 1;
+  else if (car.surface[0] == 2 || car.surface[2] == 2)
+    surface = 2;
+  if (surface != s_car.surface && s_car.surface >= 0)
+    Channel(s_car.surface, 0, 0);
+  if (surface == -1)
+    Channel(CH_WIND, 0x400, wind);
+  else
+  {
+    Channel(CH_WIND, 0x400, car.forward ? wind : 0);
+    if (surface == 2 && s_car.surface != 2)
+      gsnd_play(0x8096);
+    float speed = car.wheel_speed[0] < 0 ? -car.wheel_speed[0] : car.wheel_speed[0];
+    if (surface == 0)
+      speed *= 2;
+    const int32_t pitch = Clamp(int32_t(speed), 0x100, 0x3FF);
+    const int32_t volume = car.slip >> 8 < 0x380 ? car.slip >> 8 : 0x380;
+    Channel(surface, pitch, volume);
+  }
+  s_car.surface = surface;
+
+  // Impacts: the corners hit hardest, else the body's side.
+  float largest = 0;
+  for (float f : car.corner_force)
+    largest = f > largest ? f : largest;
+  if (largest > 0)
+  {
+    int mask = 0;
+    for (int c = 0; c < 4; c++)
+      if (car.corner_force[c] > largest / 2)
+        mask |= 1 << c;
+    const uint16_t level = uint16_t(Clamp(int32_t(largest * 0.01f), 150, 235));
+    const uint16_t pan = Pan(mask);
+    Block3(now - s_car.impact_ms < 1000 ? 0x8077 : 0x8075, pan, level);
+    Block3(0x8082, pan, level);
+    s_car.impact_ms = now;
+  }
+  else if (car.body_force > 0)
+  {
+    const int side = car.body_side >= 0 ? 5 : 10, end = car.body_ahead >= 0 ? 3 : 12;
+    const uint16_t level = uint16_t(Clamp(int32_t(car.body_force * 0.001f), 180, 235));
+    const uint16_t pan = Pan(side & end);
+    Block3(now - s_car.impact_ms < 1000 ? 0x8077 : 0x8075, pan, level);
+    Block3(0x8082, pan, level);
+    s_car.impact_ms = now;
+  }
+
+  // Scrapes along a wall.
+  const bool scraping = car.speed > 20 && (car.wall_left || car.wall_right);
+  const uint16_t scrape_pan = car.wall_left && car.wall_right ? 0x100
+                              : car.wall_left                 ? 0x80
+                                                              : 0x180;
+  if (scraping && s_car.scrape_ms < 0)
+  {
+    s_car.scrape_ms = now;
+    s_car.scrape_continued = false;
+    Block3(0x8076, scrape_pan, 0xFF);
+  }
+  else if (scraping && !s_car.scrape_continued && now - s_car.scrape_ms >= 100)
+  {
+    s_car.scrape_continued = true;
+    Block3(0x807D, scrape_pan, 0xFF);
+  }
+  else if (!scraping && s_car.scrape_ms >= 0)
+  {
+    s_car.scrape_ms = -1;
+    Block3(0x807D, scrape_pan, 0);
+  }
+
+  // Damage as it changes.
+  if (car.damage_state != s_car.damage)
+  {
+    if (car.damage_state == 1)
+      Block3(0x8078, 0x100, 0xFF);
+    else if (car.damage_state == 2)
+      gsnd_play(0x8083);
+    else if (car.damage_state == 3)
+    {
+      gsnd_play(0x8079);
+      Block3(0x8082, 0x100, 0x8C);
+    }
+    s_car.damage = car.damage_state;
   }
 }
 

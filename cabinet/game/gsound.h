@@ -1,7 +1,9 @@
 // gsound.h -- the game's side of the sound processor's link: its start, flow control, the
-// stop-everything sequence and the tunes with the MUSIC lamp.
+// stop-everything sequence, the tunes with the MUSIC lamp, the built commands and the viewed
+// car's engine, tyre, wind, impact, scrape and damage sounds.
 //
-// Serves the game flow: gsnd_start, gsnd_send, gsnd_play, gsnd_tune, gsnd_link_up.
+// Serves the game flow and the race: gsnd_start, gsnd_send, gsnd_block, gsnd_play,
+// gsnd_tune, gsnd_link_up, gsnd_positioned, engine_sound_reset, car_sounds_frame.
 #pragma once
 
 #include <cstdint>
@@ -17,4 +19,45 @@ void gsnd_play(uint16_t command);
 // form 2 starts, 3 stops tune `number` (above 7: attract tune number - 8; 7 silence).
 void gsnd_tune(int form, int32_t number);
 bool gsnd_link_up();
+// A block of words under the same flow control.
+void gsnd_block(const uint16_t* words, int n);
+
+// 0x8019: a sound at a horizontal position (ft), its volume and two parameters.
+void gsnd_positioned(float x, float z, int32_t volume, uint16_t p1, uint16_t p2);
+
+// What the sounds read of the viewed car each frame.
+struct SoundCar
+{
+  bool running;
+  float rpm, load;             // the engine's
+  uint8_t shift_state;         // 1 and 3 a gear's clunk due
+  int32_t surface[4];          // per wheel: 0 road, 1, 2 the other surfaces, 6 in the air
+  float wheel_speed[4];        // per wheel
+  int32_t slip;                // the tyres' slip value
+  bool forward;                // moving forward
+  float corner_force[4];       // this frame's impact force at each body corner
+  float body_force;            // the body's largest this frame
+  float body_side, body_ahead; // where it came from: + right, + ahead
+  bool wall_left, wall_right;
+  float speed;
+  uint8_t damage_state;
+};
+
+// The engine's pitch and volume with their gains and offsets (the developers' tuning).
+struct EngineTune
+{
+  float pitch_gain, pitch_offset, volume_gain, volume_offset;
+};
+extern EngineTune g_engine_tune;
+extern int16_t g_engine_selector; // 0-3: which engine command
+// The engine command with nothing (not in demos); the tuning back to 1 and 0.
+void engine_sound_reset();
+// Each race frame: the engine (not in demos), then, while the car runs and a view is on,
+// the gear clunks, the tyres and the wind, the impacts, the scrapes and the damage.
+void car_sounds_frame(const SoundCar& car);
+// The channel the tyres and the wind play on (28-31), and the one in use (-1 none).
+constexpr int32_t SND_CHANNEL_FIRST = 28;
+int32_t tyre_channel_in_use();
+// The channel sounds stopped (the stop-everything's first step, and the race's end).
+void car_sounds_stop();
 } // namespace game

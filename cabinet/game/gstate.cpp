@@ -242,6 +242,7 @@ void game_state_step()
     // The load took frames: the clock catches up before the countdown is timed from it.
     eng::TimerCalc(false);
     RaceCamera(true);
+    engine_sound_reset();
     timer_set(COUNTDOWN_MS);
     s_race_start = game_clock();
     s_race_start_kept = true;
@@ -275,9 +276,13 @@ void game_state_step()
     break;
   }
   case PLAYGAME:
+  {
     race_step();
     if (g_state != PLAYGAME)
       break;
+    SoundCar sound;
+    race_viewed_sound(sound);
+    car_sounds_frame(sound);
     if (g_start_tune >= 0 && timer_elapsed() > TUNE_FOLLOW_MS)
     {
       gsnd_play(uint16_t(0x809D + 2 * g_start_tune));
@@ -302,6 +307,7 @@ void game_state_step()
       }
     }
     break;
+  }
   case ENDGAME:
     laps_marker(MARKER_ERASE, 0);
     if (!race_local_finished())
@@ -310,6 +316,7 @@ void game_state_step()
       gsnd_play(0x805C);
     }
     race_end();
+    car_sounds_stop();
     tune_stop();
     results_show();
     timer_set(RESULTS_MS);

@@ -16,6 +16,7 @@
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/video/txt.h"
@@ -227,6 +228,19 @@ void race_viewed_car(CameraCar& out)
     c = 1;
   out.reset_state = -1;
   out.road_point = s_point;
+}
+
+void race_viewed_sound(SoundCar& out)
+{
+  // An engine that revs with the speed and pulls with the pedal; tyres that never slip.
+  out = SoundCar{};
+  out.running = true;
+  out.rpm = float(800 + Speed() * 50);
+  out.load = float(s_gas) / 4;
+  for (float& w : out.wheel_speed)
+    w = float(Speed()) * 1.4667f;
+  out.forward = Speed() > 0;
+  out.speed = float(Speed());
 }
 
 void race_step()

@@ -233,5 +233,14 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   EXPECT_NEAR(RetraceOf(out, "command 0x809a") - RetraceOf(out, "command 0x803c"), 270, 3);
   EXPECT_GE(RetraceOf(out, "latch 4 = 0x08"), GAME + 3300);
   EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1);
+  // The engine: silenced at the load, then revving with the gas held (800 + 50 a mph).
+  const size_t load = out.find("command 0x8033");
+  ASSERT_NE(load, std::string::npos) << out;
+  EXPECT_LT(load, out.find("command 0x8095"));
+  EXPECT_EQ(out.substr(out.find("parameter", load), 16), "parameter 0x0000");
+  const size_t race = out.find("command 0x8033", out.find("command 0x8095"));
+  ASSERT_NE(race, std::string::npos) << out;
+  const size_t pitch = out.find("parameter 0x", race);
+  EXPECT_GT(std::stoi(out.substr(pitch + 12, 4), nullptr, 16), 800);
 }
 } // namespace

@@ -1,0 +1,167 @@
+// sound_test.cpp -- the viewed car's sounds as words on the sound port: the engine with its
+// tuning, the tyres by surface and the wind, impacts, gear clunks and damage. The link is
+// started on the board's processor, then interrupts are masked so that the words stay in the
+// transmit ring to be read.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cabinet/game/game.h"
+#include "cabinet/game/gsound.h"
+#include "cabinet/sound/snd.h"
+#include "tests/arcade/kernel/cab_fixture.h"
+#include "tests/arcade/kernel/cab_start.h"
+
+namespace
+{
+using namespace game;
+using Words = std::vector<uint16_t>;
+
+class CarSounds : public CabKernel
+{
+protected:
+  void SetUp() override
+  {
+    CabKernel::SetUp();
+    CabVecSet(CAB_VEC_FRAME_WAIT, CabFrameByCount);
+    InterruptsOn();
+    // The start's reset: its hello lets the port go.
+    ASSERT_NE(snd_reset(1), -1);
+    gsnd_start();
+    ASSERT_TRUE(gsnd_link_up());
+    CabIntLevelSet(CAB_LEVEL_OFF);
+    g_demo = 0;
+    g_out_of_time = 0;
+    g_engine_selector = 0;
+    engine_sound_reset();
+    car_sounds_stop();
+    Take();
+  }
+
+  // The words queued since the last call.
+  static Words Take()
+  {
+    const SndState* s = snd_state();
+    Words w;
+    for (uint8_t i = s_read; i != s->tx_write; i = uint8_t((i + 1) & (SND_RING - 1)))
+      w.push_back(s->tx[i]);
+    s_read = s->tx_write;
+    return w;
+  }
+  static SoundCar Car()
+  {
+    SoundCar c{};
+    c.running = true;
+    c.forward = true;
+    return c;
+  }
+  static inline uint8_t s_read = 0;
+};
+
+TEST_F(CarSounds, TheEngineGoesOutWhenItChangesAndFallsSilentOutOfTime)
+{
+  g_engine_tune = {2, 100, 1, 50};
+  SoundCar c = Car();
+  c.rpm = -1000;
+  c.load = 200;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8033, 2100, 250}));
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), Words{}) << "the same again sends nothing";
+  // A negative load takes the offset away; its size goes out. The pitch is capped.
+  c.load = -300;
+  c.rpm = 40000;
+  g_engine_selector = 1;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8035, 0x7FFF, 350}));
+  g_out_of_time = 1;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8035, 0, 0}));
+  g_out_of_time = 0;
+  // Demos have no engine.
+  g_demo = 1;
+  c.rpm = 500;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), Words{});
+  g_demo = 0;
+}
+
+TEST_F(CarSounds, TyresPlayOnTheirSurfacesChannelAndTheWindInTheAir)
+{
+  struct Case
+  {
+    int32_t s0, s2;
+    float wheel;
+    int32_t slip;
+    Words words;
+  } cases[] = {
+      // Road: twice the wheel speed, the slip >> 8 as volume; the wind at slip >> 10.
+      {0, 0, 300, 0x8000, {0x8072, 31 << 7, 0x400, 0x20, 0x806F, 28 << 7, 0x258, 0x80}},
+      // The loose surface at the wheel's own speed: the road's channel stopped first.
+      {1, 0, 300, 0x8000, {0x801B, 28 << 7, 0x8070, 29 << 7, 0x12C, 0x80}},
+      // The third surface starts with its sound; its pitch held to 0x100.
+      {0, 2, 10, 0x8000, {0x801B, 29 << 7, 0x8096, 0x8071, 30 << 7, 0x100, 0x80}},
+      // Both right-hand wheels in the air: the surface stopped, the wind alone, held at 0x150.
+      {6, 6, 10, 0x100000, {0x801B, 30 << 7, 0x8072, 31 << 7, 0x400, 0x150}},
+  };
+  for (const Case& k : cases)
+  {
+    SoundCar c = Car();
+    c.surface[0] = k.s0;
+    c.surface[2] = k.s2;
+    c.wheel_speed[0] = k.wheel;
+    c.slip = k.slip;
+    car_sounds_frame(c);
+    Words got = Take();
+    // The engine's first words are not this case's.
+    if (!got.empty() && got[0] == 0x8033)
+      got.erase(got.begin(), got.begin() + 3);
+    EXPECT_EQ(got, k.words) << k.s0 << " " << k.s2;
+  }
+  EXPECT_EQ(tyre_channel_in_use(), -1);
+}
+
+TEST_F(CarSounds, ImpactsClunksAndDamage)
+{
+  SoundCar c = Car();
+  car_sounds_frame(c);
+  Take();
+  // Two right-hand corners hit: the right's pan, the level held to 150 at least.
+  c.corner_force[0] = 3000;
+  c.corner_force[2] = 2500;
+  c.corner_force[1] = 1000;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8075, 0x180, 150, 0x8082, 0x180, 150}));
+  // Within a second: the second impact's sound.
+  c.corner_force[1] = 30000;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8077, 0x80, 235, 0x8082, 0x80, 235}));
+  c = Car();
+  // The body hit from behind on the left.
+  c.body_force = 200000;
+  c.body_side = -1;
+  c.body_ahead = -1;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8077, 0x80, 200, 0x8082, 0x80, 200}));
+  c = Car();
+  c.shift_state = 1;
+  car_sounds_frame(c);
+  c.shift_state = 3;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8086, 0x8087}));
+  c.damage_state = 1;
+  car_sounds_frame(c);
+  c.damage_state = 2;
+  car_sounds_frame(c);
+  c.damage_state = 3;
+  car_sounds_frame(c);
+  EXPECT_EQ(Take(), (Words{0x8078, 0x100, 0xFF, 0x8083, 0x8079, 0x8082, 0x100, 0x8C}));
+}
+
+TEST_F(CarSounds, APositionedSoundIsScaledAndSplit)
+{
+  gsnd_positioned(1000, -200, 120, 7, 9);
+  // 300 and -60: the high bits in 15 (a negative's too), then both low sevens in one word.
+  EXPECT_EQ(Take(), (Words{0x8019, 300 >> 7, 0x7FFF, (300 & 0x7F) << 8 | (-60 & 0x7F), 447, 7, 9}));
+}
+} // namespace
