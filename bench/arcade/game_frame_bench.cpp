@@ -1,0 +1,125 @@
+// game_frame_bench.cpp -- a race frame of the game on the real clock: the loop's race loaded
+// from the game disk, one car standing on the grid, each iteration the game step (switches,
+// coins, the state's handler with the race step, checkpoints, places, cameras and the car's
+// sounds, the blits' callbacks, the frame's draw) and the frame's simulation ticks (3.33 at
+// 5 ms). BM_DrawFrame is the frame's draw alone: the rasteriser's share, given beside it.
+// Goal: the game's side (BM_GameFrame less BM_DrawFrame) under 10% of one core at 60 frames a
+// second, 1.67 ms. Compare the CPU column, the image's thread.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "board/bus/board.h"
+#include "board/bus/ram.h"
+#include "board/devices/board_regs.h"
+#include "board/host/board_settings.h"
+#include "cabinet/disk/hd.h"
+#include "cabinet/engine/edraw.h"
+#include "cabinet/engine/emsg.h"
+#include "cabinet/engine/esvc.h"
+#include "cabinet/fsys/fsys.h"
+#include "cabinet/game/game.h"
+#include "cabinet/game/glater.h"
+#include "cabinet/game/gload.h"
+#include "cabinet/nvram/ee.h"
+#include "cabinet/sound/snd.h"
+#include "console/base/settings.h"
+#include "tests/arcade/kernel/cab_graphics.h"
+#include "tests/arcade/kernel/cab_start.h"
+
+namespace
+{
+using namespace game;
+constexpr uint32_t ARENA = 0x80100000;
+
+bool Start()
+{
+  static const bool ok = []
+  {
+    const std::string disk = (std::filesystem::temp_directory_path() /
+                              ("game_frame_bench." + std::to_string(getpid()) + ".img"))
+                                 .string();
+    std::filesystem::copy_file(std::string(DISCS) + "/cabinet_game.img", disk,
+                               std::filesystem::copy_options::overwrite_existing);
+    board::RegisterBoardSettings();
+    console::SetSetting("CONSOLE_CLOCK", "real");
+    console::SetSetting("CONSOLE_VIDEO", "headless");
+    console::SetSetting("CONSOLE_AUDIO", "headless");
+    console::SetSetting("BOARD_DISK", disk);
+    board::MapRam();
+    board::SetCurrent(std::make_unique<board::Board>());
+    board::Current().regs().AttachBram(board::MapBram());
+    board::Current().reset_handler = [](board::ResetKind kind, uint32_t)
+    {
+      std::fprintf(stderr, "game_frame_bench: the board reset (%d)\n", int(kind));
+      std::_Exit(1);
+    };
+    CabStartKernel();
+    CabVecSet(CAB_VEC_FRAME_WAIT, CabFrameByCount);
+    CabIntLevelSet(CAB_LEVEL_ON);
+    // The start's sound reset: its hello lets the port go, so the game's first frame starts
+    // the link.
+    snd_reset(1);
+    ee_init();
+    fsys_install();
+    const bool mounted = hd_init() && fsys_mount("/rd0", "/d0") == FSYS_MOUNT_SUCC;
+    std::filesystem::remove(disk);
+    if (!mounted)
+      return false;
+    CabOpenChip();
+    eng::arena_setup(ARENA, 0x807FFFFC - ARENA - 0x200000);
+    eng::engine_init();
+    eng::clock_start();
+    eng::msg_quiet(true);
+    later_start();
+    game_options_read(g_options);
+    for (int i = 0; i < CAR_SLOTS; i++)
+      g_car_slots[i] = i ? CarSlot{CAR_DRONE, 0, 0} : CarSlot{CAR_HUMAN, 0, 8};
+    if (!lib_level(0) || !lib_level(1) || !lib_level(3) || !race_load(0))
+      return false;
+    // The race under way: a long clock, the car released on the grid.
+    timer_set(3600000);
+    race_release();
+    g_state = PLAYGAME;
+    return true;
+  }();
+  return ok;
+}
+
+void BM_GameFrame(benchmark::State& state)
+{
+  if (!Start())
+  {
+    state.SkipWithError("the race did not load");
+    return;
+  }
+  int ticks = 0;
+  for (auto _ : state)
+  {
+    eng::TimerCalc(false);
+    CabGameStep();
+    // 200 ticks a second, 60 frames: 3, 3, 4.
+    for (int k = 0; k < (++ticks % 3 == 0 ? 4 : 3); k++)
+      race_sim_tick();
+  }
+}
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawFrame(benchmark::State& state)
+{
+  if (!Start())
+  {
+    state.SkipWithError("the race did not load");
+    return;
+  }
+  for (auto _ : state)
+    eng::draw_frame();
+}
+BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMicrosecond);
+} // namespace
