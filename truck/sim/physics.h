@@ -315,3 +315,26 @@ int physics_BodyDamperOn(uint32_t groundMask);
 // Turns the truck's up toward the ground normal (in the air toward a pitch the throttle sets)
 // and damps its roll and pitch; flags it upside down. A step item, not during launches.
 void physics_Stabilize(PhysTruck* truck);
+
+// ---- physstunt.cpp: launches, rolls and recovery ----
+// The time to fall from start to end height leaving at vertical speed v, under 1.4 times the
+// truck's gravity; 0 (refused with a message) when that gravity is not above 0.
+float physics_FlightTime(PhysTruck* truck, float v, float start, float end);
+// Launches onto the path ahead; none while a stunt flag (PT_NO_AIDS) is set.
+void physics_LaunchToPath(PhysTruck* truck, float flips, float rolls);
+void physics_LaunchToPathSpin(PhysTruck* truck, float flipsPerSecond, float rollsPerSecond);
+void physics_LaunchToPathTwist(PhysTruck* truck, float flipsPerSecond, float rollRate);
+// 1 when it launched.
+int physics_LaunchToPathHigh(PhysTruck* truck, float rollsPerSecond, float launchSpeed);
+// A step item while PT_LAUNCH: the flip and roll of the launch onto the orientation.
+void physics_UpdateLaunch(PhysTruck* truck);
+void physics_StartRoll(PhysTruck* truck, float turns, float seconds);
+void physics_AimAlongPath(PhysTruck* truck, float blend);
+// 1 without a path sector, 0 when the velocity heads off a closed side of the path.
+float physics_PathSideOpen(PhysTruck* truck);
+// Once a frame: 1 while the truck drives along the path (or is in a stunt), 0 facing backwards;
+// six frames backwards start the spin-around.
+int physics_UpdateStunt(PhysTruck* truck);
+void physics_UpdateSpinRecovery(PhysTruck* truck);
+// The boost surfaces' push, never past the gear's top speed plus the surface's bonus.
+void physics_ApplySurfaceBoost(PhysTruck* truck);

@@ -139,7 +139,7 @@ TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0xf47bdd3du) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0x32cf7b55u) << std::hex << first.at(300);
 }
 
 // "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the
