@@ -66,7 +66,9 @@ struct PhysWheel
   float contactFrame[9]; // rows: side, normal, forward
   float contactMotion[3], trailDirContact[3];
   float shareTotal, shareAxle;
-  float cleared0[2];
+  // The racer's display of the wheel: its turn (65536 units a turn) and suspension (-1..1).
+  uint32_t displaySpin;
+  float displaySuspension;
   float driveTorque;
   int32_t one;
   float landingStrength;
@@ -166,7 +168,8 @@ struct PhysTruck
   Ptr32<SurfaceType> wallSurface;
   Ptr32<void> scrapeSound;
   float recoverySpin, spinStep, downPush, recoveryRamp;
-  float cleared6[3], launchDir[3];
+  float pickupTarget[3]; // the racer's pickup: where the truck is lifted to
+  float launchDir[3];
   float launchQuats[2][4];
   float launchRates[2];
   float startQuat[4];

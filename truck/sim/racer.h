@@ -212,7 +212,31 @@ int racer_TagFrameHighest(const char* name);
 int racer_WindgenCallback(WorldOb* ob);
 int racer_ModuleInit();
 void racer_ModuleReset();
-// The step callback new racers get (the per-frame behaviour's).
+// ---- racerframe.cpp: a racer from frame to frame ----
+// One frame of one racer (null passed by).
+void racer_Update(RacerRecord* racer);
+// The step callback new racers get, and the one that lifts a truck during a pickup.
 void racer_PhysicsStep(RacerRecord* racer);
+void racer_PickupStep(RacerRecord* racer);
 void racer_HumanControl(RacerRecord* racer);
+void racer_AutoGearbox(RacerRecord* racer);
+float racer_OverRev(RacerRecord* racer);
+// The manual gearbox's gear for the held buttons: 0x10, 0x20, 0x40 alone pick 1-3.
+int16_t racer_SelectGear(uint32_t buttons, int16_t gear);
+void racer_UpdateNitro(RacerRecord* racer);
+int racer_UseNitro(RacerRecord* racer);
+void racer_EndNitro(RacerRecord* racer, bool force);
+void racer_UpdateSlots(RacerRecord* racer);
+bool racer_SlotUsable(const PowerupSlot* slot);
+bool racer_DrainSlot(PowerupSlot* slot, float amount);
+// The amount the slot took.
+float racer_UsePowerupSlot(PowerupSlot* slot, float amount);
+uint32_t racer_SetSlotState(PowerupSlot* slot, uint32_t state);
+void racer_StartRace(RacerRecord* racer);
+// Forward adds a lap, backward takes one away (never below -1); the lap.
+int8_t racer_StepLap(RacerRecord* racer, int forward);
+void racer_SetGameOver(RacerRecord* racer);
+// Path progress, laps, the stuck test and its pickup.
 void racer_UpdatePath(RacerRecord* racer);
+void racer_StartPickup(RacerRecord* racer, float distance);
+void racer_Park(RacerRecord* racer);

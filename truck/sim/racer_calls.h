@@ -1,8 +1,9 @@
 // racer_calls.h -- what making a racer calls in modules that land later: the truck animation
 // (mesh, shadow, textures, wheel layout), the racer sound, the game-collision types, the body
 // deformation, the car AI, the race cameras, the weather's wind generators, the HUD, the race
-// flow's demo state and the racer's per-frame behaviour and draw. Each module that lands takes
-// its declarations from here into its own header; until then tests/support/truck stands in.
+// flow's state, the link's control records, the power-ups and the racer's draw. Each module that
+// lands takes its declarations from here into its own header; until then tests/support/truck stands
+// in.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct Mesh;
 struct RacerRecord;
 struct ShadowRecord;
 struct WorldOb;
+struct PhysControls;
+using RacerControls = PhysControls;
 
 // Truck animation: the truck's mesh in its paint scheme into the object (its type word the
 // truck), the shadow, the animated mud and tyre textures, the wheel layout from them.
@@ -41,5 +44,24 @@ int weather_SetWindgen(void* windgen, const float* direction, float strength, fl
 
 void hud_SetTagTexture(Ptr32<void>* frames, int count);
 
-// Non-zero while the race is the attract mode's demo.
+// The race flow: the demo, the catch-up factor and its boost factor, the game modes (1, 3, 4)
+// that keep a dropped unit's racer as a converted one, the count of dropped units, the nitro
+// lamps, the local racer entering a marked path sector.
 int race_IsDemo();
+float race_CatchUpFactor();
+float race_CatchUpBoost();
+int race_IsConvertingMode();
+void raceflow_UnitDropped();
+void raceflow_NitroLamp(RacerRecord* racer, int on);
+void raceflow_EnteredMarked(RacerRecord* racer);
+// The link control record of the racer's unit into the controls (steering, throttle, brake,
+// buttons, events); 0 when the unit is gone.
+int link_ReadControls(int slot, RacerControls* controls);
+
+void rsound_NitroControl(RacerRecord* racer, uint32_t nitroState);
+void carAI_ForgetRacer(RacerRecord* racer);
+void carAI_FindRacer(RacerRecord* racer);
+void carAI_UpdateHumanWreck(RacerRecord* racer);
+// The power-ups: the nitro cans under a lifted truck, the start-line reward.
+void powerup_CollectUnder(RacerRecord* racer);
+void powerup_CollectStart(RacerRecord* racer);

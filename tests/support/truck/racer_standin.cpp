@@ -119,9 +119,68 @@ int race_IsDemo()
   return Racers().demo ? 1 : 0;
 }
 
-void racer_PhysicsStep(RacerRecord*) {}
-void racer_HumanControl(RacerRecord*) {}
-void racer_UpdatePath(RacerRecord* racer)
+float race_CatchUpFactor()
 {
-  Record("racer_UpdatePath " + Slot(racer));
+  return 0.0f;
+}
+
+float race_CatchUpBoost()
+{
+  return 1.0f;
+}
+
+int race_IsConvertingMode()
+{
+  return Racers().convertingMode ? 1 : 0;
+}
+
+void raceflow_UnitDropped()
+{
+  Record("raceflow_UnitDropped");
+}
+
+void raceflow_NitroLamp(RacerRecord* racer, int on)
+{
+  Racers().lamps[racer->slot & 15] = on;
+}
+
+void raceflow_EnteredMarked(RacerRecord* racer)
+{
+  Record("raceflow_EnteredMarked " + Slot(racer));
+}
+
+int link_ReadControls(int slot, RacerControls* controls)
+{
+  const truck_support::RacerInput& in = Racers().input[slot & 15];
+  if (in.gone)
+    return 0;
+  controls->steering = in.steering, controls->throttle = in.throttle, controls->brake = in.brake;
+  controls->buttons = in.buttons;
+  controls->events |= in.events;
+  Racers().input[slot & 15].events = 0;
+  return 1;
+}
+
+void rsound_NitroControl(RacerRecord*, uint32_t) {}
+
+void carAI_ForgetRacer(RacerRecord* racer)
+{
+  Record("carAI_ForgetRacer " + Slot(racer));
+}
+
+void carAI_FindRacer(RacerRecord* racer)
+{
+  Record("carAI_FindRacer " + Slot(racer));
+}
+
+void carAI_UpdateHumanWreck(RacerRecord* racer)
+{
+  Record("carAI_UpdateHumanWreck " + Slot(racer));
+}
+
+void powerup_CollectUnder(RacerRecord*) {}
+
+void powerup_CollectStart(RacerRecord* racer)
+{
+  Record("powerup_CollectStart " + Slot(racer));
 }

@@ -288,10 +288,13 @@ TEST_F(RacerWorld, TheTruckGoesIntoTheWorldWithItsControllers)
     EXPECT_EQ(r->ownController.get(), c.own) << c.what;
     EXPECT_EQ(r->flags & RACER_LIGHTS, 0u) << c.what << ": lights off";
     EXPECT_EQ(racer_State.lightsOn, 0);
-    const std::vector<std::string> calls = {"racer_UpdatePath 5", "carAI_InitRacer 5",
-                                            "carAI_AddRacer 5", "weather_NewWindgen 2 50 0"};
+    const std::vector<std::string> calls = {"carAI_InitRacer 5", "carAI_AddRacer 5",
+                                            "weather_NewWindgen 2 50 0"};
     EXPECT_EQ(truck_support::TakeCalls(), calls) << c.what;
     EXPECT_NE(r->truck->windgen.get(), nullptr);
+    // This track has no path: the racer's update finds none and ends there.
+    EXPECT_EQ(r->pathSector.get(), nullptr);
+    EXPECT_EQ(r->flags & RACER_ON_PATH, 0u);
     tws_Clear(&r->truck->membership);
   }
 }
