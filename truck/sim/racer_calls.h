@@ -48,6 +48,9 @@ void hud_SetTagTexture(Ptr32<void>* frames, int count);
 // that keep a dropped unit's racer as a converted one, the count of dropped units, the nitro
 // lamps, the local racer entering a marked path sector.
 int race_IsDemo();
+// The start's countdown: its phase (0-3 before the green light) and its frame, counting down.
+int race_CountdownPhase();
+int race_CountdownFrame();
 float race_CatchUpFactor();
 float race_CatchUpBoost();
 int race_IsConvertingMode();

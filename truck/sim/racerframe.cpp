@@ -458,6 +458,80 @@ int16_t racer_SelectGear(uint32_t buttons, int16_t gear)
   }
 }
 
+void racer_StartLine(RacerRecord* racer)
+{
+  const int phase = race_CountdownPhase();
+  if (phase < 0 || phase > 3 || racer->startState >= 6)
+    return;
+  RacerControls& c = racer->controls;
+  const int f = race_CountdownFrame();
+  const uint32_t held = c.buttons & 3, pressed = c.events & 3;
+  uint8_t& stage = racer->startState;
+  uint8_t& boost = racer->startBoost;
+  uint8_t& powerup = racer->startPowerup;
+  // Holding the pedal the stage asks for, or losing both rewards.
+  const auto keepWhile = [&](uint32_t pedal)
+  {
+    if (held != pedal)
+      boost = powerup = 0;
+  };
+  switch (stage)
+  {
+  case 0:
+    if ((pressed & 2) && !(held & 1))
+    {
+      stage = 1;
+      boost = f >= 86 ? 1 : 0;
+      powerup = f >= 97 ? 1 : 0;
+    }
+    break;
+  case 1:
+    c.events &= ~3u;
+    if (f < 94)
+      stage = 2;
+    else
+      keepWhile(2);
+    break;
+  case 2:
+    if (f < 67)
+      powerup = 0;
+    if (f < 56)
+      boost = 0;
+    if ((pressed & 1) && !(held & 2))
+    {
+      if (f >= 82)
+        boost = 0;
+      stage = 3;
+    }
+    break;
+  case 3:
+    c.events &= ~3u;
+    if (f < 64)
+      stage = 4;
+    else
+      keepWhile(1);
+    break;
+  case 4:
+    if (f < 37)
+      powerup = 0;
+    if (f < 26)
+      boost = 0;
+    if ((pressed & 2) && !(held & 1))
+    {
+      if (f >= 52)
+        boost = 0;
+      stage = 5;
+    }
+    break;
+  default:
+    c.events &= ~3u;
+    keepWhile(2);
+    break;
+  }
+  if (stage > 0 && !boost && !powerup)
+    stage = 6;
+}
+
 void racer_HumanControl(RacerRecord* racer)
 {
   RacerControls& c = racer->controls;
@@ -490,7 +564,10 @@ void racer_HumanControl(RacerRecord* racer)
       racer_AutoGearbox(racer);
   }
   else
+  {
     c.gear = 0;
+    racer_StartLine(racer);
+  }
   if (c.gear != 0)
     c.previousGear = c.gear;
   racer_UpdateNitro(racer);
@@ -784,7 +861,7 @@ void racer_StartRace(RacerRecord* racer)
   t->body.Flags &= ~(RB_FREEZE_X | RB_FREEZE_Z);
   if (racer->startBoost)
   {
-    racer->boostFrames = static_cast<uint16_t>(2.0f * Clock().framesPerSecond);
+    racer->boostFrames = static_cast<uint16_t>(std::lround(2.0f * Clock().framesPerSecond));
     if (!(t->flags & PT_STUNTS) && (t->groundMask & 0xC) && !(t->flags & PT_KICK))
     {
       t->flags |= PT_KICK;

@@ -119,6 +119,16 @@ int race_IsDemo()
   return Racers().demo ? 1 : 0;
 }
 
+int race_CountdownPhase()
+{
+  return Racers().countdownPhase;
+}
+
+int race_CountdownFrame()
+{
+  return Racers().countdownFrame;
+}
+
 float race_CatchUpFactor()
 {
   return 0.0f;

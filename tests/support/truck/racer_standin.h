@@ -18,15 +18,16 @@ struct RacerInput
 
 struct RacerStandins
 {
-  Mesh* mesh = nullptr;        // what truckanim_LoadTruckMesh puts in the object
-  bool textures = false;       // truckanim_LoadTextures gives a handle
-  bool windgen = true;         // weather_NewWindgen gives a source
-  int windgenAnswer = 1;       // weather_SetWindgen's
-  bool demo = false;           // race_IsDemo
-  float wheelLayout[20] = {};  // what truckanim_MeasureWheels fills
-  RacerInput input[16];        // by racer slot
-  bool convertingMode = false; // race_IsConvertingMode
-  int lamps[16] = {};          // the nitro lamps, by racer slot
+  Mesh* mesh = nullptr;                       // what truckanim_LoadTruckMesh puts in the object
+  bool textures = false;                      // truckanim_LoadTextures gives a handle
+  bool windgen = true;                        // weather_NewWindgen gives a source
+  int windgenAnswer = 1;                      // weather_SetWindgen's
+  bool demo = false;                          // race_IsDemo
+  float wheelLayout[20] = {};                 // what truckanim_MeasureWheels fills
+  RacerInput input[16];                       // by racer slot
+  bool convertingMode = false;                // race_IsConvertingMode
+  int lamps[16] = {};                         // the nitro lamps, by racer slot
+  int countdownPhase = 4, countdownFrame = 0; // after the start unless a test sets them
 };
 // Set before the racers are made; reset with a fresh value.
 RacerStandins& Racers();

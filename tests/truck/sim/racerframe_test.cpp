@@ -250,6 +250,64 @@ TEST_F(RacerFrame, OverRevvingForThreeHundredFramesTurnsTheGearboxAutomatic)
   EXPECT_EQ(calm->overRevTimer, 0u);
 }
 
+// The start-line launch: pedal 2, then 1, then 2 again, each pressed inside its window of the
+// countdown and held; the rewards it keeps, given at the green light.
+TEST_F(RacerFrame, TheStartLineLaunchEarnsItsRewardsInsideTheWindows)
+{
+  struct Press
+  {
+    int frame;
+    uint32_t pedal;
+  };
+  const struct
+  {
+    const char* what;
+    std::vector<Press> presses;
+    uint8_t stage, boost, powerup;
+  } cases[] = {
+      {"in time", {{98, 2}, {80, 1}, {50, 2}}, 5, 1, 1},
+      {"late off the line", {{90, 2}, {80, 1}, {50, 2}}, 5, 1, 0},
+      {"second pedal early", {{98, 2}, {85, 1}, {50, 2}}, 5, 0, 1},
+      {"second pedal late", {{98, 2}, {50, 1}, {40, 2}}, 6, 0, 0},
+      {"second pedal just in time", {{98, 2}, {60, 1}, {40, 2}}, 5, 1, 0},
+      {"third pedal early", {{98, 2}, {80, 1}, {55, 2}}, 5, 0, 1},
+      {"let go in the first window", {{98, 2}, {96, 0}, {80, 1}, {50, 2}}, 6, 0, 0},
+      {"both pedals at once", {{98, 3}}, 0, 0, 0},
+      {"nothing pressed", {}, 0, 0, 0},
+  };
+  truck_support::Racers().countdownPhase = 2;
+  for (const auto& c : cases)
+  {
+    RacerRecord* r = Make(SETUP_HUMAN, 5, 0.5f);
+    auto& in = truck_support::Racers().input[r->slot];
+    in = truck_support::RacerInput{};
+    size_t next = 0;
+    for (int f = 100; f >= 20; --f)
+    {
+      truck_support::Racers().countdownFrame = f;
+      if (next < c.presses.size() && c.presses[next].frame == f)
+      {
+        in.buttons = c.presses[next].pedal;
+        in.events = c.presses[next].pedal;
+        ++next;
+      }
+      racer_HumanControl(r);
+    }
+    EXPECT_EQ(r->startState, c.stage) << c.what;
+    EXPECT_EQ(r->startBoost, c.boost) << c.what;
+    EXPECT_EQ(r->startPowerup, c.powerup) << c.what;
+    truck_support::TakeCalls();
+    racer_StartRace(r);
+    EXPECT_EQ(r->boostFrames, c.boost ? 60 : 0) << c.what << ": two seconds of boost";
+    EXPECT_EQ(truck_support::TakeCalls(),
+              c.powerup
+                  ? std::vector<std::string>{"powerup_CollectStart " + std::to_string(r->slot)}
+                  : std::vector<std::string>{})
+        << c.what;
+    EXPECT_EQ(r->startBoost + r->startPowerup, 0) << "both given once";
+  }
+}
+
 TEST(RacerLaps, ForwardAddsALapBackwardNeverGoesBelowMinusOne)
 {
   RacerRecord r{};
