@@ -243,3 +243,6 @@ void racer_SetGameOver(RacerRecord* racer);
 void racer_UpdatePath(RacerRecord* racer);
 void racer_StartPickup(RacerRecord* racer, float distance);
 void racer_Park(RacerRecord* racer);
+// The truck's tripwire crossings from its tripwire sector to its sector, while that is within
+// six steps; off the chain (RACER_OFF_CHAIN) none are checked.
+void racer_CheckTripwires(RacerRecord* racer);

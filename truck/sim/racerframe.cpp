@@ -12,6 +12,8 @@
 #include "truck/engine/path.h"
 #include "truck/engine/quat.h"
 #include "truck/engine/rbody.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/tws.h"
 #include "truck/engine/vec3.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
@@ -918,6 +920,56 @@ void racer_Park(RacerRecord* racer)
     coll->flags |= 0x1;
   racer->shadow = nullptr;
   carAI_FindRacer(racer);
+}
+
+// ---- tripwires ----
+
+namespace
+{
+bool ConnectsTo(Sector* target, Sector* from)
+{
+  sector_NewVisitStamp();
+  return sector_IsConnected(target, from, 6) != 0;
+}
+
+// The tripwire sector within reach of the object's sector, or of a sector it overlaps that
+// holds its centre (which becomes its sector).
+bool TripwireSectorNear(RacerRecord* racer)
+{
+  Sector* trip = racer->tripwireSector.get();
+  if (trip == nullptr)
+    return true;
+  WorldOb* ob = racer->truck.get();
+  if (Sector* here = ob->membership.sector.get(); here && ConnectsTo(trip, here))
+    return true;
+  const float* c = ob->membership.centre;
+  List* links = &ob->membership.links;
+  for (void* n = list_First(links); n != nullptr; n = list_Next(links, n))
+  {
+    Sector* s = static_cast<TwsLink*>(n)->sector.get();
+    if (s && sector_ContainsPoint(s, c[0], c[2]) && ConnectsTo(trip, s))
+    {
+      ob->membership.sector = s;
+      return true;
+    }
+  }
+  return false;
+}
+} // namespace
+
+void racer_CheckTripwires(RacerRecord* racer)
+{
+  if (racer == nullptr)
+    return;
+  racer->flags &= ~RACER_OFF_CHAIN;
+  if (!TripwireSectorNear(racer))
+    racer->flags |= RACER_OFF_CHAIN;
+  if ((racer->flags & (RACER_ON_PATH | RACER_PICKUP | RACER_OFF_CHAIN)) != RACER_ON_PATH)
+    return;
+  WorldOb* ob = racer->truck.get();
+  Sector* here = ob->membership.sector.get();
+  worldob_CheckTripwires(ob, racer->tripwireSector.get(), here);
+  racer->tripwireSector = here;
 }
 
 // ---- one frame ----

@@ -308,6 +308,31 @@ TEST_F(RacerFrame, TheStartLineLaunchEarnsItsRewardsInsideTheWindows)
   }
 }
 
+// The tripwire sector follows the truck along the road; a truck carried far off the chain of
+// sectors is flagged and keeps its tripwire sector.
+TEST_F(RacerFrame, TheTripwireSectorFollowsTheTruckWithinSixSteps)
+{
+  RacerRecord* r = Make(0, 20, 0.5f);
+  Sector* start = r->tripwireSector.get();
+  ASSERT_NE(start, nullptr);
+  for (int i = 21; i <= 23; ++i)
+  {
+    Place(r, i, 0.5f);
+    racer_UpdatePath(r);
+    racer_CheckTripwires(r);
+    EXPECT_EQ(r->flags & RACER_OFF_CHAIN, 0u) << i;
+    EXPECT_EQ(r->tripwireSector.get(), r->truck->membership.sector.get()) << i;
+  }
+  EXPECT_NE(r->tripwireSector.get(), start);
+  Sector* before = r->tripwireSector.get();
+  Place(r, 50, 0.5f);
+  racer_UpdatePath(r);
+  racer_CheckTripwires(r);
+  EXPECT_EQ(r->flags & RACER_OFF_CHAIN, RACER_OFF_CHAIN);
+  EXPECT_EQ(r->tripwireSector.get(), before);
+  racer_CheckTripwires(nullptr);
+}
+
 TEST(RacerLaps, ForwardAddsALapBackwardNeverGoesBelowMinusOne)
 {
   RacerRecord r{};
