@@ -23,6 +23,7 @@ using RacerControls = PhysControls;
 // truck), the shadow, the animated mud and tyre textures, the wheel layout from them.
 void truckanim_LoadTruckMesh(int truck, int colour, WorldOb* ob, int local);
 ShadowRecord* truckanim_LoadShadow(WorldOb* ob, int truck);
+void truckanim_FreeShadow(ShadowRecord* shadow);
 void truckanim_LoadTextures(int truck, Ptr32<void>* out, Mesh* mesh);
 void truckanim_MeasureWheels(void* textures, Mesh* mesh, float* layout);
 void racer_DrawTruck(WorldOb* ob);
@@ -34,6 +35,12 @@ void carAI_InitRacer(RacerRecord* racer);
 void carAI_AddRacer(RacerRecord* racer);
 void carAI_Update(RacerRecord* racer);
 void racecam_LoadDefinitions(int set, char letter);
+// 0 when the race camera refuses the view.
+int racecam_SelectView(int view);
+// The glide between the player's view and the chase view while the truck flies, 0..1.
+void racecam_SetGlide(float glide);
+// The pad's lamp outputs (bits 1, 2, 4 the views, 8 and 16 the power-up slots).
+void raceflow_SetLamps(uint32_t bits, int on);
 
 // A wind source that follows the object: the callback refreshes it each frame.
 using WindgenCallback = int (*)(WorldOb* ob);

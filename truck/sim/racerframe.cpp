@@ -918,9 +918,109 @@ void racer_Park(RacerRecord* racer)
   racer->physics->flags |= PT_HIDDEN_CAB;
   if (ObjColl* coll = Collision(racer))
     coll->flags |= 0x1;
+  truckanim_FreeShadow(racer->shadow.get());
   racer->shadow = nullptr;
   carAI_FindRacer(racer);
 }
+
+// ---- views ----
+
+namespace
+{
+constexpr uint32_t VIEW_LAMPS[3] = {1, 2, 4};
+constexpr uint32_t LAMP_SLOTS[2] = {8, 16};
+} // namespace
+
+void racer_SelectView(int view, bool quiet)
+{
+  if (!racecam_SelectView(view))
+    return;
+  RacerModule& m = racer_State;
+  if (!quiet)
+  {
+    if (m.chosenView < 3)
+      raceflow_SetLamps(VIEW_LAMPS[m.chosenView], 0);
+    if (view >= 0 && view < 3)
+      raceflow_SetLamps(VIEW_LAMPS[view], 1);
+    m.chosenView = static_cast<uint16_t>(view);
+  }
+  m.currentView = static_cast<uint16_t>(view);
+  RacerRecord* r = m.local.get();
+  if (race_IsDemo() || r == nullptr)
+    return;
+  WorldOb* ob = r->truck.get();
+  PhysTruck* t = r->physics.get();
+  if (view == 0)
+  {
+    ob->flags |= WOB_HIDDEN;
+    t->flags |= PT_HIDDEN_CAB;
+    truckanim_FreeShadow(r->shadow.get());
+    r->shadow = nullptr;
+  }
+  else
+  {
+    ob->flags &= ~WOB_HIDDEN;
+    t->flags &= ~PT_HIDDEN_CAB;
+    if (!r->shadow)
+      r->shadow = truckanim_LoadShadow(ob, r->truckType);
+  }
+}
+
+void racer_ViewButtons()
+{
+  RacerModule& m = racer_State;
+  RacerRecord* r = m.local.get();
+  if (r == nullptr)
+    return;
+  if (m.viewButtonsEnabled && !(r->flags & RACER_GAME_OVER) &&
+      !(r->physics->flags & PT_AIRBORNE_STUNTS))
+  {
+    m.viewButtonPressed = 0;
+    int view = -1;
+    const uint32_t events = r->controls.events;
+    if (events & 0x400000)
+      view = 2;
+    if (events & 0x100000)
+      view = 0;
+    if (events & 0x200000)
+      view = 1;
+    if (view >= 0)
+    {
+      racer_SelectView(view, false);
+      m.viewButtonPressed = 1;
+    }
+  }
+  // A ready slot's lamp blinks.
+  const PowerupSlot* slots[2] = {&r->nitro, &r->second};
+  const bool lit = static_cast<int>(0.05f * Clock().frameCounterF) % 2 == 1;
+  for (int k = 0; k < 2; ++k)
+    raceflow_SetLamps(LAMP_SLOTS[k],
+                      (slots[k]->state & ~POWERUP_PLAYED) == POWERUP_READY && lit ? 1 : 0);
+}
+
+namespace
+{
+// The local player's view while it races: back to the chosen one on the road, the chase view
+// while the truck flies, crashes or is lifted.
+void FollowView(RacerRecord* racer)
+{
+  RacerModule& m = racer_State;
+  const PhysTruck* t = racer->physics.get();
+  if (!(t->flags & PT_AIRBORNE_STUNTS) && racer->pickupFrames == 0)
+  {
+    if (m.currentView != m.chosenView)
+      racer_SelectView(m.chosenView, true);
+    m.viewGlide = std::max(0.0f, m.viewGlide - 0.1f);
+  }
+  else
+  {
+    if (m.currentView == 0)
+      racer_SelectView(1, true);
+    m.viewGlide = std::min(1.0f, m.viewGlide + 0.2f);
+  }
+  racecam_SetGlide(m.viewGlide);
+}
+} // namespace
 
 // ---- tripwires ----
 
@@ -1009,6 +1109,8 @@ void racer_Update(RacerRecord* racer)
   else
     racer->upsideDownFrames = 0;
   t->flags &= ~PT_HIGH_LAUNCH;
+  if ((racer->flags & RACER_LOCAL) && !(racer->flags & RACER_GAME_OVER) && !race_IsDemo())
+    FollowView(racer);
   if ((racer->flags & RACER_MANUAL) && Racing(racer) && racer->controls.gear < 3)
   {
     racer->overRev = racer_OverRev(racer);

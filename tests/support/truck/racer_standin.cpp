@@ -47,6 +47,11 @@ ShadowRecord* truckanim_LoadShadow(WorldOb*, int truck)
   return reinterpret_cast<ShadowRecord*>(s_handle);
 }
 
+void truckanim_FreeShadow(ShadowRecord*)
+{
+  Record("truckanim_FreeShadow");
+}
+
 void truckanim_LoadTextures(int truck, Ptr32<void>* out, Mesh*)
 {
   Record("truckanim_LoadTextures " + std::to_string(truck));
@@ -92,6 +97,21 @@ void carAI_Update(RacerRecord*) {}
 void racecam_LoadDefinitions(int set, char letter)
 {
   Record("racecam_LoadDefinitions " + std::to_string(set) + " " + std::string(1, letter));
+}
+
+int racecam_SelectView(int view)
+{
+  return Racers().refusedView == view ? 0 : 1;
+}
+
+void racecam_SetGlide(float glide)
+{
+  Racers().glide = glide;
+}
+
+void raceflow_SetLamps(uint32_t bits, int on)
+{
+  Racers().lampBits = on ? (Racers().lampBits | bits) : (Racers().lampBits & ~bits);
 }
 
 void* weather_NewWindgen(WorldOb*, const float*, int type, WindgenCallback, float strength,

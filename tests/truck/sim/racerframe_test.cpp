@@ -333,6 +333,50 @@ TEST_F(RacerFrame, TheTripwireSectorFollowsTheTruckWithinSixSteps)
   racer_CheckTripwires(nullptr);
 }
 
+// The cab view hides the local truck and its shadow; a quiet change leaves the chosen view
+// and its lamps; a refused view changes nothing.
+TEST_F(RacerFrame, ViewsHideTheCabsTruckAndLightTheirLamps)
+{
+  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL, 5, 0.5f);
+  truck_support::Racers().lampBits = 2; // view 1's, chosen at the reset
+  racer_SelectView(0, false);
+  EXPECT_EQ(racer_State.chosenView, 0);
+  EXPECT_EQ(racer_State.currentView, 0);
+  EXPECT_EQ(truck_support::Racers().lampBits, 1u);
+  EXPECT_TRUE(r->truck->flags & WOB_HIDDEN);
+  EXPECT_TRUE(r->physics->flags & 0x4000000u);
+  EXPECT_EQ(r->shadow.get(), nullptr);
+  racer_SelectView(2, true);
+  EXPECT_EQ(racer_State.chosenView, 0);
+  EXPECT_EQ(racer_State.currentView, 2);
+  EXPECT_EQ(truck_support::Racers().lampBits, 1u);
+  EXPECT_FALSE(r->truck->flags & WOB_HIDDEN);
+  EXPECT_NE(r->shadow.get(), nullptr);
+  truck_support::Racers().refusedView = 1;
+  racer_SelectView(1, false);
+  EXPECT_EQ(racer_State.currentView, 2);
+  truck_support::Racers().refusedView = -1;
+  // In flight the cab gives way to the chase view, gliding; back on the road the chosen view
+  // returns.
+  racer_SelectView(0, false);
+  r->step = nullptr;
+  r->physics->flags |= PT_LAUNCH;
+  Frames(r, 3);
+  EXPECT_EQ(racer_State.currentView, 1);
+  EXPECT_EQ(racer_State.chosenView, 0);
+  EXPECT_NEAR(truck_support::Racers().glide, 0.6f, 1e-6f);
+  r->physics->flags &= ~PT_LAUNCH;
+  Frames(r, 1);
+  EXPECT_EQ(racer_State.currentView, 0);
+  EXPECT_NEAR(truck_support::Racers().glide, 0.5f, 1e-6f);
+  // The view buttons: the last of 0x400000, 0x100000, 0x200000 found wins.
+  racer_State.viewButtonsEnabled = 1;
+  r->controls.events = 0x400000 | 0x200000;
+  racer_ViewButtons();
+  EXPECT_EQ(racer_State.chosenView, 1);
+  EXPECT_EQ(racer_State.viewButtonPressed, 1);
+}
+
 TEST(RacerLaps, ForwardAddsALapBackwardNeverGoesBelowMinusOne)
 {
   RacerRecord r{};
@@ -484,7 +528,9 @@ TEST_F(RacerFrame, ParkingTakesADroneOutButNeverTheLocalPlayer)
   EXPECT_TRUE(drone->flags & RACER_PARKED);
   EXPECT_TRUE(drone->truck->flags & WOB_INACTIVE);
   EXPECT_EQ(drone->step.get(), nullptr);
-  EXPECT_EQ(truck_support::TakeCalls(), std::vector<std::string>{"carAI_FindRacer 0"});
+  EXPECT_EQ(truck_support::TakeCalls(),
+            (std::vector<std::string>{"truckanim_FreeShadow", "carAI_FindRacer 0"}));
+  EXPECT_EQ(drone->shadow.get(), nullptr);
   EXPECT_FALSE(local->flags & RACER_PARKED);
   EXPECT_NE(local->step.get(), nullptr);
   racer_Update(nullptr); // a failed creation's entry
