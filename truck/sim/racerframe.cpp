@@ -78,8 +78,9 @@ bool RearTouches(const PhysTruck* t)
 
 float Drive(PhysTruck* t, int gear)
 {
+  // At the truck's forward speed.
   float force = 0.0f;
-  physics_GetDriveForce(t, gear, &force, 0, 1.0f);
+  physics_GetDriveForce(t, gear, &force, DRIVE_FORWARD_SPEED, 1.0f);
   return force;
 }
 
@@ -727,6 +728,8 @@ void racer_PickupStep(RacerRecord* racer)
     physics_SetPathSector(t, racer->pathSector.get());
     const float zero[3] = {0.0f, 0.0f, 0.0f};
     rbody_SetVelocities(&t->body, zero, zero);
+    // The wheels last touched where the lift began: their sweeps start here again.
+    physics_ResetWheelHistory(t);
     racer->activeController = racer->ownController;
     Set(racer->step, &racer_PhysicsStep);
     racer->pickupFrames = 0;

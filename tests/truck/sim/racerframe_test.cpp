@@ -4,6 +4,7 @@
 // ring path, the trucks stood still unless a case moves them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -60,6 +61,11 @@ protected:
     rbody_InitPool();
     surface_ModuleInit();
     physdata_ModuleInit();
+    for (int c = 0; c < 4; ++c) // the road, the verges and the walls' surfaces grip
+    {
+      SurfaceType* g = surface_GetType(static_cast<uint8_t>(c));
+      g->peakFriction = 1.0f, g->slipFriction = 0.8f;
+    }
     physics_LoadSurfaceFlags();
     racer_ModuleInit();
     gameloop_SetTickRate(2); // 30 frames a second
@@ -231,8 +237,7 @@ TEST_F(RacerFrame, OverRevvingForThreeHundredFramesTurnsTheGearboxAutomatic)
   PhysTruck* t = r->physics.get();
   r->controls.gear = 1;
   r->controls.throttle = 1.0f;
-  for (int w : {2, 3})
-    t->wheels[w].spin = 0.35f * t->topSpeed / t->wheels[2].radius;
+  t->forwardSpeed = 0.35f * t->topSpeed;
   EXPECT_GT(racer_OverRev(r), 0.6f);
   int frames = 0;
   for (; frames < 400 && (r->flags & RACER_MANUAL); ++frames)
@@ -375,6 +380,90 @@ TEST_F(RacerFrame, ViewsHideTheCabsTruckAndLightTheirLamps)
   racer_ViewButtons();
   EXPECT_EQ(racer_State.chosenView, 1);
   EXPECT_EQ(racer_State.viewButtonPressed, 1);
+}
+
+// Four trucks race three laps of the demo loop, each steered by its link record toward the
+// road's middle 250 ft ahead at its own throttle; the race flow's part (the lap at the line, the
+// places) is the test's. They finish in the order of their throttles, and a second race from a
+// fresh world steps them alike.
+struct RaceResult
+{
+  std::vector<int> finished;
+  int frames = 0, pickups = 0;
+  uint32_t hash = 2166136261u;
+  std::vector<float> overshoot; // race distance past 3 laps less the lap distance
+};
+
+class RacerRace : public RacerFrame
+{
+protected:
+  RaceResult Race()
+  {
+    RaceResult out;
+    const float throttles[4] = {1.0f, 0.9f, 0.8f, 0.7f};
+    std::vector<RacerRecord*> racers;
+    for (int k = 0; k < 4; ++k)
+    {
+      RacerRecord* r = Make(SETUP_HUMAN, 1, 0.2f + 0.15f * static_cast<float>(k));
+      racer_StepLap(r, 1); // counted at the line behind them
+      racer_StartRace(r);
+      racers.push_back(r);
+    }
+    const float l = path_GetLength(0);
+    for (; out.frames < 40000 && out.finished.size() < 4; ++out.frames)
+    {
+      gameloop_AdvanceFrame(1, 0);
+      for (int k = 0; k < 4; ++k)
+      {
+        RacerRecord* r = racers[static_cast<size_t>(k)];
+        if (r->lap > 3)
+          continue;
+        auto& in = truck_support::Racers().input[r->slot];
+        in.throttle = throttles[k];
+        in.steering = 0.0f;
+        if (PathSector* s = r->pathSector.get())
+        {
+          float p[2];
+          path_GetPointAhead(p, &s, r->pathFraction, 250.0f, 0.5f);
+          const float* pos = r->truck->orient.pos;
+          float dx = p[0] - pos[0], dz = p[1] - pos[2];
+          const float d = std::sqrt(dx * dx + dz * dz);
+          if (d > 0.0f)
+            dx /= d, dz /= d;
+          const float* h = r->physics->heading;
+          in.steering = std::clamp(-4.0f * (h[0] * dz - h[1] * dx), -1.0f, 1.0f);
+        }
+        const uint32_t before = r->pickupFrames;
+        racer_Update(r);
+        racer_CheckTripwires(r);
+        out.pickups += before == 0 && r->pickupFrames != 0;
+        uint32_t bits[3];
+        std::memcpy(bits, r->truck->orient.pos, sizeof(bits));
+        for (uint32_t b : bits)
+          out.hash = (out.hash ^ b) * 16777619u;
+        if (r->prevLapDistance > 0.75f * l && r->lapDistance < 0.25f * l && racer_StepLap(r, 1) > 3)
+          out.finished.push_back(k);
+      }
+    }
+    for (RacerRecord* r : racers)
+      out.overshoot.push_back(r->raceDistance - 3.0f * l - r->lapDistance);
+    return out;
+  }
+};
+
+TEST_F(RacerRace, FourScriptedTrucksRaceThreeLaps)
+{
+  const RaceResult first = Race();
+  EXPECT_EQ(first.finished, (std::vector<int>{0, 1, 2, 3})) << first.frames << " frames";
+  EXPECT_EQ(first.pickups, 0) << "no truck lost the road";
+  for (float o : first.overshoot)
+    EXPECT_NEAR(o, 0.0f, 1.0f) << "three track lengths raced";
+  TearDown();
+  m_racers.clear();
+  SetUp();
+  const RaceResult second = Race();
+  EXPECT_EQ(second.frames, first.frames);
+  EXPECT_EQ(second.hash, first.hash) << "the second race stepped the trucks differently";
 }
 
 TEST(RacerLaps, ForwardAddsALapBackwardNeverGoesBelowMinusOne)
