@@ -1129,6 +1129,8 @@ void sector_AddLightsToMesh(Sector* sector, const void* target)
              {
                auto* light =
                    static_cast<WorldLight*>(static_cast<TwsLink*>(link)->record->owner.get());
+               if (light->flags & WORLDLIGHT_OFF)
+                 return;
                if (target != nullptr && !(light->flags & WORLDLIGHT_LIGHTS_OWNER))
                {
                  if (light->owner.get() == target)

@@ -12,6 +12,8 @@ constexpr uint32_t WORLDLIGHT_AT_ORIGIN = 0x1;
 constexpr uint32_t WORLDLIGHT_LIGHTS_OWNER = 0x2;
 constexpr uint32_t WORLDLIGHT_GLOW = 0x10;
 constexpr uint32_t WORLDLIGHT_NOT_TERRAIN = 0x40;
+// Switched off (a racer's headlight): lights nothing. Above the definition's flag byte.
+constexpr uint32_t WORLDLIGHT_OFF = 0x100;
 constexpr uint8_t WORLDLIGHT_TYPE_FOLLOWS = 2; // the direction follows the owner
 
 struct WorldLight

@@ -205,7 +205,8 @@ void worldob_AddSectorLights(WorldOb* ob)
     for (void* k = list_First(lights); k != nullptr; k = list_Next(lights, k))
     {
       auto* light = static_cast<WorldLight*>(static_cast<TwsLink*>(k)->record->owner.get());
-      if (light->owner.get() == ob && (light->flags & WORLDLIGHT_LIGHTS_OWNER) == 0)
+      if ((light->owner.get() == ob && (light->flags & WORLDLIGHT_LIGHTS_OWNER) == 0) ||
+          (light->flags & WORLDLIGHT_OFF))
         continue;
       mesh3d_AddDynamicLight(light);
     }

@@ -39,7 +39,7 @@ struct WorldOb
   uint16_t instanceWord;
   uint32_t instanceValue;
   Ptr32<void> mesh;
-  uint32_t reserved10;
+  Ptr32<void> windgen; // a wind source the object drives (a racer's truck)
   Ptr32<RigidBody> body;
   Ptr32<void> record; // the class's own record (an animation's)
   Ptr32<void> collision;

@@ -66,7 +66,9 @@ struct PhysWheel
   float contactFrame[9]; // rows: side, normal, forward
   float contactMotion[3], trailDirContact[3];
   float shareTotal, shareAxle;
-  float cleared0[2];
+  // The racer's display of the wheel: its turn (65536 units a turn) and suspension (-1..1).
+  uint32_t displaySpin;
+  float displaySuspension;
   float driveTorque;
   int32_t one;
   float landingStrength;
@@ -166,7 +168,8 @@ struct PhysTruck
   Ptr32<SurfaceType> wallSurface;
   Ptr32<void> scrapeSound;
   float recoverySpin, spinStep, downPush, recoveryRamp;
-  float cleared6[3], launchDir[3];
+  float pickupTarget[3]; // the racer's pickup: where the truck is lifted to
+  float launchDir[3];
   float launchQuats[2][4];
   float launchRates[2];
   float startQuat[4];
@@ -315,3 +318,26 @@ int physics_BodyDamperOn(uint32_t groundMask);
 // Turns the truck's up toward the ground normal (in the air toward a pitch the throttle sets)
 // and damps its roll and pitch; flags it upside down. A step item, not during launches.
 void physics_Stabilize(PhysTruck* truck);
+
+// ---- physstunt.cpp: launches, rolls and recovery ----
+// The time to fall from start to end height leaving at vertical speed v, under 1.4 times the
+// truck's gravity; 0 (refused with a message) when that gravity is not above 0.
+float physics_FlightTime(PhysTruck* truck, float v, float start, float end);
+// Launches onto the path ahead; none while a stunt flag (PT_NO_AIDS) is set.
+void physics_LaunchToPath(PhysTruck* truck, float flips, float rolls);
+void physics_LaunchToPathSpin(PhysTruck* truck, float flipsPerSecond, float rollsPerSecond);
+void physics_LaunchToPathTwist(PhysTruck* truck, float flipsPerSecond, float rollRate);
+// 1 when it launched.
+int physics_LaunchToPathHigh(PhysTruck* truck, float rollsPerSecond, float launchSpeed);
+// A step item while PT_LAUNCH: the flip and roll of the launch onto the orientation.
+void physics_UpdateLaunch(PhysTruck* truck);
+void physics_StartRoll(PhysTruck* truck, float turns, float seconds);
+void physics_AimAlongPath(PhysTruck* truck, float blend);
+// 1 without a path sector, 0 when the velocity heads off a closed side of the path.
+float physics_PathSideOpen(PhysTruck* truck);
+// Once a frame: 1 while the truck drives along the path (or is in a stunt), 0 facing backwards;
+// six frames backwards start the spin-around.
+int physics_UpdateStunt(PhysTruck* truck);
+void physics_UpdateSpinRecovery(PhysTruck* truck);
+// The boost surfaces' push, never past the gear's top speed plus the surface's bonus.
+void physics_ApplySurfaceBoost(PhysTruck* truck);

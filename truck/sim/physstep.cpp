@@ -574,8 +574,12 @@ void SubStep(PhysTruck* truck)
     physics_AirbornePass(truck, k);
   // 20.
   GroundForceTorque(truck);
-  // 21. The stabiliser; spin recovery and boost (21) and launches (22) are not here yet.
+  // 21, 22.
+  physics_UpdateSpinRecovery(truck);
   physics_Stabilize(truck);
+  physics_ApplySurfaceBoost(truck);
+  if (truck->flags & PT_LAUNCH)
+    physics_UpdateLaunch(truck);
   if (truck->kickMode & 1)
     KickUpkeep(truck);
   // 24.
@@ -742,10 +746,11 @@ void physics_TrackPath(PhysTruck* truck)
     return;
   if (truck->flags & PT_PATH_CHANGED)
   {
-    float a[3], b[3];
+    // The edge points are (x, z); the way of travel is from the far edge to the near one.
+    float a[2], b[2];
     pathsector_GetFarEdgePoint(a, s, 0.5f);
     pathsector_GetNearEdgePoint(b, s, 0.5f);
-    float dx = a[0] - b[0], dz = a[2] - b[2];
+    const float dx = b[0] - a[0], dz = b[1] - a[1];
     const float l = std::sqrt(dx * dx + dz * dz);
     if (l > 0.0f)
       truck->sectorDir[0] = dx / l, truck->sectorDir[1] = dz / l;

@@ -14,6 +14,7 @@
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
+#include "truck/engine/path.h"
 #include "truck/engine/quat.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
@@ -57,6 +58,13 @@ mktrucktrack::Track Ground()
              Quad(OX - 40, OX + 40, TARMAC_Z - 20, TARMAC_Z + 20, 0, top, TARMAC),
              Quad(OX - 40, OX + 40, ICE_Z - 20, ICE_Z + 20, 0, top, ICE)};
   t.collisionCell = 10.0f;
+  // A straight path along the pad toward +z, a sector every 40 ft; sector 6 turns no truck around.
+  t.pathPoints.clear(), t.pathSectors.clear(), t.pathLists.clear();
+  for (int k = 0; k <= 9; ++k)
+    t.pathPoints.push_back(
+        {OX - 40, 0, -400.0f + 40.0f * static_cast<float>(k), 1, 0, 80, 0, 80, 4, 76, 0x80});
+  for (int i = 0; i < 9; ++i)
+    t.pathSectors.push_back({i == 6 ? 0x80000u : 0u, i + 1, i, i - 1, i + 1 < 9 ? i + 1 : -1});
   return t;
 }
 
@@ -652,4 +660,180 @@ TEST_F(TruckStabiliser, DampsRollAndPitchByWheelsDownAndFadesBetweenSteps)
   EXPECT_EQ(t.body.AngularDamping_BS[2], 0.0f);
   EXPECT_EQ(Size(t.body.TorqueSum_WS), 0.0f);
   t.gameColl = nullptr;
+}
+
+// The stunts: launches onto the path ahead, the spin-around of a truck facing back, the boost
+// surfaces' limit.
+class TruckStunt : public TruckStep
+{
+protected:
+  static PhysTruck& OnPath(float z, float speed)
+  {
+    PhysTruck& t = Place(0, z, 0.0f, true);
+    PathSector* s = nullptr;
+    const float p[2] = {s_ob.orient.pos[0], s_ob.orient.pos[2]};
+    EXPECT_EQ(path_FindSector(&s, p, nullptr, 0), 1);
+    physics_SetPathSector(&t, s);
+    t.along = pathsector_GetFraction(s, p[0], p[1]);
+    t.across = 0.5f;
+    physics_TrackPath(&t);
+    t.body.LinearVelocity_WS[2] = speed;
+    return t;
+  }
+};
+
+TEST_F(TruckStunt, LaunchesClimbAtTheirClampedSpeedAndFlyAtLeastTheirTime)
+{
+  const struct
+  {
+    float speed, up;
+    int least; // steps of flight
+  } cases[] = {{300.0f, 220.0f, 15}, {100.0f, 117.33334f, 15}, {200.0f, 150.0f, 15}};
+  for (const auto& c : cases)
+  {
+    PhysTruck& t = OnPath(-380.0f, c.speed);
+    physics_LaunchToPath(&t, 1.0f, 0.0f);
+    EXPECT_TRUE(t.flags & PT_LAUNCH) << c.speed;
+    EXPECT_TRUE(t.body.Flags & RB_NO_ROTATION) << c.speed;
+    EXPECT_FLOAT_EQ(t.body.LinearVelocity_WS[1], c.up) << c.speed;
+    EXPECT_GE(t.stuntCountdown, c.least) << c.speed;
+    const float t0 = physics_FlightTime(&t, c.up, 0.0f, 0.0f);
+    EXPECT_NEAR(t0, 2.0f * c.up / (1.4f * 340.0f), 1e-4f);
+    // The countdown is the flight's whole steps: within a step of one turn.
+    EXPECT_NEAR(t.launchRates[0] * static_cast<float>(t.stuntCountdown), 2.0f * 3.14159265f,
+                t.launchRates[0])
+        << "one flip over the flight, " << c.speed;
+  }
+  // A second launch in flight, or one under another stunt, changes nothing.
+  PhysTruck& t = OnPath(-380.0f, 300.0f);
+  t.flags |= 0x1000;
+  physics_LaunchToPath(&t, 1.0f, 0.0f);
+  EXPECT_FALSE(t.flags & PT_LAUNCH);
+  EXPECT_EQ(t.body.LinearVelocity_WS[1], 0.0f);
+}
+
+// Launched at 300 ft/s the truck flips once and comes down on its wheels on the path ahead;
+// then the launch ends.
+TEST_F(TruckStunt, ALaunchFlipsTheTruckOnceOntoThePathAhead)
+{
+  PhysTruck& t = OnPath(-380.0f, 300.0f);
+  physics_LaunchToPath(&t, 1.0f, 0.0f);
+  const int steps = t.stuntCountdown;
+  float lowestUp = 1.0f;
+  int frames = 0;
+  for (; frames < 90 && ((t.flags & PT_LAUNCH) || frames < steps); ++frames)
+  {
+    Run(t, 1);
+    lowestUp = std::min(lowestUp, s_ob.orient.rot[4]);
+  }
+  EXPECT_FALSE(t.flags & PT_LAUNCH) << "still in flight after " << frames;
+  EXPECT_FALSE(t.body.Flags & RB_NO_ROTATION);
+  EXPECT_LT(lowestUp, -0.9f) << "upside down half-way";
+  EXPECT_GT(s_ob.orient.rot[4], 0.9f) << "back on its wheels";
+  EXPECT_GT(s_ob.orient.pos[2], -380.0f + 150.0f);
+  EXPECT_NEAR(s_ob.orient.pos[0], OX, 10.0f) << "along the path";
+}
+
+TEST_F(TruckStunt, ALaunchUnderNoGravityIsRefused)
+{
+  PhysTruck& t = OnPath(-380.0f, 300.0f);
+  TruckPhysData* d = const_cast<TruckPhysData*>(t.data.get());
+  const float g = d->GRAVITY_FPS[0];
+  for (float bad : {0.0f, -340.0f})
+  {
+    d->GRAVITY_FPS[0] = bad;
+    truck_support::TakeDebugLog();
+    EXPECT_EQ(physics_FlightTime(&t, 220.0f, 0.0f, 0.0f), 0.0f);
+    physics_LaunchToPath(&t, 1.0f, 0.0f);
+    physics_LaunchToPathSpin(&t, 1.0f, 0.0f);
+    EXPECT_EQ(physics_LaunchToPathHigh(&t, 1.0f, 300.0f), 0);
+    EXPECT_FALSE(t.flags & PT_LAUNCH) << bad;
+    EXPECT_EQ(t.body.LinearVelocity_WS[1], 0.0f) << bad;
+    EXPECT_NE(truck_support::TakeDebugLog().find("launch refused, GRAVITY_FPS"), std::string::npos);
+  }
+  d->GRAVITY_FPS[0] = g;
+}
+
+// Facing back along the path for six frames starts the spin-around at 6 rad/s; it ends once the
+// truck faces within 30 degrees of the path. Sideways, or in a sector that allows no
+// spin-around, nothing starts.
+TEST_F(TruckStunt, ATruckFacingBackSpinsAroundAtSixRadiansASecond)
+{
+  PhysTruck& t = OnPath(-300.0f, 0.0f);
+  ASSERT_GT(t.pathDir[1], 0.99f);
+  t.heading[0] = 0.0f, t.heading[1] = -1.0f;
+  t.body.AngularVelocity_WS[1] = -0.5f;
+  for (int f = 1; f <= 6; ++f)
+  {
+    EXPECT_EQ(physics_UpdateStunt(&t), 0) << f;
+    EXPECT_EQ((t.flags & 0x4000) != 0, f == 6) << f;
+  }
+  EXPECT_EQ(t.rollRate, -6.0f) << "turning the way it already yaws";
+  EXPECT_GT(t.rollProgress, 0.0f);
+  // The yaw follows the rate by a quarter of it at most each frame.
+  t.body.AngularVelocity_WS[1] = 0.0f;
+  EXPECT_EQ(physics_UpdateStunt(&t), 1);
+  EXPECT_NEAR(t.body.AngularVelocity_WS[1], -1.5f, 0.05f);
+  // Past 150 degrees, then within 30: the spin is over.
+  const float a = 0.5f; // radians off the path
+  t.heading[0] = std::sin(a), t.heading[1] = std::cos(a);
+  EXPECT_EQ(physics_UpdateStunt(&t), 1);
+  EXPECT_EQ(t.flags & 0x4000, 0u);
+  EXPECT_EQ(t.rollProgress, 0.0f);
+  // Sideways, back again without the six frames, and a sector that allows none.
+  const struct
+  {
+    float z, hx, hz;
+    bool starts;
+  } cases[] = {
+      {-300.0f, 1.0f, -0.3f, false}, {-300.0f, 0.0f, -1.0f, true}, {-130.0f, 0.0f, -1.0f, false}};
+  for (const auto& c : cases)
+  {
+    PhysTruck& u = OnPath(c.z, 0.0f);
+    const float l = std::sqrt(c.hx * c.hx + c.hz * c.hz);
+    u.heading[0] = c.hx / l, u.heading[1] = c.hz / l;
+    for (int f = 0; f < 6; ++f)
+      physics_UpdateStunt(&u);
+    EXPECT_EQ((u.flags & 0x4000) != 0, c.starts) << c.z << " " << c.hx;
+  }
+}
+
+// A boost surface multiplies the ground speed by 1 + k p a step, never past the gear's top
+// speed plus k times the surface's bonus, and never slows a truck already past it.
+TEST_F(TruckStunt, ABoostSurfaceNeverPassesTheGearsTopSpeedPlusItsBonus)
+{
+  PhysTruck& t = OnPath(-300.0f, 0.0f);
+  const TruckPhysData* d = t.data.get();
+  s_controls.gear = 2;
+  const float cap0 = 1.4666667f * physics_GetBaseTopSpeedMph(&t) * physics_GearFraction(d, 2);
+  const struct
+  {
+    float speed, push, bonus, throttle;
+    bool top;
+    float expected; // 0: the cap
+  } cases[] = {
+      {100.0f, 0.1f, 0.0f, 1.0f, false, 110.0f},
+      {100.0f, 0.1f, 0.0f, 0.0f, false, 102.0f}, // k is at least 0.2
+      {100.0f, 0.1f, 0.0f, 0.0f, true, 110.0f},  // the top-speed flag gives the full push
+      {0.98f * cap0, 0.1f, 0.0f, 1.0f, false, 0.0f},
+      {0.98f * cap0, 0.1f, 30.0f, 0.5f, false, 0.98f * cap0 * 1.05f},
+      {1.2f * cap0, 0.1f, 0.0f, 1.0f, false, 1.2f * cap0},
+  };
+  for (const auto& c : cases)
+  {
+    t.body.LinearVelocity_WS[0] = 0.6f * c.speed, t.body.LinearVelocity_WS[2] = 0.8f * c.speed;
+    t.boostPush = c.push, t.boostSpeed = c.bonus, t.netThrottle = c.throttle;
+    t.flags = c.top ? (t.flags | PT_BOOST_TOP) : (t.flags & ~PT_BOOST_TOP);
+    physics_ApplySurfaceBoost(&t);
+    const float* v = t.body.LinearVelocity_WS;
+    const float after = std::sqrt(v[0] * v[0] + v[2] * v[2]);
+    EXPECT_NEAR(after, c.expected == 0.0f ? cap0 : c.expected, 1e-3f * after) << c.speed;
+    EXPECT_NEAR(v[0] / after, 0.6f, 1e-4f) << "the direction stays";
+  }
+  // A truck held on the patch at full throttle stops at the cap.
+  t.body.LinearVelocity_WS[0] = 0.0f, t.body.LinearVelocity_WS[2] = 50.0f;
+  t.boostPush = 0.1f, t.boostSpeed = 20.0f, t.netThrottle = 1.0f;
+  for (int i = 0; i < 100; ++i)
+    physics_ApplySurfaceBoost(&t);
+  EXPECT_NEAR(t.body.LinearVelocity_WS[2], cap0 + 20.0f, 1e-3f * cap0);
 }

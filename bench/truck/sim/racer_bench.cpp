@@ -1,0 +1,135 @@
+// racer_bench.cpp -- the racers' frame: twelve racers made from a set-up on the demo track's
+// road, each racer_Update with its controller (the link's full throttle), the physics step at
+// its worst (four sub-steps), the path, lap and stuck tests; every 15 frames the trucks are put
+// back on the start of the road (not timed). Real clock.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_track.h"
+#include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/levelheap.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/obsys.h"
+#include "truck/engine/rbody.h"
+#include "truck/engine/tws.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/worldob.h"
+#include "truck/sim/physdata.h"
+#include "truck/sim/racer.h"
+#include "truck/sim/surface.h"
+
+namespace
+{
+constexpr int RACERS = 12;
+uint8_t g_heap[8 << 20]; // static image: 32-bit addresses
+Mesh g_mesh;
+RacerSetupEntry g_setup[RACERS];
+
+const float LAYOUT[WHEEL_LAYOUT_FLOATS] = {-4, 0,  7,    4,    0,    7,    4,    0,    -6, -4,
+                                           0,  -6, 2.0f, 2.2f, 1.5f, 1.8f, 0.5f, 0.5f, 2,  2};
+
+bool Load()
+{
+  static bool loaded = false;
+  if (loaded)
+    return true;
+  levelheap_Init(g_heap, sizeof(g_heap), 0);
+  obsys_Init();
+  loaded = truck_support::LoadTrack(mktrucktrack::Build(mktrucktrack::DemoLoop())) != nullptr;
+  worldcoll_ModuleReset();
+  rbody_InitPool();
+  surface_ModuleInit();
+  physdata_ModuleInit();
+  for (int c = 0; c < 4; ++c) // the road, the verges and the walls' surfaces grip
+  {
+    SurfaceType* s = surface_GetType(c);
+    s->peakFriction = 1.0f, s->slipFriction = 0.8f;
+  }
+  physics_LoadSurfaceFlags();
+  racer_ModuleInit();
+  gameloop_SetTickRate(2);
+  g_mesh.bounds.radius = 10.0f;
+  truck_support::RacerStandins& s = truck_support::Racers();
+  s.mesh = &g_mesh;
+  s.textures = true;
+  std::memcpy(s.wheelLayout, LAYOUT, sizeof(LAYOUT));
+  // Racer 0 the human on this unit, the others drones driven here by the same link record.
+  for (int i = 0; i < RACERS; ++i)
+  {
+    const auto flags = static_cast<uint16_t>(SETUP_HUMAN | (i == 0 ? SETUP_LOCAL : 0));
+    g_setup[i] =
+        RacerSetupEntry{flags, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i), {}, nullptr};
+    g_setup[i].racer = racer_Create(&g_setup[i]);
+    loaded = loaded && g_setup[i].racer;
+    s.input[i].throttle = 1.0f;
+    s.input[i].steering = 0.02f;
+  }
+  truck_support::TakeDebugLog();
+  truck_support::TakeCalls();
+  return loaded;
+}
+
+// Two rows of six across the road a third of the way round, facing along it, then the green
+// light.
+void Place()
+{
+  for (int i = 0; i < RACERS; ++i)
+  {
+    RacerRecord* r = g_setup[i].racer.get();
+    WorldOb* ob = r->truck.get();
+    tws_Clear(&ob->membership);
+    const float a = 0.05f * static_cast<float>(i / 2), rad = 6010.0f + 20.0f * (i % 2);
+    const float c = std::cos(a), s = std::sin(a);
+    ob->orient.pos[0] = rad * c, ob->orient.pos[1] = 30.0f, ob->orient.pos[2] = rad * s;
+    const float rot[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
+    std::memcpy(ob->orient.rot, rot, sizeof(rot));
+    PhysTruck* t = r->physics.get();
+    const float zero[3] = {0, 0, 0};
+    rbody_SetVelocities(&t->body, zero, zero);
+    r->pathSector = nullptr;
+    r->lap = 0, r->raceDistance = r->lapDistance = 0.0f;
+    r->pickupFrames = 0;
+    r->flags &= ~(RACER_PICKUP | RACER_RACING);
+    r->step = nullptr;
+    racer_InitWorldObject(r);
+    racer_StartRace(r);
+  }
+  truck_support::TakeCalls();
+}
+
+void BM_UpdateTwelveRacers(benchmark::State& state)
+{
+  if (!Load())
+  {
+    state.SkipWithError("the demo track or the racers did not load");
+    return;
+  }
+  int frame = 0;
+  int64_t onPath = 0;
+  Place();
+  for (auto _ : state)
+  {
+    gameloop_AdvanceFrame(4, 0); // four sub-steps
+    for (RacerSetupEntry& e : g_setup)
+      racer_Update(e.racer.get());
+    state.PauseTiming();
+    for (const RacerSetupEntry& e : g_setup)
+      onPath += (e.racer->flags & RACER_ON_PATH) != 0;
+    if (++frame == 15)
+    {
+      Place();
+      frame = 0;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["on the path"] =
+      static_cast<double>(onPath) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_UpdateTwelveRacers)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,216 @@
+// racer_standin.cpp -- the truck animation, racer sound, game collision, deformation, car AI,
+// race cameras, weather, HUD, race flow and per-frame racer calls that racer creation makes,
+// until their modules land: recorded with their arguments.
+#include "tests/support/truck/racer_standin.h"
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/truck/truck_log.h"
+#include "truck/engine/worldob.h"
+#include "truck/sim/racer.h"
+#include "truck/sim/racer_calls.h"
+
+namespace truck_support
+{
+RacerStandins& Racers()
+{
+  static RacerStandins s;
+  return s;
+}
+} // namespace truck_support
+
+namespace
+{
+using truck_support::Racers;
+using truck_support::Record;
+std::string Slot(const RacerRecord* r)
+{
+  return std::to_string(r->slot);
+}
+// Something for a handle to point at.
+uint32_t s_handle[4];
+uint32_t s_windgen[4];
+} // namespace
+
+void truckanim_LoadTruckMesh(int truck, int colour, WorldOb* ob, int local)
+{
+  Record("truckanim_LoadTruckMesh " + std::to_string(truck) + " " + std::to_string(colour) + " " +
+         std::to_string(local));
+  worldob_InitWithMesh(ob, Racers().mesh);
+  ob->instanceWord = static_cast<uint16_t>(truck);
+}
+
+ShadowRecord* truckanim_LoadShadow(WorldOb*, int truck)
+{
+  Record("truckanim_LoadShadow " + std::to_string(truck));
+  return reinterpret_cast<ShadowRecord*>(s_handle);
+}
+
+void truckanim_FreeShadow(ShadowRecord*)
+{
+  Record("truckanim_FreeShadow");
+}
+
+void truckanim_LoadTextures(int truck, Ptr32<void>* out, Mesh*)
+{
+  Record("truckanim_LoadTextures " + std::to_string(truck));
+  *out = Racers().textures ? static_cast<void*>(s_handle) : nullptr;
+}
+
+void truckanim_MeasureWheels(void*, Mesh*, float* layout)
+{
+  Record("truckanim_MeasureWheels");
+  std::memcpy(layout, Racers().wheelLayout, sizeof(Racers().wheelLayout));
+}
+
+void racer_DrawTruck(WorldOb*) {}
+
+int rsound_InitRacer(RacerRecord* racer, int truck)
+{
+  Record("rsound_InitRacer " + Slot(racer) + " " + std::to_string(truck));
+  return 1;
+}
+
+void gamecoll_InitRacer(RacerRecord* racer)
+{
+  Record("gamecoll_InitRacer " + Slot(racer));
+}
+
+void deform_InitTruck(Mesh*, Ptr32<void>*, int kind)
+{
+  Record("deform_InitTruck " + std::to_string(kind));
+}
+
+void carAI_InitRacer(RacerRecord* racer)
+{
+  Record("carAI_InitRacer " + Slot(racer));
+}
+
+void carAI_AddRacer(RacerRecord* racer)
+{
+  Record("carAI_AddRacer " + Slot(racer));
+}
+
+void carAI_Update(RacerRecord*) {}
+
+void racecam_LoadDefinitions(int set, char letter)
+{
+  Record("racecam_LoadDefinitions " + std::to_string(set) + " " + std::string(1, letter));
+}
+
+int racecam_SelectView(int view)
+{
+  return Racers().refusedView == view ? 0 : 1;
+}
+
+void racecam_SetGlide(float glide)
+{
+  Racers().glide = glide;
+}
+
+void raceflow_SetLamps(uint32_t bits, int on)
+{
+  Racers().lampBits = on ? (Racers().lampBits | bits) : (Racers().lampBits & ~bits);
+}
+
+void* weather_NewWindgen(WorldOb*, const float*, int type, WindgenCallback, float strength,
+                         float radius)
+{
+  Record("weather_NewWindgen " + std::to_string(type) + " " +
+         std::to_string(static_cast<int>(strength)) + " " +
+         std::to_string(static_cast<int>(radius)));
+  return Racers().windgen ? s_windgen : nullptr;
+}
+
+int weather_SetWindgen(void*, const float*, float strength, float radius)
+{
+  Record("weather_SetWindgen " + std::to_string(strength) + " " + std::to_string(radius));
+  return Racers().windgenAnswer;
+}
+
+void hud_SetTagTexture(Ptr32<void>*, int count)
+{
+  Record("hud_SetTagTexture " + std::to_string(count));
+}
+
+int race_IsDemo()
+{
+  return Racers().demo ? 1 : 0;
+}
+
+int race_CountdownPhase()
+{
+  return Racers().countdownPhase;
+}
+
+int race_CountdownFrame()
+{
+  return Racers().countdownFrame;
+}
+
+float race_CatchUpFactor()
+{
+  return 0.0f;
+}
+
+float race_CatchUpBoost()
+{
+  return 1.0f;
+}
+
+int race_IsConvertingMode()
+{
+  return Racers().convertingMode ? 1 : 0;
+}
+
+void raceflow_UnitDropped()
+{
+  Record("raceflow_UnitDropped");
+}
+
+void raceflow_NitroLamp(RacerRecord* racer, int on)
+{
+  Racers().lamps[racer->slot & 15] = on;
+}
+
+void raceflow_EnteredMarked(RacerRecord* racer)
+{
+  Record("raceflow_EnteredMarked " + Slot(racer));
+}
+
+int link_ReadControls(int slot, RacerControls* controls)
+{
+  const truck_support::RacerInput& in = Racers().input[slot & 15];
+  if (in.gone)
+    return 0;
+  controls->steering = in.steering, controls->throttle = in.throttle, controls->brake = in.brake;
+  controls->buttons = in.buttons;
+  controls->events |= in.events;
+  Racers().input[slot & 15].events = 0;
+  return 1;
+}
+
+void rsound_NitroControl(RacerRecord*, uint32_t) {}
+
+void carAI_ForgetRacer(RacerRecord* racer)
+{
+  Record("carAI_ForgetRacer " + Slot(racer));
+}
+
+void carAI_FindRacer(RacerRecord* racer)
+{
+  Record("carAI_FindRacer " + Slot(racer));
+}
+
+void carAI_UpdateHumanWreck(RacerRecord* racer)
+{
+  Record("carAI_UpdateHumanWreck " + Slot(racer));
+}
+
+void powerup_CollectUnder(RacerRecord*) {}
+
+void powerup_CollectStart(RacerRecord* racer)
+{
+  Record("powerup_CollectStart " + Slot(racer));
+}

@@ -1,0 +1,37 @@
+// racer_standin.h -- the stand-ins for what racer creation calls in modules that land later
+// (truck/sim/racer_calls.h): each call recorded (truck_log.h), with the few answers a test sets.
+#pragma once
+
+#include <cstdint>
+
+struct Mesh;
+
+namespace truck_support
+{
+// What a unit's link control record carries this frame; its events are taken once read.
+struct RacerInput
+{
+  float steering = 0.0f, throttle = 0.0f, brake = 0.0f;
+  uint32_t buttons = 0, events = 0;
+  bool gone = false;
+};
+
+struct RacerStandins
+{
+  Mesh* mesh = nullptr;                       // what truckanim_LoadTruckMesh puts in the object
+  bool textures = false;                      // truckanim_LoadTextures gives a handle
+  bool windgen = true;                        // weather_NewWindgen gives a source
+  int windgenAnswer = 1;                      // weather_SetWindgen's
+  bool demo = false;                          // race_IsDemo
+  float wheelLayout[20] = {};                 // what truckanim_MeasureWheels fills
+  RacerInput input[16];                       // by racer slot
+  bool convertingMode = false;                // race_IsConvertingMode
+  int lamps[16] = {};                         // the nitro lamps, by racer slot
+  int countdownPhase = 4, countdownFrame = 0; // after the start unless a test sets them
+  int refusedView = -1;                       // racecam_SelectView refuses it
+  float glide = 0.0f;                         // racecam_SetGlide's last
+  uint32_t lampBits = 0;                      // raceflow_SetLamps's outputs
+};
+// Set before the racers are made; reset with a fresh value.
+RacerStandins& Racers();
+} // namespace truck_support

@@ -1,0 +1,397 @@
+// racer_test.cpp -- racers made from set-up entries: the flags each entry's bits give the racer
+// and its physics, the power-up capacities, the shadow and level of detail of the local player
+// and the others, the lamps taken from the mesh, all or nothing on a short heap; the truck put
+// into the world with its controllers and wind source; tags, chrome and the module's reset.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_track.h"
+#include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/level.h"
+#include "truck/engine/levelheap.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/obsys.h"
+#include "truck/engine/rbody.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/tws.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/worldlight.h"
+#include "truck/sim/physdata.h"
+#include "truck/sim/racer.h"
+#include "truck/sim/racer_calls.h"
+#include "truck/sim/surface.h"
+#include "truck/sim/trucks.h"
+
+namespace
+{
+uint8_t s_heap[1 << 21];
+// In the static image: the records hold 32-bit addresses.
+Mesh s_top, s_lower;
+LightDef s_lights[8];
+uint32_t s_spheres[4];
+
+// Lights of kinds 100 (five), 200 (two) and another, interleaved.
+void MakeMesh()
+{
+  s_top = Mesh{}, s_lower = Mesh{};
+  const uint8_t kinds[8] = {100, 200, 100, 7, 100, 100, 200, 100};
+  for (int i = 0; i < 8; ++i)
+  {
+    s_lights[i] = LightDef{};
+    s_lights[i].kind = kinds[i];
+    s_lights[i].range = 10.0f + static_cast<float>(i);
+    s_lights[i].intensity = 0.5f;
+    s_lights[i].colour[0] = static_cast<float>(i);
+  }
+  s_top.lights = s_lights;
+  s_top.lightCount = 8;
+  s_top.bounds.centre[1] = 3.0f;
+  s_top.bounds.radius = 9.0f;
+  s_top.attachments = s_spheres;
+  s_top.nextLod = &s_lower;
+}
+
+class Racers : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    levelheap_Init(s_heap, sizeof(s_heap), 0);
+    obsys_Init();
+    rbody_InitPool();
+    surface_ModuleInit();
+    physdata_ModuleInit();
+    racer_ModuleInit();
+    MakeMesh();
+    truck_support::Racers() = truck_support::RacerStandins{};
+    truck_support::Racers().mesh = &s_top;
+    truck_support::TakeCalls();
+    truck_support::TakeDebugLog();
+  }
+
+  static RacerRecord* Make(uint16_t flags, uint8_t truck = 3, uint8_t slot = 5, uint8_t colour = 2)
+  {
+    static RacerSetupEntry entry;
+    entry = RacerSetupEntry{flags, colour, truck, slot, {}, nullptr};
+    entry.racer = racer_Create(&entry);
+    return entry.racer.get();
+  }
+};
+
+// Each set-up entry's bits: the racer's flags, its physics flags (set after the physics
+// set-up clears them), its capacities, its shadow and the level of detail it draws.
+TEST_F(Racers, SetupBitsGiveTheRacerAndItsPhysicsTheirFlags)
+{
+  const struct
+  {
+    const char* what;
+    uint16_t setup;
+    uint32_t racer, physicsSet, physicsClear;
+    float nitro, second;
+    bool shadow, lower;
+  } cases[] = {
+      {"drone", 0, 0, 0x40040, PT_HUMAN | 0x8000000, 15.6f, 26.0f, true, true},
+      {"manual drone", SETUP_MANUAL, RACER_MANUAL, 0x40040, PT_HUMAN, 15.6f, 26.0f, true, true},
+      {"local player", SETUP_HUMAN | SETUP_LOCAL, RACER_HUMAN | RACER_LOCAL, PT_HUMAN | 0x8000000,
+       0x40040 | 0x4000000, 12.0f, 20.0f, false, false},
+      {"linked human", SETUP_HUMAN | SETUP_LINKED, RACER_HUMAN | RACER_LINKED, 0,
+       0x40040 | PT_HUMAN, 12.0f, 20.0f, true, true},
+      {"parked, converted", SETUP_PARKED | SETUP_CONVERTED, RACER_PARKED | RACER_CONVERTED, 0x40040,
+       0, 15.6f, 26.0f, true, true},
+  };
+  for (const auto& c : cases)
+  {
+    MakeMesh();
+    racer_ModuleReset();
+    RacerRecord* r = Make(c.setup);
+    ASSERT_NE(r, nullptr) << c.what;
+    const PhysTruck* p = r->physics.get();
+    EXPECT_EQ(r->flags, c.racer) << c.what;
+    EXPECT_EQ(p->flags & c.physicsSet, c.physicsSet) << c.what;
+    EXPECT_EQ(p->flags & c.physicsClear, 0u) << c.what;
+    EXPECT_FLOAT_EQ(r->nitro.capacity, c.nitro) << c.what;
+    EXPECT_FLOAT_EQ(r->second.capacity, c.second) << c.what;
+    EXPECT_EQ(r->nitro.state, POWERUP_EMPTY);
+    EXPECT_EQ(r->second.kind, 1);
+    EXPECT_EQ(r->shadow.get() != nullptr, c.shadow) << c.what;
+    const WorldOb* ob = r->truck.get();
+    EXPECT_EQ(ob->mesh.get(), c.lower ? &s_lower : &s_top) << c.what;
+    EXPECT_EQ(s_top.nextLod.get(), nullptr) << c.what << ": the levels unlinked";
+    if (c.lower)
+    {
+      EXPECT_EQ(s_lower.attachments.get(), s_spheres) << "the top level's collision spheres";
+    }
+    EXPECT_EQ(racer_State.local.get() == r, (c.setup & SETUP_LOCAL) != 0) << c.what;
+    // The record's own fields.
+    EXPECT_EQ(r->slot, 5);
+    EXPECT_EQ(r->place, 5);
+    EXPECT_EQ(r->truckType, 3);
+    EXPECT_EQ(r->colourChar, '2');
+    EXPECT_EQ(ob->owner.get(), r);
+    EXPECT_EQ(p->controls.get(), &r->controls);
+    EXPECT_EQ(p->truckOb.get(), ob);
+    EXPECT_EQ(r->offPathCountdown, 10);
+    EXPECT_EQ(r->stuckCountdown, 60);
+    EXPECT_FLOAT_EQ(r->stuckRadius2, 81.0f);
+    EXPECT_FLOAT_EQ(r->stuckCentre[1], 3.0f);
+  }
+  // In the demo the local player's physics has the other mark.
+  truck_support::Racers().demo = true;
+  MakeMesh();
+  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL);
+  EXPECT_EQ(r->physics->flags & 0xC000000u, 0x4000000u);
+}
+
+// What creation calls, in order, for a drone and for the local player.
+TEST_F(Racers, CreationCallsItsModulesInOrder)
+{
+  Make(0, 4, 1, 0);
+  const std::vector<std::string> drone = {
+      "truckanim_LoadTruckMesh 4 0 0", "truckanim_LoadShadow 4", "truckanim_LoadTextures 4",
+      "gamecoll_InitRacer 1",          "deform_InitTruck 2",     "rsound_InitRacer 1 4"};
+  EXPECT_EQ(truck_support::TakeCalls(), drone);
+  MakeMesh();
+  truck_support::Racers().textures = true;
+  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL, 4, 0, 1);
+  const std::string letter(1, static_cast<char>(trucks_Info[4].idLetter));
+  const std::vector<std::string> local = {"truckanim_LoadTruckMesh 4 1 1",
+                                          "truckanim_LoadTextures 4",
+                                          "truckanim_MeasureWheels",
+                                          "gamecoll_InitRacer 0",
+                                          "deform_InitTruck 2",
+                                          "rsound_InitRacer 0 4",
+                                          "racecam_LoadDefinitions 2 " + letter};
+  EXPECT_EQ(truck_support::TakeCalls(), local);
+  EXPECT_EQ(r->truck->draw.get(), reinterpret_cast<void*>(&racer_DrawTruck))
+      << "with textures the racer draws the truck";
+}
+
+// The racer's record, its truck's object and its physics together, or nothing.
+TEST_F(Racers, AShortHeapMakesNoRacerAndTakesNothing)
+{
+  for (uint32_t shortBy : {1u, RACER_CREATE_BYTES / 2, RACER_CREATE_BYTES})
+  {
+    levelheap_Init(s_heap, sizeof(s_heap), 0);
+    const uint32_t keep = level_BytesFree() - (RACER_CREATE_BYTES - shortBy);
+    ASSERT_NE(level_Alloc(keep), nullptr);
+    const uint32_t before = level_BytesFree();
+    EXPECT_EQ(Make(0), nullptr) << shortBy;
+    EXPECT_EQ(level_BytesFree(), before) << shortBy;
+    EXPECT_TRUE(truck_support::TakeCalls().empty()) << shortBy;
+  }
+  // The entry keeps no racer; the placement and the lights pass it by.
+  racer_InitWorldObject(nullptr);
+  racer_SetHeadlights(nullptr, 1);
+  EXPECT_EQ(racer_State.lightsOn, 0);
+  levelheap_Init(s_heap, sizeof(s_heap), 0);
+  ASSERT_NE(level_Alloc(level_BytesFree() - RACER_CREATE_BYTES), nullptr);
+  EXPECT_NE(Make(0), nullptr) << "exactly enough";
+}
+
+// The first four lamps of each kind, with their ranges, intensities and colours; each taken
+// entry marked; the lower level lit alike.
+TEST_F(Racers, TheMeshsFirstFourLampsOfEachKindAreTaken)
+{
+  RacerRecord* r = Make(0);
+  const int heads[4] = {0, 2, 4, 5}, brakes[2] = {1, 6};
+  for (int k = 0; k < 4; ++k)
+  {
+    EXPECT_EQ(r->headLamps[k].light.get(), &s_lights[heads[k]]) << k;
+    EXPECT_FLOAT_EQ(r->headLamps[k].range, 10.0f + static_cast<float>(heads[k]));
+  }
+  for (int k = 0; k < 2; ++k)
+  {
+    EXPECT_EQ(r->brakeLamps[k].light.get(), &s_lights[brakes[k]]) << k;
+    EXPECT_FLOAT_EQ(r->brakeLamps[k].colour[0], static_cast<float>(brakes[k]));
+  }
+  EXPECT_EQ(r->brakeLamps[2].light.get(), nullptr);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ((s_lights[i].flags & LAMP_TAKEN) != 0, i != 3 && i != 7) << i;
+  EXPECT_EQ(s_lower.lights.get(), s_lights);
+  EXPECT_EQ(s_lower.lightCount, 8u);
+}
+
+// The two power-up slots' part animations follow their state words.
+TEST_F(Racers, PartAnimationsFollowTheSlotsStates)
+{
+  RacerRecord* r = Make(0);
+  auto* channels = static_cast<TruckAnimChannel*>(r->partAnims.get());
+  ASSERT_NE(channels, nullptr);
+  const uint32_t triggers[7] = {2, 4, 8, 16, 32, 64, 1};
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < 7; ++i)
+    {
+      const TruckAnimChannel* c = trucks_GetChannel(channels, i, s);
+      EXPECT_EQ(c->flagWord.get(), s == 0 ? &r->nitro.state : &r->second.state) << s << i;
+      EXPECT_EQ(c->triggerMask, triggers[i]);
+      const bool played = triggers[i] != 1 && triggers[i] != 4;
+      EXPECT_EQ(c->endBits, played ? POWERUP_PLAYED : 0u) << triggers[i];
+    }
+  EXPECT_EQ(trucks_GetChannel(channels, 6, 0)->active, 1) << "the empty state's, refreshed";
+}
+
+class RacerWorld : public Racers
+{
+protected:
+  void SetUp() override
+  {
+    Racers::SetUp();
+    sector_UnloadCache();
+    worldcoll_ModuleReset();
+    ASSERT_NE(truck_support::LoadTrack(mktrucktrack::Build(mktrucktrack::LoopFixture())), nullptr)
+        << truck_support::TakeDebugLog();
+  }
+  void TearDown() override
+  {
+    worldcoll_ModuleReset();
+    sector_UnloadCache();
+  }
+};
+
+// Into the world: the controllers a human, a drone and a demo racer get; the wind source.
+TEST_F(RacerWorld, TheTruckGoesIntoTheWorldWithItsControllers)
+{
+  const struct
+  {
+    const char* what;
+    uint16_t setup;
+    bool demo;
+    void *step, *active, *own;
+  } cases[] = {
+      {"human", SETUP_HUMAN | SETUP_LOCAL, false, reinterpret_cast<void*>(&racer_PhysicsStep),
+       reinterpret_cast<void*>(&racer_HumanControl), reinterpret_cast<void*>(&racer_HumanControl)},
+      {"drone", 0, false, reinterpret_cast<void*>(&racer_PhysicsStep), nullptr,
+       reinterpret_cast<void*>(&carAI_Update)},
+      {"demo human", SETUP_HUMAN | SETUP_LOCAL, true, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    MakeMesh();
+    racer_ModuleReset();
+    truck_support::Racers().demo = c.demo;
+    RacerRecord* r = Make(c.setup);
+    ASSERT_NE(r, nullptr);
+    truck_support::TakeCalls();
+    racer_SetHeadlights(r, 1);
+    // On the ring's road: the placement finds its sector.
+    r->truck->orient.pos[0] = 110.0f, r->truck->orient.pos[1] = 8.0f;
+    racer_InitWorldObject(r);
+    EXPECT_NE(r->sector.get(), nullptr) << c.what;
+    EXPECT_EQ(r->tripwireSector.get(), r->sector.get());
+    EXPECT_EQ(r->step.get(), c.step) << c.what;
+    EXPECT_EQ(r->activeController.get(), c.active) << c.what;
+    EXPECT_EQ(r->ownController.get(), c.own) << c.what;
+    EXPECT_EQ(r->flags & RACER_LIGHTS, 0u) << c.what << ": lights off";
+    EXPECT_EQ(racer_State.lightsOn, 0);
+    const std::vector<std::string> calls = {"carAI_InitRacer 5", "carAI_AddRacer 5",
+                                            "weather_NewWindgen 2 50 0"};
+    EXPECT_EQ(truck_support::TakeCalls(), calls) << c.what;
+    EXPECT_NE(r->truck->windgen.get(), nullptr);
+    // This track has no path: the racer's update finds none and ends there.
+    EXPECT_EQ(r->pathSector.get(), nullptr);
+    EXPECT_EQ(r->flags & RACER_ON_PATH, 0u);
+    tws_Clear(&r->truck->membership);
+  }
+}
+
+// The truck's light 100 is its headlight: kept off the terrain, switched with the racer's
+// lights, the local racer's setting kept by the module.
+TEST_F(RacerWorld, TheHeadlightSwitchesWithTheRacersLights)
+{
+  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL);
+  WorldLight* light = worldlight_Alloc();
+  ASSERT_NE(light, nullptr);
+  light->id = LAMP_HEAD;
+  light->flags = 0;
+  worldob_AttachLight(r->truck.get(), light);
+  racer_InitWorldObject(r);
+  EXPECT_EQ(r->headlight.get(), light);
+  EXPECT_EQ(light->flags, WORLDLIGHT_NOT_TERRAIN | WORLDLIGHT_OFF);
+  racer_SetHeadlights(r, 1);
+  EXPECT_EQ(light->flags, WORLDLIGHT_NOT_TERRAIN);
+  EXPECT_EQ(r->flags & RACER_LIGHTS, RACER_LIGHTS);
+  EXPECT_EQ(racer_State.lightsOn, 1);
+  racer_SetHeadlights(r, 0);
+  EXPECT_EQ(light->flags & WORLDLIGHT_OFF, WORLDLIGHT_OFF);
+  EXPECT_EQ(racer_State.lightsOn, 0);
+  tws_Clear(&r->truck->membership);
+}
+
+TEST_F(Racers, TheWindSourceFollowsTheTrucksSpeed)
+{
+  RacerRecord* r = Make(0);
+  truck_support::TakeCalls();
+  WorldOb* ob = r->truck.get();
+  EXPECT_EQ(racer_WindgenCallback(ob), -1);
+  EXPECT_EQ(truck_support::TakeDebugLog(), "Racer: NULL windgen cookie\n");
+  static uint32_t source;
+  ob->windgen = &source;
+  r->physics->speedFraction = 0.5f;
+  r->physics->body.LinearVelocity_WS[2] = 40.0f;
+  EXPECT_EQ(racer_WindgenCallback(ob), 0);
+  EXPECT_EQ(truck_support::TakeCalls(),
+            std::vector<std::string>{"weather_SetWindgen 43.750000 40.000000"});
+  truck_support::Racers().windgenAnswer = 0;
+  EXPECT_EQ(racer_WindgenCallback(ob), -1);
+}
+
+TEST_F(RacerWorld, AMissingWindSourceIsReportedAndTheRacerGoesOn)
+{
+  truck_support::Racers().windgen = false;
+  RacerRecord* r = Make(0);
+  racer_InitWorldObject(r);
+  EXPECT_NE(truck_support::TakeDebugLog().find("Racer: Failed to init windgen object\n"),
+            std::string::npos);
+  EXPECT_EQ(r->ownController.get(), reinterpret_cast<void*>(&carAI_Update));
+  tws_Clear(&r->truck->membership);
+}
+
+// The carried item's frames: its template's last character is the highest index in base 36.
+TEST(RacerTags, ATemplatesLastCharacterCountsItsFrames)
+{
+  const struct
+  {
+    const char* name;
+    int highest;
+  } cases[] = {{"GGF_FLAG_HB", 11}, {"GGTBOMBERH0", 0},  {"GGF_FLAG_Hz", 35},
+               {"GGF_FLAG_HZ", 35}, {"GGF_FLAG_H_", -1}, {"", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(racer_TagFrameHighest(c.name), c.highest) << c.name;
+}
+
+TEST_F(Racers, TagsOfAnInvalidModeOrAMissingTextureAreRefused)
+{
+  EXPECT_FALSE(racer_LoadTags(5));
+  EXPECT_EQ(truck_support::TakeDebugLog(), "Racer: Invalid altgame\n");
+  EXPECT_FALSE(racer_LoadTags(3)) << "no tag texture in this world";
+  EXPECT_TRUE(truck_support::TakeCalls().empty()) << "no frames without the texture";
+}
+
+TEST_F(Racers, AMissingChromeTextureIsReportedUnderItsVariantsName)
+{
+  racer_SetChromeVariant('7');
+  EXPECT_EQ(racer_LoadChromeTexture("TXCHROME_01"), nullptr);
+  EXPECT_EQ(truck_support::TakeDebugLog(), "Track chrome texture T7CHROME_01 not found in R2!\n");
+}
+
+TEST_F(Racers, TheResetClearsTheModulesState)
+{
+  racer_State.chosenView = 3, racer_State.lightsOn = 1, racer_State.tagAlpha[15] = 1.0f;
+  racer_State.lampIndex = 2;
+  racer_ModuleReset();
+  EXPECT_EQ(racer_State.chosenView, 1);
+  EXPECT_EQ(racer_State.currentView, 1);
+  EXPECT_EQ(racer_State.lightsOn, 0);
+  EXPECT_EQ(racer_State.tagAlpha[15], 0.0f);
+  EXPECT_EQ(racer_State.lampIndex, -1);
+  EXPECT_EQ(racer_State.stepCallback, &racer_PhysicsStep);
+  EXPECT_EQ(racer_State.tagSettings[0], 3);
+  EXPECT_EQ(racer_State.tagSettings[1], 1);
+  EXPECT_FLOAT_EQ(racer_State.flowDistances[0], 80.0f);
+}
+} // namespace

@@ -1,0 +1,77 @@
+// racer_calls.h -- what making a racer calls in modules that land later: the truck animation
+// (mesh, shadow, textures, wheel layout), the racer sound, the game-collision types, the body
+// deformation, the car AI, the race cameras, the weather's wind generators, the HUD, the race
+// flow's state, the link's control records, the power-ups and the racer's draw. Each module that
+// lands takes its declarations from here into its own header; until then tests/support/truck stands
+// in.
+#pragma once
+
+#include <cstdint>
+
+#include "console/ee/memory.h"
+
+using console::ee::Ptr32;
+
+struct Mesh;
+struct RacerRecord;
+struct ShadowRecord;
+struct WorldOb;
+struct PhysControls;
+using RacerControls = PhysControls;
+
+// Truck animation: the truck's mesh in its paint scheme into the object (its type word the
+// truck), the shadow, the animated mud and tyre textures, the wheel layout from them.
+void truckanim_LoadTruckMesh(int truck, int colour, WorldOb* ob, int local);
+ShadowRecord* truckanim_LoadShadow(WorldOb* ob, int truck);
+void truckanim_FreeShadow(ShadowRecord* shadow);
+void truckanim_LoadTextures(int truck, Ptr32<void>* out, Mesh* mesh);
+void truckanim_MeasureWheels(void* textures, Mesh* mesh, float* layout);
+void racer_DrawTruck(WorldOb* ob);
+
+int rsound_InitRacer(RacerRecord* racer, int truck);
+void gamecoll_InitRacer(RacerRecord* racer);
+void deform_InitTruck(Mesh* mesh, Ptr32<void>* out, int kind);
+void carAI_InitRacer(RacerRecord* racer);
+void carAI_AddRacer(RacerRecord* racer);
+void carAI_Update(RacerRecord* racer);
+void racecam_LoadDefinitions(int set, char letter);
+// 0 when the race camera refuses the view.
+int racecam_SelectView(int view);
+// The glide between the player's view and the chase view while the truck flies, 0..1.
+void racecam_SetGlide(float glide);
+// The pad's lamp outputs (bits 1, 2, 4 the views, 8 and 16 the power-up slots).
+void raceflow_SetLamps(uint32_t bits, int on);
+
+// A wind source that follows the object: the callback refreshes it each frame.
+using WindgenCallback = int (*)(WorldOb* ob);
+void* weather_NewWindgen(WorldOb* ob, const float* direction, int type, WindgenCallback callback,
+                         float strength, float radius);
+// 1 when the source took the values.
+int weather_SetWindgen(void* windgen, const float* direction, float strength, float radius);
+
+void hud_SetTagTexture(Ptr32<void>* frames, int count);
+
+// The race flow: the demo, the catch-up factor and its boost factor, the game modes (1, 3, 4)
+// that keep a dropped unit's racer as a converted one, the count of dropped units, the nitro
+// lamps, the local racer entering a marked path sector.
+int race_IsDemo();
+// The start's countdown: its phase (0-3 before the green light) and its frame, counting down.
+int race_CountdownPhase();
+int race_CountdownFrame();
+float race_CatchUpFactor();
+float race_CatchUpBoost();
+int race_IsConvertingMode();
+void raceflow_UnitDropped();
+void raceflow_NitroLamp(RacerRecord* racer, int on);
+void raceflow_EnteredMarked(RacerRecord* racer);
+// The link control record of the racer's unit into the controls (steering, throttle, brake,
+// buttons, events); 0 when the unit is gone.
+int link_ReadControls(int slot, RacerControls* controls);
+
+void rsound_NitroControl(RacerRecord* racer, uint32_t nitroState);
+void carAI_ForgetRacer(RacerRecord* racer);
+void carAI_FindRacer(RacerRecord* racer);
+void carAI_UpdateHumanWreck(RacerRecord* racer);
+// The power-ups: the nitro cans under a lifted truck, the start-line reward.
+void powerup_CollectUnder(RacerRecord* racer);
+void powerup_CollectStart(RacerRecord* racer);
