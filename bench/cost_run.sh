@@ -10,6 +10,11 @@
 # On a shared machine one run's figure moves by a fifth with the load, so COST_ROUNDS=N repeats
 # each pair N times, alternating which goes first, and prints the medians and the median of the
 # pairs' ratios (pool over one thread): a ratio above 1 says the pool costs more.
+# COST_TOGETHER=1 runs the two of a pair at the same time instead, so both see the same load
+# (the machine's changes over a minute move runs that follow each other apart; runs side by side
+# move together): with many rounds the median ratio is steady to a few hundredths.
+# COST_BASE=DIR pairs each run with the same run of another build (its console and discs under
+# DIR, as in a build tree), for a before and after: the ratio is this build over DIR's.
 #  bench/cost_run.sh [BUILD_DIR] [PROGRAM...]
 # PROGRAM is one of boat kelvrin kelvrint scorvale notice plovzek tarnvelo menu (default all).
 # COST_MODES (default "quiet busy") and COST_THREADS (default "pool 1") narrow the runs.
@@ -21,12 +26,20 @@ console=$build/console/boot/console
 [[ -x $console ]] || { echo "cost_run: no console under $build (build the release preset)" >&2; exit 2; }
 programs=("$@")
 [[ ${#programs[@]} -gt 0 ]] || programs=(boat kelvrin kelvrint scorvale notice plovzek tarnvelo menu)
+base=${COST_BASE:-}
+if [[ -n $base && ! -x $base/console/boot/console ]]; then
+  echo "cost_run: no console under COST_BASE=$base" >&2
+  exit 2
+fi
 exec python3 - "$console" "$build/discs" "${COST_MODES:-quiet busy}" "${COST_THREADS:-pool 1}" \
-  "${COST_ROUNDS:-1}" "${programs[@]}" <<'PY'
+  "${COST_ROUNDS:-1}" "${COST_TOGETHER:-0}" "$base" "${programs[@]}" <<'PY'
 import os, signal, statistics, subprocess, sys, tempfile, time
 
 console, discs, modes, threads = sys.argv[1], sys.argv[2], sys.argv[3].split(), sys.argv[4].split()
 rounds = max(1, int(sys.argv[5]))
+together = sys.argv[6] not in ("", "0")
+base = sys.argv[7]
+names = sys.argv[8:]
 RATE = 60000 / 1001
 TICK = os.sysconf("SC_CLK_TCK")
 
@@ -77,47 +90,69 @@ def ticks(pid):
 def load():
     return open("/proc/loadavg").read().split()[0]
 
-def run(name, gs_threads, work):
-    disc, game, script, first, last, _ = PROGRAMS[name]
-    with open(os.path.join(work, "script.txt"), "w") as f:
-        f.write(script)
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("CONSOLE_GS_FILE", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS",
-                        "CONSOLE_WAV", "CONSOLE_SCREENSHOTS", "CONSOLE_GS_THREADS")}
-    env.update(CONSOLE_CLOCK="real", CONSOLE_VIDEO="headless", CONSOLE_AUDIO="headless",
-               CONSOLE_INPUT_SCRIPT=os.path.join(work, "script.txt"),
-               CONSOLE_FRAME_LIMIT=str(last), CONSOLE_PICTURES_FROM=str(first),
-               CONSOLE_MEMCARD_DIR=os.path.join(work, f"mc-{time.monotonic_ns()}"))
-    if gs_threads != "pool":
-        env["CONSOLE_GS_THREADS"] = gs_threads
-    cmd = [console, "boot", os.path.join(discs, disc)] + (["-game", game] if game else [])
-    log = open(os.path.join(work, "log"), "w+b")
-    start = time.monotonic()
-    p = subprocess.Popen(cmd, env=env, stdout=log, stderr=subprocess.STDOUT)
+class Run:
+    """One boot of a program; `build` is (console, discs)."""
+    def __init__(self, name, gs_threads, build, work):
+        disc, game, script, self.first, self.last, _ = PROGRAMS[name]
+        self.name, self.work = name, work
+        os.makedirs(work, exist_ok=True)
+        with open(os.path.join(work, "script.txt"), "w") as f:
+            f.write(script)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("CONSOLE_GS_FILE", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS",
+                            "CONSOLE_WAV", "CONSOLE_SCREENSHOTS", "CONSOLE_GS_THREADS")}
+        env.update(CONSOLE_CLOCK="real", CONSOLE_VIDEO="headless", CONSOLE_AUDIO="headless",
+                   CONSOLE_INPUT_SCRIPT=os.path.join(work, "script.txt"),
+                   CONSOLE_FRAME_LIMIT=str(self.last), CONSOLE_PICTURES_FROM=str(self.first),
+                   CONSOLE_MEMCARD_DIR=os.path.join(work, f"mc-{time.monotonic_ns()}"))
+        if gs_threads != "pool":
+            env["CONSOLE_GS_THREADS"] = gs_threads
+        cmd = [build[0], "boot", os.path.join(build[1], disc)] + (["-game", game] if game else [])
+        self.log = open(os.path.join(work, "log"), "w+b")
+        self.start = time.monotonic()
+        self.p = subprocess.Popen(cmd, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.marks = []
+
+    def mark(self):
+        try:
+            self.marks.append((time.monotonic(), ticks(self.p.pid)))
+        except (FileNotFoundError, ProcessLookupError):
+            self.p.wait()
+            self.log.seek(0)
+            sys.exit(f"cost_run: {self.name} ended before its window:\n" +
+                     self.log.read().decode("latin-1")[-2000:])
+
+    def result(self):
+        self.p.wait()
+        self.log.seek(0)
+        text = self.log.read().decode("latin-1")
+        pictures = None
+        for line in text.splitlines():
+            if "new pictures in" in line and "from field" in line:
+                words = line.split()
+                pictures = int(words[words.index("pictures") - 2])
+        (t0, c0), (t1, c1) = self.marks
+        core = (c1 - c0) / TICK / (t1 - t0)
+        shown = (pictures * RATE / (self.last - self.first + 1) if pictures is not None
+                 else float("nan"))
+        return core, shown
+
+def run_all(runs):
+    """Runs that started together; each one's window is read at its own fields."""
     # On the real clock field n comes n / RATE seconds after the start; the window closes a
     # little before the frame limit ends the process.
-    def at(field):
-        time.sleep(max(0.0, start + field / RATE - time.monotonic()))
-        return time.monotonic(), ticks(p.pid)
-    try:
-        t0, c0 = at(first)
-        t1, c1 = at(last - 30)
-    except (FileNotFoundError, ProcessLookupError):
-        p.wait()
-        log.seek(0)
-        sys.exit(f"cost_run: {name} ended before its window:\n" +
-                 log.read().decode("latin-1")[-2000:])
-    p.wait()
-    log.seek(0)
-    text = log.read().decode("latin-1")
-    pictures = None
-    for line in text.splitlines():
-        if "new pictures in" in line and "from field" in line:
-            words = line.split()
-            pictures = int(words[words.index("pictures") - 2])
-    core = (c1 - c0) / TICK / (t1 - t0)
-    shown = pictures * RATE / (last - first + 1) if pictures is not None else float("nan")
-    return core, shown
+    for field in ("first", "last"):
+        for r in sorted(runs, key=lambda r: r.start):
+            at = r.first if field == "first" else r.last - 30
+            time.sleep(max(0.0, r.start + at / RATE - time.monotonic()))
+            r.mark()
+    return [r.result() for r in runs]
+
+def quartiles(values):
+    if len(values) < 4:
+        return f"{min(values):.2f}-{max(values):.2f}"
+    q = statistics.quantiles(values, n=4)
+    return f"{q[0]:.2f}-{q[2]:.2f}"
 
 busy = []
 def busy_loops(on):
@@ -130,32 +165,61 @@ def busy_loops(on):
             b.wait()
         busy = []
 
+def label(kind):
+    if kind == "base":
+        return "base build"
+    return "GS pool" if kind == "pool" else f"GS_THREADS={kind}"
+
 with tempfile.TemporaryDirectory() as work:
+    own = (console, discs)
+    other = (os.path.join(base, "console/boot/console"), os.path.join(base, "discs"))
     try:
-        for name in sys.argv[6:]:
+        for name in names:
             if name not in PROGRAMS:
                 sys.exit(f"cost_run: no program {name}; one of {' '.join(PROGRAMS)}")
             disc, _, _, first, last, what = PROGRAMS[name]
             print(f"== {name}: {what}, fields {first}-{last - 30} (disc {disc})", flush=True)
             for mode in modes:
                 busy_loops(mode == "busy")
-                cores = {t: [] for t in threads}
-                for r in range(rounds):
-                    for t in threads if r % 2 == 0 else threads[::-1]:
+                # Each pair: two (kind, threads, build) runs whose ratio is the first's over the
+                # second's.
+                if base:
+                    pairs = [((t, t, own), ("base", t, other)) for t in threads]
+                else:
+                    pairs = [tuple((t, t, own) for t in threads)]
+                for pair in pairs:
+                    cores = {kind: [] for kind, _, _ in pair}
+                    ratios = []
+                    for r in range(rounds):
+                        order = pair if r % 2 == 0 else pair[::-1]
                         before = load()
-                        core, shown = run(name, t, work)
-                        cores[t].append(core)
-                        label = "GS pool" if t == "pool" else f"GS_THREADS={t}"
-                        print(f"  {mode:5} {label:14} {core:6.3f} of one core per emulated second, "
-                              f"{shown:5.2f} new pictures/s (load {before} -> {load()})", flush=True)
-                if rounds > 1:
-                    medians = "  ".join(f"{'pool' if t == 'pool' else t}: "
-                                        f"{statistics.median(cores[t]):.3f}" for t in threads)
-                    line = f"  {mode:5} median of {rounds}  {medians}"
-                    if "pool" in cores and "1" in cores:
-                        ratio = statistics.median(p / o for p, o in zip(cores["pool"], cores["1"]))
-                        line += f"  pool/1 per pair: {ratio:.2f}"
-                    print(line, flush=True)
+                        got = {}
+                        if together:
+                            runs = [Run(name, t, b, os.path.join(work, str(i)))
+                                    for i, (_, t, b) in enumerate(order)]
+                            for (kind, _, _), res in zip(order, run_all(runs)):
+                                got[kind] = res
+                        else:
+                            for i, (kind, t, b) in enumerate(order):
+                                got[kind] = run_all([Run(name, t, b, os.path.join(work, str(i)))])[0]
+                        for kind, t, _ in pair:
+                            core, shown = got[kind]
+                            cores[kind].append(core)
+                            what_ran = label(kind) + (f" ({label(t)})" if kind == "base" else "")
+                            print(f"  {mode:5} {what_ran:14} {core:6.3f} of one core per emulated "
+                                  f"second, {shown:5.2f} new pictures/s (load {before} -> "
+                                  f"{load()})", flush=True)
+                        if len(pair) == 2:
+                            ratios.append(got[pair[0][0]][0] / got[pair[1][0]][0])
+                    if rounds > 1:
+                        medians = "  ".join(f"{kind}: {statistics.median(cores[kind]):.3f}"
+                                            for kind, _, _ in pair)
+                        line = f"  {mode:5} median of {rounds}  {medians}"
+                        if ratios:
+                            line += (f"  {pair[0][0]}/{pair[1][0]} per pair: "
+                                     f"{statistics.median(ratios):.2f} "
+                                     f"(quartiles {quartiles(ratios)})")
+                        print(line, flush=True)
             busy_loops(False)
     finally:
         busy_loops(False)
