@@ -2279,7 +2279,7 @@ struct FastTex
   // Whether the queued rows ask for texel lines ahead of their loads: a texture that fits in
   // the first-level cache stays there, and the requests would cost more than they save.
   bool texel_ahead = true;
-  // A small texture that repeats both ways as its texels' bilinear footprints (see
+  // A small texture that repeats or clamps each way as its texels' bilinear footprints (see
   // BuildFootprints), or nullptr; `footprints_ahead` when they do not fit in the first-level
   // cache.
   const uint32_t* footprints = nullptr;
@@ -2338,9 +2338,18 @@ constexpr uint32_t FOOTPRINT_TEXELS = 4096;
 // The bounding boxes' pixels a texel of footprints must serve before they are made.
 constexpr uint64_t FOOTPRINT_AREA = 2;
 
-// A texture that repeats both ways as each texel's bilinear footprint, four words at
-// 4 (y tw + x): the texel, its right neighbour, the one below and the one below right, each
-// wrapped as the repeat wraps, and read as the rows read them.
+// A footprint table's entries along one way: a repeat has one per texel, a clamp one more, as
+// its first entry pairs texel 0 with itself.
+inline uint32_t FootprintsAlong(uint32_t size, uint32_t wrap)
+{
+  return wrap == 1 ? size + 1 : size;
+}
+
+// A small texture that repeats or clamps each way as each texel's bilinear footprint, four
+// words at 4 (y W + x), W the entries across: the texel, its right neighbour, the one below
+// and the one below right, as the wrap modes take them, and read as the rows read them. Along
+// a repeat, entry x is texel x and x + 1 wrapped; along a clamp, texel x - 1 and x, each
+// clamped to the texture, so a pixel's entry is its first texel plus one, clamped to 0 .. size.
 template <int TEX> void BuildFootprints(const Setup& s, const FastTex& k, uint32_t* out)
 {
   uint32_t texels[FOOTPRINT_TEXELS];
@@ -2351,17 +2360,34 @@ template <int TEX> void BuildFootprints(const Setup& s, const FastTex& k, uint32
     for (uint32_t x = 0; x < tw; x++)
       texels[y * tw + x] = FastTexelAt<TEX>(s, k, row, x);
   }
-  for (uint32_t y = 0; y < th; y++)
+  auto pair = [](uint32_t i, uint32_t size, uint32_t wrap, uint32_t& a, uint32_t& b)
   {
-    const uint32_t* const top = texels + y * tw;
-    const uint32_t* const bottom = texels + ((y + 1) & (th - 1)) * tw;
-    for (uint32_t x = 0; x < tw; x++, out += 4)
+    if (wrap == 1)
     {
-      const uint32_t right = (x + 1) & (tw - 1);
-      out[0] = top[x];
-      out[1] = top[right];
-      out[2] = bottom[x];
-      out[3] = bottom[right];
+      a = i == 0 ? 0 : i - 1;
+      b = std::min(i, size - 1);
+    }
+    else
+    {
+      a = i;
+      b = (i + 1) & (size - 1);
+    }
+  };
+  const uint32_t across = FootprintsAlong(tw, s.wms), down = FootprintsAlong(th, s.wmt);
+  for (uint32_t y = 0; y < down; y++)
+  {
+    uint32_t y0, y1;
+    pair(y, th, s.wmt, y0, y1);
+    const uint32_t* const top = texels + y0 * tw;
+    const uint32_t* const bottom = texels + y1 * tw;
+    for (uint32_t x = 0; x < across; x++, out += 4)
+    {
+      uint32_t x0, x1;
+      pair(x, tw, s.wms, x0, x1);
+      out[0] = top[x0];
+      out[1] = top[x1];
+      out[2] = bottom[x0];
+      out[3] = bottom[x1];
     }
   }
 }
@@ -3344,9 +3370,19 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       }
     }
   };
-  // With the footprints of a repeating texture a pixel's four texels are one load, at the
-  // footprint of its top-left texel (`top` holds its index).
+  // With the footprints of a texture a pixel's four texels are one load, at the footprint of
+  // its top-left texel (`top` holds its index). BilinearLanes<true> leaves a clamped way's
+  // first texel as it is (its mask keeps every bit), which the entry's clamp then takes.
   const __m128i* const footprints = reinterpret_cast<const __m128i*>(k.footprints);
+  const bool clamp_u = s.wms == 1, clamp_v = s.wmt == 1;
+  const __m128i across = _mm_set1_epi32(static_cast<int>(FootprintsAlong(s.tw, s.wms)));
+  auto entry = [](__m128i first, bool clamp, uint32_t size) GS_AVX2
+  {
+    return clamp ? _mm_min_epi32(
+                       _mm_max_epi32(_mm_add_epi32(first, _mm_set1_epi32(1)), _mm_setzero_si128()),
+                       _mm_set1_epi32(static_cast<int>(size)))
+                 : first;
+  };
   auto stage_footprints = [&]() GS_AVX2
   {
     for (int i = 0; i < n; i += 4)
@@ -3355,8 +3391,11 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       TexelCoords<FST>(queue, i, tw16, th16, u, v);
       const BilinearTexels b = BilinearLanes<true>(u, v, wrap_u, wrap_v);
       Staged& f = staged[i / 4];
+      const __m128i x = entry(b.x0, clamp_u, s.tw), y = entry(b.y0, clamp_v, s.th);
       _mm_store_si128(reinterpret_cast<__m128i*>(f.top),
-                      _mm_add_epi32(_mm_slli_epi32(b.y0, static_cast<int>(s.twlog)), b.x0));
+                      _mm_add_epi32(clamp_u ? _mm_mullo_epi32(y, across)
+                                            : _mm_slli_epi32(y, static_cast<int>(s.twlog)),
+                                    x));
       f.wu = b.wu;
       f.wv0 = b.wv0;
       f.wv1 = b.wv1;
@@ -4457,7 +4496,7 @@ struct TriState
   bool iip = false;
   bool bandable = false; // rows may be drawn on different threads
   // Whether the rows can take the texture as footprints (the AVX2 bilinear rows of a small
-  // 32 or 24-bit texture that repeats both ways), and the bounding boxes' pixels of the
+  // 32 or 24-bit texture that repeats or clamps each way), and the bounding boxes' pixels of the
   // state's triangles, to judge whether making them pays.
   bool footprints = false;
   uint64_t area = 0;
@@ -4516,8 +4555,8 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
   t.span = fast && !t.fill ? ChooseSpan(s, avx2 && t.bandable) : nullptr;
 #if defined(__x86_64__) || defined(__i386__)
   t.footprints = t.span && avx2 && t.bandable && HaveAvx2() && s.tme &&
-                 (s.tpsm == PSMCT32 || s.tpsm == PSMCT24) && s.bilinear_mag && s.wms == 0 &&
-                 s.wmt == 0 && s.tw * s.th <= FOOTPRINT_TEXELS;
+                 (s.tpsm == PSMCT32 || s.tpsm == PSMCT24) && s.bilinear_mag && s.wms <= 1 &&
+                 s.wmt <= 1 && s.tw * s.th <= FOOTPRINT_TEXELS;
 #endif
 }
 
@@ -4632,14 +4671,14 @@ struct Gs::TriangleBatch
   struct FootprintTable
   {
     const GsMemory* tmem = nullptr;
-    uint32_t tbp = 0, tbw = 0, tpsm = 0, tw = 0, th = 0, ta0 = 0;
+    uint32_t tbp = 0, tbw = 0, tpsm = 0, tw = 0, th = 0, ta0 = 0, wms = 0, wmt = 0;
     bool aem = false;
     uint64_t area = 0;
     std::vector<uint32_t> words;
     bool Reads(const Setup& s) const
     {
       return tmem == s.tmem && tbp == s.tbp && tbw == s.tbw && tpsm == s.tpsm && tw == s.tw &&
-             th == s.th && ta0 == s.ta0 && aem == s.aem;
+             th == s.th && ta0 == s.ta0 && aem == s.aem && wms == s.wms && wmt == s.wmt;
     }
   };
   std::vector<FootprintTable> footprint_tables;
@@ -4668,6 +4707,8 @@ struct Gs::TriangleBatch
         f.th = t.s.th;
         f.ta0 = t.s.ta0;
         f.aem = t.s.aem;
+        f.wms = t.s.wms;
+        f.wmt = t.s.wmt;
         f.area = 0;
         f.words.clear();
       }
@@ -4684,7 +4725,7 @@ struct Gs::TriangleBatch
         j++;
       FootprintTable& f = footprint_tables[j];
       // Making them costs about what drawing a pixel saves, a texel.
-      const uint64_t texels = uint64_t{f.tw} * f.th;
+      const uint64_t texels = uint64_t{FootprintsAlong(f.tw, f.wms)} * FootprintsAlong(f.th, f.wmt);
       if (f.area < FOOTPRINT_AREA * texels)
         continue;
       if (f.words.empty())

@@ -693,18 +693,20 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
   }
 }
 
-// Small 32- and 24-bit textures that repeat both ways, bilinear, as a racer tiles its water
-// and walls: the batch's states take turns between textures (some read the same one, some one
-// of the same place and size in another format or alpha expansion), with one Q per triangle or
-// Q varying, ST and UV, a long run that goes to the workers while the packet goes on, and
-// textures from one texel up to 64 x 64 (magnified far and minified); the fast rows on one and
+// Small 32- and 24-bit textures that repeat or clamp each way, bilinear, as a racer tiles its
+// water and walls and stretches its backdrop: the batch's states take turns between textures
+// (some read the same one, some one of the same place and size in another format, alpha
+// expansion or wrap mode), with one Q per triangle or Q varying, ST and UV, a long run that goes
+// to the workers while the packet goes on, and textures from one texel up to 64 x 64 (magnified
+// far and minified), coordinates from below zero to past the far edge; the fast rows on one and
 // four threads against the general pipeline.
-TEST(GsTrianglePaths, SmallRepeatingTexturesMatchThePixelPipeline)
+TEST(GsTrianglePaths, SmallRepeatingAndClampedTexturesMatchThePixelPipeline)
 {
   struct Texture
   {
     uint32_t tbp, psm, tw, th; // TW and TH as their logarithms
     uint64_t texa;
+    uint64_t clamp = 0; // WMS | WMT << 2: 0 repeat, 1 clamp
   };
   struct Case
   {
@@ -740,6 +742,29 @@ TEST(GsTrianglePaths, SmallRepeatingTexturesMatchThePixelPipeline)
        1200,
        40,
        {b64, {0x2A00, gs::PSMCT24, 6, 6, texa}}},
+      {"64 x 64 clamped both ways, then the same texture repeating, one Q",
+       false,
+       true,
+       60,
+       200,
+       {{0x2A00, gs::PSMCT32, 6, 6, texa, 1 | (1 << 2)},
+        a64,
+        {0x2A00, gs::PSMCT32, 6, 6, texa, 1 | (1 << 2)}}},
+      {"32 x 8 clamped across and repeating down, 8 x 32 the other way, 24-bit, Q varying",
+       false,
+       false,
+       40,
+       160,
+       {{0x2A00, gs::PSMCT24, 5, 3, texa, 1},
+        {0x2A00, gs::PSMCT24, 3, 5, texa_aem, 1 << 2},
+        {0x2A00, gs::PSMCT32, 5, 3, texa, 1}}},
+      {"one texel and 16 x 1 clamped, UV",
+       true,
+       false,
+       40,
+       120,
+       {{0x2A00, gs::PSMCT32, 0, 0, texa, 1 | (1 << 2)},
+        {0x2A00, gs::PSMCT32, 4, 0, texa, 1 | (1 << 2)}}},
   };
   std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
   std::mt19937 fill(97531);
@@ -763,9 +788,10 @@ TEST(GsTrianglePaths, SmallRepeatingTexturesMatchThePixelPipeline)
     scene.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
     // Depth GEQUAL without writes, source-over blending, modulated: the racer's water.
     scene.Ad(gs::GS_TEST_1, 0x10000 | (2u << 17)).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_ALPHA_1, 0x44);
-    scene.Ad(gs::GS_TEX1_1, 0x60).Ad(gs::GS_CLAMP_1, 0);
+    scene.Ad(gs::GS_TEX1_1, 0x60);
     for (const Texture& t : c.textures)
     {
+      scene.Ad(gs::GS_CLAMP_1, t.clamp);
       gs::Tex0Reg tex;
       tex.set_TBP0(t.tbp);
       tex.set_TBW(1);
