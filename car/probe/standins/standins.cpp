@@ -154,14 +154,7 @@ int ScreenFrame()
 
 } // namespace
 
-uint64_t g_vblankCount = 0; // counted by the start-up's vertical-blank handler
-
 // ---- port glue: the screens it draws ------------------------------------------------------
-void diPreloadFile(const char* path)
-{
-  eeRpcSendCommand(DI_CMD_CACHE_FILE, path);
-}
-
 int loadscr_IsIdle()
 {
   return loadEffectThreadId() == -1 ? 1 : 0;

@@ -1,8 +1,9 @@
 // kesh_boot_test.cpp -- the car racer (KESH.ELF) booted headless on the virtual clock: first
 // from its own disc through the start prompt and the set-up page into a loaded track, its
 // countdown and the race, with the area scenery's masks pictured as the camera leaves the first
-// area; a pad plugged in late, during the start-up's detection; then from the launcher's entry 1
-// and back through the pause page's EXIT GAME.
+// area; a pad plugged in late, during the start-up's detection; the start-up's preloads with and
+// without its disk image; then from the launcher's entry 1 and back through the pause page's
+// EXIT GAME.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -136,10 +137,10 @@ TEST(KeshBoot, APadPluggedInDuringDetection)
     int plugField; // -1: never plugged in
     const char* line;
   };
-  const Case cases[] = {{"kesh_game", 13, "pad detected! 0\n"},
-                        {"kesh_game", 20, "pad detected! 7\n"},
+  const Case cases[] = {{"kesh_game", 10, "pad detected! 0\n"},
+                        {"kesh_game", 17, "pad detected! 7\n"},
                         {"kesh_game", -1, nullptr},
-                        {"kesh_hub", 13, "pad detected! 0\n"}};
+                        {"kesh_hub", 10, "pad detected! 0\n"}};
   for (const Case& c : cases)
   {
     // CROSS at the prompt: the start-up's option lines follow. From the launcher, entry 1.
@@ -162,6 +163,49 @@ TEST(KeshBoot, APadPluggedInDuringDetection)
                                      "g_stGameOptionInfo.autosave : 1\n"});
     else
       EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << r.out;
+  }
+}
+
+// The logo's and fonts' files are preloaded only from an open image. One that does not open is
+// named once and the program goes on to its prompt, reading the host's files.
+TEST(KeshBoot, TheStartUpPreloadsOnlyFromAnOpenImage)
+{
+  // The program's disc without its image.
+  const fs::path bare = fs::path(PNG_DIR) / "no-image-disc";
+  fs::remove_all(bare);
+  fs::create_directories(bare);
+  for (const char* name : {"KESH.ELF", "SYSTEM.CNF", "MODULES2"})
+    fs::create_symlink(fs::path(DISCS_DIR) / "kesh_game" / name, bare / name);
+  const std::string closed =
+      "kesh: disk image \\KESH.IMG;1 does not open; reading the host's files\n";
+  struct Case
+  {
+    std::string disc;
+    const char* args;
+    bool preloads;
+    bool named;
+  };
+  const Case cases[] = {{"kesh_game", "", true, false},
+                        {"kesh_game", "-nodi", false, false},
+                        {fs::relative(bare, DISCS_DIR).string(), "", false, true}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.disc + " " + c.args);
+    const bootrun::Result r =
+        bootrun::Run({.disc = c.disc,
+                      .args = c.args,
+                      .frames = 60,
+                      .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (c.preloads)
+      bootrun::ExpectInOrder(r.out, {"cached on IOP: \\PS2ALL\\DIGITXLFONTDAT.LZS",
+                                     "cached on IOP: \\PS2ALL\\HUDXLFONTDAT.LZS",
+                                     "cached on IOP: \\PS2ALL\\HUDLGFONTTEX.LZS",
+                                     "kesh: sound_Init:", "kesh: start prompt\n"});
+    else
+      EXPECT_EQ(r.out.find("cached on IOP"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(closed) != std::string::npos, c.named) << r.out;
+    EXPECT_NE(r.out.find("kesh: start prompt\n"), std::string::npos) << r.out;
   }
 }
 
