@@ -1,9 +1,11 @@
 // mkkeshdata -- writes the car racer's data image: every file of the game file table under
 // "ps2all", unpacked, each checked against its row's reserved size and the linker's checks,
-// each set's texture pair beside it, and the UI pictures under "PS2TEX/pm".
+// each set's texture pair beside it, the UI pictures under "PS2TEX/pm", and the port font's
+// "defaultfont" (the launcher's, as given) that the port's own screens draw with.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "car/core/obj.h"
@@ -13,11 +15,12 @@
 
 int main(int argc, char** argv)
 {
-  if (argc != 2)
+  if (argc != 3)
   {
-    std::fprintf(stderr, "usage: mkkeshdata OUT.IMG\n");
+    std::fprintf(stderr, "usage: mkkeshdata DEFAULTFONT.TPS OUT.IMG\n");
     return 2;
   }
+  const char* const outPath = argv[2];
   std::vector<mkimg::Input> inputs;
   for (int i = 0; i < RES_FILE_COUNT; ++i)
   {
@@ -76,11 +79,20 @@ int main(int argc, char** argv)
     }
     inputs.push_back({"PS2TEX/pm/" + picture.name + ".tps", false, "", std::move(bytes)});
   }
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  std::ifstream font(argv[1], std::ios::binary);
+  kesh_content::Bytes fontBytes((std::istreambuf_iterator<char>(font)),
+                                std::istreambuf_iterator<char>());
+  if (!font || fontBytes.empty())
+  {
+    std::fprintf(stderr, "mkkeshdata: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  inputs.push_back({"ps2data/textures/defaultfont.tps", false, "", std::move(fontBytes)});
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
   std::string error;
   if (!out || !mkimg::BuildImage(inputs, {}, out, &error))
   {
-    std::fprintf(stderr, "mkkeshdata: %s: %s\n", argv[1],
+    std::fprintf(stderr, "mkkeshdata: %s: %s\n", outPath,
                  error.empty() ? "cannot write" : error.c_str());
     return 1;
   }
