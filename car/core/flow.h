@@ -76,6 +76,8 @@ void sound_StopAllSounds();
 void sound_StopMusic();
 void sound_SetMusicVolume(float volume, float seconds);
 void music_Pause();
+void sound_ResumeAll();
+void music_Resume();
 void music_PlayForTrack();
 void musicStopAndWait(); // the port layer's music stream
 void voicerpc_LoadBanksForMode(const char* bank, int flag);

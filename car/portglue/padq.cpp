@@ -9,6 +9,12 @@
 #include "port/ps2pad.h"
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 #include "car/frontend/pause.h"
+#elif PORT_PROGRAM == PORT_PROGRAM_KESH
+#include "car/core/clock.h"
+#include "car/core/flow.h"
+#include "car/core/main.h"
+#include "car/core/mode.h"
+#include "car/sim/racesim.h"
 #endif
 
 namespace
@@ -42,7 +48,70 @@ int Zone(uint8_t value)
   return value < 28 ? -1 : value >= 228 ? 1 : 0;
 }
 
-// The game's pause flag, through the program's own game.
+// The game side: its pause flag, the card pages' busy flag, and what ends a showing.
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+constexpr uint32_t MODE_IN_RACE_MENU = 0x200000;
+
+int GamePaused()
+{
+  return g_pauseMenuOpen;
+}
+
+void SetGamePaused(int paused)
+{
+  g_pauseMenuOpen = static_cast<uint8_t>(paused);
+}
+
+int CardBusy()
+{
+  return g_padCheckSuspended;
+}
+
+// The select sound, then what the game froze when the controller went missing comes back: the
+// track's music starts again unless the in-race menu is up.
+void EndRemoval()
+{
+  g_padsMissing = 0;
+  sound_Play(0, 0, 1, 0);
+  if (!g_pausedForPads)
+    return;
+  clock_Resume();
+  sound_ResumeAll();
+  music_Resume();
+  if (!(g_gameMode & MODE_IN_RACE_MENU))
+    music_PlayForTrack();
+  race_Resume();
+  g_pausedForPads = 0;
+}
+
+// The highest missing port the count reaches, else port 1.
+int ChoosePort(uint32_t missing, int count)
+{
+  for (int port = 4; port >= 2; --port)
+    if ((missing & PORT_BITS[port]) && count >= port)
+      return port;
+  return 1;
+}
+
+const char* PortLine(int port, bool pal)
+{
+  const bool multitap = g_padMultitapConnected != 0;
+  static const char* const PAL_LINES[4][2] = {
+      {"port 1, and press ~ to continue.", "port 1-A, and press ~ to continue."},
+      {"port 2, and press ~ to continue.", "port 1-B, and press ~ to continue."},
+      {"port 1-C, and press ~ to continue.", "port 1-C, and press ~ to continue."},
+      {"port 1-D, and press ~ to continue.", "port 1-D, and press ~ to continue."}};
+  static const char* const NTSC_LINES[4][2] = {
+      {"controller port 1, and press ~ to", "controller port 1-A, and press ~ to"},
+      {"controller port 2, and press ~ to", "controller port 1-B, and press ~ to"},
+      {"controller port 1-C, and press ~ to", "controller port 1-C, and press ~ to"},
+      {"controller port 1-D, and press ~ to", "controller port 1-D, and press ~ to"}};
+  const int row = port >= 1 && port <= 4 ? port - 1 : 0;
+  return pal ? PAL_LINES[row][multitap] : NTSC_LINES[row][multitap];
+}
+
+constexpr const char* NTSC_SECOND_LINE = "not detected. Please attach the";
+#else
 int GamePaused()
 {
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
@@ -61,23 +130,26 @@ void SetGamePaused(int paused)
 #endif
 }
 
-// Resumes what the game froze when the controller went missing.
-void ResumeGame()
+int CardBusy()
 {
+  return card_busy;
+}
+
+void EndRemoval()
+{
+  ctrl_removed = 0;
+  if (!ctrl_pausedByRemoval)
+    return;
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
   pause_OnPause(0);
 #endif
+  ctrl_pausedByRemoval = 0;
 }
 
-// Copies line into the scratch buffer with the n-th "~" made code[n].
-void DrawLine(float x, float y, const char* line, const char* codes)
+// This program asks for port 1 or 2.
+int ChoosePort(uint32_t missing, int count)
 {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%s", line);
-  for (char* p = buffer; *p && *codes; ++p)
-    if (*p == '~')
-      *p = *codes++;
-  fontDrawText(x, y, buffer);
+  return (missing & PORT_BITS[2]) && count >= 2 ? 2 : 1;
 }
 
 const char* PortLine(int port, bool pal)
@@ -91,6 +163,20 @@ const char* PortLine(int port, bool pal)
       {"controller port 2, and press ~ to", "controller port 1-B, and press ~ to"}};
   const int row = port == 2 ? 1 : 0;
   return pal ? PAL_LINES[row][multitap] : NTSC_LINES[row][multitap];
+}
+
+constexpr const char* NTSC_SECOND_LINE = "not detected. Please insert the";
+#endif
+
+// Copies line into the scratch buffer with the n-th "~" made code[n].
+void DrawLine(float x, float y, const char* line, const char* codes)
+{
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%s", line);
+  for (char* p = buffer; *p && *codes; ++p)
+    if (*p == '~')
+      *p = *codes++;
+  fontDrawText(x, y, buffer);
 }
 
 } // namespace
@@ -113,7 +199,7 @@ void ctrl_DrawRemovedScreen(int port)
   else
   {
     DrawLine(125, 120, "The DUALSHOCK~2 analog controller is", trademark);
-    DrawLine(125, 150, "not detected. Please insert the", trademark);
+    DrawLine(125, 150, NTSC_SECOND_LINE, trademark);
     DrawLine(125, 180, "DUALSHOCK~2 analog controller to", trademark);
     DrawLine(125, 210, PortLine(port, pal), cross);
     DrawLine(125, 240, "continue.", trademark);
@@ -217,27 +303,22 @@ int ctrl_RemovedScreen(int count)
   }
   if (s_removedPort == 0)
   {
-    // The first frame only chooses the port to ask for. This program asks for port 1 or 2.
+    // The first frame only chooses the port to ask for.
     uint32_t missing = 0;
     for (int port = 0; port < PADQ_PORTS; ++port)
       if (padIsMissing(port))
         missing |= PORT_BITS[port + 1];
-    s_removedPort = (missing & PORT_BITS[2]) && count >= 2 ? 2 : 1;
+    s_removedPort = ChoosePort(missing, count);
   }
   else
   {
     ctrl_DrawRemovedScreen(s_removedPort);
   }
   const int index = s_removedPort - 1;
-  if (card_busy || padIsMissing(index) || !(padGetReleaseMask(index) & PADQ_CROSS))
+  if (CardBusy() || padIsMissing(index) || !(padGetReleaseMask(index) & PADQ_CROSS))
     return 0;
   s_removedPort = 0;
-  ctrl_removed = 0;
-  if (ctrl_pausedByRemoval)
-  {
-    ResumeGame();
-    ctrl_pausedByRemoval = 0;
-  }
+  EndRemoval();
   SetGamePaused(s_removedSavedPause);
   s_removedEntered = 0;
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO

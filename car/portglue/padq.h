@@ -22,6 +22,7 @@ constexpr int PADQ_PORTS = 4;
 
 // 1 (the start value) while the queries answer; 0 makes every query but padq_PortsMask answer 0.
 extern int32_t padq_enabled;
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 // Set while the options menu's save or load page is open: the controller-removed screen then
 // never ends.
 extern int32_t card_busy;
@@ -31,6 +32,9 @@ extern int32_t ctrl_removed;
 // Set when the game was frozen because a controller went missing; the screen resumes the game
 // and clears it when it ends.
 extern int32_t ctrl_pausedByRemoval;
+#endif
+// The car racer keeps those three flags in its game frame: g_padCheckSuspended, g_padsMissing
+// and g_pausedForPads (car/core), and its pause flag is the pause page's g_pauseMenuOpen.
 
 // Switch the queries on and off (the title stage turns them off while the removed screen is up).
 void padq_Enable();
@@ -58,7 +62,8 @@ uint32_t padq_PortsMask(int count);
 // One frame of the "CONTROLLER REMOVED" screen for count needed controllers: 1 on the frame it
 // ends (the asked-for controller is back and CROSS was let go on it), else 0.
 int ctrl_RemovedScreen(int count);
-// The screen's texts asking for port (1 or 2) in the wording of the video standard.
+// The screen's texts asking for port (1-4; the boat racer's build asks for 1 or 2) in the
+// wording of the video standard.
 void ctrl_DrawRemovedScreen(int port);
 // The port the showing asks for (1-4), 0 before it chose one; for tests.
 int ctrl_RemovedPort();

@@ -3,6 +3,8 @@
 #include "car/portglue/padq.h"
 
 int32_t padq_enabled = 1;
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 int32_t card_busy = 0;
 int32_t ctrl_removed = 0;
 int32_t ctrl_pausedByRemoval = 0;
+#endif

@@ -27,6 +27,7 @@
 #include "car/core/track.h"
 #include "car/core/view.h"
 #include "car/portglue/launch.h"
+#include "car/portglue/padq.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/carcontact.h"
 #include "car/sim/cartype.h"
@@ -192,29 +193,6 @@ int optmenu_Run(int, GameOptionInfo*)
   return 1;
 }
 
-void padq_Enable() {}
-void padq_Disable() {}
-uint32_t padq_PortsMask(int count)
-{
-  uint32_t mask = 0;
-  for (int p = 0; p < count && p < 4; p++)
-    if (padIsMissing(p))
-      mask |= 0x10u << p;
-  return mask;
-}
-uint32_t padq_Pressed(int port, uint32_t mask)
-{
-  return port >= 0 && port < 2 ? padGetPressMask(port) & mask : 0;
-}
-int padq_AnyAccept()
-{
-  return ((padGetPressMask(0) | padGetPressMask(1)) & 0x840) ? 1 : 0;
-}
-int ctrl_RemovedScreen(int count)
-{
-  Box(120, 180, 520, 260, 120, 20, 20);
-  return padq_PortsMask(count) ? 0 : 1;
-}
 void loadscr_BeginGame()
 {
   Say("loadscr_BeginGame");
@@ -250,6 +228,14 @@ void sound_SetMusicVolume(float volume, float seconds)
   Say("sound_SetMusicVolume:%.1f,%.1f", static_cast<double>(volume), static_cast<double>(seconds));
 }
 void music_Pause() {}
+void sound_ResumeAll()
+{
+  Say("sound_ResumeAll");
+}
+void music_Resume()
+{
+  Say("music_Resume");
+}
 void music_PlayForTrack()
 {
   Say("music_PlayForTrack");
@@ -467,6 +453,12 @@ void menubg_Animate() {}
 // START in a race opens the pause page: RESUME or EXIT GAME (UP and DOWN, CROSS).
 int pause_Update()
 {
+  // A missing controller's screen takes the page's place until it ends.
+  if (g_padsMissing)
+  {
+    ctrl_RemovedScreen(g_gameType == 2 ? 1 : g_numPlayers);
+    return 1;
+  }
   if (!(g_gameMode & MODE_RACE_RUNNING_MASK))
     return 0;
   const uint32_t pressed = g_playerControls[0].pressed | g_menuPressed;

@@ -1,9 +1,9 @@
 // kesh_boot_test.cpp -- the car racer (KESH.ELF) booted headless on the virtual clock: first
 // from its own disc through the start prompt and the set-up page into a loaded track, its
 // countdown and the race, with the area scenery's masks pictured as the camera leaves the first
-// area; a pad plugged in late, during the start-up's detection; the start-up's preloads with and
-// without its disk image; then from the launcher's entry 1 and back through the pause page's
-// EXIT GAME.
+// area; a pad plugged in late, during the start-up's detection; a controller pulled at the
+// prompt; the start-up's preloads with and without its disk image; then from the launcher's
+// entry 1 and back through the pause page's EXIT GAME.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -163,6 +163,37 @@ TEST(KeshBoot, APadPluggedInDuringDetection)
                                      "g_stGameOptionInfo.autosave : 1\n"});
     else
       EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << r.out;
+  }
+}
+
+// Port 1 pulled at the start prompt: the controller-removed screen covers it until the pad is
+// back and CROSS is let go on it; holding CROSS does not end it, and the release that ends it
+// does not also leave the prompt, which a later CROSS does.
+TEST(KeshBoot, AControllerPulledAtThePrompt)
+{
+  const std::string script = "30 0 unplug\n60 0 plug\n80 0 press cross\n100 0 release cross\n" +
+                             bootrun::Press(120, "CROSS");
+  struct Case
+  {
+    int frames;
+    bool ended, left;
+  };
+  const Case cases[] = {{95, false, false}, {115, true, false}, {140, true, true}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.frames);
+    const bootrun::Result r =
+        bootrun::Run({.disc = "kesh_game",
+                      .script = script,
+                      .frames = c.frames,
+                      .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const size_t prompt = r.out.find("kesh: start prompt\n");
+    ASSERT_NE(prompt, std::string::npos) << r.out;
+    // The screen's end plays the select sound.
+    EXPECT_EQ(r.out.find("kesh: sound_Play:0\n", prompt) != std::string::npos, c.ended) << r.out;
+    EXPECT_EQ(r.out.find("g_stGameOptionInfo.vibration : 1\n") != std::string::npos, c.left)
+        << r.out;
   }
 }
 
