@@ -15,6 +15,15 @@
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 #include "port/ps2LoadEffect.h"
 #endif
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer's frame packet and flip count (car/core/pkt.h, gs.h), which its program links.
+extern console::ee::Ptr32<uint8_t> g_pktBase;
+extern uint64_t g_pktUsed;
+extern int32_t g_frameCounter;
+// The game's texture memory: what it last sent to the shared texture place and the registers
+// it last wrote, both changed behind it by the port's pieces.
+void tex_ForgetUploads();
+#endif
 
 namespace
 {
@@ -36,8 +45,6 @@ constexpr uint64_t VIF_DIRECTHL = 0x51000000;
 uint8_t* s_buffers[2] = {};
 int s_state[2] = {DMA_PKT_FREE, DMA_PKT_FREE};
 int s_building = -1;
-uint8_t* s_base = nullptr;
-uint64_t s_count = 0;
 bool s_overrun = false;
 uint32_t s_dropped = 0;
 
@@ -60,10 +67,54 @@ void StoreQuad(uint8_t* address, uint64_t lo, uint64_t hi)
   q->hi = hi;
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer has no buffers of its own here: the port's screens write into the game's frame
+// packet, after what the game put there, and count their quadwords into it.
+uint8_t* Base()
+{
+  return g_pktBase.get();
+}
+
+uint64_t& Count()
+{
+  return g_pktUsed;
+}
+
+constexpr uint64_t BUFFER_QWC = DMA_PKT_GAME_QWC;
+
+// Where the port's last piece ended: a texture it bound is still in place only while nothing
+// else was written since, in the same frame.
+const uint8_t* s_lastBase = nullptr;
+uint64_t s_lastEnd = 0;
+int32_t s_lastFrame = -1;
+
+void NoteEnd()
+{
+  s_lastBase = Base();
+  s_lastEnd = Count();
+  s_lastFrame = g_frameCounter;
+}
+#else
+uint8_t* s_base = nullptr;
+uint64_t s_count = 0;
+
+uint8_t* Base()
+{
+  return s_base;
+}
+
+uint64_t& Count()
+{
+  return s_count;
+}
+
+constexpr uint64_t BUFFER_QWC = DMA_PKT_BUFFER_QWC;
+#endif
+
 // The last quadword of a buffer is kept for the end tag.
 uint8_t* Limit()
 {
-  return s_base + (DMA_PKT_BUFFER_QWC - 1) * 16;
+  return Base() + (BUFFER_QWC - 1) * 16;
 }
 
 void MarkOverrun(uint64_t need)
@@ -75,11 +126,12 @@ void MarkOverrun(uint64_t need)
 #else
   if (!s_overrun)
     std::printf("dmaPkt: frame needs %llu quadwords of %u, dropped\n",
-                static_cast<unsigned long long>(need), DMA_PKT_BUFFER_QWC);
+                static_cast<unsigned long long>(need), static_cast<unsigned>(BUFFER_QWC));
 #endif
   s_overrun = true;
 }
 
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 bool ChannelBusy()
 {
   return (ee::ReadHwReg(VIF1_CHCR) & CHCR_STR) != 0;
@@ -93,10 +145,15 @@ void FreeFinished()
     if (state == DMA_PKT_SENT)
       state = DMA_PKT_FREE;
 }
+#endif
 } // namespace
 
 uint8_t* g_gsPktPtr = nullptr;
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// Nothing to set up: the pieces go into the game's frame packet.
+void dmaPktInit() {}
+#else
 void dmaPktInit()
 {
   // The buffers live as long as the program: a second set-up reuses them rather than taking
@@ -142,15 +199,21 @@ void dmaPktBegin()
   g_gsPktPtr = s_base;
 }
 
+#endif
+
 void* dmaPktAlloc(uint32_t n)
 {
-  if (s_count + n > DMA_PKT_BUFFER_QWC - 1)
+  if (!Base() || Count() + n > BUFFER_QWC - 1)
   {
-    MarkOverrun(s_count + n + 1);
+    MarkOverrun(Count() + n + 1);
     return nullptr;
   }
-  void* p = s_base + s_count * 16;
-  s_count += n;
+  void* p = Base() + Count() * 16;
+  Count() += n;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  s_overrun = false; // nothing of the game's frame is dropped for a piece that did not fit
+  NoteEnd();
+#endif
   return p;
 }
 
@@ -161,6 +224,7 @@ void dmaPktAddTag(uint64_t data, uint64_t tag)
     StoreQuad(q, tag, data);
 }
 
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 void dmaPktEnd()
 {
   if (s_building < 0 || s_state[s_building] != DMA_PKT_BUILDING)
@@ -207,6 +271,8 @@ void dmaPktKick()
   s_state[ready] = DMA_PKT_SENT;
 }
 
+#endif
+
 void dmaPktClearFlag()
 {
   texForgetBound();
@@ -219,7 +285,7 @@ int dmaPktBuilding()
 
 uint32_t dmaPktCount()
 {
-  return static_cast<uint32_t>(s_count);
+  return static_cast<uint32_t>(Count());
 }
 
 int dmaPktState(int index)
@@ -239,15 +305,18 @@ uint32_t dmaPktDropped()
 
 bool gsPktFits(const uint8_t* address)
 {
-  if (s_base && address >= s_base && address + 16 <= Limit())
+  if (Base() && address >= Base() && address + 16 <= Limit())
     return true;
-  MarkOverrun(s_base ? static_cast<uint64_t>(address - s_base) / 16 + 2 : 0);
+  MarkOverrun(Base() ? static_cast<uint64_t>(address - Base()) / 16 + 2 : 0);
   return false;
 }
 
 void gsPktOpen()
 {
-  g_gsPktPtr = s_base + s_count * 16;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  tex_ForgetUploads();
+#endif
+  g_gsPktPtr = Base() + Count() * 16;
   gsPktOpenDmaTag();
 }
 
@@ -306,8 +375,20 @@ void gsPktClose()
   // A piece that ran past the buffer was never stored whole: the frame is dropped at its end,
   // and the count stays inside the buffer.
   if (!s_overrun)
-    s_count += static_cast<uint64_t>(n);
+    Count() += static_cast<uint64_t>(n);
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  // The game's frame goes on without the piece.
+  s_overrun = false;
+  NoteEnd();
+#endif
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+bool gsPktOthersWrote()
+{
+  return Base() != s_lastBase || Count() != s_lastEnd || g_frameCounter != s_lastFrame;
+}
+#endif
 
 void gsPktBeginFrame(int clear)
 {

@@ -18,6 +18,11 @@ constexpr uint32_t DMA_PKT_BUFFER_SIZE = 0xE0000;
 #else
 constexpr uint32_t DMA_PKT_BUFFER_SIZE = 256 * 1024;
 #endif
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer's frame packet, which its build writes into (car/portglue/portglue_kesh.cpp checks
+// the size).
+constexpr uint64_t DMA_PKT_GAME_QWC = 114688;
+#endif
 constexpr uint32_t DMA_PKT_BUFFER_QWC = DMA_PKT_BUFFER_SIZE / 16;
 
 // Buffer states.
@@ -30,7 +35,8 @@ enum DmaPktState : int
 };
 
 // ---------------------------------------------------------------------------------------------
-// Packet buffers
+// Packet buffers (not in the car racer's build: its port screens write into the game's own
+// frame packet, car/core/pkt.h, after what the game put there)
 // ---------------------------------------------------------------------------------------------
 // Allocates the two buffers and begins the first chain. Called once by the start-up.
 void dmaPktInit();
@@ -83,6 +89,11 @@ void gsPktCloseGifTag();
 void gsPktWriteDmaTag();
 // Closes the DMA tag and counts the piece into the buffer.
 void gsPktClose();
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// True when something other than the port's pieces was written to the game's frame packet since
+// the port's last piece, or another frame began: what the port bound last may be gone.
+bool gsPktOthersWrote();
+#endif
 // The frame prologue: draw buffer, depth settings and, with `clear`, the whole screen filled
 // in dark slate.
 void gsPktBeginFrame(int clear);

@@ -288,6 +288,7 @@ int padClose(int index)
   return 1;
 }
 
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 void padWaitReady()
 {
   for (int tries = 0; tries < 60; tries++)
@@ -301,6 +302,7 @@ void padWaitReady()
   }
   padUpdatePorts();
 }
+#endif
 
 int padGetLastState()
 {

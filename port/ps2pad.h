@@ -56,9 +56,12 @@ int padWasReleased(int index, uint32_t mask);
 int padStickStep(int index);
 // Closes record index: 1 closed (or not open), 0 refused.
 int padClose(int index);
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 // Waits up to 60 fields for record 0 to have no controller or a stable one, beginning a frame
-// packet each try (the packet buffers must be set up).
+// packet each try (the packet buffers must be set up). Not in the car racer's build, which has
+// no packet buffers of its own.
 void padWaitReady();
+#endif
 // The last pad-library state padWaitReady read (the diagnostics notice shows it).
 int padGetLastState();
 

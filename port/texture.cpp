@@ -479,6 +479,11 @@ void texBind(TextureEntry* entry)
     return;
   s_boundOpaque = texOpaquePass;
 #else
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  // The game sends its own textures to the same place between the port's pieces.
+  if (gsPktOthersWrote())
+    s_bound = nullptr;
+#endif
   if (!entry || entry == s_bound)
     return;
 #endif

@@ -121,9 +121,9 @@ void portinit_Start()
 
   sndInit();
   ps2FileInit();
-  // The port layer's music streams and packet buffers the game's sound and screens run on.
+  // The port layer's music streams the game's sound runs on (its screens draw into the game's
+  // own frame packet).
   musicInit();
-  dmaPktInit();
   if (ps2IsDiImageOpen())
     for (const char* name : PRELOADS)
       diPreloadFile(name);

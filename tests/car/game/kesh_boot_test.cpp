@@ -168,24 +168,34 @@ TEST(KeshBoot, APadPluggedInDuringDetection)
 
 // Port 1 pulled at the start prompt: the controller-removed screen covers it until the pad is
 // back and CROSS is let go on it; holding CROSS does not end it, and the release that ends it
-// does not also leave the prompt, which a later CROSS does.
+// does not also leave the prompt, which a later CROSS does. The screen in both wordings.
 TEST(KeshBoot, AControllerPulledAtThePrompt)
 {
+  const fs::path shots = fs::path(PNG_DIR) / "removed";
   const std::string script = "30 0 unplug\n60 0 plug\n80 0 press cross\n100 0 release cross\n" +
                              bootrun::Press(120, "CROSS");
   struct Case
   {
     int frames;
+    const char* args;
     bool ended, left;
+    const char* golden; // the picture at field 51, or none
   };
-  const Case cases[] = {{95, false, false}, {115, true, false}, {140, true, true}};
+  const Case cases[] = {{95, "", false, false, "kesh-removed-ntsc.png"},
+                        {115, "", true, false, nullptr},
+                        {140, "", true, true, nullptr},
+                        {55, "-pal", false, false, "kesh-removed-pal.png"}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.frames);
+    fs::remove_all(shots);
+    fs::create_directories(shots);
     const bootrun::Result r =
         bootrun::Run({.disc = "kesh_game",
+                      .args = c.args,
                       .script = script,
                       .frames = c.frames,
+                      .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_SCREENSHOTS=" + shots.string(),
                       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
     EXPECT_EQ(r.status, 0) << r.out;
     const size_t prompt = r.out.find("kesh: start prompt\n");
@@ -194,6 +204,8 @@ TEST(KeshBoot, AControllerPulledAtThePrompt)
     EXPECT_EQ(r.out.find("kesh: sound_Play:0\n", prompt) != std::string::npos, c.ended) << r.out;
     EXPECT_EQ(r.out.find("g_stGameOptionInfo.vibration : 1\n") != std::string::npos, c.left)
         << r.out;
+    if (c.golden)
+      ExpectGolden(bootrun::ShotBetween(shots, "kesh", 51, 51), c.golden);
   }
 }
 
