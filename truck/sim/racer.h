@@ -19,6 +19,7 @@ struct RacerRecord;
 struct Sector;
 struct ShadowRecord;
 struct TmuTexture;
+struct TruckAnimRecord;
 struct WorldLight;
 
 // The controls the controller writes and the physics reads through its record.
@@ -124,7 +125,8 @@ struct RacerRecord
   int8_t collisionCountdown, coastSteerSign;
   uint8_t colourChar, pad0;
   Ptr32<WorldOb> truck;
-  Ptr32<void> truckTextures, deformation, partAnims;
+  Ptr32<TruckAnimRecord> truckTextures; // the animation records, one a level of detail
+  Ptr32<void> deformation, partAnims;
   Ptr32<ShadowRecord> shadow;
   Ptr32<Sector> tripwireSector;
   Ptr32<PhysTruck> physics;
@@ -210,6 +212,10 @@ bool racer_LoadTags(int mode);
 // 36 (either case); -1 for any other character.
 int racer_TagFrameHighest(const char* name);
 int racer_WindgenCallback(WorldOb* ob);
+// The truck object's draw callback (its owner the racer): the level by distance, the wheels posed
+// from the physics' display values (the front ones steered), the axles between them, the truck
+// drawn from its animation records with its wheels' spin and its part animations.
+void racer_DrawTruck(WorldOb* ob);
 int racer_ModuleInit();
 void racer_ModuleReset();
 // ---- racerframe.cpp: a racer from frame to frame ----

@@ -1,9 +1,8 @@
-// racer_calls.h -- what making a racer calls in modules that land later: the truck animation
-// (mesh, shadow, textures, wheel layout), the racer sound, the game-collision types, the body
-// deformation, the car AI, the race cameras, the weather's wind generators, the HUD, the race
-// flow's state, the link's control records, the power-ups and the racer's draw. Each module that
-// lands takes its declarations from here into its own header; until then tests/support/truck stands
-// in.
+// racer_calls.h -- what making and drawing a racer calls in modules that land later: the racer
+// sound, the game-collision types, the body deformation, the car AI, the race cameras, the
+// weather's wind generators, the HUD, the race flow's state, the link's control records and the
+// power-ups. Each module that lands takes its declarations from here into its own header; until
+// then tests/support/truck stands in.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +13,9 @@ using console::ee::Ptr32;
 
 struct Mesh;
 struct RacerRecord;
-struct ShadowRecord;
 struct WorldOb;
 struct PhysControls;
 using RacerControls = PhysControls;
-
-// Truck animation: the truck's mesh in its paint scheme into the object (its type word the
-// truck), the shadow, the animated mud and tyre textures, the wheel layout from them.
-void truckanim_LoadTruckMesh(int truck, int colour, WorldOb* ob, int local);
-ShadowRecord* truckanim_LoadShadow(WorldOb* ob, int truck);
-void truckanim_FreeShadow(ShadowRecord* shadow);
-void truckanim_LoadTextures(int truck, Ptr32<void>* out, Mesh* mesh);
-void truckanim_MeasureWheels(void* textures, Mesh* mesh, float* layout);
-void racer_DrawTruck(WorldOb* ob);
 
 int rsound_InitRacer(RacerRecord* racer, int truck);
 void gamecoll_InitRacer(RacerRecord* racer);
@@ -50,6 +39,8 @@ void* weather_NewWindgen(WorldOb* ob, const float* direction, int type, WindgenC
 int weather_SetWindgen(void* windgen, const float* direction, float strength, float radius);
 
 void hud_SetTagTexture(Ptr32<void>* frames, int count);
+// The tag indicator's extra scale factor; -1 when refused.
+int hud_SetTagScale(float scale);
 
 // The race flow: the demo, the catch-up factor and its boost factor, the game modes (1, 3, 4)
 // that keep a dropped unit's racer as a converted one, the count of dropped units, the nitro

@@ -20,6 +20,7 @@
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
+#include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"
 
 namespace

@@ -1,45 +1,65 @@
-// racer_bench.cpp -- the racers' frame: twelve racers made from a set-up on the demo track's
-// road, each racer_Update with its controller (the link's full throttle), the physics step at
-// its worst (four sub-steps), the path, lap and stuck tests; every 15 frames the trucks are put
-// back on the start of the road (not timed). Real clock.
+// racer_bench.cpp -- the racers' frame: twelve racers of the generated trucks made from a set-up
+// on the demo track's road, each racer_Update with its controller (the link's full throttle),
+// the physics step at its worst (four sub-steps), the path, lap and stuck tests; every 15 frames
+// the trucks are put back on the start of the road (not timed). Real clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/truck_disc.h"
 #include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
+#include "tools/mktruckdata/truck_world.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
-#include "truck/engine/levelheap.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/r2.h"
 #include "truck/engine/rbody.h"
+#include "truck/engine/shadow.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/surface.h"
+#include "truck/sim/truckanim.h"
 
 namespace
 {
 constexpr int RACERS = 12;
-uint8_t g_heap[8 << 20]; // static image: 32-bit addresses
-Mesh g_mesh;
 RacerSetupEntry g_setup[RACERS];
 
-const float LAYOUT[WHEEL_LAYOUT_FLOATS] = {-4, 0,  7,    4,    0,    7,    4,    0,    -6, -4,
-                                           0,  -6, 2.0f, 2.2f, 1.5f, 1.8f, 0.5f, 0.5f, 2,  2};
+// The demo textures' pictures.
+std::vector<mkgdf::Input> DemoPictures()
+{
+  std::vector<mkgdf::Input> pictures;
+  truckworld::DemoWorld(&pictures);
+  return pictures;
+}
 
 bool Load()
 {
   static bool loaded = false;
   if (loaded)
     return true;
-  levelheap_Init(g_heap, sizeof(g_heap), 0);
-  obsys_Init();
+  // The trucks' bodies and animation data from the generated world, the track beside them.
+  std::vector<mkgdf::Input> files;
+  for (mkgdf::Input& p : DemoPictures())
+    files.push_back(std::move(p));
+  std::string error;
+  if (!truckworld::Files(truckworld::DemoWorld(nullptr), &files, &error) ||
+      !truck_support::BootArchive("racerbench", files) || truck_support::StartEngine() != 1 ||
+      r2_Open("gd3.r2") != 0)
+    return false;
+  truckanim_ModuleReset();
+  shadow_ModuleInit();
+  shadow_ModuleReset();
   loaded = truck_support::LoadTrack(mktrucktrack::Build(mktrucktrack::DemoLoop())) != nullptr;
   worldcoll_ModuleReset();
   rbody_InitPool();
@@ -53,11 +73,7 @@ bool Load()
   physics_LoadSurfaceFlags();
   racer_ModuleInit();
   gameloop_SetTickRate(2);
-  g_mesh.bounds.radius = 10.0f;
   truck_support::RacerStandins& s = truck_support::Racers();
-  s.mesh = &g_mesh;
-  s.textures = true;
-  std::memcpy(s.wheelLayout, LAYOUT, sizeof(LAYOUT));
   // Racer 0 the human on this unit, the others drones driven here by the same link record.
   for (int i = 0; i < RACERS; ++i)
   {

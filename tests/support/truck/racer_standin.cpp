@@ -1,13 +1,11 @@
-// racer_standin.cpp -- the truck animation, racer sound, game collision, deformation, car AI,
-// race cameras, weather, HUD, race flow and per-frame racer calls that racer creation makes,
-// until their modules land: recorded with their arguments.
+// racer_standin.cpp -- the racer sound, game collision, deformation, car AI, race camera,
+// weather, HUD, race flow and per-frame calls that racers make, until their modules land:
+// recorded with their arguments.
 #include "tests/support/truck/racer_standin.h"
 
-#include <cstring>
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
-#include "truck/engine/worldob.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 
@@ -28,43 +26,9 @@ std::string Slot(const RacerRecord* r)
 {
   return std::to_string(r->slot);
 }
-// Something for a handle to point at.
-uint32_t s_handle[4];
+// Something for a wind source to point at.
 uint32_t s_windgen[4];
 } // namespace
-
-void truckanim_LoadTruckMesh(int truck, int colour, WorldOb* ob, int local)
-{
-  Record("truckanim_LoadTruckMesh " + std::to_string(truck) + " " + std::to_string(colour) + " " +
-         std::to_string(local));
-  worldob_InitWithMesh(ob, Racers().mesh);
-  ob->instanceWord = static_cast<uint16_t>(truck);
-}
-
-ShadowRecord* truckanim_LoadShadow(WorldOb*, int truck)
-{
-  Record("truckanim_LoadShadow " + std::to_string(truck));
-  return reinterpret_cast<ShadowRecord*>(s_handle);
-}
-
-void truckanim_FreeShadow(ShadowRecord*)
-{
-  Record("truckanim_FreeShadow");
-}
-
-void truckanim_LoadTextures(int truck, Ptr32<void>* out, Mesh*)
-{
-  Record("truckanim_LoadTextures " + std::to_string(truck));
-  *out = Racers().textures ? static_cast<void*>(s_handle) : nullptr;
-}
-
-void truckanim_MeasureWheels(void*, Mesh*, float* layout)
-{
-  Record("truckanim_MeasureWheels");
-  std::memcpy(layout, Racers().wheelLayout, sizeof(Racers().wheelLayout));
-}
-
-void racer_DrawTruck(WorldOb*) {}
 
 int rsound_InitRacer(RacerRecord* racer, int truck)
 {
@@ -132,6 +96,12 @@ int weather_SetWindgen(void*, const float*, float strength, float radius)
 void hud_SetTagTexture(Ptr32<void>*, int count)
 {
   Record("hud_SetTagTexture " + std::to_string(count));
+}
+
+int hud_SetTagScale(float scale)
+{
+  Record("hud_SetTagScale " + std::to_string(scale));
+  return 0;
 }
 
 int race_IsDemo()

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-struct Mesh;
-
 namespace truck_support
 {
 // What a unit's link control record carries this frame; its events are taken once read.
@@ -18,12 +16,9 @@ struct RacerInput
 
 struct RacerStandins
 {
-  Mesh* mesh = nullptr;                       // what truckanim_LoadTruckMesh puts in the object
-  bool textures = false;                      // truckanim_LoadTextures gives a handle
   bool windgen = true;                        // weather_NewWindgen gives a source
   int windgenAnswer = 1;                      // weather_SetWindgen's
   bool demo = false;                          // race_IsDemo
-  float wheelLayout[20] = {};                 // what truckanim_MeasureWheels fills
   RacerInput input[16];                       // by racer slot
   bool convertingMode = false;                // race_IsConvertingMode
   int lamps[16] = {};                         // the nitro lamps, by racer slot

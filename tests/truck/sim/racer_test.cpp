@@ -1,23 +1,32 @@
-// racer_test.cpp -- racers made from set-up entries: the flags each entry's bits give the racer
-// and its physics, the power-up capacities, the shadow and level of detail of the local player
-// and the others, the lamps taken from the mesh, all or nothing on a short heap; the truck put
-// into the world with its controllers and wind source; tags, chrome and the module's reset.
+// racer_test.cpp -- racers made from set-up entries over the generated world: the flags each
+// entry's bits give the racer and its physics, the power-up capacities, the truck's body, its
+// animation records, the wheel layout measured from them, the shadow and level of detail of the
+// local player and the others, the lamps taken from the mesh, all or nothing on a short heap; the
+// truck put into the world with its controllers and wind source; tags, chrome and the module's
+// reset.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "port/dmaPkt.h"
+#include "port/ps2Helper.h"
+#include "port/texture.h"
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
+#include "tests/truck/engine/world_fixture.h"
+#include "tools/mktruckdata/truck_body.h"
 #include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
-#include "truck/engine/levelheap.h"
 #include "truck/engine/mesh3d.h"
-#include "truck/engine/obsys.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/shadow.h"
+#include "truck/engine/tmu.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"
@@ -25,11 +34,11 @@
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
+#include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"
 
 namespace
 {
-uint8_t s_heap[1 << 21];
 // In the static image: the records hold 32-bit addresses.
 Mesh s_top, s_lower;
 LightDef s_lights[8];
@@ -56,25 +65,33 @@ void MakeMesh()
   s_top.nextLod = &s_lower;
 }
 
+int LevelsOf(const TruckAnimRecord* r)
+{
+  int n = 0;
+  for (; r != nullptr; r = r->next.get())
+    ++n;
+  return n;
+}
+
 class Racers : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    levelheap_Init(s_heap, sizeof(s_heap), 0);
-    obsys_Init();
-    rbody_InitPool();
+    truck_test::OpenWorld("racer", truck_test::Demo());
+    truckanim_ModuleReset();
+    shadow_ModuleInit();
+    shadow_ModuleReset();
     surface_ModuleInit();
     physdata_ModuleInit();
     racer_ModuleInit();
-    MakeMesh();
     truck_support::Racers() = truck_support::RacerStandins{};
-    truck_support::Racers().mesh = &s_top;
     truck_support::TakeCalls();
     truck_support::TakeDebugLog();
   }
 
-  static RacerRecord* Make(uint16_t flags, uint8_t truck = 3, uint8_t slot = 5, uint8_t colour = 2)
+  // Truck 12 has four paint schemes: the entry's colour is one of them.
+  static RacerRecord* Make(uint16_t flags, uint8_t truck = 12, uint8_t slot = 5, uint8_t colour = 2)
   {
     static RacerSetupEntry entry;
     entry = RacerSetupEntry{flags, colour, truck, slot, {}, nullptr};
@@ -106,7 +123,6 @@ TEST_F(Racers, SetupBitsGiveTheRacerAndItsPhysicsTheirFlags)
   };
   for (const auto& c : cases)
   {
-    MakeMesh();
     racer_ModuleReset();
     RacerRecord* r = Make(c.setup);
     ASSERT_NE(r, nullptr) << c.what;
@@ -119,56 +135,176 @@ TEST_F(Racers, SetupBitsGiveTheRacerAndItsPhysicsTheirFlags)
     EXPECT_EQ(r->nitro.state, POWERUP_EMPTY);
     EXPECT_EQ(r->second.kind, 1);
     EXPECT_EQ(r->shadow.get() != nullptr, c.shadow) << c.what;
+    // The body's levels, each with its records: the others draw the second, its top level's
+    // collision spheres with it; the local player the top.
     const WorldOb* ob = r->truck.get();
-    EXPECT_EQ(ob->mesh.get(), c.lower ? &s_lower : &s_top) << c.what;
-    EXPECT_EQ(s_top.nextLod.get(), nullptr) << c.what << ": the levels unlinked";
+    const TruckAnimRecord* records = r->truckTextures.get();
+    ASSERT_NE(records, nullptr) << c.what << truck_support::TakeDebugLog();
+    Mesh* top = records->mesh.get();
+    EXPECT_EQ(top->nextLod.get(), nullptr) << c.what << ": the levels unlinked";
     if (c.lower)
     {
-      EXPECT_EQ(s_lower.attachments.get(), s_spheres) << "the top level's collision spheres";
+      ASSERT_EQ(LevelsOf(records), truckbody::Levels(12)) << c.what;
+      const Mesh* lower = records->next->mesh.get();
+      EXPECT_EQ(ob->mesh.get(), lower) << c.what;
+      EXPECT_EQ(lower->attachments.get(), top->attachments.get()) << c.what;
     }
+    else
+      EXPECT_EQ(ob->mesh.get(), top) << c.what;
     EXPECT_EQ(racer_State.local.get() == r, (c.setup & SETUP_LOCAL) != 0) << c.what;
     // The record's own fields.
     EXPECT_EQ(r->slot, 5);
     EXPECT_EQ(r->place, 5);
-    EXPECT_EQ(r->truckType, 3);
+    EXPECT_EQ(r->truckType, 12);
     EXPECT_EQ(r->colourChar, '2');
     EXPECT_EQ(ob->owner.get(), r);
+    EXPECT_EQ(ob->instanceWord, 12);
     EXPECT_EQ(p->controls.get(), &r->controls);
     EXPECT_EQ(p->truckOb.get(), ob);
     EXPECT_EQ(r->offPathCountdown, 10);
     EXPECT_EQ(r->stuckCountdown, 60);
-    EXPECT_FLOAT_EQ(r->stuckRadius2, 81.0f);
-    EXPECT_FLOAT_EQ(r->stuckCentre[1], 3.0f);
+    EXPECT_FLOAT_EQ(r->stuckRadius2, top->bounds.radius * top->bounds.radius);
+    EXPECT_FLOAT_EQ(r->stuckCentre[1], top->bounds.centre[1]);
   }
   // In the demo the local player's physics has the other mark.
   truck_support::Racers().demo = true;
-  MakeMesh();
   RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL);
   EXPECT_EQ(r->physics->flags & 0xC000000u, 0x4000000u);
 }
 
-// What creation calls, in order, for a drone and for the local player.
-TEST_F(Racers, CreationCallsItsModulesInOrder)
+// What creation leaves of the truck: its body, records, draw and the physics' wheels as the
+// generated body measures them; a truck with no body gets none of them and a wheel layout of
+// zeros. The other modules are called in order.
+TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
 {
-  Make(0, 4, 1, 0);
-  const std::vector<std::string> drone = {
-      "truckanim_LoadTruckMesh 4 0 0", "truckanim_LoadShadow 4", "truckanim_LoadTextures 4",
-      "gamecoll_InitRacer 1",          "deform_InitTruck 2",     "rsound_InitRacer 1 4"};
-  EXPECT_EQ(truck_support::TakeCalls(), drone);
-  MakeMesh();
-  truck_support::Racers().textures = true;
-  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL, 4, 0, 1);
   const std::string letter(1, static_cast<char>(trucks_Info[4].idLetter));
-  const std::vector<std::string> local = {"truckanim_LoadTruckMesh 4 1 1",
-                                          "truckanim_LoadTextures 4",
-                                          "truckanim_MeasureWheels",
-                                          "gamecoll_InitRacer 0",
-                                          "deform_InitTruck 2",
-                                          "rsound_InitRacer 0 4",
-                                          "racecam_LoadDefinitions 2 " + letter};
-  EXPECT_EQ(truck_support::TakeCalls(), local);
-  EXPECT_EQ(r->truck->draw.get(), reinterpret_cast<void*>(&racer_DrawTruck))
-      << "with textures the racer draws the truck";
+  const struct
+  {
+    const char* what;
+    uint16_t setup;
+    uint8_t truck;
+    bool body;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"drone", 0, 4, true, {"gamecoll_InitRacer 1", "deform_InitTruck 2", "rsound_InitRacer 1 4"}},
+      {"local player",
+       SETUP_HUMAN | SETUP_LOCAL,
+       4,
+       true,
+       {"gamecoll_InitRacer 1", "deform_InitTruck 2", "rsound_InitRacer 1 4",
+        "racecam_LoadDefinitions 2 " + letter}},
+      {"no such truck",
+       0,
+       TRUCKS_COUNT,
+       false,
+       {"gamecoll_InitRacer 1", "deform_InitTruck 2",
+        "rsound_InitRacer 1 " + std::to_string(TRUCKS_COUNT)}},
+  };
+  for (const auto& c : cases)
+  {
+    RacerRecord* r = Make(c.setup, c.truck, 1, 0);
+    ASSERT_NE(r, nullptr) << c.what;
+    EXPECT_EQ(truck_support::TakeCalls(), c.calls) << c.what;
+    const WorldOb* ob = r->truck.get();
+    const PhysTruck* p = r->physics.get();
+    EXPECT_EQ(ob->mesh.get() != nullptr, c.body) << c.what;
+    EXPECT_EQ(r->truckTextures.get() != nullptr, c.body) << c.what;
+    EXPECT_EQ(ob->draw.get(), c.body ? reinterpret_cast<void*>(&racer_DrawTruck) : nullptr)
+        << c.what;
+    for (int k = 0; k < 4; ++k)
+    {
+      const truckbody::Wheel& w = c.body ? truckbody::WHEELS[k] : truckbody::Wheel{};
+      // The physics keeps a wheel's attachment point in body space at its rest height.
+      EXPECT_FLOAT_EQ(p->wheels[k].attach[0], w.x) << c.what << " wheel " << k;
+      EXPECT_FLOAT_EQ(p->wheels[k].attach[2], w.z) << c.what << " wheel " << k;
+      EXPECT_FLOAT_EQ(p->wheels[k].radius, w.radius) << c.what << " wheel " << k;
+      EXPECT_FLOAT_EQ(p->wheels[k].width, 2.0f * w.halfWidth) << c.what << " wheel " << k;
+    }
+  }
+}
+
+// The draw poses the wheels from the physics' display values: the front pair steered by the
+// controls (7281 units at full lock), the spin angle's low 16 bits, each wheel's suspension;
+// the axles between them. The poses match the truck animation's own for those values.
+TEST_F(Racers, TheDrawPosesTheWheelsFromThePhysicsDisplay)
+{
+  const struct
+  {
+    const char* what;
+    float steering;
+    uint32_t spin[4];
+    float suspension[4];
+  } cases[] = {
+      {"straight, at rest", 0.0f, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"full lock left, turning", -1.0f, {0x14000, 0x2000, 0xFFFF8000, 0x30000}, {-1, 1, 0.5f, 0}},
+      {"half right", 0.5f, {0x800, 0x800, 0x800, 0x800}, {0.25f, 0.25f, -0.5f, -0.5f}},
+  };
+  // The frame packet begun as the frame's start leaves it, the camera behind the truck.
+  GSettings.width = 640;
+  GSettings.height = 448;
+  static bool packets = false;
+  if (!packets)
+    dmaPktInit();
+  packets = true;
+  dmaPktEnd();
+  dmaPktBegin();
+  tmu_SetBoard(0, nullptr, nullptr);
+  tex_Init();
+  tex_ResetState();
+  texForgetBound();
+  static View view;
+  gfx_SetProjection(16384, 100000.0f);
+  truck_support::LookAt(&view, 0, 12, -30, 0, 0, 0);
+  RacerRecord* r = Make(0);
+  ASSERT_NE(r->truckTextures.get(), nullptr);
+  WorldOb* ob = r->truck.get();
+  for (const auto& c : cases)
+  {
+    r->controls.steering = c.steering;
+    for (int k = 0; k < 4; ++k)
+    {
+      r->physics->wheels[k].displaySpin = c.spin[k];
+      r->physics->wheels[k].displaySuspension = c.suspension[k];
+    }
+    truck_support::TakeCalls();
+    const uint32_t before = dmaPktCount();
+    racer_DrawTruck(ob);
+    EXPECT_GT(dmaPktCount(), before) << c.what << ": the truck drawn";
+    EXPECT_EQ(truck_support::TakeCalls(), std::vector<std::string>{"hud_SetTagScale 1.600000"});
+    std::vector<TruckPartSlot> drawn(truckanim_Slots, truckanim_Slots + TRUCKANIM_SLOTS);
+    // The same level posed by hand.
+    auto* level = static_cast<Mesh*>(ob->mesh.get());
+    TruckAnimRecord* records = r->truckTextures.get();
+    truckanim_ResetPartSlots(level);
+    const auto steer = static_cast<int32_t>(7281.0f * c.steering);
+    float centres[4][3], m[16];
+    for (int k = 0; k < 4; ++k)
+      truckanim_PoseWheel(records, k, k < 2 ? steer : 0, static_cast<int32_t>(c.spin[k] & 0xFFFF),
+                          level, centres[k], m, c.suspension[k]);
+    truckanim_PoseAxles(records, centres[0], centres[1], centres[2], centres[3], level);
+    for (uint32_t i = 0; i < level->partCount && i < TRUCKANIM_SLOTS; ++i)
+      EXPECT_EQ(std::memcmp(drawn[i].m, truckanim_Slots[i].m, sizeof(drawn[i].m)), 0)
+          << c.what << ": part " << level->parts[i].id;
+  }
+  // The steered pose differs from the straight one: the front wheels took the steering.
+  const TruckAnimRecord* lr = r->truckTextures.get();
+  while (lr != nullptr && lr->mesh.get() != ob->mesh.get())
+    lr = lr->next.get();
+  ASSERT_NE(lr, nullptr);
+  ASSERT_TRUE(lr->steerable);
+  r->controls.steering = 0.0f;
+  racer_DrawTruck(ob);
+  const TruckPartSlot straight = truckanim_Slots[lr->wheelParts[0]];
+  r->controls.steering = 1.0f;
+  racer_DrawTruck(ob);
+  EXPECT_NE(std::memcmp(straight.m, truckanim_Slots[lr->wheelParts[0]].m, sizeof(straight.m)), 0);
+  // A truck without records (no body) draws nothing.
+  RacerRecord* none = Make(0, TRUCKS_COUNT);
+  truck_support::TakeCalls();
+  const uint32_t before = dmaPktCount();
+  racer_DrawTruck(none->truck.get());
+  EXPECT_EQ(dmaPktCount(), before);
+  EXPECT_TRUE(truck_support::TakeCalls().empty());
 }
 
 // The racer's record, its truck's object and its physics together, or nothing.
@@ -176,19 +312,19 @@ TEST_F(Racers, AShortHeapMakesNoRacerAndTakesNothing)
 {
   for (uint32_t shortBy : {1u, RACER_CREATE_BYTES / 2, RACER_CREATE_BYTES})
   {
-    levelheap_Init(s_heap, sizeof(s_heap), 0);
+    void* mark = level_GetMark();
     const uint32_t keep = level_BytesFree() - (RACER_CREATE_BYTES - shortBy);
     ASSERT_NE(level_Alloc(keep), nullptr);
     const uint32_t before = level_BytesFree();
     EXPECT_EQ(Make(0), nullptr) << shortBy;
     EXPECT_EQ(level_BytesFree(), before) << shortBy;
     EXPECT_TRUE(truck_support::TakeCalls().empty()) << shortBy;
+    level_Release(mark);
   }
   // The entry keeps no racer; the placement and the lights pass it by.
   racer_InitWorldObject(nullptr);
   racer_SetHeadlights(nullptr, 1);
   EXPECT_EQ(racer_State.lightsOn, 0);
-  levelheap_Init(s_heap, sizeof(s_heap), 0);
   ASSERT_NE(level_Alloc(level_BytesFree() - RACER_CREATE_BYTES), nullptr);
   EXPECT_NE(Make(0), nullptr) << "exactly enough";
 }
@@ -198,6 +334,10 @@ TEST_F(Racers, AShortHeapMakesNoRacerAndTakesNothing)
 TEST_F(Racers, TheMeshsFirstFourLampsOfEachKindAreTaken)
 {
   RacerRecord* r = Make(0);
+  // The generated bodies carry no lamps: a mesh of two levels with its own.
+  MakeMesh();
+  r->truck->mesh = &s_top;
+  racer_CollectMeshLights(r);
   const int heads[4] = {0, 2, 4, 5}, brakes[2] = {1, 6};
   for (int k = 0; k < 4; ++k)
   {
@@ -271,7 +411,6 @@ TEST_F(RacerWorld, TheTruckGoesIntoTheWorldWithItsControllers)
   };
   for (const auto& c : cases)
   {
-    MakeMesh();
     racer_ModuleReset();
     truck_support::Racers().demo = c.demo;
     RacerRecord* r = Make(c.setup);
@@ -326,6 +465,7 @@ TEST_F(Racers, TheWindSourceFollowsTheTrucksSpeed)
 {
   RacerRecord* r = Make(0);
   truck_support::TakeCalls();
+  truck_support::TakeDebugLog(); // the textures' loads
   WorldOb* ob = r->truck.get();
   EXPECT_EQ(racer_WindgenCallback(ob), -1);
   EXPECT_EQ(truck_support::TakeDebugLog(), "Racer: NULL windgen cookie\n");

@@ -1,7 +1,7 @@
 // racerframe_test.cpp -- a racer from frame to frame: the power-up slots and a nitro tap, the
 // manual gearbox's selection and its turn to automatic, laps and the start line's wrap, the
-// stuck and roof tests with their pickups, the game-over coast and parking. On the demo loop's
-// ring path, the trucks stood still unless a case moves them.
+// stuck and roof tests with their pickups, the game-over coast and parking. The generated
+// world's trucks on the demo loop's ring path, stood still unless a case moves them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,26 +13,26 @@
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/truck/engine/world_fixture.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
-#include "truck/engine/levelheap.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/shadow.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
+#include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"
 
 namespace
 {
-uint8_t s_heap[1 << 22];
-Mesh s_mesh;
 mktrucktrack::Track s_track;
 
 // The middle of the road at the fraction f along path sector i (0 its far edge, 1 its near).
@@ -52,9 +52,11 @@ protected:
   static void SetUpTestSuite() { s_track = mktrucktrack::DemoLoop(); }
   void SetUp() override
   {
+    truck_test::OpenWorld("racerframe", truck_test::Demo());
+    truckanim_ModuleReset();
+    shadow_ModuleInit();
+    shadow_ModuleReset();
     sector_UnloadCache();
-    levelheap_Init(s_heap, sizeof(s_heap), 0);
-    obsys_Init();
     worldcoll_ModuleReset();
     ASSERT_NE(truck_support::LoadTrack(mktrucktrack::Build(s_track)), nullptr)
         << truck_support::TakeDebugLog();
@@ -71,16 +73,7 @@ protected:
     gameloop_SetTickRate(2); // 30 frames a second
     gameloop_ResetFrameTiming();
     gameloop_AdvanceFrame(1, 0);
-    s_mesh = Mesh{};
-    s_mesh.bounds.radius = 8.0f;
     truck_support::Racers() = truck_support::RacerStandins{};
-    truck_support::Racers().mesh = &s_mesh;
-    // The truck animation's wheel layout: wheels 0 front -x, 1 front +x, 2 rear +x, 3 rear -x;
-    // radius, width, travel minimum and maximum per axle.
-    truck_support::Racers().textures = true;
-    const float layout[20] = {-4, 0,  7,    4,    0,    7,    4,    0,    -6, -4,
-                              0,  -6, 2.0f, 2.2f, 1.5f, 1.8f, 0.5f, 0.5f, 2,  2};
-    std::memcpy(truck_support::Racers().wheelLayout, layout, sizeof(layout));
   }
   void TearDown() override
   {
@@ -617,9 +610,9 @@ TEST_F(RacerFrame, ParkingTakesADroneOutButNeverTheLocalPlayer)
   EXPECT_TRUE(drone->flags & RACER_PARKED);
   EXPECT_TRUE(drone->truck->flags & WOB_INACTIVE);
   EXPECT_EQ(drone->step.get(), nullptr);
-  EXPECT_EQ(truck_support::TakeCalls(),
-            (std::vector<std::string>{"truckanim_FreeShadow", "carAI_FindRacer 0"}));
+  EXPECT_EQ(truck_support::TakeCalls(), (std::vector<std::string>{"carAI_FindRacer 0"}));
   EXPECT_EQ(drone->shadow.get(), nullptr);
+  EXPECT_FALSE(drone->truck->flags & WOB_HAS_SHADOW) << "its shadow freed";
   EXPECT_FALSE(local->flags & RACER_PARKED);
   EXPECT_NE(local->step.get(), nullptr);
   racer_Update(nullptr); // a failed creation's entry
