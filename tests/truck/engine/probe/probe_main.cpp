@@ -62,7 +62,7 @@
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
-#include "tests/truck/engine/probe/drive.h"
+#include "tests/truck/trucksim/drive.h"
 #include "truck/engine/cardanim.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/genanim.h"
