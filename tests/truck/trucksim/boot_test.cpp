@@ -6,6 +6,7 @@
 // the one checked in here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/boot_run.h"
+#include "tools/mktrucktrack/track_builder.h"
 
 namespace
 {
@@ -143,7 +145,49 @@ TEST(TrucksimBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0x400896eeu) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0x9ea85916u) << std::hex << first.at(300);
+}
+
+// Full throttle up the ramp's lane (lane 6): the truck rides up the ramp's face at 250 ft/s, not
+// through it (a wheel's sweep that measured no move let it sink into the face), leaves the crest
+// into the air past the drop and comes down on its wheels on the flat beyond.
+TEST(TrucksimBoot, TheRampsTruckClimbsItsFaceFliesOffTheCrestAndLandsBeyond)
+{
+  namespace g = mktrucktrack::ground;
+  const bootrun::Result r = Ground("--trucks 7 --log-every 2 --script 0:U", 110);
+  const std::string& out = r.out;
+  ASSERT_TRUE(At(out, 108, g::RAMP).found) << out;
+  int onFace = 0, flying = 0, landed = -1;
+  for (int f = 0; f <= 108 && landed < 0; f += 2)
+  {
+    const Truck t = At(out, f, g::RAMP);
+    ASSERT_TRUE(t.found) << f;
+    EXPECT_NEAR(t.x, g::LaneX(g::RAMP), 0.5f) << "frame " << f;
+    if (t.z > g::RAMP_FROM + 5.0f && t.z < g::RAMP_TO && t.wheels != 0)
+    {
+      ++onFace;
+      EXPECT_GT(t.y, g::Height(g::RAMP, t.z) + 2.0f) << "on the ramp's face, frame " << f;
+    }
+    if (t.wheels == 0 && t.z > g::RAMP_TO)
+    {
+      ++flying;
+      EXPECT_GT(t.y, 1.0f) << "over the ground, frame " << f;
+    }
+    else if (flying > 0 && t.wheels != 0)
+    {
+      landed = f;
+      EXPECT_GT(t.z, g::RAMP_TO + 100.0f) << "flew, frame " << f;
+      EXPECT_GT(t.y, 0.0f) << "on the flat, not through it, frame " << f;
+      EXPECT_LT(t.y, 6.0f) << "on the flat, frame " << f;
+    }
+  }
+  EXPECT_GE(onFace, 3);
+  EXPECT_GE(flying, 5) << "off the crest";
+  EXPECT_GE(landed, 0) << "down again by frame 108";
+  int high = 0;
+  for (int f = 0; f <= 108; f += 2)
+    high = std::max(high, static_cast<int>(At(out, f, g::RAMP).y));
+  EXPECT_GT(high, static_cast<int>(g::RAMP_TOP) + 5) << "above the crest";
 }
 
 // "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the

@@ -240,6 +240,7 @@ uint32_t Frame(uint32_t held, int frame)
     if (frame == g_options.release)
       Release(g_trucks[k]);
     physics_Step(&g_trucks[k]);
+    physics_UpdateWheelSpheres(&g_trucks[k]);
     g_flameWord[k] = c.throttle > 0.0f ? FLAMES_ON : 0u;
     if (TruckAnimChannel* ch = g_channels[k].get())
       trucks_UpdateChannels(ch);
