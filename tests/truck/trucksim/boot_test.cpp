@@ -272,6 +272,27 @@ TEST(TrucksimBoot, ADriveTwiceInOneProcessHashesAlikeEveryFrame)
   EXPECT_GT(turned.y, 0.0f) << once.out;
 }
 
+// On the demo track one truck stands on the road's middle at its place 18, facing along the
+// ring, and drives off along it on its four wheels.
+TEST(TrucksimBoot, OnTheDemoTrackTheTruckDrivesAlongTheRoad)
+{
+  const bootrun::Result r = Ground("--track demo --trucks 5 --script 0:U", 61);
+  const std::string& out = r.out;
+  ASSERT_NE(out.find("trucksim: HMTTUNNELH0 loaded\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_FALSE(At(out, 0, 1).found) << "one truck on the road";
+  const Truck start = At(out, 0, 0), t = At(out, 60, 0);
+  ASSERT_TRUE(start.found && t.found) << out;
+  // Place 18 of 60 round the ring of 6,030 ft; along the ring is (-sin, cos) of its angle.
+  const float a = 6.2831853f * 18.0f / 60.0f;
+  EXPECT_NEAR(std::hypot(start.x, start.z), 6030.0f, 1.0f);
+  const float along = (t.x - start.x) * -std::sin(a) + (t.z - start.z) * std::cos(a);
+  EXPECT_GT(along, 150.0f) << out;
+  EXPECT_NEAR(std::hypot(t.x, t.z), 6030.0f, 30.0f) << "on the road";
+  EXPECT_EQ(t.wheels, 15u);
+  EXPECT_NEAR(t.y, start.y + 0.6f, 1.0f) << "on the road's surface";
+}
+
 // What the harness cannot read stops it before the engine starts.
 TEST(TrucksimBoot, RefusesABadScript)
 {
