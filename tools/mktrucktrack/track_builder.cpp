@@ -910,6 +910,19 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
         img.Float(wa + 28, w.transitionStep);
         img.Word(ia + 0x2c, wa);
       }
+      if (!p.emitters.empty())
+      {
+        const uint32_t ea = img.Reserve(4 + 212 * static_cast<uint32_t>(p.emitters.size()));
+        img.Half(ea, static_cast<uint16_t>(p.emitters.size()));
+        for (size_t k = 0; k < p.emitters.size(); ++k)
+        {
+          const uint32_t e = ea + 4 + 212 * static_cast<uint32_t>(k);
+          img.Word(e + 0x98, p.emitters[k].partId);
+          for (uint32_t c = 0; c < 3; ++c)
+            img.Float(e + 0x9c + 4 * c, p.emitters[k].local[c]);
+        }
+        img.Word(ia + 0x28, ea);
+      }
       if (!p.mesh.empty() && names != nullptr)
         names->push_back({p.mesh, ia + 0x24});
     }
@@ -1417,6 +1430,9 @@ Track DemoLoop()
   };
   animated(53.8f, ROAD + 3.0f, 1, "ATRESWAY_P0", false);
   t.placed.back().pos = onSides(53.8f, ROAD + 3.0f);
+  // The tree's leaves rustle from its crown (part 2, which sways) and its trunk creaks (part 1,
+  // which stands): the first moves with the crown.
+  t.placed.back().emitters = {{2, {{0, 16, 5}}}, {1, {{0, 4, 0}}}};
   animated(54.5f, 3.0f, 2, "ASGNTURN_P0", true);
   // Water past them: two puddles in the middle of the road (class 5), where the probe's marker
   // runs, and a wave pond by the inner verge.

@@ -170,6 +170,14 @@ struct Track
     bool hasWave = false;
     Wave wave;
     float scale = 1.0f;
+    // Positional sound emitters (212-byte records): the mesh part each sits on, its place in
+    // the object's space.
+    struct Emitter
+    {
+      uint32_t partId;
+      std::array<float, 3> local;
+    };
+    std::vector<Emitter> emitters;
   };
   std::vector<Placed> placed;
   // Waterfall records: the lip, the flow, the kind (1 hidden, 2 no mist, 4 spreading edges),

@@ -29,13 +29,35 @@ struct R2Instance
   float scale;
   float mass;
   Ptr32<void> mesh;
-  Ptr32<void> attachment;
+  Ptr32<struct InstanceEmitters> emitters; // its positional sound emitters, 0 for none
   Ptr32<void> wave;
   uint32_t value; // the word behind the class fields, the class's own
 };
 static_assert(sizeof(R2Instance) == 52 && offsetof(R2Instance, classType) == 0x18);
 
 constexpr uint16_t R2_DYNAMIC = 0x400;
+
+// A positional sound emitter an instance carries (212 bytes, as a sector's): the sound engine's
+// own fields, the part of the object's mesh it sits on, its place in the object's space (which a
+// generic animation moves with the part) and in the world, and the sound engine's flags.
+struct InstanceEmitter
+{
+  uint8_t sound[0x98];
+  uint32_t partId;
+  float local[3];
+  float world[3];
+  uint32_t flags;
+  uint8_t rest[212 - 0xb8];
+};
+static_assert(sizeof(InstanceEmitter) == 212 && offsetof(InstanceEmitter, flags) == 0xb4);
+
+struct InstanceEmitters
+{
+  uint16_t count;
+  uint16_t pad;
+  InstanceEmitter records[1]; // count of them
+};
+static_assert(offsetof(InstanceEmitters, records) == 4);
 
 constexpr uint16_t ACTSYS_DYNAMIC = 1;
 constexpr uint16_t ACTSYS_IMMD = 2;

@@ -325,12 +325,59 @@ GenAnimRecord* LoadFor(Mesh* mesh, R2Instance* instance)
 }
 } // namespace
 
+namespace
+{
+// One bind for each of the instance's sound emitters whose part a track of the record poses.
+void BindEmitters(GenAnimRecord* r, R2Instance* instance)
+{
+  InstanceEmitters* list = instance->emitters.get();
+  Mesh* mesh = r->mesh.get();
+  if (list == nullptr || list->count == 0 || mesh == nullptr)
+    return;
+  auto posed = [&](uint32_t partId)
+  {
+    for (uint32_t t = 0; t < r->trackCount; ++t)
+      if (r->tracks[t]->partId == partId)
+        return PartIndex(r, mesh, partId);
+    return -1;
+  };
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < list->count; ++i)
+    n += posed(list->records[i].partId) >= 0 ? 1 : 0;
+  if (n == 0)
+    return;
+  auto* binds = static_cast<GenAnimEmitterBind*>(level_AllocClear(n * sizeof(GenAnimEmitterBind)));
+  if (binds == nullptr)
+  {
+    debug_Print(">>> GenAnim: no room to bind an object's sound emitters; they stay put.\n");
+    return;
+  }
+  for (uint32_t i = 0, k = 0; i < list->count; ++i)
+  {
+    InstanceEmitter& e = list->records[i];
+    const int part = posed(e.partId);
+    if (part < 0)
+      continue;
+    GenAnimEmitterBind& b = binds[k++];
+    b.part = static_cast<uint32_t>(part);
+    std::memcpy(b.local, e.local, sizeof(b.local));
+    b.emitter = &e;
+  }
+  r->emitterBinds = binds;
+  r->emitterBindCount = n;
+}
+} // namespace
+
 void genanim_Init(WorldOb* ob, R2Instance* instance)
 {
   GenAnimRecord* r = LoadFor(static_cast<Mesh*>(ob->mesh.get()), instance);
   ob->record = r;
   if (r == nullptr)
     return;
+  // Only an object made from its instance here moves the instance's emitters: every level's
+  // record binds them to its own mesh's parts.
+  for (GenAnimRecord* level = r; level != nullptr; level = level->next.get())
+    BindEmitters(level, instance);
   r->rate =
       (instance->value & 1) ? static_cast<float>((instance->value >> 1) & 0xFFFF) * 0.01f : 0.0f;
 }
@@ -605,6 +652,12 @@ void genanim_Draw(WorldOb* ob)
     LightDef* d = b.light.get();
     mtx4_MulPointTo(d->position, m, b.local);
     mtx4_MulDirTo(d->direction, m, b.localDirection);
+  }
+  for (uint32_t i = 0; i < r->emitterBindCount; ++i)
+  {
+    const GenAnimEmitterBind& b = r->emitterBinds.get()[i];
+    const float* m = b.part < GENANIM_POSE_ENTRIES ? s_anim.pose[b.part].m : identity.m;
+    mtx4_MulPointTo(b.emitter->local, m, b.local);
   }
   // The object's attached lights were made from the top level's lights and keep their own
   // copies of the place: a moved light takes them along (a mesh's lights are shared by every

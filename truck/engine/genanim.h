@@ -65,6 +65,18 @@ struct GenAnimLightBind
 };
 static_assert(sizeof(GenAnimLightBind) == 32);
 
+struct InstanceEmitter;
+
+// A positional sound emitter of the instance on an animated part: where it sits on the part, as
+// loaded. The draw places it in the object's space from the part's pose.
+struct GenAnimEmitterBind
+{
+  uint32_t part; // the part's index in the mesh's part array
+  float local[3];
+  Ptr32<InstanceEmitter> emitter;
+};
+static_assert(sizeof(GenAnimEmitterBind) == 20);
+
 using GenAnimBeforeDraw = int (*)(WorldOb* ob, Mesh* mesh, struct GenAnimRecord* record);
 using GenAnimPerPart = void (*)(WorldOb* ob, Mesh* mesh, struct GenAnimRecord* record,
                                 uint32_t part);
@@ -82,7 +94,7 @@ struct GenAnimRecord
   float rate, current, low, high;
   uint32_t weatherLoops;
   Ptr32<GenAnimLightBind> lightBinds;
-  Ptr32<void> emitterBinds;
+  Ptr32<GenAnimEmitterBind> emitterBinds;
   GenAnimDirEntry directory[GENANIM_DIRECTORY];
   Ptr32<void> beforeDraw, perPart;
   Ptr32<Mesh> mesh;

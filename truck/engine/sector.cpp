@@ -313,8 +313,19 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
                                TRACK_INSTANCE_BYTES, "instances");
   // An instance's wave record (puddles, wave surfaces) is an offset like the rest, 0 for none.
   for (uint32_t i = 0; instances != nullptr && i < instanceCount && walk.Ok(); ++i)
+  {
     if (instances[i].wave.addr() != 0)
       walk.Block(instances[i].wave, 1, sizeof(WaveRecord), "an instance's wave record");
+    // Its sound emitters: a count, then the records, all inside the object.
+    if (const uint32_t at = instances[i].emitters.addr(); at != 0)
+    {
+      uint16_t count = 0;
+      if (at % 4 == 0 && at <= size - 4)
+        std::memcpy(&count, base + at, 2);
+      walk.Block(instances[i].emitters, 1, 4 + TRACK_SOUND_EMITTER_BYTES * count,
+                 "an instance's sound emitters");
+    }
+  }
   walk.Block(WordAt<uint8_t>(base, TRACK_WATERFALLS), Word(base, TRACK_WATERFALL_COUNT),
              TRACK_WATERFALL_BYTES, "waterfalls");
   const uint32_t typeAt = Word(base, TRACK_PARTICLE_TYPES);

@@ -15,6 +15,7 @@
 #include "truck/engine/sector.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/orient.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/wavegen.h"
 #include "truck/engine/worldlight.h"
@@ -297,12 +298,28 @@ void worldob_DrawPlaced(WorldOb* ob)
         instance != nullptr && instance->wave)
       wave_AnimateObject(static_cast<WaveRecord*>(instance->wave.get()), ob);
     worldob_DrawMesh(ob);
+    // After the draw, which moves an animated part's emitters in the object's space.
+    emitter_UpdatePositions(ob);
   }
   if (turned)
     mstack_Pop();
   if ((ob->flags & WOB_NO_SPRITES) == 0 && ob->mesh)
     mesh3d_DrawLightSprites(ob->mesh.get());
   mstack_PopN(pushed);
+}
+
+void emitter_UpdatePositions(WorldOb* ob)
+{
+  const auto* instance = static_cast<const R2Instance*>(ob->instance.get());
+  InstanceEmitters* list = instance != nullptr ? instance->emitters.get() : nullptr;
+  if (list == nullptr || list->count == 0)
+    return;
+  for (uint32_t i = 0; i < list->count; ++i)
+  {
+    InstanceEmitter& e = list->records[i];
+    orient_LocalToWorldScaled(e.world, e.local, &ob->orient, ob->scale);
+  }
+  soundemit_Update(list->records, list->count);
 }
 
 void worldob_CheckTripwires(WorldOb* ob, Sector* from, Sector* to)

@@ -88,6 +88,9 @@ void worldob_UpdateAttachedLights();
 // Draws once a frame; an object filed in several visible sectors is drawn once.
 void worldob_Draw(WorldOb* ob);
 void worldob_DrawPlaced(WorldOb* ob);
+// The world places of the sound emitters the object's instance carries, from its placement,
+// handed to the sound engine; nothing for an instance without any.
+void emitter_UpdatePositions(WorldOb* ob);
 void worldob_DrawMesh(WorldOb* ob);
 // The prime pass's draw: lit as worldob_Draw, the mesh alone.
 void worldob_DrawPrime(WorldOb* ob);

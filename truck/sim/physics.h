@@ -263,6 +263,9 @@ float physics_GetZero();
 
 // ---- physwheel.cpp: wheel spheres and contacts, suspension and loads ----
 void physics_BuildWheelSpheres(PhysTruck* truck);
+// The contact-placed centres the wheel query measures each sphere's move from: refreshed once a
+// frame after the step (the race update's wheel effects) and by the placement, never inside the
+// step, so a fast wheel's sweep spans the frame and meets a face it would pass through.
 void physics_UpdateWheelSpheres(PhysTruck* truck);
 void physics_BuildSecondarySpheres(PhysTruck* truck, int skipInContact);
 // A wheel's attach point in world space.
@@ -307,6 +310,8 @@ void physics_AirbornePass(PhysTruck* truck, PhysStepTerms& k);
 void physics_SlideRedirect(PhysTruck* truck);
 
 // ---- physstep.cpp: the dynamics step ----
+// One frame of the truck; its caller refreshes the placed centres after it
+// (physics_UpdateWheelSpheres).
 void physics_Step(PhysTruck* truck);
 void physics_TrackPath(PhysTruck* truck);
 float physics_PathSteerFactor(PhysTruck* truck, float steer);

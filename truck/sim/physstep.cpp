@@ -593,7 +593,6 @@ void SubStep(PhysTruck* truck)
     vec3_Copy(w.prevWorldAttach, w.worldAttach);
     physics_WorldAttach(w.worldAttach, truck, &w);
   }
-  physics_UpdateWheelSpheres(truck);
   // 25.
   physics_SlideRedirect(truck);
   // 26.

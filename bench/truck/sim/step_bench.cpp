@@ -99,7 +99,10 @@ void BM_StepTwelveTrucks(benchmark::State& state)
   {
     gameloop_AdvanceFrame(4, 0); // four sub-steps
     for (PhysTruck& t : g_trucks)
+    {
       physics_Step(&t);
+      physics_UpdateWheelSpheres(&t);
+    }
     state.PauseTiming();
     for (const PhysTruck& t : g_trucks)
       touching += t.groundMask == 15;

@@ -4,6 +4,7 @@
 // of detail with a missing one, cut-short data and the registry's limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "tests/truck/engine/draw_fixture.h"
 #include "tools/mktruckdata/truck_mesh.h"
+#include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
 #include "truck/engine/actsys.h"
@@ -30,6 +32,8 @@ using truckworld::AnimData;
 // Static image: records keep 32-bit addresses.
 R2Instance s_instances[GENANIM_REGISTRY + 1];
 WorldOb s_ob;
+// An instance's three sound emitters.
+alignas(4) uint8_t s_emitterBytes[4 + 3 * sizeof(InstanceEmitter)];
 
 truckmesh::MeshSpec TwoParts(const std::string& next = "")
 {
@@ -343,6 +347,76 @@ TEST_F(TruckGenanim, ALightOnAnAnimatedPartMovesWithIt)
   EXPECT_EQ(m->lights.get()[0].position[0], 3.0f);
   EXPECT_EQ(m->lights.get()[2].position[1], 4.0f);
   worldob_FreeLights(&s_ob);
+}
+
+// The instance's emitters on the turning part 2, on part 1 (no track) and on part 5 (no such
+// part): the world object's record binds the first, which the draw carries round with the part
+// and the world update places from the object; a record loaded for an intermediate object binds
+// none.
+TEST_F(TruckGenanim, ASoundEmitterOnAnAnimatedPartMovesWithIt)
+{
+  auto* m = static_cast<Mesh*>(obsys_Load("AGENLITE_P0"));
+  ASSERT_NE(m, nullptr);
+  auto* list = reinterpret_cast<InstanceEmitters*>(s_emitterBytes);
+  std::memset(s_emitterBytes, 0, sizeof(s_emitterBytes));
+  list->count = 3;
+  const uint32_t parts[3] = {2, 1, 5};
+  for (int i = 0; i < 3; ++i)
+  {
+    InstanceEmitter& e = list->records[i];
+    e.partId = parts[i];
+    e.local[0] = 3.0f, e.local[1] = 4.0f, e.local[2] = static_cast<float>(i);
+  }
+  s_instances[1] = R2Instance{};
+  s_instances[1].emitters = list;
+  Ptr32<GenAnimRecord> immd;
+  genanim_LoadMesh("AGENLITE_P0", &immd, m, &s_instances[1]);
+  ASSERT_NE(immd.get(), nullptr);
+  EXPECT_EQ(immd->emitterBindCount, 0u) << "not for an intermediate object";
+
+  s_instances[0] = R2Instance{};
+  s_instances[0].classType = 8;
+  s_instances[0].argument = 7;
+  s_instances[0].emitters = list;
+  worldob_Init(&s_ob);
+  s_ob.mesh = m;
+  s_ob.instance = &s_instances[0];
+  s_ob.orient.pos[0] = 100.0f, s_ob.orient.pos[2] = 200.0f;
+  genanim_Init(&s_ob, &s_instances[0]);
+  auto* r = static_cast<GenAnimRecord*>(s_ob.record.get());
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->emitterBindCount, 1u) << "part 1 has no track, the mesh no part 5";
+  const GenAnimEmitterBind& b = r->emitterBinds.get()[0];
+  EXPECT_EQ(b.part, 1u);
+  EXPECT_EQ(b.emitter.get(), &list->records[0]);
+  EXPECT_EQ(b.local[0], 3.0f);
+  genanim_SetRate(r, 0);
+  struct Case
+  {
+    float frame;
+    float rise;
+    int32_t turn;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{50, 5.0f, 8192}, Case{100, 9.9f, 16384}})
+  {
+    genanim_SetFrame(r, c.frame);
+    genanim_Draw(&s_ob);
+    emitter_UpdatePositions(&s_ob);
+    const std::vector<float> t = TurnY(c.turn);
+    const InstanceEmitter& e = list->records[0];
+    EXPECT_NEAR(e.local[0], 3.0f * t[0], 1e-3f) << c.frame;
+    EXPECT_NEAR(e.local[1], 4.0f + c.rise, 1e-3f) << c.frame;
+    EXPECT_NEAR(e.local[2], 3.0f * t[1], 1e-3f) << c.frame;
+    EXPECT_NEAR(e.world[0], 100.0f + e.local[0], 1e-3f) << c.frame;
+    EXPECT_NEAR(e.world[1], e.local[1], 1e-3f) << c.frame;
+    EXPECT_NEAR(e.world[2], 200.0f + e.local[2], 1e-3f) << c.frame;
+    // The unbound ones keep their places on the object.
+    EXPECT_EQ(list->records[1].local[2], 1.0f);
+    EXPECT_EQ(list->records[2].world[0], 103.0f);
+  }
+  const std::vector<std::string> calls = truck_support::TakeCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "soundemit_Update 3"), calls.end())
+      << "handed to the sound engine";
 }
 
 TEST_F(TruckGenanim, AMissingLowerLevelStopsTheChainWithItsLetter)

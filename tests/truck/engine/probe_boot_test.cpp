@@ -349,6 +349,27 @@ TEST(TruckProbeBoot, TheCardsAndGenericAnimationsPastTheBridgeRun)
       << "cards in view step";
   EXPECT_GE(tree[0], 0.0f) << "the tree's animation is registered";
   EXPECT_GE(sign[0], 0.0f) << "the sign's, made as an intermediate object";
+  // The tree's sound emitters in the world: the rustle rides the swaying crown (bound to its
+  // part), the creak stays on the trunk.
+  float sounds[2][6];
+  for (int i = 0; i < 2; ++i)
+  {
+    const size_t at = lines[i].find(", sounds ");
+    ASSERT_NE(at, std::string::npos) << lines[i];
+    ASSERT_EQ(std::sscanf(lines[i].c_str() + at, ", sounds %f %f %f %f %f %f", &sounds[i][0],
+                          &sounds[i][1], &sounds[i][2], &sounds[i][3], &sounds[i][4],
+                          &sounds[i][5]),
+              6)
+        << lines[i];
+  }
+  EXPECT_GT(std::hypot(sounds[1][0] - sounds[0][0], sounds[1][1] - sounds[0][1]), 0.5f)
+      << "the rustle swayed with the crown: " << lines[0] << " / " << lines[1];
+  EXPECT_NEAR(sounds[0][1], 16.0f, 1.0f) << "up in the crown";
+  for (int k = 3; k < 6; ++k)
+    EXPECT_EQ(sounds[0][k], sounds[1][k]) << "the creak stays on the trunk";
+  EXPECT_NEAR(sounds[0][4], 4.0f, 1e-3f);
+  EXPECT_NEAR(std::hypot(sounds[0][0] - sounds[0][3], sounds[0][2] - sounds[0][5]), 5.0f, 1.0f)
+      << "the rustle stands over the tree";
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 }
 

@@ -215,6 +215,22 @@ TEST_F(TruckSector, RefusesTracksThatNameBytesOutsideThemselves)
   EXPECT_EQ(truck_support::LoadTrack(laid), nullptr);
   EXPECT_NE(truck_support::TakeDebugLog().find(">>> Track refused: a word that two records share"),
             std::string::npos);
+  // An instance's sound emitters whose count runs their records past the object's end, and one
+  // whose count lies past it.
+  for (const uint32_t at : {size - 8, size + 4})
+  {
+    std::vector<uint8_t> loud = good;
+    const uint16_t count = 2;
+    if (at < size)
+      std::memcpy(&loud[at], &count, 2);
+    std::memcpy(&loud[word(TRACK_INSTANCES) + 0x28], &at, 4);
+    EXPECT_EQ(truck_support::LoadTrack(loud), nullptr) << at;
+    EXPECT_NE(
+        truck_support::TakeDebugLog().find(
+            ">>> Track refused: an instance's sound emitters at offset " + std::to_string(at)),
+        std::string::npos)
+        << at;
+  }
   std::vector<uint8_t> cut(good.begin(), good.begin() + 0x200);
   EXPECT_EQ(truck_support::LoadTrack(cut), nullptr) << "shorter than the header";
 }

@@ -1,5 +1,6 @@
 // track_fuzz.cpp -- fuzz target over track objects (sectors, edges, connections, visible and
-// connection lists, light definitions, spheres): the set-up walks them as they come; on a
+// connection lists, light definitions, spheres, instances' sound emitters): the set-up walks
+// them as they come; on a
 // track it accepts, objects move through it, their membership updates and their crossings
 // fire tripwires. Nothing may be read or written outside the object and the level heap.
 #include <cstdint>
@@ -34,6 +35,12 @@ void WriteSeeds()
     s.backwardList.clear();
   }
   fuzz_seeds::Write("three", mktrucktrack::Build(small));
+  // An instance carrying sound emitters, whose count the walk reads before their records.
+  mktrucktrack::Track loud = loop;
+  mktrucktrack::Track::Placed p{{100.0f, 0.0f, 0.0f}, 0, 0, 0, ""};
+  p.emitters = {{2, {{0, 16, 5}}}, {1, {{0, 4, 0}}}};
+  loud.placed.push_back(p);
+  fuzz_seeds::Write("sounds", mktrucktrack::Build(loud));
 }
 } // namespace
 

@@ -179,6 +179,7 @@ std::vector<uint32_t> Drive()
     for (int k = 0; k < TRUCKS; ++k)
     {
       physics_Step(&s_trucks[k]);
+      physics_UpdateWheelSpheres(&s_trucks[k]);
       const auto* b = reinterpret_cast<const uint8_t*>(&s_obs[k].orient);
       for (size_t i = 0; i < sizeof(s_obs[k].orient); ++i)
         h = (h ^ b[i]) * 16777619u;
@@ -206,6 +207,6 @@ TEST_F(TruckGround, AScriptedDriveStepsAlikeTwiceInOneProcess)
   EXPECT_GT(s_trucks[1].forwardSpeed, 50.0f);
   EXPECT_GT(s_rampPeak, ground::RAMP_TOP) << "off the ramp's top";
   // As every build steps them.
-  EXPECT_EQ(first.back(), 0xc168fe05u) << std::hex << first.back();
+  EXPECT_EQ(first.back(), 0x57df31c9u) << std::hex << first.back();
 }
 } // namespace

@@ -148,6 +148,7 @@ protected:
     {
       gameloop_AdvanceFrame(ticks, 0);
       physics_Step(&t);
+      physics_UpdateWheelSpheres(&t);
     }
   }
   static float Speed(const PhysTruck& t)
@@ -342,7 +343,7 @@ TEST_F(TruckStep, WheelsPassThroughWallsAndIgnoredSurfaces)
   EXPECT_EQ(t.groundMask, 15);
 }
 
-constexpr uint32_t DRIVE_HASH = 0x2f2083d8u;
+constexpr uint32_t DRIVE_HASH = 0x07a08b7du;
 
 TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
 {

@@ -1,9 +1,10 @@
 // truckanim_fuzz.cpp -- fuzz target over a truck's animation data object and its body's mud
-// block: the input's first two bytes are the animation data's length, those bytes the data,
-// the rest the words of the body mesh's extra-data list (where the mud coordinates are looked
-// for). Truck 0's first level is built over them with the mud and tyre textures; every wheel is
-// posed at suspensions across its range, the axles between them, the wheels measured and mud
-// thrown at the body. Nothing may be read or written outside the objects and the records.
+// block: the input's first two bytes are the animation data's length (0: the body has none),
+// those bytes the data, the rest the words of the body mesh's extra-data list (where the mud
+// coordinates are looked for). Truck 0's first level is built over them with the mud and tyre
+// textures; every wheel is posed at suspensions across its range, the axles between them, the
+// wheels measured and mud thrown at the body. Nothing may be read or written outside the
+// objects and the records.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -75,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   anim.data.assign(data + 2, data + 2 + length);
   while (anim.data.size() % 4)
     anim.data.push_back(0);
-  entries.push_back(anim);
+  // The archive has no empty entries: no data is a body without its animation object.
+  if (!anim.data.empty())
+    entries.push_back(anim);
   std::vector<mkgdf::Input> pictures;
   uint32_t seed = 1;
   for (const char* t : {"TVV___MUD20", "TVVTIRMONB0", "TVVTIRMONL1"})

@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     gameloop_AdvanceFrame(1 + ((b >> 7) & 1) * 5, 0);
     physics_Step(&g_truck);
+    physics_UpdateWheelSpheres(&g_truck);
   }
   worldcoll_ClearHits();
   truck_support::TakeDebugLog();

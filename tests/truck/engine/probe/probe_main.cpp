@@ -62,7 +62,7 @@
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
-#include "tests/truck/engine/probe/drive.h"
+#include "tests/truck/trucksim/drive.h"
 #include "truck/engine/cardanim.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/genanim.h"
@@ -450,8 +450,30 @@ void PrintAnimations(int frame)
       lamp = one;
     }
   }
-  std::printf("klvrn: frame %d cards%s, animations%s%s\n", frame, cards.c_str(), animations.c_str(),
-              lamp.c_str());
+  // The tree's sound emitters where the world has them: the rustle on its swaying crown, the
+  // creak on its trunk.
+  std::string sounds;
+  const GenAnimRecord* tree = genanim_FindById(1);
+  for (void* n = list_First(&worldob_Active); n != nullptr && tree != nullptr;
+       n = list_Next(&worldob_Active, n))
+  {
+    auto* ob = static_cast<WorldOb*>(n);
+    const auto* instance = static_cast<const R2Instance*>(ob->instance.get());
+    if (ob->record.get() != tree || instance == nullptr || instance->emitters.get() == nullptr)
+      continue;
+    const InstanceEmitters* list = instance->emitters.get();
+    sounds = ", sounds";
+    for (uint32_t i = 0; i < list->count; ++i)
+    {
+      char one[48];
+      const float* w = list->records[i].world;
+      std::snprintf(one, sizeof(one), " %.2f %.2f %.2f", static_cast<double>(w[0]),
+                    static_cast<double>(w[1]), static_cast<double>(w[2]));
+      sounds += one;
+    }
+  }
+  std::printf("klvrn: frame %d cards%s, animations%s%s%s\n", frame, cards.c_str(),
+              animations.c_str(), lamp.c_str(), sounds.c_str());
 }
 
 constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;

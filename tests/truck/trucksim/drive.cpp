@@ -1,6 +1,6 @@
-// drive.cpp -- the probe's trucks: the physics records in the static image (they hold 32-bit
-// addresses), one set of pad controls for all of them, and the per-frame log.
-#include "tests/truck/engine/probe/drive.h"
+// drive.cpp -- the harness's and the probe's trucks: the physics records in the static image (they
+// hold 32-bit addresses), one set of pad controls for all of them, and the per-frame log.
+#include "tests/truck/trucksim/drive.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "tools/mktruckphys/truck_phys.h"
-#include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/orient.h"
 #include "truck/engine/rbody.h"
@@ -25,7 +24,6 @@ namespace drive
 namespace
 {
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
-constexpr int MAX_TRUCKS = mktrucktrack::ground::LANES;
 
 // For a truck whose body has no animation data: wheels 0 front -x, 1 front +x, 2 rear +x, 3
 // rear -x; radius, width, travel minimum and maximum per axle.
@@ -294,7 +292,8 @@ Options ReadOptions(int argc, char** argv)
     const bool value = i + 1 < argc;
     o.ground = o.ground || std::strcmp(argv[i], "-ground") == 0;
     o.on = o.on || o.ground || std::strcmp(argv[i], "-drive") == 0;
-    o.hashes = o.hashes || std::strcmp(argv[i], "-hashes") == 0;
+    if (std::strcmp(argv[i], "-hashes") == 0)
+      o.hashEvery = 1;
     if (value && std::strcmp(argv[i], "-truck") == 0)
       o.type = std::atoi(argv[i + 1]) & (PHYSDATA_TRUCKS - 1);
     if (value && std::strcmp(argv[i], "-trucks") == 0)
@@ -336,7 +335,7 @@ void Start(const Options& o, float x, float y, float z, float heading)
   worldcoll_SetClassFilter(nullptr, 0);
 }
 
-void Frame(uint32_t held, int frame)
+uint32_t Frame(uint32_t held, int frame)
 {
   for (int k = 0; k < g_count; ++k)
   {
@@ -348,6 +347,7 @@ void Frame(uint32_t held, int frame)
     if (frame == g_options.release)
       Release(g_trucks[k]);
     physics_Step(&g_trucks[k]);
+    physics_UpdateWheelSpheres(&g_trucks[k]);
     Display(k);
     ThrowMud(k);
     g_flameWord[k] = c.throttle > 0.0f ? FLAMES_ON : 0u;
@@ -358,10 +358,10 @@ void Frame(uint32_t held, int frame)
   uint32_t all = 2166136261u;
   for (int k = 0; k < g_count; ++k)
     all = Hash(k, all);
-  if (g_options.hashes || frame % 30 == 0)
+  if (frame % g_options.hashEvery == 0 || frame % g_options.logEvery == 0)
     std::printf("klvrn: frame %d trucks %08x\n", frame, all);
-  if (frame % 30 != 0)
-    return;
+  if (frame % g_options.logEvery != 0)
+    return all;
   for (int k = 0; k < g_count; ++k)
   {
     const PhysTruck& t = g_trucks[k];
@@ -388,6 +388,7 @@ void Frame(uint32_t held, int frame)
       std::printf("klvrn: frame %d truck %d flames %s at %.0f\n", frame, k,
                   ch[2].active ? "lit" : "out", static_cast<double>(ch[2].current));
   }
+  return all;
 }
 
 void Draw()
@@ -403,5 +404,20 @@ void Follow(float* x, float* z, float* heading)
   *heading = std::atan2(t.heading[0], t.heading[1]);
   *x = p[0] - 20.0f * t.heading[0];
   *z = p[2] - 20.0f * t.heading[1];
+}
+
+float FirstHeight()
+{
+  return g_obs[0].orient.pos[1];
+}
+
+std::string Summary()
+{
+  const PhysTruck& t = g_trucks[0];
+  char line[64];
+  std::snprintf(line, sizeof(line), "%.0f FT/S  GEAR %d  RPM %.2f  WHEELS %X",
+                static_cast<double>(t.forwardSpeed), g_controls[0].gear,
+                static_cast<double>(t.engineRpm), t.groundMask);
+  return line;
 }
 } // namespace drive

@@ -1,10 +1,13 @@
-// drive_boot_test.cpp -- the engine probe's trucks (KLVRN_VX.ELF "-drive", "-ground") booted
-// from its disc, headless on the virtual clock, driven by input scripts: dropped trucks settle on
-// four wheels, held ones keep their place, a braked truck holds on the tarmac slope and slides on
-// the ice one, full throttle climbs through the gears to the top speed, the booster patch
-// pushes; every frame's state hash is the same in two boots and the one checked in here.
+// boot_test.cpp -- the simulation harness (TRUCKSIM.ELF) booted from its disc, headless on the
+// virtual clock, its trucks on the test ground driven by its control scripts: dropped trucks
+// settle on four wheels, held ones keep their place, a braked truck holds on the tarmac slope and
+// slides on the ice one, full throttle climbs through the gears to the top speed, the booster
+// patch pushes, the trucks are drawn posed from their wheels and gather mud on the mud patch;
+// every frame's state hash is the same in two boots, in two drives of one boot and the one
+// checked in here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/boot_run.h"
+#include "tools/mktrucktrack/track_builder.h"
 
 namespace
 {
@@ -55,17 +59,19 @@ std::map<int, unsigned> Hashes(const std::string& out)
   return h;
 }
 
-bootrun::Result Ground(const std::string& args, const std::string& script, int fields)
+// A drive of `frames` frames on the ground; the fields leave the load and the drive room.
+bootrun::Result Ground(const std::string& args, int frames, int drives = 1)
 {
-  return bootrun::Run(
-      {.disc = "klvrn_vx", .args = "-ground " + args, .script = script, .frames = fields});
+  return bootrun::Run({.disc = "trucksim",
+                       .args = args + " --frames " + std::to_string(frames),
+                       .frames = 2 * drives * frames + 200});
 }
 
 // Held (settling) until frame 80, the brake on from the start: the flat runway, the tarmac
 // slope and the ice slope.
-TEST(TruckDriveBoot, HeldTrucksSettleAndTheBrakeHoldsOnTarmacNotOnIce)
+TEST(TrucksimBoot, HeldTrucksSettleAndTheBrakeHoldsOnTarmacNotOnIce)
 {
-  const bootrun::Result r = Ground("-trucks 3 -release 80", bootrun::Press(0, "DOWN", 400), 200);
+  const bootrun::Result r = Ground("--trucks 3 --release 80 --script 0:D", 100);
   const std::string& out = r.out;
   ASSERT_TRUE(At(out, 0, 2).found) << out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
@@ -96,21 +102,20 @@ TEST(TruckDriveBoot, HeldTrucksSettleAndTheBrakeHoldsOnTarmacNotOnIce)
 
 // Full throttle from the start on the runway, flat ice and past the booster patch, for 15 s
 // (the runway's end); two boots agree frame by frame and with the hash checked in here.
-TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
+TEST(TrucksimBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
 {
   constexpr int LAST = 450;
   // The standard trucks' TOP_SPEED_MPH in ft/s; the torque falls to its floor short of it.
   constexpr float TOP = 385.0f * 1.4666667f;
-  const std::string script = bootrun::Press(0, "UP", 2 * LAST + 100);
   bootrun::Result runs[2];
   for (bootrun::Result& r : runs)
-    r = Ground("-trucks 5 -hashes", script, 2 * LAST + 40);
+    r = Ground("--trucks 5 --script 0:U", LAST + 1);
   const std::string& out = runs[0].out;
   ASSERT_TRUE(At(out, LAST, 4).found) << out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   // Each second faster on the runway until near the top speed, then held there; on its four
   // wheels, straight, up through the four gears.
-  float was = -1.0f;
+  float was = -1.0f, at12 = 0.0f;
   int gear = 1;
   for (int f = 30; f <= LAST; f += 30)
   {
@@ -119,13 +124,15 @@ TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
     if (was < 0.85f * TOP)
       EXPECT_GT(t.speed, was) << "frame " << f;
     else
-      EXPECT_NEAR(t.speed, was, 0.02f * TOP) << "frame " << f;
+      EXPECT_GT(t.speed, was - 0.02f * TOP) << "frame " << f;
     EXPECT_LE(t.speed, TOP) << "frame " << f;
     EXPECT_EQ(t.wheels, 15u) << "frame " << f;
     EXPECT_GE(t.gear, gear) << "frame " << f;
     EXPECT_NEAR(t.x, 40.0f, 0.5f) << "straight along the runway, frame " << f;
     was = t.speed, gear = t.gear;
+    at12 = f == 360 ? t.speed : at12;
   }
+  EXPECT_NEAR(was, at12, 0.02f * TOP) << "held at the top from 12 s to 15 s";
   EXPECT_EQ(gear, 4);
   EXPECT_GT(was, 0.88f * TOP) << "ft/s after 15 s";
   // Flat ice's grip limits the pull: its truck trails the runway's, yet gets away. Over the
@@ -139,7 +146,49 @@ TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0xde57b1ffu) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0x3ad7d8d4u) << std::hex << first.at(300);
+}
+
+// Full throttle up the ramp's lane (lane 6): the truck rides up the ramp's face at 250 ft/s, not
+// through it (a wheel's sweep that measured no move let it sink into the face), leaves the crest
+// into the air past the drop and comes down on its wheels on the flat beyond.
+TEST(TrucksimBoot, TheRampsTruckClimbsItsFaceFliesOffTheCrestAndLandsBeyond)
+{
+  namespace g = mktrucktrack::ground;
+  const bootrun::Result r = Ground("--trucks 7 --log-every 2 --script 0:U", 110);
+  const std::string& out = r.out;
+  ASSERT_TRUE(At(out, 108, g::RAMP).found) << out;
+  int onFace = 0, flying = 0, landed = -1;
+  for (int f = 0; f <= 108 && landed < 0; f += 2)
+  {
+    const Truck t = At(out, f, g::RAMP);
+    ASSERT_TRUE(t.found) << f;
+    EXPECT_NEAR(t.x, g::LaneX(g::RAMP), 0.5f) << "frame " << f;
+    if (t.z > g::RAMP_FROM + 5.0f && t.z < g::RAMP_TO && t.wheels != 0)
+    {
+      ++onFace;
+      EXPECT_GT(t.y, g::Height(g::RAMP, t.z) + 2.0f) << "on the ramp's face, frame " << f;
+    }
+    if (t.wheels == 0 && t.z > g::RAMP_TO)
+    {
+      ++flying;
+      EXPECT_GT(t.y, 1.0f) << "over the ground, frame " << f;
+    }
+    else if (flying > 0 && t.wheels != 0)
+    {
+      landed = f;
+      EXPECT_GT(t.z, g::RAMP_TO + 100.0f) << "flew, frame " << f;
+      EXPECT_GT(t.y, 0.0f) << "on the flat, not through it, frame " << f;
+      EXPECT_LT(t.y, 6.0f) << "on the flat, frame " << f;
+    }
+  }
+  EXPECT_GE(onFace, 3);
+  EXPECT_GE(flying, 5) << "off the crest";
+  EXPECT_GE(landed, 0) << "down again by frame 108";
+  int high = 0;
+  for (int f = 0; f <= 108; f += 2)
+    high = std::max(high, static_cast<int>(At(out, f, g::RAMP).y));
+  EXPECT_GT(high, static_cast<int>(g::RAMP_TOP) + 5) << "above the crest";
 }
 
 // "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the
@@ -147,13 +196,12 @@ TEST(TruckDriveBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
 // up, truck 0's with its three
 // flame flipbooks (the one template the world holds frames of), which run while the throttle
 // is down. Two boots draw the same list.
-TEST(TruckDriveBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
+TEST(TrucksimBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
 {
-  const std::string script = bootrun::Press(20, "UP", 200);
   std::string lists[2];
   for (std::string& list : lists)
   {
-    const bootrun::Result r = Ground("-trucks 8 -drones", script, 140);
+    const bootrun::Result r = Ground("--trucks 8 --drones --hash-every 30 --script 0:-,10:U", 70);
     const std::string& out = r.out;
     EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
     const size_t at = out.find("klvrn: drone list ");
@@ -204,13 +252,76 @@ TEST(TruckDriveBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
   EXPECT_EQ(lists[0], lists[1]);
 }
 
+// A drive with steering, braking and a release run twice from a fresh set-up in one boot: every
+// frame hashes alike, and the first drive's frames as a boot of the one drive does.
+TEST(TrucksimBoot, ADriveTwiceInOneProcessHashesAlikeEveryFrame)
+{
+  const std::string drive = "--trucks 4 --release 20 --script 0:U,20:UR,26:U,40:UL,46:U,80:D,120:-";
+  const bootrun::Result twice = Ground(drive + " --twice", 150, 2);
+  const bootrun::Result once = Ground(drive, 150);
+  ASSERT_NE(twice.out.find("trucksim: 150 frames driven, drive hash "), std::string::npos)
+      << twice.out;
+  EXPECT_NE(twice.out.find("trucksim: the second drive agreed every frame\n"), std::string::npos)
+      << twice.out;
+  const std::string key = "trucksim: 150 frames driven, drive hash ";
+  const size_t a = twice.out.find(key), b = once.out.find(key);
+  ASSERT_NE(b, std::string::npos) << once.out;
+  EXPECT_EQ(twice.out.substr(a, key.size() + 8), once.out.substr(b, key.size() + 8));
+  // It turned and stayed on the ground: truck 0 left its lane's line.
+  const Truck turned = At(once.out, 60, 0);
+  EXPECT_GT(std::fabs(turned.x - At(once.out, 0, 0).x), 1.0f) << once.out;
+  EXPECT_GT(turned.y, 0.0f) << once.out;
+}
+
+// On the demo track one truck stands on the road's middle at its place 18, facing along the
+// ring, and drives off along it on its four wheels.
+TEST(TrucksimBoot, OnTheDemoTrackTheTruckDrivesAlongTheRoad)
+{
+  const bootrun::Result r = Ground("--track demo --trucks 5 --script 0:U", 61);
+  const std::string& out = r.out;
+  ASSERT_NE(out.find("trucksim: HMTTUNNELH0 loaded\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_FALSE(At(out, 0, 1).found) << "one truck on the road";
+  const Truck start = At(out, 0, 0), t = At(out, 60, 0);
+  ASSERT_TRUE(start.found && t.found) << out;
+  // Place 18 of 60 round the ring of 6,030 ft; along the ring is (-sin, cos) of its angle.
+  const float a = 6.2831853f * 18.0f / 60.0f;
+  EXPECT_NEAR(std::hypot(start.x, start.z), 6030.0f, 1.0f);
+  const float along = (t.x - start.x) * -std::sin(a) + (t.z - start.z) * std::cos(a);
+  EXPECT_GT(along, 150.0f) << out;
+  EXPECT_NEAR(std::hypot(t.x, t.z), 6030.0f, 30.0f) << "on the road";
+  EXPECT_EQ(t.wheels, 15u);
+  EXPECT_NEAR(t.y, start.y + 0.6f, 1.0f) << "on the road's surface";
+}
+
+// What the harness cannot read stops it before the engine starts.
+TEST(TrucksimBoot, RefusesABadScript)
+{
+  const struct
+  {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--script 0:UX", "trucksim: bad --script 0:UX"},
+      {"--script 10:U,5:D", "trucksim: bad --script 10:U,5:D"},
+      {"--trucks 9", "trucksim: bad --trucks 9"},
+      {"--track moon", "trucksim: bad --track moon"},
+  };
+  for (const auto& c : cases)
+  {
+    const bootrun::Result r = Ground(c.args, 10);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("loaded"), std::string::npos) << "refused before the load: " << c.args;
+  }
+}
+
 // Each truck's body with its levels, the wheel layout its animation data measure, a shadow for
 // all but the player's; every frame the trucks are posed from their wheels and drawn, and the
 // truck on the patches' lane gathers mud crossing the mud patch (z 200 to 400), the runway's
 // none.
-TEST(TruckDriveBoot, TheTrucksArePosedFromTheirWheelsAndGatherMudOnTheMudPatch)
+TEST(TrucksimBoot, TheTrucksArePosedFromTheirWheelsAndGatherMudOnTheMudPatch)
 {
-  const bootrun::Result r = Ground("-trucks 8 -drones", bootrun::Press(0, "UP", 400), 340);
+  const bootrun::Result r = Ground("--trucks 8 --drones --script 0:U", 340);
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   EXPECT_EQ(out.find("TruckAnim: "), std::string::npos) << out;

@@ -1,0 +1,344 @@
+// trucksim.cpp -- the truck racer's simulation harness as a console program (TRUCKSIM.ELF): the
+// engine started over the game flow's stand-ins, the test ground (or the demo track) loaded by
+// the track loader's stand-in, trucks placed and dropped onto it, driven from a control script
+// of the harness's own and the pad, each frame's state hash printed and the world drawn from a
+// plain camera 20 ft behind the first truck (the console keeps PNG frames under
+// CONSOLE_SCREENSHOTS).
+//   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
+//                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
+// --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
+// --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
+// --release holds them settling until that frame; --frames is how many frames are driven
+// (default 300); --hash-every prints the trucks' hash every Nth frame (default 1), --log-every each
+// truck's place, speed, gear, rpm and wheels down (default 30). --script is
+// a list "FRAME:KEYS,..." of controls held from that frame of the drive on (KEYS of U throttle,
+// D brake, L and R steering, "-" none), ORed with the pad's. --twice drives the whole drive
+// again in the same process from a fresh set-up and says whether every frame's hash agreed.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "console/ee/kernel.h"
+#include "console/ee/sif.h"
+#include "port/font.h"
+#include "port/ps2File.h"
+#include "port/ps2Helper.h"
+#include "port/ps2init.h"
+#include "port/ps2pad.h"
+#include "port/texture.h"
+#include "tests/support/truck/truck_main.h"
+#include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
+#include "tests/truck/trucksim/drive.h"
+#include "truck/engine/fog.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/ps2disp.h"
+#include "truck/engine/ps2draw.h"
+#include "truck/engine/ps2mesh.h"
+#include "truck/engine/r2.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/shadow.h"
+#include "truck/engine/tmu.h"
+#include "truck/engine/view.h"
+#include "truck/engine/vu1prog.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/xlucent.h"
+
+namespace
+{
+namespace ee = console::ee;
+
+constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
+// The trucks' test ground and track 0's object, the demo track.
+constexpr const char* TEST_GROUND = "HTESTGROUND";
+constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
+// Where a truck stands on the demo track: the road's middle at place 18 of the ring's 60,
+// facing along it.
+constexpr float RING = 6030.0f, DEMO_ANGLE = 6.2831853f * 18.0f / 60.0f;
+
+struct Step
+{
+  int from;
+  uint32_t held;
+};
+
+struct Options
+{
+  drive::Options drive;
+  bool demo = false;
+  int frames = 300;
+  int hashEvery = 1;
+  bool twice = false;
+  std::vector<Step> script;
+};
+
+bool Number(const char* text, int lo, int hi, int* out)
+{
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < lo || v > hi)
+    return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// "FRAME:KEYS,...", frames rising.
+bool ReadScript(const char* text, std::vector<Step>* script)
+{
+  const char* p = text;
+  while (*p != '\0')
+  {
+    char* end = nullptr;
+    const long from = std::strtol(p, &end, 10);
+    if (end == p || *end != ':' || from < 0 || from > 1000000 ||
+        (!script->empty() && from <= script->back().from))
+      return false;
+    Step s{static_cast<int>(from), 0};
+    for (p = end + 1; *p != '\0' && *p != ','; ++p)
+      switch (*p)
+      {
+      case 'U':
+        s.held |= PAD_UP;
+        break;
+      case 'D':
+        s.held |= PAD_DOWN;
+        break;
+      case 'L':
+        s.held |= PAD_LEFT;
+        break;
+      case 'R':
+        s.held |= PAD_RIGHT;
+        break;
+      case '-':
+        break;
+      default:
+        return false;
+      }
+    script->push_back(s);
+    if (*p == ',')
+      ++p;
+  }
+  return true;
+}
+
+bool Parse(int argc, char** argv, Options* o)
+{
+  for (int i = 1; i < argc; ++i)
+  {
+    const char* a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : "";
+    if (std::strcmp(a, "--twice") == 0 || std::strcmp(a, "--drones") == 0)
+    {
+      (a[2] == 't' ? o->twice : o->drive.drones) = true;
+      continue;
+    }
+    bool ok = true;
+    if (std::strcmp(a, "--track") == 0)
+    {
+      o->demo = std::strcmp(v, "demo") == 0;
+      ok = o->demo || std::strcmp(v, "ground") == 0;
+    }
+    else if (std::strcmp(a, "--trucks") == 0)
+      ok = Number(v, 1, drive::MAX_TRUCKS, &o->drive.trucks);
+    else if (std::strcmp(a, "--truck") == 0)
+      ok = Number(v, 0, 15, &o->drive.type);
+    else if (std::strcmp(a, "--release") == 0)
+      ok = Number(v, 0, 1000000, &o->drive.release);
+    else if (std::strcmp(a, "--frames") == 0)
+      ok = Number(v, 1, 1000000, &o->frames);
+    else if (std::strcmp(a, "--hash-every") == 0)
+      ok = Number(v, 1, 1000000, &o->hashEvery);
+    else if (std::strcmp(a, "--log-every") == 0)
+      ok = Number(v, 1, 1000000, &o->drive.logEvery);
+    else if (std::strcmp(a, "--script") == 0)
+      ok = ReadScript(v, &o->script);
+    else if (a[0] == '-' && a[1] == '-')
+      ok = false;
+    else
+      continue; // the console's own boot arguments
+    if (!ok)
+    {
+      std::printf("trucksim: bad %s %s\n", a, v);
+      return false;
+    }
+    ++i;
+  }
+  o->drive.on = true;
+  o->drive.ground = !o->demo;
+  o->drive.hashEvery = o->hashEvery;
+  if (o->demo)
+    o->drive.trucks = 1;
+  return true;
+}
+
+void StartConsole(int argc, char** argv)
+{
+  ee::InitKernel();
+  ps2ParseArgs(argc, argv);
+  const int fromDisc = GSettings.bCd;
+  ps2RebootIop("ioprp280.img", fromDisc);
+  for (const char* module : {"sio2man.irx", "mtapman.irx", "padman.irx", "libsd.irx", "sdrdrv.irx",
+                             "mcman.irx", "mcserv.irx", "klvrn.irx"})
+    ps2LoadIrx(module, fromDisc);
+  sceSifInitRpc(0);
+  if (fromDisc)
+    ps2InitCdMode();
+  ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
+  ee::EnableIntc(ee::INTC_VBLANK_START);
+  padInit();
+  ps2FileInit();
+  texInit();
+}
+
+// The engine's start-up, its drawing and the world; false when either does not come up.
+bool StartEngine(const Options& o)
+{
+  const truck_support::LoadingPhase phase = truck_support::BeginLoadingPhase("track_00.lin");
+  (void)phase; // the harness's disc has no recorded order: its files are read directly
+  if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
+  {
+    std::printf("trucksim: the engine did not start\n");
+    return false;
+  }
+  ps2disp_Init();
+  vu1_LoadMicrocode();
+  ps2mesh_Init();
+  gfx_Init();
+  fog_Init();
+  tex_Init();
+  gfx_SetProjection(16384, 100000.0f);
+  gameloop_ResetFrameTiming();
+  gameloop_SetTickRate(2);
+  // main's white texture, which untextured groups and glows draw with, and the font.
+  static const uint32_t white[4] = {};
+  ps2draw_WhiteTexture = tex_LoadTexture("WHITE000000", 16, 16, 0, white, 0, nullptr);
+  if (ps2draw_WhiteTexture && ps2draw_WhiteTexture->info.portIndex >= 0)
+  {
+    ps2draw_WhiteEntry = texGetEntry(ps2draw_WhiteTexture->info.portIndex);
+    texKeep(ps2draw_WhiteTexture->info.portIndex);
+  }
+  fontLoadDefault();
+  const bool loaded = truck_support::LoadTrackObject(o.demo ? DEMO_TRACK : TEST_GROUND) != nullptr;
+  truck_support::EndLoadingPhase();
+  if (!loaded)
+  {
+    std::printf("trucksim: the track did not load\n");
+    return false;
+  }
+  shadow_ModuleInit();
+  shadow_ModuleReset();
+  std::printf("trucksim: %s loaded\n", o.demo ? DEMO_TRACK : TEST_GROUND);
+  return true;
+}
+
+// The demo road's height where the truck stands (the road's classes only).
+float RoadHeight(float x, float z)
+{
+  const uint32_t roadOnly[4] = {1, 1, 0, 0};
+  worldcoll_SetClassFilter(roadOnly, 4);
+  float p[3] = {x, 20.0f, z};
+  const float y = worldcoll_FindGroundHeight(p, 1.0f) ? p[1] : 0.0f;
+  worldcoll_SetClassFilter(nullptr, 0);
+  return y;
+}
+
+void Start(const Options& o)
+{
+  const float x = RING * std::cos(DEMO_ANGLE), z = RING * std::sin(DEMO_ANGLE);
+  const float heading = std::atan2(-std::sin(DEMO_ANGLE), std::cos(DEMO_ANGLE));
+  drive::Start(o.drive, x, o.demo ? RoadHeight(x, z) : 0.0f, z, heading);
+}
+
+uint32_t ScriptAt(const std::vector<Step>& script, int frame)
+{
+  uint32_t held = 0;
+  for (const Step& s : script)
+    if (s.from <= frame)
+      held = s.held;
+  return held;
+}
+
+// The world and the trucks from 20 ft behind the first truck and 7 ft over it, looking 30 ft
+// past it; the frame's numbers over the picture.
+void Draw(View& view, Sector*& sector, int frame)
+{
+  float x, z, heading;
+  drive::Follow(&x, &z, &heading);
+  const float y = drive::FirstHeight();
+  const float dx = std::sin(heading), dz = std::cos(heading);
+  truck_support::LookAt(&view, x, y + 7.0f, z, x + 50.0f * dx, y + 2.0f, z + 50.0f * dz);
+  sector = sector_Find(sector, x, z);
+  sector_UpdateFog(sector, x, z);
+  ps2draw_ResetBatches();
+  ps2draw_ResetDeferred();
+  mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
+  mesh3d_SetAlpha(1.0f);
+  if (sector != nullptr)
+    sector_RenderWorld(sector);
+  drive::Draw();
+  xlucent_Draw();
+  xlucent_Reset();
+  char line[96];
+  fontSetColour(255, 255, 255, 255);
+  fontSetScale(0.6f, 0.6f);
+  fontSetLineWidth(640);
+  std::snprintf(line, sizeof(line), "FRAME %d  %s", frame, drive::Summary().c_str());
+  fontDrawText(24.0f, 24.0f, line);
+  ps2disp_EndFrame();
+  gameloop_AdvanceFrame(1, 0);
+}
+
+// One drive of o.frames frames from a fresh set-up; every frame's hash of the trucks.
+std::vector<uint32_t> Drive(const Options& o, View& view)
+{
+  // The race's clock from its start: the first frame steps nothing, and the engine's note
+  // reads the frame count.
+  gameloop_ResetFrameTiming();
+  Start(o);
+  Sector* sector = nullptr;
+  std::vector<uint32_t> hashes;
+  hashes.reserve(static_cast<size_t>(o.frames));
+  for (int f = 0; f < o.frames; ++f)
+  {
+    padRead();
+    const uint32_t held = ScriptAt(o.script, f) | padGetButtons();
+    hashes.push_back(drive::Frame(held, f));
+    worldcoll_SetClassFilter(nullptr, 0);
+    Draw(view, sector, f);
+  }
+  return hashes;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  Options o;
+  if (!Parse(argc, argv, &o))
+    return 1;
+  StartConsole(argc, argv);
+  if (!StartEngine(o))
+    return 1;
+  View view{};
+  const std::vector<uint32_t> first = Drive(o, view);
+  uint32_t all = 2166136261u;
+  for (uint32_t h : first)
+    all = (all ^ h) * 16777619u;
+  std::printf("trucksim: %d frames driven, drive hash %08x\n", o.frames, all);
+  if (o.twice)
+  {
+    const std::vector<uint32_t> second = Drive(o, view);
+    int differs = -1;
+    for (size_t f = 0; f < first.size() && differs < 0; ++f)
+      differs = first[f] != second[f] ? static_cast<int>(f) : -1;
+    if (differs < 0)
+      std::printf("trucksim: the second drive agreed every frame\n");
+    else
+      std::printf("trucksim: the second drive differed from frame %d\n", differs);
+  }
+  std::fflush(stdout);
+  return 0;
+}
