@@ -62,27 +62,27 @@ boattrack::Course TrackOne()
   c.amplitude = 0.25f;
   // North up the basin (the two shallow schools), down the long reach (a flume with one small
   // fall) to the channel 235 below (the third school), west across the lake (the last two),
-  // south up the long rise and east home.
-  Lay(&c,
-      {{0, -1300, 400, 0, 0},
-       {0, 500, 400, 0, 0},
-       {300, 1200, 320, 0, 0},
-       {900, 3800, 320, -120, -120},
-       {1330, 5800, 320, -230, -230},
-       {1330, 7600, 450, -235, -235},
-       {1330, 8100, 450, -235, -235},
-       {1000, 8450, 650, -235, -235},
-       {-2000, 8450, 700, -235, -235},
-       {-2900, 8450, 700, -235, -235},
-       {-3400, 7800, 420, -235, -235},
-       {-3400, 5800, 420, -235, -235},
-       {-3400, -700, 420, 0, 0},
-       {-2900, -1500, 400, 0, 0},
-       {-600, -1600, 400, 0, 0}},
+  // south up the long rise and on past the basin's latitude, round a wide southern loop and north
+  // up the home straight, which the grid faces along.
+  Lay(&c, {{0, -1300, 400, 0, 0},          {0, 500, 400, 0, 0},
+           {300, 1200, 320, 0, 0},         {900, 3800, 320, -120, -120},
+           {1330, 5800, 320, -230, -230},  {1330, 7600, 450, -235, -235},
+           {1330, 8100, 450, -235, -235},  {1000, 8450, 650, -235, -235},
+           {-2000, 8450, 700, -235, -235}, {-2900, 8450, 700, -235, -235},
+           {-3400, 7800, 420, -235, -235}, {-3400, 5800, 420, -235, -235},
+           {-3400, -700, 420, 0, 0},       {-3400, -4400, 420, 0, 0},
+           {-2900, -5900, 420, 0, 0},      {-1500, -6700, 420, 0, 0},
+           {600, -6700, 420, 0, 0},        {1800, -5800, 420, 0, 0},
+           {2100, -4000, 400, 0, 0},       {1100, -3300, 400, 0, 0},
+           {200, -2900, 400, 0, 0},        {0, -2500, 400, 0, 0}},
       330.0f);
+  // Too long a course for every sector to see every other (a view draws at most 100): about
+  // 10,000 ahead and a quarter of that behind.
+  c.visibleAhead = 30;
+  c.visibleBehind = 8;
   // The storm comes on past the start and goes off again at the last bend.
   c.lines[1].tripwires[0] = 60;
-  c.lines[NearestLine(c, -2900, -1500)].tripwires[0] = 61;
+  c.lines[NearestLine(c, 200, -2900)].tripwires[0] = 61;
   // A low sun straight ahead of the start.
   c.objects.push_back(Object(5, 30, "GSUNMARKH00", 200, 2200, 30000));
   // Lightning along both sides of the basin (two arcs on the flashes' own slot, 19), lanterns

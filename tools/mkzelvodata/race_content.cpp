@@ -840,8 +840,8 @@ void DressFixed(boattrack::Course* c, int number)
     l.sun[0] = 0.75f, l.sun[1] = 0.75f, l.sun[2] = 0.7f;
     l.sunDirection[0] = 0.2f, l.sunDirection[1] = -0.7f, l.sunDirection[2] = -0.68f;
     l.fog[0] = 0.4f, l.fog[1] = 0.42f, l.fog[2] = 0.48f;
-    l.fogSpan = {0.2f, 0.35f};
-    l.darkSpan = {0.4f, 0.55f};
+    l.fogSpan = {0.14f, 0.24f};
+    l.darkSpan = {0.28f, 0.38f};
   }
   else
   {

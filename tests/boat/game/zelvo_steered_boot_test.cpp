@@ -1,15 +1,15 @@
 // zelvo_steered_boot_test.cpp -- races from the demo disc's launcher to their finish by one input
 // script each, headless on the virtual clock: the boat racer's entry, the title prompt, the main
 // menu, one player and the highlighted boat 8. Track 1 (RIGHT once from the highlighted track
-// 10): left alone at the centred stick's part throttle the boat runs onto a bank at the course's
-// later bends and the time runs out; two leans of the stick take it round them. Track 10, the
+// 10), raced once round its loop: its checkpoints are laid for a good run, so that the centred
+// stick's part throttle runs out of time before the second, while the throttle held from the
+// countdown makes all five and a finish that enters the track's default table. Track 10, the
 // default choices, three laps on the throttle with the first lap leant into the loop's turn:
 // computer boats finish ahead, and the time enters the track's default table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,16 +26,13 @@ std::string Stick(int field, int x)
 }
 
 // Fields of the program's own count; "GO!" comes near field 1,240 and the race clock runs at
-// 60 fields a second from it. The leans: left at 50 s into the bend after the third checkpoint,
-// left again at 66 s past the fourth, each let go once the boat points down the next reach.
-std::string TrackOneSteered()
+// 60 fields a second from it. The throttle (R1) from the countdown's last second on.
+std::string TrackOneOnTheThrottle()
 {
   std::string script = "[hub]\n" + Press(30, "CROSS") + "[zelvo]\n";
   script += Press(60, "START") + Press(200, "CROSS") + Press(300, "CROSS") + Press(480, "RIGHT") +
             Press(600, "CROSS") + Press(900, "CROSS");
-  for (const auto& [from, to, x] : {std::tuple{4241, 4481, 96}, std::tuple{5201, 5561, 112}})
-    script += Stick(from, x) + Stick(to, 0x80);
-  return script;
+  return script + "1195 0 press R1\n";
 }
 
 // The track screen's entries: RIGHT six times stops at track 4, LEFT twice goes back to track 10.
@@ -68,16 +65,17 @@ const std::vector<std::string> kUnset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS",
                                          "CONSOLE_RUN_PROGRAMS"};
 } // namespace
 
-TEST(ZelvoSteered, TrackOneSteeredRoundItsBendsFinishesBehindAComputerBoat)
+TEST(ZelvoSteered, TrackOneOnTheThrottleMakesEveryCheckpointAndEntersTheTable)
 {
-  const bootrun::Result r =
-      bootrun::Run({.disc = "demo", .script = TrackOneSteered(), .frames = 8400, .unset = kUnset});
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo", .script = TrackOneOnTheThrottle(), .frames = 10400, .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
                          {"STATEMGR: race loading screen: track 1, boat 8, ", "HUD: GO! at frame ",
                           "HUD: finish summary at frame ", "STATEMGR: race over: place "});
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
-  // Every checkpoint passed in time, then the finish.
+  // Every checkpoint passed in time, then the finish (and the winner's message for a win).
+  const auto [place, seconds] = Result(r.out);
   std::vector<std::string> names;
   for (const auto& m : hudlog::TimingMessages(r.out))
     names.push_back(m.first);
@@ -85,12 +83,15 @@ TEST(ZelvoSteered, TrackOneSteeredRoundItsBendsFinishesBehindAComputerBoat)
   for (int checkpoint = 0; checkpoint < 5; ++checkpoint)
     expected.insert(expected.end(), {"TIME EXTENDED!", "checkpoint split"});
   expected.push_back("finish summary");
+  if (place == 1)
+    expected.push_back("WINNER!");
   EXPECT_EQ(names, expected) << r.out;
-  // Part throttle is not enough to win: a computer boat finishes ahead.
-  const auto [place, seconds] = Result(r.out);
-  EXPECT_GE(place, 2) << r.out;
+  // Track 1's default table runs from 129.75 s (place 1) to 155.00 s (place 10): a good run
+  // enters it without beating every entry.
+  EXPECT_GE(place, 1) << r.out;
   EXPECT_LE(place, 16) << r.out;
-  EXPECT_GT(seconds, 0.0) << r.out;
+  EXPECT_GT(seconds, 129.75) << r.out;
+  EXPECT_LT(seconds, 155.0) << r.out;
 }
 
 TEST(ZelvoSteered, ThreeLapsOfTrackTenEnterTheTableBehindComputerBoats)
