@@ -6,7 +6,8 @@
 //               [--course NAME] [--png FOLDER] [--png-every N] [--png-from N] [--all-types]
 //               [--track N] [--view] [--view-from N] [--craft-every N] [--pilot]
 // --camera 0-2 is the chase camera's mode (in the boat, low, high), 3 the low chase until the
-// winner's finish and then the victory orbit round it, 4 the attract demo's camera script;
+// winner's finish and then the victory orbit round it, 4 the attract demo's camera script, 5
+// riding ahead of racer 0 looking back at it;
 // --frames ends the race after N frames (default: when every racer has finished, at most
 // 9000); --script reads the human's controls ("FRAME STEER THROTTLE [BUTTONS]" lines) from a
 // console path; --pad reads them from pad 0 instead, one frame a field; --host opens the world
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     else if (a == "--laps" && more)
       ok = Number(argv[++i], 1, 99, &options.laps);
     else if (a == "--camera" && more)
-      ok = Number(argv[++i], 0, boatsim::CAMERA_ATTRACT_SCRIPT, &options.camera);
+      ok = Number(argv[++i], 0, boatsim::CAMERA_LOOK_BACK, &options.camera);
     else if (a == "--frames" && more)
       ok = Number(argv[++i], 1, 1000000, &frames);
     else if (a == "--hash-every" && more)

@@ -297,9 +297,9 @@ bool Start(const Options& options, std::string* error)
   std::memset(s_pickupSeconds, 0, sizeof(s_pickupSeconds));
   if (options.racers < 1 || options.racers > 16 || options.humans < 0 || options.humans > 1 ||
       options.humans > options.racers || options.laps < 1 || options.camera < 0 ||
-      options.camera > CAMERA_ATTRACT_SCRIPT)
+      options.camera > CAMERA_LOOK_BACK)
   {
-    *error = "racers 1-16, humans 0-1, laps from 1, camera 0-4";
+    *error = "racers 1-16, humans 0-1, laps from 1, camera 0-5";
     return false;
   }
   if (options.allTypes && (options.racers != 13 || options.humans != 0))
@@ -439,6 +439,11 @@ bool Start(const Options& options, std::string* error)
   s_cameraScript = {};
   if (options.camera == CAMERA_ATTRACT_SCRIPT)
     s_cameraScript.lines = boat_attract::DemoScript(&s_cameraScript.count);
+  if (options.camera == CAMERA_LOOK_BACK)
+  {
+    const float ahead[3] = {0.0f, 40.0f, 120.0f};
+    camera_ScriptCmd8(0, ahead, 0, CAMERA_FOV_90);
+  }
 
   s_padOpen = false;
   if (humanCount && s_script.empty() && options.pad)

@@ -16,6 +16,9 @@ namespace boatsim
 // Cameras beside the chase camera's three distance modes (0 in the boat, 1 low, 2 high).
 constexpr int CAMERA_VICTORY_ORBIT = 3;  // the low chase, then the orbit round the winner
 constexpr int CAMERA_ATTRACT_SCRIPT = 4; // the attract demo's camera script
+// Riding 120 ahead of the first racer and 40 over it, looking back at it: the water it has come
+// down and what stands there.
+constexpr int CAMERA_LOOK_BACK = 5;
 
 struct Options
 {
