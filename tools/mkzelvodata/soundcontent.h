@@ -30,10 +30,12 @@ constexpr int16_t kToneAmplitude = 12000;
 constexpr int kMultiPartFirst = 2, kMultiPartSecond = 3, kAliasTarget = 4;
 constexpr uint32_t kMultiPartId = 510, kAliasId = 511;
 // Music tracks: stereo at 44,100 Hz, kMusicFrames long: a bass note whose pitch sounds at
-// kMusicAmplitude on both sides, drums, a chord over it on the right.
+// kMusicAmplitude on both sides, drums, a chord over it on the right. The bass sits under the
+// drums and the race's engines: at twice this its steady note carried half the energy of a
+// race's whole mix.
 constexpr uint32_t kMusicRate = 44100;
 constexpr uint32_t kMusicFrames = 88200;
-constexpr int16_t kMusicAmplitude = 6000;
+constexpr int16_t kMusicAmplitude = 3000;
 
 // The bank numbers that have generated banks (the bank table's).
 const std::vector<int>& Banks();
