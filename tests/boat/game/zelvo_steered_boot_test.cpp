@@ -5,10 +5,21 @@
 // stick's part throttle runs out of time before the second, while the throttle held from the
 // countdown makes all five and a finish that enters the track's default table. Track 10, the
 // default choices, three laps on the throttle with the first lap leant into the loop's turn:
-// computer boats finish ahead, and the time enters the track's default table.
+// computer boats finish ahead, the time enters the track's default table, and the race's sound
+// is a stereo mix.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +72,85 @@ std::pair<int, double> Result(const std::string& out)
           finish == std::string::npos ? 0.0 : std::atof(out.c_str() + finish + 7)};
 }
 
+// The race's sound from a 48 kHz, 16-bit stereo WAV over [from, from + seconds): how far the
+// channels differ (the energy of left less right against that of their mean, in dB) and the
+// largest share of the energy that one tone carries in a block of 65,536 samples (a
+// Hann-windowed spectrum, a tone being its bin and the bins either side).
+struct Mix
+{
+  double sideDb = -1e9;
+  double topToneShare = 1.0;
+  bool whole = false;
+};
+
+Mix MeasureMix(const std::string& wav, double from, double seconds)
+{
+  constexpr size_t BLOCK = 65536;
+  Mix m;
+  const size_t data = wav.find("data");
+  if (data == std::string::npos)
+    return m;
+  auto sample = [&](size_t i, int channel)
+  {
+    const size_t at = data + 8 + 4 * i + 2 * static_cast<size_t>(channel);
+    return static_cast<double>(static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
+                                                    (static_cast<uint8_t>(wav[at + 1]) << 8)));
+  };
+  const auto first = static_cast<size_t>(from * 48000);
+  const size_t blocks = static_cast<size_t>(seconds * 48000) / BLOCK;
+  if (data + 8 + 4 * (first + blocks * BLOCK) > wav.size() || blocks == 0)
+    return m;
+  double side = 0, mid = 0, top = 0;
+  std::vector<std::complex<double>> x(BLOCK);
+  for (size_t b = 0; b < blocks; ++b)
+  {
+    for (size_t i = 0; i < BLOCK; ++i)
+    {
+      const double l = sample(first + b * BLOCK + i, 0), r = sample(first + b * BLOCK + i, 1);
+      side += (l - r) * (l - r);
+      mid += 0.25 * (l + r) * (l + r);
+      const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / BLOCK);
+      x[i] = 0.5 * (l + r) * hann;
+    }
+    // In-place radix-2 transform.
+    for (size_t i = 1, j = 0; i < BLOCK; ++i)
+    {
+      size_t bit = BLOCK >> 1;
+      for (; j & bit; bit >>= 1)
+        j ^= bit;
+      j ^= bit;
+      if (i < j)
+        std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= BLOCK; len <<= 1)
+    {
+      const std::complex<double> w = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
+      for (size_t i = 0; i < BLOCK; i += len)
+      {
+        std::complex<double> t = 1;
+        for (size_t k = 0; k < len / 2; ++k, t *= w)
+        {
+          const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * t;
+          x[i + k] = u + v;
+          x[i + k + len / 2] = u - v;
+        }
+      }
+    }
+    std::vector<double> power(BLOCK / 2);
+    double total = 0;
+    for (size_t k = 1; k < BLOCK / 2; ++k)
+      total += power[k] = std::norm(x[k]);
+    double most = 0;
+    for (size_t k = 2; k + 1 < BLOCK / 2; ++k)
+      most = std::max(most, power[k - 1] + power[k] + power[k + 1]);
+    top = std::max(top, total > 0 ? most / total : 1.0);
+  }
+  m.sideDb = side > 0 && mid > 0 ? 10 * std::log10(side / mid) : -1e9;
+  m.topToneShare = top;
+  m.whole = true;
+  return m;
+}
+
 const std::vector<std::string> kUnset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS",
                                          "CONSOLE_RUN_PROGRAMS"};
 } // namespace
@@ -96,8 +186,20 @@ TEST(ZelvoSteered, TrackOneOnTheThrottleMakesEveryCheckpointAndEntersTheTable)
 
 TEST(ZelvoSteered, ThreeLapsOfTrackTenEnterTheTableBehindComputerBoats)
 {
-  const bootrun::Result r =
-      bootrun::Run({.disc = "demo", .script = TrackTenSteered(), .frames = 10400, .unset = kUnset});
+  const std::string wavPath = (std::filesystem::temp_directory_path() /
+                               ("zelvo-steered-" + std::to_string(getpid()) + ".wav"))
+                                  .string();
+  const bootrun::Result r = bootrun::Run({.disc = "demo",
+                                          .script = TrackTenSteered(),
+                                          .frames = 10400,
+                                          .wav = wavPath,
+                                          .unset = kUnset});
+  std::string wav;
+  {
+    std::ifstream in(wavPath, std::ios::binary);
+    wav.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::remove(wavPath);
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
                          {"STATEMGR: race loading screen: track 10, boat 8, ", "HUD: GO! at frame ",
@@ -109,4 +211,12 @@ TEST(ZelvoSteered, ThreeLapsOfTrackTenEnterTheTableBehindComputerBoats)
   // outside it would either beat every entry or enter none.
   EXPECT_GT(seconds, 121.25) << r.out;
   EXPECT_LT(seconds, 145.0) << r.out;
+  // From half a minute in, some 90 s of the race's sound: a stereo mix, the engines, the water
+  // and the music placed apart. (The share of the loudest tone is printed, not held: at a
+  // steady speed the player's engine note still carries about half of a block.)
+  const Mix mix = MeasureMix(wav, 30.0, 90.0);
+  ASSERT_TRUE(mix.whole) << wav.size() << " bytes of WAV";
+  std::printf("race mix: left less right %.1f dB against their mean, one tone at most %.3f\n",
+              mix.sideDb, mix.topToneShare);
+  EXPECT_GT(mix.sideDb, -30.0);
 }
