@@ -33,6 +33,7 @@
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
 #include "tests/truck/trucksim/drive.h"
+#include "tests/truck/trucksim/start.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/mesh3d.h"
@@ -175,25 +176,6 @@ bool Parse(int argc, char** argv, Options* o)
   return true;
 }
 
-void StartConsole(int argc, char** argv)
-{
-  ee::InitKernel();
-  ps2ParseArgs(argc, argv);
-  const int fromDisc = GSettings.bCd;
-  ps2RebootIop("ioprp280.img", fromDisc);
-  for (const char* module : {"sio2man.irx", "mtapman.irx", "padman.irx", "libsd.irx", "sdrdrv.irx",
-                             "mcman.irx", "mcserv.irx", "klvrn.irx"})
-    ps2LoadIrx(module, fromDisc);
-  sceSifInitRpc(0);
-  if (fromDisc)
-    ps2InitCdMode();
-  ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
-  ee::EnableIntc(ee::INTC_VBLANK_START);
-  padInit();
-  ps2FileInit();
-  texInit();
-}
-
 // The engine's start-up, its drawing and the world; false when either does not come up.
 bool StartEngine(const Options& o)
 {
@@ -319,7 +301,7 @@ int main(int argc, char** argv)
   Options o;
   if (!Parse(argc, argv, &o))
     return 1;
-  StartConsole(argc, argv);
+  drive::StartConsole(argc, argv);
   if (!StartEngine(o))
     return 1;
   View view{};

@@ -63,6 +63,7 @@
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
 #include "tests/truck/trucksim/drive.h"
+#include "tests/truck/trucksim/start.h"
 #include "truck/engine/cardanim.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/genanim.h"
@@ -117,25 +118,6 @@ constexpr float TILE = 250.0f; // feet
 constexpr int TILES = 32;
 
 // ---- start-up ----
-
-void StartConsole(int argc, char** argv)
-{
-  ee::InitKernel();
-  ps2ParseArgs(argc, argv);
-  const int fromDisc = GSettings.bCd;
-  ps2RebootIop("ioprp280.img", fromDisc);
-  for (const char* module : {"sio2man.irx", "mtapman.irx", "padman.irx", "libsd.irx", "sdrdrv.irx",
-                             "mcman.irx", "mcserv.irx", "klvrn.irx"})
-    ps2LoadIrx(module, fromDisc);
-  sceSifInitRpc(0);
-  if (fromDisc)
-    ps2InitCdMode();
-  ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
-  ee::EnableIntc(ee::INTC_VBLANK_START);
-  padInit();
-  ps2FileInit();
-  texInit();
-}
 
 // main's pictures: the white texture (an engine entry and its port entry) and the menu
 // pictures in port entries kept for the run.
@@ -1062,7 +1044,7 @@ int main(int argc, char** argv)
     dust = dust && std::strcmp(argv[i], "-nodust") != 0;
   }
   g_drive = drive::ReadOptions(argc, argv);
-  StartConsole(argc, argv);
+  drive::StartConsole(argc, argv);
   // Everything the probe loads, from the engine's start to the track, is one loading phase: its
   // reads replayed from the recorded loading order under "-ll", recorded under "-sle" (the
   // build's recording run), else read from the files.
