@@ -63,6 +63,24 @@ inline void LookDownZ(View* view)
   truck_support::LookAt(view, 0, 0, 0, 0, 0, 10);
 }
 
+// A fresh frame packet as the frame's start leaves it (the last one is dropped unsent), on a
+// 640 x 448 screen with the texture state cleared.
+inline void BeginFramePacket()
+{
+  GSettings.width = 640;
+  GSettings.height = 448;
+  static bool packets = false;
+  if (!packets)
+    dmaPktInit();
+  packets = true;
+  dmaPktEnd();
+  dmaPktBegin();
+  tmu_SetBoard(0, nullptr, nullptr);
+  tex_Init();
+  tex_ResetState();
+  texForgetBound();
+}
+
 class TruckDraw : public ::testing::Test
 {
 protected:
@@ -71,19 +89,7 @@ protected:
   void SetUp() override
   {
     OpenWorld("draw", World());
-    GSettings.width = 640;
-    GSettings.height = 448;
-    static bool packets = false;
-    if (!packets)
-      dmaPktInit();
-    packets = true;
-    // A fresh frame packet for every case (the last one is dropped unsent).
-    dmaPktEnd();
-    dmaPktBegin();
-    tmu_SetBoard(0, nullptr, nullptr);
-    tex_Init();
-    tex_ResetState();
-    texForgetBound();
+    BeginFramePacket();
     truck_support::TakeDebugLog();
   }
   // A demo texture loaded into the port table (its picture read from the archive).

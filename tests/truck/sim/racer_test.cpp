@@ -17,6 +17,7 @@
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
+#include "tests/truck/engine/draw_fixture.h"
 #include "tests/truck/engine/world_fixture.h"
 #include "tools/mktruckdata/truck_body.h"
 #include "tools/mktrucktrack/track_builder.h"
@@ -240,18 +241,7 @@ TEST_F(Racers, TheDrawPosesTheWheelsFromThePhysicsDisplay)
       {"half right", 0.5f, {0x800, 0x800, 0x800, 0x800}, {0.25f, 0.25f, -0.5f, -0.5f}},
   };
   // The frame packet begun as the frame's start leaves it, the camera behind the truck.
-  GSettings.width = 640;
-  GSettings.height = 448;
-  static bool packets = false;
-  if (!packets)
-    dmaPktInit();
-  packets = true;
-  dmaPktEnd();
-  dmaPktBegin();
-  tmu_SetBoard(0, nullptr, nullptr);
-  tex_Init();
-  tex_ResetState();
-  texForgetBound();
+  truck_test::BeginFramePacket();
   static View view;
   gfx_SetProjection(16384, 100000.0f);
   truck_support::LookAt(&view, 0, 12, -30, 0, 0, 0);
