@@ -90,7 +90,7 @@ std::array<Entry, 256> BuildTable()
     set(w, Kind::Nothing, 3);
   set(0x8019, Kind::Positioned, 6);
   set(0x801B, Kind::ChannelStop, 1);
-  set(0x8031, Kind::Engine, 7);
+  set(0x8031, Kind::Engine, 8);
   for (uint32_t w = 0x8033; w <= 0x8036; w++)
     set(w, Kind::Engine, 2);
   for (uint32_t w = 0x806F; w <= 0x8072; w++)

@@ -7,6 +7,7 @@
 #include "cabinet/game/game.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/kernel/cab_act.h"
+#include "cabinet/libc/cab_math.h"
 #include "cabinet/sound/snd.h"
 
 namespace game
@@ -209,6 +210,48 @@ void gsnd_positioned(float x, float z, int32_t volume, uint16_t p1, uint16_t p2)
                          uint16_t(p1 & 0x7FFF),
                          uint16_t(p2 & 0x7FFF)};
   gsnd_block(w, 7);
+}
+
+void gsnd_car_voice(int32_t channel, const VoiceCar& car)
+{
+  // Every engine the table names is 0x8031 unshifted; an index past it takes the first.
+  constexpr uint16_t VOICE_CMD[4] = {0x8031, 0x8031, 0x8031, 0x8031};
+  constexpr int VOICE_SHIFT[4] = {0, 0, 0, 0};
+  const int e = car.engine_index >= 0 && car.engine_index < 4 ? car.engine_index : 0;
+  const int32_t rpm = int32_t(car.rpm < 0 ? -car.rpm : car.rpm) >> VOICE_SHIFT[e];
+  // A negative load (0xFFFF among them) sends 0: a 15-bit word has no sign.
+  const int32_t load = int32_t(car.load);
+  const int32_t x = int32_t(int32_t(car.pos[0] * 128) * 3 / 10);
+  const int32_t z = int32_t(int32_t(car.pos[2] * 128) * 3 / 10);
+  // Which way it travels, as a fraction of a turn in 15 bits.
+  double turn =
+      libc::atan2(double(car.velocity[0]), double(car.velocity[2])) / (2 * 3.14159265358979);
+  if (turn < 0)
+    turn += 1;
+  const uint16_t w[9] = {VOICE_CMD[e],
+                         uint16_t(rpm & 0x7FFF),
+                         uint16_t(load < 0 ? 0 : load & 0x7FFF),
+                         uint16_t((channel << 7 | 0x50) & 0x7FFF),
+                         uint16_t((x >> 7) & 0x7FFF),
+                         uint16_t((z >> 7) & 0x7FFF),
+                         uint16_t((x << 8 | (z & 0x7F)) & 0x7F7F),
+                         uint16_t(int32_t(car.speed * 447 / 120) & 0x7FFF),
+                         uint16_t(int32_t(turn * 32768) & 0x7FFF)};
+  gsnd_block(w, 9);
+}
+
+void gsnd_channel_stop(int32_t channel)
+{
+  const uint16_t w[2] = {CHANNEL_STOP, uint16_t((channel << 7) & 0x7FFF)};
+  gsnd_block(w, 2);
+}
+
+void gsnd_effect(uint16_t command, uint16_t a, uint16_t b, uint16_t c)
+{
+  if (command < 0x8023 || command > 0x8026)
+    return;
+  const uint16_t w[4] = {command, uint16_t(a & 0x7FFF), uint16_t(b & 0x7FFF), uint16_t(c & 0x7FFF)};
+  gsnd_block(w, 4);
 }
 
 EngineTune g_engine_tune = {1, 0, 1, 0};

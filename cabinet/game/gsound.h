@@ -25,6 +25,23 @@ void gsnd_block(const uint16_t* words, int n);
 // 0x8019: a sound at a horizontal position (ft), its volume and two parameters.
 void gsnd_positioned(float x, float z, int32_t volume, uint16_t p1, uint16_t p2);
 
+// Another car's engine voice on its channel (0-7, the car's): its displayed rpm and load,
+// where it is and how fast and which way it goes.
+struct VoiceCar
+{
+  float rpm, load;
+  float pos[3], velocity[3]; // ft, ft/s
+  float speed;               // mph
+  int32_t engine_index;      // its engine sound (0-3; past them the first)
+};
+void gsnd_car_voice(int32_t channel, const VoiceCar& car);
+// A channel's sound stopped (0x801B).
+void gsnd_channel_stop(int32_t channel);
+// The effect controls 0x8023-0x8026, each with its three parameter words (15 bits; a short
+// form's unused ones 0, so the processor never takes the next command for one); any other
+// command sends nothing.
+void gsnd_effect(uint16_t command, uint16_t a, uint16_t b = 0, uint16_t c = 0);
+
 // What the sounds read of the viewed car each frame.
 struct SoundCar
 {

@@ -164,4 +164,54 @@ TEST_F(CarSounds, APositionedSoundIsScaledAndSplit)
   // 300 and -60: the high bits in 15 (a negative's too), then both low sevens in one word.
   EXPECT_EQ(Take(), (Words{0x8019, 300 >> 7, 0x7FFF, (300 & 0x7F) << 8 | (-60 & 0x7F), 447, 7, 9}));
 }
+TEST_F(CarSounds, AnotherCarsVoiceCarriesItsChannelPlaceAndMotion)
+{
+  struct Case
+  {
+    float x, z, vx, vz, load;
+    int32_t engine;
+    Words words;
+  } cases[] = {
+      // 100.5 and -50.25 ft: 3859 and -1929 in 3/10 of 1/128 ft; the high bits in 15, the
+      // low sevens of both in one word. Travelling along +z is direction 0.
+      {100.5f,
+       -50.25f,
+       0,
+       88,
+       150,
+       1,
+       {0x8031, 3000, 150, 3 << 7 | 0x50, 30, 0x7FF0, 0x1377, 223, 0}},
+      // Along +x a quarter turn; an engine past the table's four takes its first; a
+      // negative load (0xFFFF among them) sends 0.
+      {0, 0, 88, 0, -1, 9, {0x8031, 3000, 0, 3 << 7 | 0x50, 0, 0, 0, 223, 0x2000}},
+      {0, 0, 0, 88, -7, 0, {0x8031, 3000, 0, 3 << 7 | 0x50, 0, 0, 0, 223, 0}},
+  };
+  for (const Case& k : cases)
+  {
+    VoiceCar v{};
+    v.rpm = -3000; // its size
+    v.load = k.load;
+    v.pos[0] = k.x;
+    v.pos[2] = k.z;
+    v.velocity[0] = k.vx;
+    v.velocity[2] = k.vz;
+    v.speed = 60;
+    v.engine_index = k.engine;
+    gsnd_car_voice(3, v);
+    EXPECT_EQ(Take(), k.words) << k.x << " " << k.vx;
+  }
+  gsnd_channel_stop(3);
+  EXPECT_EQ(Take(), (Words{0x801B, 3 << 7}));
+}
+
+TEST_F(CarSounds, EffectControlsAlwaysSendThreeParameters)
+{
+  // The processor takes three words after each: a short form's missing ones are 0.
+  gsnd_effect(0x8023, 5);
+  gsnd_effect(0x8026, 1, 0x8002, 3);
+  EXPECT_EQ(Take(), (Words{0x8023, 5, 0, 0, 0x8026, 1, 2, 3}));
+  gsnd_effect(0x8027, 1);
+  gsnd_effect(0x8022, 1);
+  EXPECT_EQ(Take(), Words{});
+}
 } // namespace
