@@ -6,12 +6,16 @@
 #include "cabinet/engine/enumber.h"
 #include "cabinet/engine/eobj.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcheck.h"
+#include "cabinet/game/glater.h"
 #include "cabinet/game/gplace.h"
+#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/libc/cab_math.h"
 
 namespace game
 {
 Camera g_camera;
+Camera g_demo_camera;
 const float g_fov_list[FOV_COUNT] = {90, 75, 60, 45, 30, 10, 175, 150, 120, 110};
 
 namespace
@@ -407,6 +411,8 @@ void camera_step(const CameraCar& car)
         View(view, car);
   }
   Zoom(now);
+  if (g_debug.level & DEBUG_VIEW_HOLD && g_debug.edge & DEBUG_VIEW_NEXT)
+    g_debug_car = next_car_in_place(g_debug_car);
 
   float off[3], target[3], closeness = 0;
   switch (c.mode)
@@ -530,6 +536,14 @@ void camera_step(const CameraCar& car)
     break;
   }
   eng::view_set_camera(c.pos, c.m, 1);
+  if (g_demo)
+  {
+    // The credit display reads it from its interrupt.
+    const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+    g_demo_camera = c;
+    CabIntLevelSet(level);
+  }
+  hud_markers_place();
 }
 
 namespace

@@ -62,6 +62,8 @@ struct Camera
   int32_t fov_index;
 };
 extern Camera g_camera;
+// The camera of the demo's last frame, for its credit display.
+extern Camera g_demo_camera;
 
 constexpr int FOV_COUNT = 10;
 extern const float g_fov_list[FOV_COUNT];
@@ -75,7 +77,8 @@ void camera_default();
 // At the race load: the reset, then the fly-in from 4 road-path points ahead, 5 above.
 void camera_start(const CameraCar& car);
 // Each frame of a race or demo: the mode's choice (the demo's cuts or the VIEW buttons and
-// their lamps), the zoom, the placement, the camera handed to the engine.
+// their lamps), the zoom, a developer's next car to view, the placement, the camera handed
+// to the engine (and kept for a demo's credit display), then the other cars' markers.
 void camera_step(const CameraCar& car);
 
 // The follow placement for distance d and height h: the offset from the car, and its

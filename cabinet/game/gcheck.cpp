@@ -4,6 +4,7 @@
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/eobj.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/glater.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_math.h"
@@ -13,6 +14,8 @@ namespace game
 RaceClock g_race;
 RaceCar g_cars[RACE_CARS];
 int32_t g_race_car_count = 1;
+int32_t g_viewed_car = LOCAL_CAR;
+int32_t g_debug_car = LOCAL_CAR;
 RoadDistance g_road_distance;
 
 namespace
@@ -41,9 +44,10 @@ struct Marker
 } s_marker = {-1, false, 0, 0, 0};
 } // namespace
 
-int32_t race_laps(int32_t track, int32_t laps_option)
+int32_t race_laps(int32_t track, int32_t laps_option, int32_t tournament_laps)
 {
-  return track == 3 ? laps_option + 1 : laps_option;
+  const int32_t laps = tournament_laps > 0 ? tournament_laps : laps_option;
+  return track == 3 ? laps + 1 : laps;
 }
 
 uint32_t bonus_scale(const TrackRecord& rec, Checkpoint* checks, int32_t count, int32_t laps,
@@ -77,7 +81,7 @@ uint32_t bonus_scale(const TrackRecord& rec, Checkpoint* checks, int32_t count, 
 }
 
 void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option,
-                int32_t difficulty, const sim::Road* road)
+                int32_t difficulty, const sim::Road* road, int32_t cars)
 {
   g_race = RaceClock{};
   g_race.record = track.record;
@@ -86,7 +90,7 @@ void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option
     g_race.checks[g_race.count] = track.checks[g_race.count];
     g_race.count++;
   }
-  g_race.record.laps = int16_t(race_laps(track_index, laps_option));
+  g_race.record.laps = int16_t(race_laps(track_index, laps_option, tournament_laps(track_index)));
   g_race.cursor_cp = int16_t(g_race.count > 1 ? 1 : 0);
   bonus_scale(g_race.record, g_race.checks, g_race.count, g_race.record.laps, difficulty);
   for (RaceCar& car : g_cars)
@@ -94,7 +98,9 @@ void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option
     car = RaceCar{};
     car.next = g_race.cursor_cp;
   }
-  g_cars[0].human = true;
+  g_cars[LOCAL_CAR].human = g_cars[LOCAL_CAR].driven_here = true;
+  g_race_car_count = cars < 1 ? 1 : cars > RACE_CARS ? RACE_CARS : cars;
+  g_viewed_car = g_debug_car = LOCAL_CAR;
   g_race.lead_ms = -1;
   laps_marker(MARKER_ARM, g_race.record.finish);
   g_road_distance.count = 0;
@@ -221,7 +227,8 @@ void places_update(RaceCar* cars, int32_t n)
   }
   // The viewed car's lead (an effects-less demo says nothing).
   const bool quiet = g_demo && !g_options.attract_effects;
-  if (cars[0].place != 0)
+  const RaceCar& viewed = cars[g_viewed_car < n ? g_viewed_car : 0];
+  if (viewed.place != 0)
     g_race.lead_ms = -1;
   else if (!quiet && g_race.lead_ms < 0)
   {
@@ -308,50 +315,105 @@ uint32_t time_extend(const RaceCar* cars, int32_t n)
     }
   }
   if (given)
+  {
     gsnd_play(0x8085);
+    hud_extended();
+  }
   return added;
 }
 
-void check_frame(const float pos[3])
+void checkpoint_pass(int32_t slot, bool forced)
 {
-  RaceCar& car = g_cars[0];
-  if (g_race.count > 0 && !car.result && !car.reset)
+  if (slot < 0 || slot >= g_race_car_count || g_race.count == 0)
+    return;
+  RaceCar& car = g_cars[slot];
+  const TrackRecord& rec = g_race.record;
+  const int16_t passed = car.next;
+  if (passed == rec.finish)
+    car.laps++;
+  car.prev = passed;
+  car.next = Following(passed);
+  const int32_t left = rec.laps - car.laps;
+  if (slot == LOCAL_CAR)
   {
+    if (passed == rec.finish)
+    {
+      laps_marker(MARKER_SHOW, left);
+      if (left == 1)
+      {
+        hud_final_lap();
+        gsnd_play(0x80A2);
+      }
+      else if (left == 0)
+      {
+        if (car.result != 0xFF)
+          results_show();
+        gsnd_play(0x803C);
+      }
+      else if (left >= 2 && left <= 9)
+        gsnd_play(uint16_t(0x80A1 + left));
+    }
+    else
+    {
+      if (passed == rec.last_before_finish && left == 1)
+        world_final_lap();
+      gsnd_play(0x8084);
+    }
+  }
+  car.final_lap = passed == rec.last_before_finish && left == 1;
+  if (slot == g_viewed_car)
+  {
+    const int32_t now = game_clock();
+    g_race.last_lap_ms = now - g_race.lap_start;
+    g_race.lap_start = now;
+    hud_lap_time(g_race.last_lap_ms);
+  }
+  // The car's own finish event, handled as the link would hand it back.
+  if (passed == rec.finish && car.laps == rec.laps && car.result == 0)
+    race_finish_event(slot, uint32_t(timer_elapsed()), 0);
+  if (forced && !g_demo)
+  {
+    // The developers' key ends the race for everybody, this cabinet too, as the link hands
+    // the event to every cabinet.
+    const uint32_t packed =
+        uint32_t(car.laps) << 16 | uint32_t(uint8_t(car.prev)) << 8 | uint32_t(uint8_t(car.next));
+    race_checkpoint_event(slot, packed, 1);
+  }
+}
+
+void check_frame(const float (*pos)[3])
+{
+  for (int32_t slot = 0; g_race.count > 0 && slot < g_race_car_count; slot++)
+  {
+    const RaceCar& car = g_cars[slot];
+    if (!car.driven_here || car.result || car.reset)
+      continue;
     const Checkpoint& k = g_race.checks[car.next];
-    const float d[3] = {pos[0] - k.pos[0], pos[1] - k.pos[1], pos[2] - k.pos[2]};
+    const float d[3] = {pos[slot][0] - k.pos[0], pos[slot][1] - k.pos[1], pos[slot][2] - k.pos[2]};
     const float way = d[0] * k.orient[2][0] + d[1] * k.orient[2][1] + d[2] * k.orient[2][2];
     if (d[0] * d[0] + d[2] * d[2] < float(k.radius_sq) && way > 0)
-    {
-      const int16_t passed = car.next;
-      const TrackRecord& rec = g_race.record;
-      if (passed == rec.finish)
-        car.laps++;
-      car.prev = passed;
-      car.next = Following(passed);
-      const int32_t left = g_race.record.laps - car.laps;
-      if (passed == rec.finish)
-      {
-        laps_marker(MARKER_SHOW, left);
-        if (left == 1)
-          gsnd_play(0x80A2);
-        else if (left == 0)
-          gsnd_play(0x803C);
-        else if (left >= 2 && left <= 9)
-          gsnd_play(uint16_t(0x80A1 + left));
-      }
-      else
-        gsnd_play(0x8084);
-      car.final_lap = passed == rec.last_before_finish && left == 1;
-      const int32_t now = game_clock();
-      g_race.last_lap_ms = now - g_race.lap_start;
-      g_race.lap_start = now;
-      // This cabinet's own finish event, handled as the link would hand it back.
-      if (passed == rec.finish && car.laps >= g_race.record.laps && car.result == 0)
-        race_finish_event(0, uint32_t(timer_elapsed()), 0);
-    }
+      checkpoint_pass(slot, false);
   }
   time_extend(g_cars, g_race_car_count);
   places_update(g_cars, g_race_car_count);
+}
+
+int32_t next_car_in_place(int32_t slot)
+{
+  const int32_t n = g_race_car_count;
+  if (slot < 0 || slot >= n)
+    return LOCAL_CAR;
+  const int32_t want = (g_cars[slot].place + 1) % n;
+  for (int32_t c = 0; c < n; c++)
+    if (g_cars[c].place == want)
+      return c;
+  return (slot + 1) % n;
+}
+
+void check_debug_keys()
+{
+  if (g_debug.edge & DEBUG_FORCE_CHECKPOINT && g_cars[g_viewed_car].result == 0)
+    checkpoint_pass(g_viewed_car, true);
 }
 
 bool check_local_finished()

@@ -49,6 +49,7 @@ struct RaceCar
   uint8_t place;    // 0 first
   int32_t distance; // along the race, for the places (any monotonic measure)
   bool final_lap;   // between the last checkpoint before the finish and it, on the last lap
+  bool driven_here; // this cabinet simulates it (its own car and the drones it owns)
 };
 
 struct RaceClock
@@ -70,6 +71,12 @@ extern RaceClock g_race;
 constexpr int RACE_CARS = 8;
 extern RaceCar g_cars[RACE_CARS];
 extern int32_t g_race_car_count;
+// The local car's slot, and the car the cameras, the HUD and the sounds follow (a developer
+// may view another).
+constexpr int32_t LOCAL_CAR = 0;
+extern int32_t g_viewed_car;
+// The car a developer views while debug switch 0x20000 is held.
+extern int32_t g_debug_car;
 
 // The road points from the start checkpoint's on round the loop with their distance from it
 // (1 ft units, held to 16 bits), and each checkpoint's entry.
@@ -111,23 +118,36 @@ void race_finish_event(int32_t slot, uint32_t ms, int32_t flag);
 // The checkpoint event (0x109) from another cabinet; a forced one ends the race for all.
 void race_checkpoint_event(int32_t slot, uint32_t packed, int32_t forced);
 
-// The race's laps: the option, one more on track 4 (index 3).
-int32_t race_laps(int32_t track, int32_t laps_option);
+// The race's laps: a tournament's for the track when it sets them (above 0), else the option;
+// one more on track 4 (index 3).
+int32_t race_laps(int32_t track, int32_t laps_option, int32_t tournament_laps = 0);
 // Scales every checkpoint's bonuses by Target / S_awarded for `laps` laps at `difficulty`.
 // Target is clamped at 0 and nothing is scaled when there is no bonus to award. Returns
 // Target.
 uint32_t bonus_scale(const TrackRecord& rec, Checkpoint* checks, int32_t count, int32_t laps,
                      int32_t difficulty);
-// At every race load: the table copied and scaled, the cursor and the cars set, the marker
-// armed at the finish; with a road, its distance table.
+// At every race load: the table copied and scaled, the cursor and `cars` cars set (the local
+// one human and driven here), the marker armed at the finish; with a road, its distance table.
 void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option,
-                int32_t difficulty, const sim::Road* road = nullptr);
+                int32_t difficulty, const sim::Road* road = nullptr, int32_t cars = 1);
 // At the race's start.
 void race_clock_start();
 // Pushes the extension cursor on for every car ahead of it; the ms added to the state
 // timer (0x8085 when any).
 uint32_t time_extend(const RaceCar* cars, int32_t n);
-// Detection for the local car at `pos`, its laps, sounds and finish, then the extension.
-void check_frame(const float pos[3]);
+// One car through its next checkpoint: its lap, and for the local car the announcements and
+// the laps left; for the viewed car the HUD's lap time; the finish. `forced` is the
+// developers' key (the race ends for everybody).
+void checkpoint_pass(int32_t slot, bool forced);
+// Detection for every car driven here at its position (pos[slot]), then the extension and
+// the places.
+void check_frame(const float (*pos)[3]);
 bool check_local_finished();
+// The developers' keys of a race frame: a forced checkpoint for the viewed car, and the next
+// car in place order to view.
+constexpr uint32_t DEBUG_FORCE_CHECKPOINT = 0x10000000;
+constexpr uint32_t DEBUG_VIEW_HOLD = 0x20000, DEBUG_VIEW_NEXT = 0x80000;
+void check_debug_keys();
+// The next car in place order after `slot` (wrapping after the last).
+int32_t next_car_in_place(int32_t slot);
 } // namespace game

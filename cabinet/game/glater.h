@@ -51,6 +51,18 @@ void results_hide();
 void hiscore_offer();
 // The high-score tables back to their defaults.
 void hiscore_clear();
+// The HUD's notices: a lap's time and the extended time, each for 3 s; the final-lap text;
+// the tune display (at the race's start and each tune change); the markers over the other
+// cars, placed after each camera frame.
+void hud_lap_time(int32_t ms);
+void hud_extended();
+void hud_final_lap();
+void hud_tune();
+void hud_markers_place();
+// The world's final-lap effect, from the last checkpoint before the line on the last lap.
+void world_final_lap();
+// A tournament's laps for the track: 0 when tournament mode is off or it leaves them.
+int32_t tournament_laps(int32_t track);
 // The music (gsound.cpp): a tune number started, the running tune stopped.
 void tune_start(int32_t tune);
 void tune_stop();

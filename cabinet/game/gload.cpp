@@ -329,8 +329,19 @@ bool load_race(int32_t track, bool with_hud, bool abortable)
   sim::road_use(g_race_road);
   const int32_t table = (select_alternate() && !g_demo ? 4 : 0) + (track & 3);
   place_checkpoints(*g_track_sources[table], g_race_road, track, g_track);
+  int32_t cars = 0;
+  while (cars < CAR_SLOTS && g_car_slots[cars].kind)
+    cars++;
   race_setup(g_track, track, g_options.laps[track & 3], g_options.difficulty[track & 3],
-             &g_race_road);
+             &g_race_road, cars);
+  // Who drives each car: this cabinet its own and the drones it owns.
+  for (int32_t i = 0; i < cars; i++)
+  {
+    const CarSlot& slot = g_car_slots[i];
+    g_cars[i].human = slot.kind == CAR_HUMAN;
+    g_cars[i].driven_here =
+        i == LOCAL_CAR || (slot.kind == CAR_DRONE && slot.owner == link_own_slot());
+  }
   g_loading_hook = nullptr;
   return true;
 }

@@ -9,6 +9,7 @@
 #include "cabinet/engine/esvc.h"
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glater.h"
@@ -246,6 +247,12 @@ void CabGameStep()
       tune_start(TUNE_COUNT + 1);
   }
   game_switches_refresh();
+  // A developer views another car while 0x20000 is held; its release brings back this
+  // cabinet's.
+  if (g_debug.level & DEBUG_VIEW_HOLD)
+    g_viewed_car = g_debug_car;
+  else if (g_debug.trail & DEBUG_VIEW_HOLD)
+    g_viewed_car = g_debug_car = LOCAL_CAR;
   coin_update();
   credit_watch();
   snd_volume_buttons(g_state == ATTRACT);

@@ -134,6 +134,7 @@ void InRaceButtons(bool playing)
     tune_stop();
     g_tune = uint8_t(g_tune >= TUNE_COUNT ? 0 : g_tune + 1);
     tune_start(g_tune);
+    hud_tune();
   }
   if (playing && !music && g_buttons.edge & BTN_ABORT && !g_out_of_time && timer_elapsed() >= 5000)
     race_reset_viewed();
@@ -273,10 +274,12 @@ void game_state_step()
     g_start_tune = int16_t(choice);
     gsnd_play(uint16_t(0x809C + 2 * choice));
     tune_start(g_tune);
+    hud_tune();
     break;
   }
   case PLAYGAME:
   {
+    check_debug_keys();
     race_step();
     if (g_state != PLAYGAME)
       break;

@@ -1,13 +1,16 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
 // game image until each lands: one logo page that waits for the start action and, after a
 // while, loads a demo race that a start aborts; track and car selects on timers (one human
-// car of model 0, the other slots drones), a race of one car whose speed is the gas pedal's driven
-// along the road's points through its checkpoints, the HUD's time, speed, lap and place on the
-// text layer, results and the high-score offer inert, a cabinet alone on the link.
+// car of model 0, the other slots drones), a race whose cars are driven along the road's
+// points through its checkpoints (the human's at the gas pedal's speed, the drones on the grid
+// ahead of it each at its own), the nearest two drones' engine voices, the HUD's time, speed,
+// lap, place, notices and markers on the text layer, results and the high-score offer inert,
+// no tournament, no world effects, a cabinet alone on the link.
 #include "cabinet/coin/coin.h"
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
+#include "cabinet/engine/eobj.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcamera.h"
@@ -33,48 +36,168 @@ int32_t s_select_start = -1;
 int32_t s_track = 0;
 bool s_logo = false;
 volatile int32_t s_gas = 0;
-double s_along = 0; // the car's distance along the centre line, ft
-int32_t s_point = 0, s_last_ms = 0;
-float s_pos[3] = {}, s_heading[3] = {0, 0, 1};
+// Each car on the road's centre line: its point, the feet past it, how often it passed the
+// distance table's start (its laps for the places), its speed.
+struct Runner
+{
+  int32_t point;
+  double along;
+  int32_t wraps;
+  float pos[3], heading[3];
+  int32_t mph;
+  bool voice;
+};
+Runner s_run[RACE_CARS];
+int32_t s_last_ms = 0;
+constexpr double GRID_FT = 30; // between the cars on the grid
+constexpr int32_t VOICES = 2;
+// The HUD's notices: until when each shows.
+int32_t s_lap_until = 0, s_extended_until = 0, s_final_until = 0, s_tune_until = 0;
+constexpr int32_t NOTICE_MS = 3000;
+// The markers' cells on the text layer (-1 none).
+int32_t s_marker_row[RACE_CARS] = {-1, -1, -1, -1, -1, -1, -1, -1}, s_marker_col[RACE_CARS];
 
 int32_t Speed()
 {
   return s_gas * 150 / 4096;
 }
 
-// Moves the car `ft` on along the road's points and puts its position in `pos`.
-void Drive(double ft, float pos[3])
+int32_t CarSpeed(int32_t slot)
+{
+  return slot == LOCAL_CAR ? Speed() : s_run[slot].mph;
+}
+
+// Moves car `r` on `ft` along the road's points.
+void Drive(Runner& r, double ft)
 {
   const sim::Road& road = g_race_road;
   if (road.section_count == 0)
-  {
-    pos[0] = pos[1] = pos[2] = 0;
     return;
-  }
   for (;;)
   {
     float a[3], b[3];
-    const int32_t next = road_step(road, s_point, g_track.direction);
-    road_point(road, s_point, a);
+    const int32_t next = road_step(road, r.point, g_track.direction);
+    road_point(road, r.point, a);
     road_point(road, next, b);
     const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     const double len = libc::sqrt(dx * dx + dy * dy + dz * dz);
-    if (s_along + ft < len || len <= 0)
+    if (r.along + ft < len || len <= 0)
     {
-      s_along += ft;
-      const double f = len > 0 ? s_along / len : 0;
-      pos[0] = float(a[0] + f * dx);
-      pos[1] = float(a[1] + f * dy);
-      pos[2] = float(a[2] + f * dz);
-      s_heading[0] = float(dx);
-      s_heading[2] = float(dz);
-      for (int i = 0; i < 3; i++)
-        s_pos[i] = pos[i];
+      r.along += ft;
+      const double f = len > 0 ? r.along / len : 0;
+      r.pos[0] = float(a[0] + f * dx);
+      r.pos[1] = float(a[1] + f * dy);
+      r.pos[2] = float(a[2] + f * dz);
+      r.heading[0] = float(dx);
+      r.heading[2] = float(dz);
       return;
     }
-    ft -= len - s_along;
-    s_along = 0;
-    s_point = next;
+    ft -= len - r.along;
+    r.along = 0;
+    r.point = next;
+    if (g_road_distance.count && r.point == g_road_distance.point[0])
+      r.wraps++;
+  }
+}
+
+// Every car on the grid: the human at the first checkpoint, the drones in a line ahead.
+void Grid()
+{
+  for (int32_t c = 0; c < RACE_CARS; c++)
+  {
+    Runner& r = s_run[c];
+    r = Runner{};
+    r.point = g_track.checks[0].road_point;
+    r.mph = 100 - 6 * c; // the front of the grid the fastest: no two ever meet
+    if (g_race_road.section_count == 0)
+      continue;
+    Drive(r, c == LOCAL_CAR ? 0 : GRID_FT * (g_race_car_count - c));
+  }
+}
+
+// The unit heading of car `r` on the level.
+void Forward(const Runner& r, float f[3])
+{
+  f[0] = r.heading[0];
+  f[1] = 0;
+  f[2] = r.heading[2];
+  const float len = float(libc::sqrt(double(f[0] * f[0] + f[2] * f[2])));
+  if (len > 0)
+  {
+    f[0] /= len;
+    f[2] /= len;
+  }
+  else
+    f[2] = 1;
+}
+
+void VoiceStop(int32_t c)
+{
+  if (s_run[c].voice)
+    gsnd_channel_stop(c);
+  s_run[c].voice = false;
+}
+
+// The two drones nearest the viewed car, within reach, play their engines on their channels.
+void Voices()
+{
+  const Runner& me = s_run[g_viewed_car];
+  int32_t near[VOICES] = {-1, -1};
+  float best[VOICES] = {0, 0};
+  for (int32_t c = 0; c < g_race_car_count; c++)
+  {
+    const float dx = s_run[c].pos[0] - me.pos[0], dz = s_run[c].pos[2] - me.pos[2];
+    // 0x1F3FF in 1/128 ft.
+    if (c == g_viewed_car || dx * 128 > 0x1F3FF || dx * 128 < -0x1F3FF || dz * 128 > 0x1F3FF ||
+        dz * 128 < -0x1F3FF)
+      continue;
+    const float d = dx * dx + dz * dz;
+    for (int v = 0; v < VOICES; v++)
+      if (near[v] < 0 || d < best[v])
+      {
+        for (int w = VOICES - 1; w > v; w--)
+        {
+          near[w] = near[w - 1];
+          best[w] = best[w - 1];
+        }
+        near[v] = c;
+        best[v] = d;
+        break;
+      }
+  }
+  for (int32_t c = 0; c < g_race_car_count; c++)
+  {
+    bool chosen = false;
+    for (int v = 0; v < VOICES; v++)
+      chosen = chosen || near[v] == c;
+    if (!chosen)
+    {
+      VoiceStop(c);
+      continue;
+    }
+    VoiceCar v{};
+    float f[3];
+    Forward(s_run[c], f);
+    v.rpm = float(800 + CarSpeed(c) * 50);
+    v.load = c == LOCAL_CAR ? float(s_gas) / 16 : 200;
+    for (int i = 0; i < 3; i++)
+    {
+      v.pos[i] = s_run[c].pos[i];
+      v.velocity[i] = f[i] * float(CarSpeed(c)) * 1.4667f;
+    }
+    v.speed = float(CarSpeed(c));
+    gsnd_car_voice(c, v);
+    s_run[c].voice = true;
+  }
+}
+
+void MarkersErase()
+{
+  for (int32_t c = 0; c < RACE_CARS; c++)
+  {
+    if (s_marker_row[c] >= 0)
+      eng::text_clear_rows(s_marker_row[c], s_marker_row[c], s_marker_col[c], s_marker_col[c]);
+    s_marker_row[c] = -1;
   }
 }
 
@@ -187,77 +310,141 @@ bool car_select_step()
 void race_release()
 {
   Clear();
-  s_along = 0;
-  s_point = g_track.checks[0].road_point;
+  Grid();
   race_clock_start();
   s_last_ms = game_clock();
 }
 
 void race_viewed_car(CameraCar& out)
 {
-  // A body level on the road, heading along it at the gas pedal's speed, all wheels down.
+  // A body level on the road, heading along it at its speed, all wheels down.
   out = CameraCar{};
-  if (g_state == PREPLAY && g_race_road.section_count)
-  {
-    // Before the release: on the grid at the first checkpoint.
-    s_point = g_track.checks[0].road_point;
-    road_point(g_race_road, s_point, s_pos);
-    float next[3];
-    road_point(g_race_road, road_step(g_race_road, s_point, g_track.direction), next);
-    s_heading[0] = next[0] - s_pos[0];
-    s_heading[2] = next[2] - s_pos[2];
-  }
-  float f[3] = {s_heading[0], 0, s_heading[2]};
-  const float len = float(libc::sqrt(double(f[0] * f[0] + f[2] * f[2])));
-  if (len > 0)
-  {
-    f[0] /= len;
-    f[2] /= len;
-  }
-  else
-    f[2] = 1;
+  if (g_state == PREPLAY)
+    Grid(); // before the release: on the grid
+  const int32_t c = g_viewed_car < g_race_car_count ? g_viewed_car : LOCAL_CAR;
+  const Runner& r = s_run[c];
+  float f[3];
+  Forward(r, f);
   const float rows[3][3] = {{f[2], 0, -f[0]}, {0, 1, 0}, {f[0], 0, f[2]}};
   for (int i = 0; i < 3; i++)
   {
-    out.pos[i] = s_pos[i];
+    out.pos[i] = r.pos[i];
     for (int j = 0; j < 3; j++)
       out.orient[i][j] = rows[i][j];
-    out.velocity[i] = out.motion2[i] = f[i] * float(Speed()) * 1.4667f;
+    out.velocity[i] = out.motion2[i] = f[i] * float(CarSpeed(c)) * 1.4667f;
   }
-  for (float& c : out.contact)
-    c = 1;
+  for (float& k : out.contact)
+    k = 1;
   out.reset_state = -1;
-  out.road_point = s_point;
+  out.road_point = r.point;
 }
 
 void race_viewed_sound(SoundCar& out)
 {
   // An engine that revs with the speed and pulls with the pedal; tyres that never slip.
+  const int32_t c = g_viewed_car < g_race_car_count ? g_viewed_car : LOCAL_CAR;
   out = SoundCar{};
   out.running = true;
-  out.rpm = float(800 + Speed() * 50);
-  out.load = float(s_gas) / 4;
+  out.rpm = float(800 + CarSpeed(c) * 50);
+  out.load = c == LOCAL_CAR ? float(s_gas) / 4 : 200;
   for (float& w : out.wheel_speed)
-    w = float(Speed()) * 1.4667f;
-  out.forward = Speed() > 0;
-  out.speed = float(Speed());
+    w = float(CarSpeed(c)) * 1.4667f;
+  out.forward = CarSpeed(c) > 0;
+  out.speed = float(CarSpeed(c));
 }
 
 void race_step()
 {
   const int32_t now = game_clock();
-  float pos[3];
-  Drive(Speed() * (now - s_last_ms) / 1000.0, pos);
+  float pos[RACE_CARS][3];
+  const int32_t lap = road_lap_length(g_road_distance);
+  for (int32_t c = 0; c < g_race_car_count; c++)
+  {
+    Runner& r = s_run[c];
+    // A car home or out of the race stands.
+    if (g_cars[c].result == 0)
+      Drive(r, CarSpeed(c) * (now - s_last_ms) / 1000.0);
+    for (int i = 0; i < 3; i++)
+      pos[c][i] = r.pos[i];
+    // Its place by the road distance table, a lap on at each pass of the table's start.
+    const int32_t at = road_distance_of(g_road_distance, r.point);
+    g_cars[c].distance = r.wraps * lap + (at > 0 ? at : 0) + int32_t(r.along);
+  }
   s_last_ms = now;
-  // Its place by the road distance table (the loop's start counts a lap on).
-  const int32_t along = road_distance_of(g_road_distance, s_point);
-  g_cars[0].distance = g_cars[0].laps * road_lap_length(g_road_distance) + (along > 0 ? along : 0);
   check_frame(pos);
-  eng::text_printf(
-      5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  LAP %ld/%ld  PLACE %ld",
-      long(timer_remaining() / 1000), long(Speed()),
-      long(g_cars[0].laps < g_race.record.laps ? g_cars[0].laps + 1 : g_race.record.laps),
-      long(g_race.record.laps), long(g_cars[0].place + 1));
+  Voices();
+  const RaceCar& me = g_cars[g_viewed_car];
+  eng::text_printf(5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  LAP %ld/%ld  PLACE %ld  ",
+                   long(timer_remaining() / 1000), long(CarSpeed(g_viewed_car)),
+                   long(me.laps < g_race.record.laps ? me.laps + 1 : g_race.record.laps),
+                   long(g_race.record.laps), long(me.place + 1));
+  // The notices, each on its own row until its time is up.
+  if (s_lap_until && now >= s_lap_until)
+    eng::text_clear_rows(7, 7, 0, TXT_COLUMNS - 1);
+  if (s_extended_until && now >= s_extended_until)
+    eng::text_clear_rows(8, 8, 0, TXT_COLUMNS - 1);
+  if (s_final_until && now >= s_final_until)
+    eng::text_clear_rows(9, 9, 0, TXT_COLUMNS - 1);
+  if (s_tune_until && now >= s_tune_until)
+    eng::text_clear_rows(6, 6, 0, TXT_COLUMNS - 1);
+  s_lap_until = now >= s_lap_until ? 0 : s_lap_until;
+  s_extended_until = now >= s_extended_until ? 0 : s_extended_until;
+  s_final_until = now >= s_final_until ? 0 : s_final_until;
+  s_tune_until = now >= s_tune_until ? 0 : s_tune_until;
+}
+
+void hud_lap_time(int32_t ms)
+{
+  eng::text_printf(7, 2, TXT_LIGHT, "LAP TIME %ld.%02ld", long(ms / 1000), long(ms % 1000 / 10));
+  s_lap_until = game_clock() + NOTICE_MS;
+}
+
+void hud_extended()
+{
+  eng::text_printf(8, 2, TXT_YELLOW, "EXTENDED TIME");
+  s_extended_until = game_clock() + NOTICE_MS;
+}
+
+void hud_final_lap()
+{
+  eng::text_printf(9, 2, TXT_YELLOW, "FINAL LAP");
+  s_final_until = game_clock() + NOTICE_MS;
+}
+
+void hud_tune()
+{
+  eng::text_printf(6, 2, TXT_LIGHT, "TUNE %ld", long((g_tune + 1) % (TUNE_COUNT + 1)));
+  s_tune_until = game_clock() + NOTICE_MS;
+}
+
+void hud_markers_place()
+{
+  // A mark over each other car in view (the option "Player Car Markers").
+  MarkersErase();
+  if (!g_options.markers || g_state != PLAYGAME)
+    return;
+  for (int32_t c = 0; c < g_race_car_count; c++)
+  {
+    if (c == g_viewed_car)
+      continue;
+    const float above[3] = {s_run[c].pos[0], s_run[c].pos[1] + 4.0f, s_run[c].pos[2]};
+    int16_t sx = 0, sy = 0;
+    float cam[3];
+    eng::view_project(0, above, &sx, &sy, cam);
+    const int32_t col = sx / 8, row = (383 - sy) / 8;
+    if (cam[2] <= 0 || row < 10 || row >= TXT_ROWS || col < 0 || col >= TXT_COLUMNS)
+      continue;
+    eng::text_printf(row, col, TXT_YELLOW, "%ld", long(c + 1));
+    s_marker_row[c] = row;
+    s_marker_col[c] = col;
+  }
+}
+
+void world_final_lap() {}
+
+int32_t tournament_laps(int32_t)
+{
+  return 0;
 }
 
 bool race_humans_slow()
@@ -265,7 +452,12 @@ bool race_humans_slow()
   return Speed() <= 4;
 }
 
-void race_end() {}
+void race_end()
+{
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    VoiceStop(c);
+  MarkersErase();
+}
 bool race_local_finished()
 {
   return check_local_finished();

@@ -38,10 +38,19 @@ TEST(RaceClock, TrackFourRunsOneLapMore)
 {
   struct Case
   {
-    int32_t track, option, laps;
-  } cases[] = {{0, 2, 2}, {2, 3, 3}, {3, 2, 3}, {3, 1, 2}};
+    int32_t track, option, tournament, laps;
+  } cases[] = {{0, 2, 0, 2},
+               {2, 3, 0, 3},
+               {3, 2, 0, 3},
+               {3, 1, 0, 2},
+               // A tournament's laps replace the option when it sets them; track 4 still
+               // runs one more.
+               {0, 2, 5, 5},
+               {3, 2, 5, 6},
+               {1, 3, -1, 3}};
   for (const Case& c : cases)
-    EXPECT_EQ(race_laps(c.track, c.option), c.laps) << c.track << " " << c.option;
+    EXPECT_EQ(race_laps(c.track, c.option, c.tournament), c.laps)
+        << c.track << " " << c.option << " " << c.tournament;
 }
 
 TEST(RaceClock, BonusesScaleToTheTargetWhichNeverGoesBelowZero)
@@ -122,7 +131,7 @@ TEST(RaceClock, DetectionWantsTheCarPastTheLineWithinItsRadius)
   for (const Case& c : cases)
   {
     race_setup(Small(1000, 0), 0, 2, 0);
-    const float pos[3] = {c.x, 0, c.z};
+    const float pos[1][3] = {{c.x, 0, c.z}};
     check_frame(pos);
     EXPECT_EQ(g_cars[0].next, c.passed ? 2 : 1) << c.x << " " << c.z;
   }
@@ -142,7 +151,7 @@ TEST(RaceClock, AfterTheFirstFinishAtMostFiveSecondsRemain)
     g_cars[0].next = 0;
     g_race.cursor_lap = 1; // the extension has paid up to the last line
     g_race.cursor_cp = 0;
-    const float pos[3] = {1, 0, 0};
+    const float pos[1][3] = {{1, 0, 0}};
     check_frame(pos);
     EXPECT_TRUE(check_local_finished()) << c.left;
     EXPECT_EQ(timer_remaining(), c.after) << c.left;
@@ -151,9 +160,89 @@ TEST(RaceClock, AfterTheFirstFinishAtMostFiveSecondsRemain)
   race_setup(Small(1000, 0), 0, 2, 0);
   timer_set(20000);
   g_cars[0].next = 0;
-  const float pos[3] = {1, 0, 0};
+  const float pos[1][3] = {{1, 0, 0}};
   check_frame(pos);
   EXPECT_FALSE(check_local_finished());
   EXPECT_EQ(g_cars[0].laps, 1);
+}
+TEST(RaceClock, OnlyTheCarsDrivenHereAreDetected)
+{
+  race_setup(Small(1000, 0), 0, 2, 0, nullptr, 3);
+  timer_set(20000);
+  g_cars[1].driven_here = true; // a drone this cabinet owns; car 2 is another cabinet's
+  const float pos[3][3] = {{0, 0, 0}, {101, 0, 0}, {101, 0, 0}};
+  check_frame(pos);
+  EXPECT_EQ(g_cars[0].next, 1);
+  EXPECT_EQ(g_cars[1].next, 2);
+  EXPECT_EQ(g_cars[2].next, 1);
+  // The viewed car's lap time is the local one's alone: a drone's pass leaves it.
+  EXPECT_EQ(g_race.last_lap_ms, 0);
+  // A drone home first takes nothing off the humans' time.
+  g_cars[1].laps = 1;
+  g_cars[1].next = 0;
+  const float home[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}};
+  check_frame(home);
+  EXPECT_EQ(g_cars[1].result, 1);
+  EXPECT_EQ(g_cars[1].place, 0);
+  EXPECT_GT(timer_remaining(), 5000);
+}
+
+TEST(RaceClock, TheFinalLapRunsFromTheLastCheckpointToTheLine)
+{
+  race_setup(Small(1000, 0), 0, 2, 0);
+  timer_set(20000);
+  struct Step
+  {
+    float x;
+    bool final_lap;
+    uint8_t laps;
+  } steps[] = {{101, false, 0}, {201, false, 0}, {1, false, 1},
+               {101, false, 1}, {201, true, 1},  {1, false, 2}};
+  for (const Step& k : steps)
+  {
+    const float pos[1][3] = {{k.x, 0, 0}};
+    check_frame(pos);
+    EXPECT_EQ(g_cars[0].final_lap, k.final_lap) << k.x << " lap " << int(k.laps);
+    EXPECT_EQ(g_cars[0].laps, k.laps) << k.x;
+  }
+  EXPECT_TRUE(check_local_finished());
+}
+
+TEST(RaceClock, TheDevelopersCheckpointEndsTheRaceForEverybody)
+{
+  race_setup(Small(1000, 0), 0, 2, 0, nullptr, 2);
+  timer_set(20000);
+  checkpoint_pass(0, true);
+  EXPECT_EQ(g_cars[0].next, 2) << "the car passes its checkpoint";
+  EXPECT_EQ(g_cars[0].result, 0xFF);
+  EXPECT_EQ(g_cars[1].result, 0xFF);
+  EXPECT_EQ(timer_remaining(), 600000);
+  // Nobody is detected any more.
+  const float pos[2][3] = {{201, 0, 0}, {101, 0, 0}};
+  check_frame(pos);
+  EXPECT_EQ(g_cars[0].next, 2);
+  // In a demo the key only moves the car on.
+  race_setup(Small(1000, 0), 0, 2, 0);
+  timer_set(20000);
+  g_demo = 1;
+  checkpoint_pass(0, true);
+  g_demo = 0;
+  EXPECT_EQ(g_cars[0].next, 2);
+  EXPECT_EQ(g_cars[0].result, 0);
+  EXPECT_EQ(timer_remaining(), 20000);
+}
+
+TEST(RaceClock, TheNextCarToViewFollowsThePlacesAndWraps)
+{
+  race_setup(Small(1000, 0), 0, 2, 0, nullptr, 3);
+  g_cars[0].place = 2;
+  g_cars[1].place = 0;
+  g_cars[2].place = 1;
+  struct Case
+  {
+    int32_t from, next;
+  } cases[] = {{0, 1}, {1, 2}, {2, 0}, {7, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(next_car_in_place(c.from), c.next) << c.from;
 }
 } // namespace

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "tests/support/board_run.h"
@@ -20,10 +22,11 @@ using boardrun::ExpectInOrder;
 // The power-up wheel check on a blank battery RAM ends about 825.
 constexpr int GAME = 900;
 
-std::string Press(int at, const char* button, int frames = 6)
+std::string Press(int at, const char* button, int frames = 6, int pad = 0)
 {
-  return std::to_string(at) + " 0 press " + button + "\n" + std::to_string(at + frames) +
-         " 0 release " + button + "\n";
+  const std::string p = " " + std::to_string(pad);
+  return std::to_string(at) + p + " press " + button + "\n" + std::to_string(at + frames) + p +
+         " release " + button + "\n";
 }
 
 // Three coins (one credit at the default price), then VIEW1 twice: the start, and the end
@@ -36,7 +39,7 @@ std::string Start(int at)
 
 // `counters`: mkcabbram's --counter arguments for the battery RAM; empty: a blank one.
 std::string Play(const std::string& name, const std::string& script, int retraces,
-                 const std::string& counters = "")
+                 const std::string& counters = "", const std::string& env = "")
 {
   const fs::path dir =
       fs::path(testing::TempDir()) / ("game-" + name + "-" + std::to_string(getpid()));
@@ -55,14 +58,15 @@ std::string Play(const std::string& name, const std::string& script, int retrace
   r.disk = disk;
   r.retraces = retraces;
   r.script = script;
-  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound,latches";
+  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound,latches " + env;
   const boardrun::Result res = boardrun::Start(r);
   fs::remove_all(dir);
   return res.out;
 }
 
 // The last picture of a run to `retraces` on a blank battery RAM.
-cabshot::Shot Picture(const std::string& name, const std::string& script, int retraces)
+cabshot::Shot Picture(const std::string& name, const std::string& script, int retraces,
+                      const std::string& env = "")
 {
   const fs::path dir =
       fs::path(testing::TempDir()) / ("game-" + name + "-" + std::to_string(getpid()));
@@ -75,7 +79,7 @@ cabshot::Shot Picture(const std::string& name, const std::string& script, int re
   r.disk = disk;
   r.retraces = retraces;
   r.script = script;
-  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string();
+  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string() + " " + env;
   cabshot::Shot shot = cabshot::Take(r, dir / "shots");
   fs::remove_all(dir);
   return shot;
@@ -163,7 +167,53 @@ TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
   EXPECT_GT(NumeralPixels(three), 1000) << three.text;
   const cabshot::Shot race = Picture("race", Start(GAME), GAME + 900);
   EXPECT_EQ(NumeralPixels(race), 0);
-  EXPECT_TRUE(cabshot::Has(race, "PLACE 1")) << race.text;
+  // The car stands at the back of the grid, the seven drones ahead of it.
+  EXPECT_TRUE(cabshot::Has(race, "PLACE 8")) << race.text;
+  EXPECT_TRUE(cabshot::Has(race, "TUNE 1")) << race.text;
+}
+
+TEST(GameRun, TheHudShowsTheLapTimeTheExtendedTimeAndTheFinalLap)
+{
+  // The gas held: the first checkpoint some 260 frames into the race, the line ending the
+  // first lap some 940.
+  const std::string gas = Start(GAME) + Press(GAME + 600, "UP", 2700);
+  const cabshot::Shot first = Picture("first", gas, GAME + 1030);
+  EXPECT_TRUE(cabshot::Has(first, "LAP TIME")) << first.text;
+  EXPECT_TRUE(cabshot::Has(first, "EXTENDED TIME")) << first.text;
+  EXPECT_FALSE(cabshot::Has(first, "FINAL LAP")) << first.text;
+  const cabshot::Shot last = Picture("last", gas, GAME + 1700);
+  EXPECT_TRUE(cabshot::Has(last, "FINAL LAP")) << last.text;
+  EXPECT_TRUE(cabshot::Has(last, "LAP 2/2")) << last.text;
+}
+
+// The developers' switches on pad buttons: DIAG1 (0x20000) on L1, DIAG3 (0x80000) on R1,
+// DIAG12 (0x10000000) on the second pad's R3.
+std::string DebugMap(const std::string& name)
+{
+  const fs::path map =
+      fs::path(testing::TempDir()) / ("game-map-" + name + "-" + std::to_string(getpid()));
+  std::ofstream(map) << "DIAG1 0 L1\nDIAG3 0 R1\nDIAG12 1 R3\n";
+  return "BOARD_MAP=" + map.string();
+}
+
+TEST(GameRun, TheDevelopersKeysForceACheckpointAndViewTheNextCar)
+{
+  // The forced checkpoint passes the car's next one and ends the race for everybody: the
+  // time is pushed 600 s on, so the standing car is never warned out of time.
+  const std::string out = Play("force", "0 1 plug\n" + Start(GAME) + Press(GAME + 1000, "R3", 6, 1),
+                               GAME + 1200, "", DebugMap("force"));
+  ASSERT_NE(out.find("command 0x8095"), std::string::npos) << out;
+  ExpectInOrder(out.substr(out.find("command 0x8095")), {"command 0x8084", "command 0x803d"});
+  EXPECT_EQ(out.find("command 0x809a"), std::string::npos) << out;
+  // DIAG1 held with a DIAG3 press views the leader (the car stands last): its speed is a
+  // drone's; letting DIAG1 go brings the cabinet's own car back.
+  const std::string script = Start(GAME) + Press(GAME + 1000, "L1", 100) + Press(GAME + 1030, "R1");
+  const cabshot::Shot other = Picture("other", script, GAME + 1060, DebugMap("other"));
+  EXPECT_FALSE(cabshot::Has(other, "SPEED   0")) << other.text;
+  EXPECT_TRUE(cabshot::Has(other, "PLACE 1")) << other.text;
+  const cabshot::Shot own = Picture("own", script, GAME + 1130, DebugMap("own"));
+  EXPECT_TRUE(cabshot::Has(own, "SPEED   0")) << own.text;
+  EXPECT_TRUE(cabshot::Has(own, "PLACE 8")) << own.text;
 }
 
 TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
@@ -242,5 +292,28 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   ASSERT_NE(race, std::string::npos) << out;
   const size_t pitch = out.find("parameter 0x", race);
   EXPECT_GT(std::stoi(out.substr(pitch + 12, 4), nullptr, 16), 800);
+  // From the back of the grid past the seven drones into the lead, announced once, and 3 s
+  // (180 frames) later its second call.
+  const int lead = RetraceOf(out, "command 0x8088");
+  ASSERT_GT(lead, RetraceOf(out, "command 0x8095")) << out;
+  EXPECT_EQ(out.find("command 0x8088", out.find("command 0x8088") + 1), std::string::npos);
+  EXPECT_NEAR(RetraceOf(out, "command 0x8089") - lead, 180, 2);
+  // The drones passed and passing are heard on their own channels (the third word), never
+  // the viewed car's; each voice left behind is stopped on its channel.
+  std::set<int> voiced;
+  for (size_t at = out.find("command 0x8031"); at != std::string::npos;
+       at = out.find("command 0x8031", at + 1))
+  {
+    size_t word = at;
+    for (int k = 0; k < 3; k++)
+      word = out.find("parameter 0x", word + 1);
+    const int channel = std::stoi(out.substr(word + 12, 4), nullptr, 16);
+    EXPECT_EQ(channel & 0x7F, 0x50);
+    voiced.insert(channel >> 7);
+  }
+  EXPECT_GE(voiced.size(), 3u);
+  EXPECT_EQ(voiced.count(0), 0u);
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
 }
 } // namespace
