@@ -1,8 +1,9 @@
 // game_frame_bench.cpp -- a race frame of the game on the real clock: the loop's race loaded
-// from the game disk, one car standing on the grid, each iteration the game step (switches,
-// coins, the state's handler with the race step, checkpoints, places, cameras and the car's
-// sounds, the blits' callbacks, the frame's draw) and the frame's simulation ticks (3.33 at
-// 5 ms). BM_DrawFrame is the frame's draw alone: the rasteriser's share, given beside it.
+// from the game disk, the player's car standing at the back of the grid with the seven
+// drones driving away, each iteration the game step (switches, coins, the state's handler
+// with the race step, checkpoints, places, cameras, markers and the sounds of the car and the
+// nearest drones, the blits' callbacks, the frame's draw) and the frame's simulation ticks
+// (3.33 at 5 ms). BM_DrawFrame is the frame's draw alone: the rasteriser's share, given beside it.
 // Goal: the game's side (BM_GameFrame less BM_DrawFrame) under 10% of one core at 60 frames a
 // second, 1.67 ms. Compare the CPU column, the image's thread.
 #include <benchmark/benchmark.h>
