@@ -34,6 +34,9 @@ constexpr int32_t LAMP_ABORT = 0x8, LAMP_START = 0x10;
 constexpr int32_t LAMP_3 = 0x20, LAMP_2 = 0x40, LAMP_1 = 0x80;
 constexpr int32_t SEL_CAR_MS = 16000, COUNTDOWN_MS = 4000, RESULTS_MS = 4000;
 constexpr int32_t TUNE_FOLLOW_MS = 4000, START_LAMP_MS = 10000;
+// With Cheat Modes on, MUSIC pressed while VIEW3 (the zoom cheat's button) is held puts the
+// viewed car back on the road, and with VIEW1 held too ends the race.
+constexpr uint32_t BTN_CHEAT = BTN_VIEW3, BTN_CHEAT_END = BTN_VIEW1;
 
 int32_t s_track = 0;
 int32_t s_race_start = 0; // the race's start time, 0 when dropped
@@ -129,15 +132,31 @@ void InRaceButtons(bool playing)
     }
   }
   const bool music = g_buttons.edge & BTN_MUSIC;
-  if (music)
+  const bool cheat = g_options.cheats && g_buttons.level & BTN_CHEAT;
+  if (music && !cheat)
   {
     tune_stop();
     g_tune = uint8_t(g_tune >= TUNE_COUNT ? 0 : g_tune + 1);
     tune_start(g_tune);
     hud_tune();
   }
-  if (playing && !music && g_buttons.edge & BTN_ABORT && !g_out_of_time && timer_elapsed() >= 5000)
+  else if (music && g_buttons.level & BTN_CHEAT_END)
+  {
+    // The race over now: a second left, every car out, then the finish event that ends it.
+    g_timer_duration = timer_elapsed() + 1000;
+    for (RaceCar& car : g_cars)
+      car.result = 0xFF;
+    g_race.end_lock = true;
+    race_finish_event(LOCAL_CAR, 0, 1);
+  }
+  else if (music)
     race_reset_viewed();
+  if (playing && !music && g_buttons.edge & BTN_ABORT && !g_cars[g_viewed_car].reset &&
+      !g_out_of_time && !g_race.end_lock && timer_elapsed() >= 5000)
+  {
+    race_reset_viewed();
+    g_cars[g_viewed_car].reset = true;
+  }
 }
 
 void Results()

@@ -361,6 +361,8 @@ void race_step()
   for (int32_t c = 0; c < g_race_car_count; c++)
   {
     Runner& r = s_run[c];
+    // Its cars never leave the road's centre line: a reset is over at once.
+    g_cars[c].reset = false;
     // A car home or out of the race stands.
     if (g_cars[c].result == 0)
       Drive(r, CarSpeed(c) * (now - s_last_ms) / 1000.0);

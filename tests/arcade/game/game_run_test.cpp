@@ -250,6 +250,29 @@ TEST(GameRun, MusicStepsThroughTheTunesAndSilenceAndWraps)
                  "command 0x8052"});
 }
 
+TEST(GameRun, WithCheatModesMusicUnderVIEW3ResetsTheCarAndWithVIEW1EndsTheRace)
+{
+  // Cheat Modes on (the other game options at their first choices).
+  const std::string cheats = "--counter 0x17=0x40000";
+  // VIEW3 held: MUSIC puts the car back instead of changing the tune.
+  const std::string reset =
+      Play("cheat-reset", Start(GAME) + Press(GAME + 1000, "L3", 40) + Press(GAME + 1010, "R3"),
+           GAME + 1100, cheats);
+  const size_t go = reset.find("command 0x8095");
+  ASSERT_NE(go, std::string::npos) << reset;
+  EXPECT_EQ(reset.find("command 0x8053", go), std::string::npos) << reset;
+  // VIEW1 held as well: the race ends at once, unfinished.
+  const std::string end = Play("cheat-end",
+                               Start(GAME) + Press(GAME + 1000, "L3", 40) +
+                                   Press(GAME + 1005, "SQUARE", 30) + Press(GAME + 1010, "R3"),
+                               GAME + 1100, cheats);
+  ASSERT_NE(end.find("command 0x8095"), std::string::npos) << end;
+  const int over = RetraceOf(end, "command 0x805c");
+  EXPECT_GE(over, GAME + 1010) << end;
+  EXPECT_LE(over, GAME + 1030) << end;
+  EXPECT_EQ(end.find("command 0x809a"), std::string::npos) << end;
+}
+
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
 {
   // The gas held from before the time runs out until the first checkpoint is passed.
