@@ -1,6 +1,7 @@
 // gstate.cpp -- the ten game states: the state timer, each state's handler, the countdown and
 // the in-race buttons.
 #include "cabinet/coin/coin.h"
+#include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
@@ -338,6 +339,10 @@ void game_state_step()
       gsnd_play(0x805C);
     }
     race_end();
+    // The road's feel goes and the wheel's motor lets go.
+    ctl::g_ctl.road_force = 0;
+    ctl::g_ctl.road_filt = 0;
+    ctl::motor_output(ctl::g_ctl, 0);
     car_sounds_stop();
     tune_stop();
     results_show();

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 
 #include "tests/support/board_run.h"
 #include "tests/support/cab_shot.h"
+#include "tests/support/wav_left.h"
 
 namespace
 {
@@ -157,6 +159,29 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   // The countdown numerals a second apart.
   EXPECT_NEAR(RetraceOf(out, "command 0x8093") - RetraceOf(out, "command 0x8092"), 60, 2);
   EXPECT_NEAR(RetraceOf(out, "command 0x8094") - RetraceOf(out, "command 0x8093"), 60, 2);
+}
+
+TEST(GameRun, TheWholeGameIsHeardAndTheResultsAreQuiet)
+{
+  // The flow's game with the gas held in the race: its mix at 800 samples a retrace.
+  const std::string wav = testing::TempDir() + "game-" + std::to_string(getpid()) + ".wav";
+  const std::string out = Play("wav", Start(GAME) + Press(GAME + 750, "UP", 150), GAME + 3400, "",
+                               "CONSOLE_WAV=" + wav);
+  const std::vector<int16_t> left = wavleft::Read(wav);
+  std::remove(wav.c_str());
+  ASSERT_GE(left.size(), size_t(GAME + 3300) * 800) << out;
+  auto loud = [&left](int from, int to)
+  { return wavleft::Loudness(left, size_t(from) * 800, size_t(to) * 800); };
+  const int tune = RetraceOf(out, "command 0x8052"), go = RetraceOf(out, "command 0x8095");
+  const int stop = RetraceOf(out, "command 0x8000");
+  ASSERT_GT(tune, 0) << out;
+  ASSERT_GT(go, 0) << out;
+  ASSERT_GT(stop, go) << out;
+  // The attract tune, the race (its tune, the engine and the drones' voices), then after the
+  // stop and the race's last sound nothing until the next game.
+  EXPECT_GT(loud(tune + 10, tune + 60), 0.0);
+  EXPECT_GT(loud(go + 60, go + 400), loud(tune + 10, tune + 60));
+  EXPECT_EQ(loud(stop + 40, stop + 200), 0.0);
 }
 
 TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
