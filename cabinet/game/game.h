@@ -98,6 +98,17 @@ int32_t timer_elapsed();
 int32_t timer_remaining();
 bool timer_nearly_done();
 
+// Tournament mode as the tournament's set-up gives it: this cabinet in the tournament, its
+// join mode Quick, the laps of each track (0 the track's own). Off until a set-up fills it.
+struct Tournament
+{
+  bool on, quick;
+  int16_t laps[4];
+};
+extern Tournament g_tournament;
+// A tournament's laps for `track`, 0 when none is on or it leaves the track's own.
+int32_t tournament_laps(int32_t track);
+
 extern uint8_t g_out_of_time;
 extern int16_t g_start_tune;
 extern uint8_t g_tune;

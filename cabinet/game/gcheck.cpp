@@ -248,8 +248,9 @@ void race_finish_event(int32_t slot, uint32_t ms, int32_t flag)
   if (slot < 0 || slot >= RACE_CARS)
     return;
   RaceCar& car = g_cars[slot];
-  // The others get at most 5 s once a human is home.
-  if (car.human && !g_race.end_lock && timer_remaining() > 5000)
+  // The others get at most 5 s once a human is home (a tournament's all finish, unless Quick).
+  if (car.human && !g_race.end_lock && (!g_tournament.on || g_tournament.quick) &&
+      timer_remaining() > 5000)
     g_timer_duration = timer_elapsed() + 5000;
   if (flag)
   {
@@ -270,6 +271,15 @@ void race_finish_event(int32_t slot, uint32_t ms, int32_t flag)
            (g_cars[o].finish_ms == g_cars[c].finish_ms && o < c)))
         rank++;
     g_cars[c].place = uint8_t(rank);
+  }
+  // A tournament's race is over once every human car is home.
+  bool all_home = true;
+  for (int32_t c = 0; c < g_race_car_count; c++)
+    all_home = all_home && (!g_cars[c].human || g_cars[c].result == 1);
+  if (g_tournament.on && all_home)
+  {
+    g_race.end_lock = true;
+    g_timer_duration = timer_elapsed() + 1000;
   }
 }
 

@@ -61,8 +61,6 @@ void hud_tune();
 void hud_markers_place();
 // The world's final-lap effect, from the last checkpoint before the line on the last lap.
 void world_final_lap();
-// A tournament's laps for the track: 0 when tournament mode is off or it leaves them.
-int32_t tournament_laps(int32_t track);
 // The music (gsound.cpp): a tune number started, the running tune stopped.
 void tune_start(int32_t tune);
 void tune_stop();

@@ -25,6 +25,7 @@ const char* const CabGameStateNames[10] = {"ATTRACT",  "TRKSEL",   "CARSEL",  "P
 int32_t g_state = ATTRACT;
 int32_t g_timer_duration = 0, g_timer_start = 0;
 uint8_t g_out_of_time = 0;
+Tournament g_tournament = {};
 int16_t g_start_tune = -1;
 uint8_t g_tune = 0;
 int16_t g_demo = 0;
@@ -34,6 +35,8 @@ namespace
 constexpr int32_t LAMP_ABORT = 0x8, LAMP_START = 0x10;
 constexpr int32_t LAMP_3 = 0x20, LAMP_2 = 0x40, LAMP_1 = 0x80;
 constexpr int32_t SEL_CAR_MS = 16000, COUNTDOWN_MS = 4000, RESULTS_MS = 4000;
+constexpr int32_t TOURNAMENT_RESULTS_MS = 30000, QUICK_RESULTS_MS = 10000;
+constexpr int32_t RESULTS_CUT_MS = 1000, RESULTS_LEAST_MS = 2000;
 constexpr int32_t TUNE_FOLLOW_MS = 4000, START_LAMP_MS = 10000;
 // With Cheat Modes on, MUSIC pressed while VIEW3 (the zoom cheat's button) is held puts the
 // viewed car back on the road, and with VIEW1 held too ends the race.
@@ -162,9 +165,12 @@ void InRaceButtons(bool playing)
 
 void Results()
 {
-  if (!timer_nearly_done() && !(g_buttons.level & BTN_ABORT))
+  if (!timer_nearly_done() && (g_tournament.on || !(g_buttons.level & BTN_ABORT)))
   {
-    Lamp(LAMP_ABORT, true);
+    if (!g_tournament.on)
+      Lamp(LAMP_ABORT, true);
+    else if (g_buttons.level & BTN_MUSIC && timer_remaining() > RESULTS_LEAST_MS)
+      timer_set(timer_remaining() - RESULTS_CUT_MS); // MUSIC held hurries a long screen
     return;
   }
   results_hide();
@@ -184,6 +190,11 @@ void RaceCamera(bool start)
     camera_step(car);
 }
 } // namespace
+
+int32_t tournament_laps(int32_t track)
+{
+  return g_tournament.on ? g_tournament.laps[track & 3] : 0;
+}
 
 const char* game_state_name(int32_t state)
 {
@@ -346,7 +357,9 @@ void game_state_step()
     car_sounds_stop();
     tune_stop();
     results_show();
-    timer_set(RESULTS_MS);
+    timer_set(!g_tournament.on     ? RESULTS_MS
+              : g_tournament.quick ? QUICK_RESULTS_MS
+                                   : TOURNAMENT_RESULTS_MS);
     game_state_set(GAMEOVER);
     break;
   case GAMEOVER:

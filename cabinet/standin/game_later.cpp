@@ -444,11 +444,6 @@ void hud_markers_place()
 
 void world_final_lap() {}
 
-int32_t tournament_laps(int32_t)
-{
-  return 0;
-}
-
 bool race_humans_slow()
 {
   return Speed() <= 4;

@@ -245,4 +245,35 @@ TEST(RaceClock, TheNextCarToViewFollowsThePlacesAndWraps)
   for (const Case& c : cases)
     EXPECT_EQ(next_car_in_place(c.from), c.next) << c.from;
 }
+TEST(RaceClock, ATournamentSetsTheLapsAndItsHumansAllFinish)
+{
+  // Its laps for track 1 replace the option; track 2 keeps its own.
+  g_tournament = {true, false, {5, 0, 0, 0}};
+  race_setup(Small(1000, 0), 0, 2, 0);
+  EXPECT_EQ(g_race.record.laps, 5);
+  race_setup(Small(1000, 0), 1, 2, 0);
+  EXPECT_EQ(g_race.record.laps, 2);
+  // Two humans: the first home leaves the other all his time; the last home ends it in 1 s.
+  struct Case
+  {
+    bool quick;
+    int32_t after_first, after_last;
+  } cases[] = {{false, 20000, 1000}, {true, 5000, 1000}};
+  for (const Case& c : cases)
+  {
+    g_tournament = {true, c.quick, {}};
+    race_setup(Small(1000, 0), 0, 2, 0, nullptr, 2);
+    g_cars[1].human = true;
+    timer_set(20000);
+    race_finish_event(0, 1000, 0);
+    EXPECT_EQ(timer_remaining(), c.after_first) << c.quick;
+    EXPECT_FALSE(g_race.end_lock);
+    race_finish_event(1, 2000, 0);
+    EXPECT_TRUE(g_race.end_lock);
+    EXPECT_EQ(timer_remaining(), c.after_last) << c.quick;
+    EXPECT_EQ(g_cars[0].place, 0);
+    EXPECT_EQ(g_cars[1].place, 1);
+  }
+  g_tournament = {};
+}
 } // namespace

@@ -109,4 +109,46 @@ TEST(GameStates, NamesAndOutOfRange)
   EXPECT_STREQ(game_state_name(10), "????");
   EXPECT_STREQ(game_state_name(-1), "????");
 }
+using GameFlow = CabKernel;
+
+TEST_F(GameFlow, ATournamentsResultsIgnoreAbortAndMusicHeldHurriesThem)
+{
+  struct Case
+  {
+    bool tournament;
+    uint32_t held;
+    int32_t state_after; // one frame on, from 30 s left
+    int32_t left_after;
+  } cases[] = {
+      {false, BTN_ABORT, HISCORE, 0},
+      {false, BTN_MUSIC, GAMEOVER, 30000},
+      {true, BTN_ABORT, GAMEOVER, 30000},
+      {true, BTN_MUSIC, GAMEOVER, 29000},
+  };
+  for (const Case& c : cases)
+  {
+    g_tournament = {c.tournament, false, {}};
+    g_state = GAMEOVER;
+    timer_set(30000);
+    g_buttons = {c.held, 0, 0};
+    game_state_step();
+    EXPECT_EQ(g_state, c.state_after) << c.tournament << " " << c.held;
+    if (g_state == GAMEOVER)
+    {
+      EXPECT_EQ(timer_remaining(), c.left_after) << c.tournament << " " << c.held;
+    }
+  }
+  // MUSIC held takes a second a frame while more than 2 s remain.
+  g_tournament = {true, false, {}};
+  g_state = GAMEOVER;
+  timer_set(4500);
+  g_buttons = {BTN_MUSIC, 0, 0};
+  for (int32_t want : {3500, 2500, 1500, 1500})
+  {
+    game_state_step();
+    EXPECT_EQ(timer_remaining(), want);
+  }
+  g_tournament = {};
+  g_buttons = {};
+}
 } // namespace
