@@ -76,22 +76,31 @@ double Hiss(uint32_t seed, uint32_t i)
   return 0.5 * (Noise(seed, i) - Noise(seed, i - 1));
 }
 
-// A boat's engine note: the note's own pitch with a buzz of its harmonics and a rumble of
-// low noise, both throbbing four times a loop; whole periods, so the loop has no seam.
-std::vector<double> EngineNote(double hz, uint32_t seed)
+// A boat's engine note: the firing's harmonics, louder together than the note's own pitch, over
+// a rumble of low noise, both throbbing four times a loop; whole periods, so the loop has no seam.
+// A strong fundamental sounded as a pure tone and, at a steady speed, carried most of a race's
+// mix. Scaled to the peak the earlier note had, so that it keeps its place in the mix; the
+// pitch's level after that scale is `*pitch`.
+constexpr double kEnginePitch = 0.55, kEnginePeak = 2.3;
+std::vector<double> EngineNote(double hz, uint32_t seed, double* pitch = nullptr)
 {
   std::vector<double> out(kToneFrames);
-  double rumble = 0;
+  double rumble = 0, peak = 0;
   for (uint32_t i = 0; i < kToneFrames; ++i)
   {
     const double t = static_cast<double>(i) / kToneRate;
     const double throb = 0.7 + 0.3 * std::sin(2 * kPi * 4.0 * i / kToneFrames);
     double buzz = 0;
-    for (int k = 2; k <= 8 && k * hz < 9000; ++k)
-      buzz += 0.38 / std::pow(k - 1, 0.7) * std::sin(2 * kPi * k * hz * t + 0.7 * k);
+    for (int k = 2; k <= 10 && k * hz < 9000; ++k)
+      buzz += 0.5 / std::pow(k, 0.35) * std::sin(2 * kPi * k * hz * t + 0.7 * k);
     rumble += 0.2 * (Noise(seed, i) - rumble);
-    out[i] = std::sin(2 * kPi * hz * t) + throb * (buzz + 0.9 * rumble);
+    out[i] = kEnginePitch * std::sin(2 * kPi * hz * t) + throb * (buzz + 2.5 * rumble);
+    peak = std::max(peak, std::fabs(out[i]));
   }
+  for (double& v : out)
+    v *= kEnginePeak / peak;
+  if (pitch)
+    *pitch = kEnginePitch * kEnginePeak / peak;
   return out;
 }
 
@@ -190,15 +199,24 @@ std::vector<double> Name(double hz, uint32_t seed)
   return out;
 }
 
+bool IsEngineNote(int bank, int sound)
+{
+  return bank >= kFirstBoatBank && bank <= kLastBoatBank && sound >= 0 && sound < kEngineSounds;
+}
+
+uint32_t Seed(int bank, int sound)
+{
+  return static_cast<uint32_t>(bank * 131 + sound);
+}
+
 mksndbank::Pcm Tone(int bank, int sound)
 {
   mksndbank::Pcm p;
   p.rate = kToneRate;
   p.channels = 1;
   const double hz = ToneHz(bank, sound);
-  const bool boat = bank >= kFirstBoatBank && bank <= kLastBoatBank;
-  const bool loops = boat && sound < kEngineSounds;
-  const auto seed = static_cast<uint32_t>(bank * 131 + sound);
+  const bool loops = IsEngineNote(bank, sound);
+  const auto seed = Seed(bank, sound);
   std::vector<double> wave;
   if (loops)
     wave = EngineNote(hz, seed);
@@ -237,6 +255,15 @@ double ToneHz(int bank, int sound)
 {
   // 23 x order + 41 x sound never repeats for fewer than 41 banks.
   return WholePeriods(150.0 + 23.0 * BankOrder(bank) + 41.0 * sound, kToneFrames, kToneRate);
+}
+
+double EngineNotePitchLevel(int bank, int sound)
+{
+  if (!IsEngineNote(bank, sound))
+    return 0;
+  double pitch = 0;
+  EngineNote(ToneHz(bank, sound), Seed(bank, sound), &pitch);
+  return kToneAmplitude * pitch;
 }
 
 const std::vector<int>& MusicTracks()

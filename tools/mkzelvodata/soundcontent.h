@@ -19,7 +19,9 @@ constexpr uint32_t kIds = 512;
 // Every bank's sounds: 0..64 (the front-end bank's also the names, BankSounds), mono at 22,050
 // Hz, kToneFrames long (a whole number of ADPCM blocks, and of the pitch's periods). The pitch
 // (ToneHz) sounds at kToneAmplitude throughout; the harmonics and noise over it come and go. A
-// name is a voice instead, whose harmonic at the pitch rises and falls with its syllables.
+// boat's engine note is mostly its harmonics and rumble, its pitch quieter
+// (EngineNotePitchLevel). A name is a voice instead, whose harmonic at the pitch rises and falls
+// with its syllables.
 constexpr int kBankSounds = 65;
 constexpr uint32_t kToneRate = 22050;
 constexpr uint32_t kToneFrames = 5544;
@@ -41,6 +43,9 @@ constexpr int16_t kMusicAmplitude = 3000;
 const std::vector<int>& Banks();
 // The tone of sound s of bank b (Hz): every (bank, sound) pair its own.
 double ToneHz(int bank, int sound);
+// The level (in samples) of the pitch of a boat bank's engine note, sound s of bank b; 0 for a
+// sound that is not an engine note.
+double EngineNotePitchLevel(int bank, int sound);
 // The music tracks (game ids played on the music channel): the zone lists' 251-292, the
 // results' 22 and 23, attract's 350 and 351. All loop but the results'.
 const std::vector<int>& MusicTracks();

@@ -379,18 +379,21 @@ TEST_F(AudioServer, TheMainEngineCrossfadesItsThreeNotesByRpm)
     return heard;
   };
   const double played = AtPitch(1.0, 1881, zelvosound::kToneRate);
+  // A voice at full volume is heard at the driver's 8159 of 16384 a side: each note's pitch at
+  // that share of its level in the bank.
+  auto full = [](int sound)
+  { return zelvosound::EngineNotePitchLevel(20, sound) * 8159.0 / 16384.0; };
   // Full rpm: only the first note, an octave up less a step ((64 x 2 + 127) / 128).
-  const double full = zelvosound::kToneAmplitude * 8159.0 / 16384.0;
   const std::vector<int16_t> high = run(255);
   const double highHz = zelvosound::ToneHz(20, 2) * 255.0 / 128.0 * played;
   EXPECT_NEAR(PitchNear(high, highHz), highHz, 4.0);
-  EXPECT_NEAR(Level(high, highHz), full, 600.0);
+  EXPECT_NEAR(Level(high, highHz), full(2), 0.12 * full(2));
   // Low rpm: only the third note, at 62/128; the first note is gone.
   const std::vector<int16_t> low = run(31);
   const double lowHz = zelvosound::ToneHz(20, 3) * 62.0 / 128.0 * played;
   EXPECT_NEAR(PitchNear(low, lowHz), lowHz, 4.0);
-  EXPECT_NEAR(Level(low, lowHz), full, 600.0);
-  EXPECT_LT(Level(low, highHz), 300.0);
+  EXPECT_NEAR(Level(low, lowHz), full(3), 0.12 * full(3));
+  EXPECT_LT(Level(low, highHz), 0.1 * full(2));
   audio_driver_StopMainEngines();
   Field();
   EXPECT_LT(Peak(Fields(4)), 50.0) << "stopped";

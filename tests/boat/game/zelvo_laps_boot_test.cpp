@@ -270,29 +270,31 @@ TEST(ZelvoLapsAudio, TheEngineCrossfadesItsSamplesWithTheRpm)
   // rpm 63 the low one sounds alone at pitch 2 rpm / 128, from 63 to 127 it fades out as the
   // mid one comes in (share t = (rpm - 63) / 64), the low at pitch (2 (rpm - 63) + 127) / 128,
   // the mid at 2 (rpm - 63) / 128. One voice at full volume is heard at the driver's 8159 of
-  // 16384 a side.
+  // 16384 a side: its note's pitch at that share of its level in the bank.
   const double low = zelvosound::ToneHz(28, 4), mid = zelvosound::ToneHz(28, 5);
-  const double full = zelvosound::kToneAmplitude * 8159.0 / 16384.0;
+  const double lowFull = zelvosound::EngineNotePitchLevel(28, 4) * 8159.0 / 16384.0;
+  const double midFull = zelvosound::EngineNotePitchLevel(28, 5) * 8159.0 / 16384.0;
+  const double full = std::max(lowFull, midFull);
   auto alone = [&](size_t from, const char* when)
   {
     const std::vector<Note> n = Notes(left, from, from + 5);
     ASSERT_FALSE(n.empty()) << when;
     EXPECT_LT(n[0].hz, low * 126 / 128) << when << ": the low sample below its own pitch";
-    EXPECT_NEAR(n[0].level, full, 0.15 * full) << when;
+    EXPECT_NEAR(n[0].level, lowFull, 0.15 * lowFull) << when;
     if (n.size() > 1)
     {
       EXPECT_LT(n[1].level, 0.2 * full) << when << ": a second note at " << n[1].hz;
     }
   };
   // Held: the two notes fit one rpm of the crossfade. The low sample's pitch gives the rpm, and
-  // with it the mid's pitch and the two levels.
-  auto crossfade = [&](size_t from)
+  // with it the mid's pitch and the two levels. Returns the rpm and the mid sample's share.
+  auto crossfade = [&](size_t from) -> std::pair<double, double>
   {
     const std::vector<Note> n = Notes(left, from, from + 5);
     if (n.size() < 2)
     {
       ADD_FAILURE() << from << ": one note";
-      return -1.0;
+      return {-1.0, -1.0};
     }
     const Note& hi = n[0].hz > n[1].hz ? n[0] : n[1];
     const Note& lo = n[0].hz > n[1].hz ? n[1] : n[0];
@@ -300,28 +302,31 @@ TEST(ZelvoLapsAudio, TheEngineCrossfadesItsSamplesWithTheRpm)
     EXPECT_GT(rpm, 63.0) << from;
     EXPECT_LT(rpm, 127.0) << from;
     EXPECT_NEAR(lo.hz, mid * 2 * (rpm - 63) / 128, 10.0) << from << " at rpm " << rpm;
-    const double share = lo.level / (lo.level + hi.level);
+    // Each voice's volume: its note's level over that note's level at full volume.
+    const double midShare = lo.level / midFull, lowShare = hi.level / lowFull;
+    const double share = midShare / (midShare + lowShare);
     EXPECT_NEAR(share, (rpm - 63) / 64, 0.08) << from << " at rpm " << rpm;
-    EXPECT_NEAR(lo.level + hi.level, full, 0.15 * full) << from;
+    EXPECT_NEAR(midShare + lowShare, 1.0, 0.15) << from;
     if (n.size() > 2)
     {
       EXPECT_LT(n[2].level, 0.2 * full) << from << ": a third note at " << n[2].hz;
     }
-    return share;
+    return {rpm, share};
   };
 
   // (Windows of 5 fields: the pitch glides as the rpm moves.)
   alone(PRESS - 10, "before the throttle");
-  // Revving: from a second in (the mid sample's pitch is up out of the drones' band) the mid
-  // sample's share grows with the rpm, to nearly half.
-  std::vector<double> shares;
+  // Revving: from a second in (the mid sample's pitch is up out of the drones' band) the rpm
+  // climbs and the mid sample's share grows with it, to nearly half. (The rpm, from a pitch, is
+  // the finer measure from window to window; each share is held to its window's rpm above.)
+  std::vector<std::pair<double, double>> steps;
   for (size_t f = PRESS + 60; f + 5 <= RELEASE; f += 10)
-    shares.push_back(crossfade(f));
-  ASSERT_GE(shares.size(), 4u);
-  EXPECT_GT(shares.back(), shares.front() + 0.05);
-  EXPECT_GT(shares.back(), 0.45);
-  for (size_t k = 1; k < shares.size(); ++k)
-    EXPECT_GT(shares[k], shares[k - 1] - 0.02) << k;
+    steps.push_back(crossfade(f));
+  ASSERT_GE(steps.size(), 4u);
+  EXPECT_GT(steps.back().second, steps.front().second + 0.05);
+  EXPECT_GT(steps.back().second, 0.45);
+  for (size_t k = 1; k < steps.size(); ++k)
+    EXPECT_GT(steps[k].first, steps[k - 1].first - 0.2) << k;
   // Let go: the rpm falls below 63 and the low sample sounds alone again.
   alone(RELEASE + 40, "let go");
 }

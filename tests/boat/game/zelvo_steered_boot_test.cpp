@@ -6,7 +6,7 @@
 // countdown makes all five and a finish that enters the track's default table. Track 10, the
 // default choices, three laps on the throttle with the first lap leant into the loop's turn:
 // computer boats finish ahead, the time enters the track's default table, and the race's sound
-// is a stereo mix.
+// is a stereo mix that no single tone rules.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -212,11 +212,12 @@ TEST(ZelvoSteered, ThreeLapsOfTrackTenEnterTheTableBehindComputerBoats)
   EXPECT_GT(seconds, 121.25) << r.out;
   EXPECT_LT(seconds, 145.0) << r.out;
   // From half a minute in, some 90 s of the race's sound: a stereo mix, the engines, the water
-  // and the music placed apart. (The share of the loudest tone is printed, not held: at a
-  // steady speed the player's engine note still carries about half of a block.)
+  // and the music placed apart, and no one tone carrying most of any block's energy (at a
+  // steady speed the player's engine note is the loudest).
   const Mix mix = MeasureMix(wav, 30.0, 90.0);
   ASSERT_TRUE(mix.whole) << wav.size() << " bytes of WAV";
   std::printf("race mix: left less right %.1f dB against their mean, one tone at most %.3f\n",
               mix.sideDb, mix.topToneShare);
   EXPECT_GT(mix.sideDb, -30.0);
+  EXPECT_LT(mix.topToneShare, 0.5);
 }
