@@ -33,6 +33,7 @@ struct AdPacket
 };
 
 // The goldens' helpers (tests/support/golden.h), by the names the GS tests have used.
+using golden::Halved;
 using golden::MatchGoldenPng;
 using golden::MatchGoldenText;
 using golden::PixelMatch;

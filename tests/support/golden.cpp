@@ -44,6 +44,26 @@ bool UpdatingGoldens()
   return v && *v && std::strcmp(v, "0") != 0;
 }
 
+std::vector<uint32_t> Halved(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels)
+{
+  std::vector<uint32_t> out(size_t{w / 2} * (h / 2));
+  for (uint32_t y = 0; y < h / 2; y++)
+    for (uint32_t x = 0; x < w / 2; x++)
+    {
+      uint32_t v = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+      {
+        uint32_t sum = 0;
+        for (uint32_t dy = 0; dy < 2; dy++)
+          for (uint32_t dx = 0; dx < 2; dx++)
+            sum += (pixels[size_t{2 * y + dy} * w + 2 * x + dx] >> shift) & 0xFF;
+        v |= ((sum + 2) / 4) << shift;
+      }
+      out[size_t{y} * (w / 2) + x] = v;
+    }
+  return out;
+}
+
 namespace
 {
 bool WriteGoldenFolder(const std::string& path)

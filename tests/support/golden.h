@@ -14,6 +14,9 @@ bool ReadPng(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint
 bool WritePng(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels);
 
 bool UpdatingGoldens();
+// The w x h picture at half its size, each pixel the mean of a 2 x 2 block (an odd last row or
+// column dropped): a whole screen's golden at a quarter of the file.
+std::vector<uint32_t> Halved(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels);
 // How pixels are compared: with or without their alpha bits, and how far a colour channel may be
 // off (a picture through the display's filters).
 struct PixelMatch

@@ -6,7 +6,8 @@
 // lane and runs through the middle drop block's trigger; the run ends once the boat is past the
 // last of the three triggers. And the whole of that from a fresh card: the race on track 4 (its
 // circling craft cruising), the initials "?QX" entered on the high-score alphabet, then the
-// temple and its trigger in the same session.
+// temple and its trigger in the same session. The first run's frames stay under
+// zelvo_frames/temple in the build tree; two of them are held against goldens.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "boat/game/settings.h"
 #include "tests/boat/game/card_folder.h"
+#include "tests/boat/game/scene_shot.h"
 #include "tests/support/boot_run.h"
 #include "tools/mkzelvodata/open_card.h"
 
@@ -84,12 +86,15 @@ TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
   // last at 7,000.
   constexpr int kBoat = kTracks + 600;
   script += Stick(kBoat + 300, 0x76) + Stick(kBoat + 1310, 0x80);
-  const bootrun::Result r =
-      bootrun::Run({.disc = "demo",
-                    .script = script,
-                    .frames = kBoat + 2200,
-                    .env = cards.Env(),
-                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const fs::path shots = fs::path(PNG_DIR) / "temple";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo",
+       .script = script,
+       .frames = kBoat + 2200,
+       .env = cards.Env() + " CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string(),
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out, {"Loaded the Savedata from MC\n",
                                  "STATEMGR: race loading screen: track 5, boat 8, "
@@ -100,6 +105,13 @@ TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
   // Only a human boat's weight pairs with a trigger (a computer boat's does not), and the trap
   // acts once until it is re-armed: one report.
   EXPECT_EQ(r.out.find("RACE: sensor entries 2 "), std::string::npos) << r.out;
+  // The course as the player sees it, each frame at half size against its golden: from the
+  // grid, the track's day sky (clouds over a skyline) mirrored on the calm water with the first
+  // drop block ahead; past the middle trigger, the temple's raised lane ahead between its
+  // blocks.
+  for (const auto& [field, name] :
+       {std::pair{1441, "temple_start_day_sky"}, std::pair{2701, "temple_lane"}})
+    EXPECT_EQ(zelvo_test::MatchSceneShot(shots, field, name), "");
 }
 
 TEST(ZelvoTemple, TheReservedInitialsAfterARaceOnTheIceFieldOpenTheTemple)
