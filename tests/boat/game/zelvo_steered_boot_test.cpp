@@ -151,6 +151,23 @@ Mix MeasureMix(const std::string& wav, double from, double seconds)
   return m;
 }
 
+// The race's own count after `label` in its end-of-race lines ("RACE: world ...", "RACE: frames
+// ..."); -1 where the label is missing.
+int RaceCount(const std::string& out, const std::string& label)
+{
+  const size_t world = out.find("RACE: world ");
+  const size_t at = world == std::string::npos ? world : out.find(label, world);
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + label.size());
+}
+
+// What every race counts (the first of each pair of figures: the objects placed, the effects
+// started, the particles alive at frame 100, the spray's updates and then its draws, the late
+// draws, the shadows), then what track 1 adds: the storm's views and the lens flare's looks and
+// draws.
+const std::vector<std::string> kEveryRaceCounts = {
+    "objects ", "effects ", "particles alive ", "spray ", "updates ", "late draws ", "shadows "};
+const std::vector<std::string> kTrackOneCounts = {"storm views ", "flare ", "looks "};
+
 const std::vector<std::string> kUnset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS",
                                          "CONSOLE_RUN_PROGRAMS"};
 } // namespace
@@ -182,6 +199,10 @@ TEST(ZelvoSteered, TrackOneOnTheThrottleMakesEveryCheckpointAndEntersTheTable)
   EXPECT_LE(place, 16) << r.out;
   EXPECT_GT(seconds, 129.75) << r.out;
   EXPECT_LT(seconds, 155.0) << r.out;
+  // The race's per-frame and per-race work all ran: its content has the storm and a flare's sun.
+  for (const auto& counts : {kEveryRaceCounts, kTrackOneCounts})
+    for (const std::string& label : counts)
+      EXPECT_GT(RaceCount(r.out, label), 0) << label << r.out;
 }
 
 TEST(ZelvoSteered, ThreeLapsOfTrackTenEnterTheTableBehindComputerBoats)
@@ -211,6 +232,8 @@ TEST(ZelvoSteered, ThreeLapsOfTrackTenEnterTheTableBehindComputerBoats)
   // outside it would either beat every entry or enter none.
   EXPECT_GT(seconds, 121.25) << r.out;
   EXPECT_LT(seconds, 145.0) << r.out;
+  for (const std::string& label : kEveryRaceCounts)
+    EXPECT_GT(RaceCount(r.out, label), 0) << label << r.out;
   // From half a minute in, some 90 s of the race's sound: a stereo mix, the engines, the water
   // and the music placed apart, and no one tone carrying most of any block's energy (at a
   // steady speed the player's engine note is the loudest).
