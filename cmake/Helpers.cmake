@@ -15,8 +15,10 @@ add_custom_target(tsan_suites)
 # console_add_test(NAME SOURCES ... [LIBS ...] [ARGS ...] [TIMEOUT s] [CASES Suite.Case ...] [TSAN])
 #   A GoogleTest executable registered with ctest; runs headless on the virtual clock. CASES
 #   registers one ctest entry per named case (NAME.Suite.Case), so a program's long boots run
-#   in parallel instead of one after another. TSAN makes it one of the threaded suites that run
-#   under ThreadSanitizer (console_tsan_suite).
+#   in parallel instead of one after another; NAME.unlisted fails when the program holds a case
+#   no entry names (a filter's part after ":-" aside), which ctest would otherwise never run.
+#   TSAN makes it one of the threaded suites that run under ThreadSanitizer
+#   (console_tsan_suite).
 function(console_add_test name)
   cmake_parse_arguments(T "TSAN" "TIMEOUT" "SOURCES;LIBS;ARGS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -35,6 +37,19 @@ function(console_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name} ${T_ARGS} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set(tests ${name})
+  endif()
+  if(T_CASES)
+    set(covered)
+    foreach(case ${T_CASES})
+      string(REGEX REPLACE ":-.*" "" positive "${case}")
+      list(APPEND covered ${positive})
+    endforeach()
+    string(REPLACE ";" ":" covered "${covered}")
+    add_test(NAME ${name}.unlisted COMMAND ${name} --gtest_list_tests --gtest_filter=-${covered}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    # The listing names each case it would run on a line of its own, indented under its suite.
+    set_tests_properties(${name}.unlisted PROPERTIES TIMEOUT 60
+      FAIL_REGULAR_EXPRESSION "(^|\n)  [A-Za-z_]")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
@@ -60,19 +75,14 @@ endfunction()
 #   state-test vectors read from ../shared/testdata. Each case is its own ctest entry and reports
 #   skipped when it skips; NAME.absent runs the harness where the vectors are not and passes
 #   only when it says why it skipped and nothing fails, so a harness without its vectors never
-#   passes having run nothing; NAME.unlisted fails when the program holds a case CASES leaves
-#   out, which ctest would otherwise never run.
+#   passes having run nothing (NAME.unlisted, as for every CASES suite, fails when the program
+#   holds a case CASES leaves out).
 function(console_add_vector_test name)
   cmake_parse_arguments(V "" "" "SOURCES;LIBS;CASES" ${ARGN})
   console_add_test(${name} SOURCES ${V_SOURCES} LIBS ${V_LIBS} CASES ${V_CASES})
   foreach(case ${V_CASES})
     set_tests_properties(${name}.${case} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endforeach()
-  string(REPLACE ";" ":" listed "${V_CASES}")
-  add_test(NAME ${name}.unlisted COMMAND ${name} --gtest_filter=-${listed}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name}.unlisted PROPERTIES TIMEOUT 300
-    FAIL_REGULAR_EXPRESSION "\\[ RUN      \\]")
   add_test(NAME ${name}.absent COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name}.absent PROPERTIES TIMEOUT 300
     PASS_REGULAR_EXPRESSION "no vectors at \\.\\./shared/testdata/[a-z0-9]+ \\(relative to the project root\\)"
