@@ -1271,10 +1271,13 @@ Track DemoLoop()
       e.flags = 8;
     t.edges.push_back(e);
   }
-  // Sector lights from above: daylight, a dusk stretch, and a lightning lamp over places 40-44.
+  // Sector lights from above: daylight, a dusk stretch, and a lightning lamp over places 40-44;
+  // over the water of places 57-58 a low light from across the road, so that the waterfall's
+  // sheet (lit by its row normals, which lie near the level) and its mist show.
   t.lights.push_back({{0.3f, 1.0f, 0.2f}, {1.0f, 0.95f, 0.85f}, {0, 0, 0}, 1.0f, 0.0f, 1, 0});
   t.lights.push_back({{-0.4f, 0.8f, 0.3f}, {0.9f, 0.6f, 0.5f}, {0, 0, 0}, 0.8f, 0.0f, 1, 0x20});
   t.lights.push_back({{0.0f, 1.0f, 0.0f}, {0.8f, 0.85f, 1.0f}, {0, 0, 0}, 1.5f, 0.0f, 36, 0});
+  t.lights.push_back({{-0.9f, 0.5f, 0.2f}, {1.0f, 0.95f, 0.9f}, {0, 0, 0}, 1.3f, 0.0f, 1, 0});
   for (int p = 0; p < PLACES; ++p)
   {
     SectorDef s = RingSector(p, PLACES);
@@ -1284,7 +1287,7 @@ Track DemoLoop()
     s.outerNear[1] = s.outerFar[1] = ROAD + 6.0f;
     s.colourKind = 1;
     s.colour = {0.3f + 0.1f * static_cast<float>(p % 5), 0.6f, 0.9f, 1.0f};
-    s.light = p >= 40 && p < 45 ? 2 : (p >= 30 && p < 40 ? 1 : 0);
+    s.light = p >= 40 && p < 45 ? 2 : (p >= 30 && p < 40 ? 1 : (p == 57 || p == 58 ? 3 : 0));
     for (int d = -2; d <= 12; ++d)
       s.forwardList.push_back((p + d + PLACES) % PLACES);
     for (int d = -12; d <= 2; ++d)
