@@ -910,9 +910,10 @@ void DrawTrack(Flight& f, View& view)
   actsys_Work();
   // The race process's collision pass.
   objcoll_Update();
-  // Dust kicked up by a mover ahead on the road (25 ft), then the particle driver: its live
-  // emitters and every particle, the cards queued before the scene's translucent pass.
-  if (f.dust)
+  // Dust kicked up by a mover ahead on the road (25 ft; beside the bridge it would hang in the
+  // air between the camera and the marker), then the particle driver: its live emitters and
+  // every particle, the cards queued before the scene's translucent pass.
+  if (f.dust && !f.beside)
     KickDust(f, dx, dz);
   LayTrail(f, dx, dz);
   particle_UpdateAll();
