@@ -630,7 +630,7 @@ long BrightSky(const fs::path& png)
 // sprites light up over the road on a flash's lit frames and are gone on the frame after, then
 // over the bridge's deck with the marker's shadow, past the stepping cards and the turning sign,
 // into the crates and over the puddles, and to the pond and the waterfall with its mist; START
-// brings the menu back.
+// brings the menu back. Goldens of what it shows at each sight after the lightning's.
 TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
 {
   const fs::path dir = fs::path(PNG_DIR) / "launcher_sights";
@@ -699,6 +699,23 @@ TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
              sheet > 0 && mist > 0);
   }
   EXPECT_TRUE(falls) << r.out;
+
+  // The pictures a player sees at the sights, fields after the press that went on to each.
+  const struct
+  {
+    int field;
+    const char* golden;
+  } pictures[] = {
+      {onward[1] + 61, "launcher_deck_shadow"}, // the marker's shadow dark on the deck
+      {onward[2] + 101, "bridge_beside"},       // beside the bridge: the probe's own disc's picture
+      {onward[3] + 41, "launcher_cards"},       // a flipbook card on each verge
+      {onward[4] + 61, "launcher_sign"},        // the sign on its post, turning
+      {onward[5] + 51, "launcher_crates"},      // the crates thrown apart
+      {onward[5] + 101, "launcher_puddle"},     // the puddle's frame by the marker
+      {onward[6] + 181, "launcher_waterfall"},  // the sheet across the road and its mist
+  };
+  for (const auto& p : pictures)
+    ExpectShotMatches(dir, p.field, p.golden);
 }
 
 // Beside the bridge (R1 past its ramp), the camera off the road looks across at the marker on
