@@ -84,6 +84,26 @@ std::vector<truckworld::Entry> AnimWorld()
                  {{0, 100, {0, 0, 0}}, {100, 199, {0, 16384, 0}}, {199, 199, {0, 8192, 0}}}},
                 {5, {}, {{0, 199, {0, 0, 0}}}}}),
       {}});
+  // Twenty-six parts, one past the pose buffer, each turned a quarter, with a light on part 2
+  // and one on part 26.
+  {
+    truckmesh::MaterialSpec plain;
+    plain.mode = 0;
+    std::vector<truckmesh::MeshSpec> boxes;
+    std::vector<uint16_t> ids;
+    std::vector<truckworld::AnimTrack> turns;
+    for (uint16_t i = 1; i <= 26; ++i)
+    {
+      boxes.push_back(truckmesh::Box(0, 2.0f * i, 0, 0.5f, 0.5f, 0.5f, 1, plain));
+      ids.push_back(i);
+      turns.push_back({i, {}, {{0, 199, {0, 16384, 0}}}});
+    }
+    truckmesh::MeshSpec many = truckmesh::Join(boxes, ids);
+    for (uint32_t part : {2u, 26u})
+      many.lights.push_back({{1, 0, 0}, {1, 1, 1}, {3, 4, 0}, 1.0f, 20.0f, 0, 0x10, 0, part});
+    w.push_back(truckmesh::MeshEntry("AGENMANY_P0", many));
+    w.push_back(truckworld::Entry{"XGANMANY_P0", AnimData(turns), {}});
+  }
   // Its directory claims more bytes than the object holds.
   truckworld::Bytes cut = AnimData({{2, {}, {{0, 10, {0, 0, 0}}}}});
   cut.resize(cut.size() - 8);
@@ -438,6 +458,30 @@ TEST_F(TruckGenanim, AMissingLowerLevelStopsTheChainWithItsLetter)
                      "\nDisabling lower LODs of previous mesh!\n"),
             std::string::npos)
       << log;
+}
+
+TEST_F(TruckGenanim, PartsPastThePoseBufferDrawUnposedWithOneWarning)
+{
+  auto* m = static_cast<Mesh*>(obsys_Load("AGENMANY_P0"));
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->partCount, 26u);
+  truck_support::TakeDebugLog();
+  ASSERT_NE(Load(m), nullptr);
+  GenAnimRecord* r = Load(m);
+  ASSERT_NE(r, nullptr);
+  const std::string log = truck_support::TakeDebugLog();
+  EXPECT_NE(log.find("AGENMANY_P0 has 26 parts; parts past 25 are not posed"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("not posed", log.find("not posed") + 1), std::string::npos) << "once";
+  genanim_SetRate(r, 0);
+  genanim_SetFrame(r, 50);
+  genanim_Draw(&s_ob);
+  const LightDef* d = m->lights.get();
+  const std::vector<float> quarter = TurnY(16384);
+  EXPECT_NEAR(d[0].position[0], 3.0f * quarter[0], 1e-3f) << "part 2 turned";
+  EXPECT_NEAR(d[0].position[2], 3.0f * quarter[1], 1e-3f) << "part 2 turned";
+  EXPECT_EQ(d[1].position[0], 3.0f) << "part 26 drawn unposed, its light where it was made";
+  EXPECT_EQ(d[1].position[2], 0.0f);
 }
 
 TEST_F(TruckGenanim, CutShortDataAnimatesNothing)

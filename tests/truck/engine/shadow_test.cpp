@@ -30,6 +30,9 @@ PositionRecord s_positions[64];
 MeshTriangle s_triangles[8];
 MeshPart s_part, s_underPart;
 TmuTexture s_wide, s_tall;
+// One owner and one texture more than the frame's buffers.
+WorldOb s_crowd[SHADOW_BUFFERS + 1];
+TmuTexture s_crowdTextures[SHADOW_BUFFERS + 1];
 PathShadowSurface s_road;
 Ptr32<PathShadowSurface> s_roadList[1];
 PathShadowLink s_link;
@@ -413,6 +416,36 @@ TEST_F(TruckShadow, TheLimitsRefuseTheExcessWithOneWarning)
   EXPECT_EQ(taken, SHADOW_MAX_TRIANGLES);
   const std::string log = truck_support::TakeDebugLog();
   EXPECT_NE(log.find("more than 502 shadow triangles"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WARNING", log.find("WARNING") + 1), std::string::npos) << log;
+}
+
+TEST_F(TruckShadow, AThirteenthTextureInAFrameIsNotDrawnWithOneWarning)
+{
+  // Thirteen owners over the triangle, each shadow of a texture of its own: twelve buffers take
+  // theirs, the thirteenth's triangle is dropped, and a second frame does not warn again.
+  for (int i = 0; i <= SHADOW_BUFFERS; ++i)
+  {
+    worldob_Init(&s_crowd[i]);
+    s_crowd[i].mesh = &s_ownerMesh;
+    s_crowd[i].scale = 1.0f;
+    s_crowd[i].localSphere[3] = 4.0f;
+    Place(&s_crowd[i], 0.1f * static_cast<float>(i), 0, 0, 0.0f);
+    ShadowRecord* r = Create(&s_crowd[i]);
+    ASSERT_NE(r, nullptr) << i;
+    s_crowdTextures[i].width = s_crowdTextures[i].height = 64;
+    r->texture = &s_crowdTextures[i];
+  }
+  truck_support::TakeDebugLog();
+  for (int frame = 0; frame < 2; ++frame)
+  {
+    shadow_ClearBuffersInUse();
+    Receive(&s_part, {Triangle(0, {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}})});
+    ASSERT_EQ(shadow_BuffersInUse(), SHADOW_BUFFERS) << frame;
+    for (int b = 0; b < SHADOW_BUFFERS; ++b)
+      EXPECT_EQ(Vertices(b).size(), 3u) << frame << " " << b;
+  }
+  const std::string log = truck_support::TakeDebugLog();
+  EXPECT_NE(log.find("more than 12 shadow textures in a frame"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING", log.find("WARNING") + 1), std::string::npos) << log;
 }
 } // namespace
