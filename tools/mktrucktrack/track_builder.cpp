@@ -1415,8 +1415,9 @@ Track DemoLoop()
   card(52.5f, -3.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 0, "GCARDFLIP_5");
   card(52.7f, 3.0f, GROUP7 | BACK_AND_FORTH | 3u << 11 | 2u, 6, "GCARDFLIP_5");
   card(52.9f, -3.0f, 1u << 5 | 6u << 11, 0, "GCARDFLIP_5");
-  // Fade: value from level 15 down to level 4 and back, a step of 8 a frame.
-  card(53.1f, 3.0f, 1u << 30 | 15u | 4u << 9 | 3u << 13 | 1u << 21, 0, "GCARDFADE_0");
+  // Fade: value from level 15 down to level 4 and back, a step of 8 a frame; of fade group 7,
+  // a list of its own beside frame group 7's.
+  card(53.1f, 3.0f, GROUP7 | 1u << 30 | 15u | 4u << 9 | 3u << 13 | 1u << 21, 0, "GCARDFADE_0");
   // Generic animations at 1.0 frame a frame (flag bit 0, rate 100 hundredths): the swaying
   // tree (id 1) on the outer verge at 53.8 and the turning sign (id 2) at 54.5, the sign a
   // dynamic object kept live by the camera's activity. The activity system files a dynamic

@@ -529,16 +529,26 @@ TEST_F(TruckDemoAnimations, TheTracksCardsTreeAndSignGetTheirRecords)
   truck_support::g_objectClasses[3] = {};
   truck_support::g_objectClasses[8] = {};
   truck_support::g_engineClasses[8] = {};
-  int frames = 0, fades = 0;
+  int frames = 0, fades = 0, frameGroup7 = 0;
   for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
   {
     const auto* ob = static_cast<const WorldOb*>(n);
     if (ob->classType != 3 || ob->record.get() == nullptr)
       continue;
-    (ob->draw.get() == reinterpret_cast<void*>(&cardanim_DrawFades) ? fades : frames) += 1;
+    if (ob->draw.get() == reinterpret_cast<void*>(&cardanim_DrawFades))
+    {
+      ++fades;
+      EXPECT_EQ(static_cast<const CardFadeAnim*>(ob->record.get())->group, 7) << "a fade group";
+    }
+    else
+    {
+      ++frames;
+      frameGroup7 += static_cast<const CardFrameAnim*>(ob->record.get())->group == 7;
+    }
   }
   EXPECT_EQ(frames, 4) << log;
   EXPECT_EQ(fades, 1);
+  EXPECT_EQ(frameGroup7, 2) << "frame group 7 beside fade group 7";
   GenAnimRecord* tree = genanim_FindById(1);
   ASSERT_NE(tree, nullptr) << log;
   EXPECT_EQ(tree->next.get(), nullptr) << "its lower level has no data";
