@@ -418,8 +418,9 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   beacon.collisionClass = mktrucktrack::CLASS_WALL;
   w.push_back(truckmesh::MeshEntry("ABEACON_LT0", beacon));
   // The probe's marker that casts a shadow: an orange post 4 ft tall, and its shadow, a soft
-  // dark disc about 3 ft across in the middle of a clear picture that spans the shadow's whole
-  // 100 ft square once (the packets repeat their textures whatever the clamp asks).
+  // dark disc about 6 ft across (8 of 256 texels in radius) in the middle of a clear picture
+  // that spans the shadow's whole 100 ft square once (the packets repeat their textures
+  // whatever the clamp asks).
   truckmesh::MaterialSpec orange;
   orange.mode = 0;
   orange.color[0] = 0.1f, orange.color[1] = 0.45f, orange.color[2] = 0.95f;
