@@ -94,6 +94,9 @@ public:
   // Board time in nanoseconds since reset; on the real clock it follows the wall, moving at
   // most 100 ms from one reading to the next.
   uint64_t Now();
+  // The board time of the last reading (the real clock is read at every 64th poll point and at
+  // each Now()), without reading the host's clock again.
+  uint64_t LastNow() const { return m_now; }
   using EventId = uint64_t;
   // Whether an idle board on the real clock must wake for an event at its wall time. One only
   // the image sees (a timer's interrupt) may be run late, board time held back to its own

@@ -295,7 +295,7 @@ bool VideoChip::Write(uint32_t offset, uint32_t value, uint32_t lanes)
   return true;
 }
 
-void VideoChip::FifoWrite(uint32_t offset, uint32_t value)
+void VideoChip::FifoWriteOther(uint32_t offset, uint32_t value)
 {
   if (!m_running || offset >= CHIP_TEXTURE + TEXTURE_BYTES)
   {
@@ -312,19 +312,6 @@ void VideoChip::FifoWrite(uint32_t offset, uint32_t value)
   if (offset >= SELECTS_END)
   {
     Write(offset, value, 0xFFFFFFFF);
-    return;
-  }
-  // Most of a triangle's words are its set-up's: named, read by the triangle command alone,
-  // for the pipeline and the two units at most. They are only kept.
-  const uint32_t reg = offset & 0x3FF, select = offset & (SELECTS_END - SELECT_PIPELINE);
-  if (reg >= CHIP_VERTEX_AX && reg < CHIP_TRIANGLE && select != 0 && !(select & SELECT_UNIT2))
-  {
-    if (select & SELECT_PIPELINE)
-      m_regs[reg >> 2] = value;
-    if (select & SELECT_UNIT0)
-      m_tmu[0][reg >> 2] = value;
-    if (select & SELECT_UNIT1)
-      m_tmu[1][reg >> 2] = value;
     return;
   }
   WriteReg(offset, value, 0xFFFFFFFF);
@@ -485,7 +472,9 @@ void VideoChip::DrawTriangle()
   m_queue_state.push_back(uint32_t(m_queued_states.size() - 1));
   if (m_queue.size() >= QUEUE_LIMIT)
     Flush();
-  const uint64_t now = m_board.Now();
+  // Counted from the board time last read: a reading of the host's clock a triangle would cost
+  // more than the set-up, and the status read that sees the busy bit reads the clock itself.
+  const uint64_t now = m_board.LastNow();
   m_busy_until = std::max(m_busy_until, now) + TrianglePixels(tri) * NS_PER_PIXEL + NS_PER_TRIANGLE;
 }
 

@@ -40,8 +40,25 @@ public:
   bool Read(uint32_t offset, uint32_t& value) override;
   bool Write(uint32_t offset, uint32_t value, uint32_t lanes) override;
   // The command FIFO's side of a register or texture-memory write (what the library's drawing
-  // calls send): the same effect as Write, without a bus access.
-  void FifoWrite(uint32_t offset, uint32_t value);
+  // calls send): the same effect as Write, without a bus access. Most of a triangle's words are
+  // its set-up's: named, read by the triangle command alone, for the pipeline and the two units
+  // at most. They are only kept, here.
+  void FifoWrite(uint32_t offset, uint32_t value)
+  {
+    const uint32_t reg = offset & 0x3FF, select = offset & ~0x3FFu;
+    if (reg >= CHIP_VERTEX_AX && reg < CHIP_TRIANGLE && select != 0 &&
+        !(select & ~(SELECT_PIPELINE | SELECT_UNIT0 | SELECT_UNIT1)) && m_running)
+    {
+      if (select & SELECT_PIPELINE)
+        m_regs[reg >> 2] = value;
+      if (select & SELECT_UNIT0)
+        m_tmu[0][reg >> 2] = value;
+      if (select & SELECT_UNIT1)
+        m_tmu[1][reg >> 2] = value;
+      return;
+    }
+    FifoWriteOther(offset, value);
+  }
 
   // Bits of the status word: busy and the shown buffer.
   uint32_t StatusBits();
@@ -84,6 +101,7 @@ private:
   void DoSwap();
   void ResetState();
   void WriteReg(uint32_t offset, uint32_t value, uint32_t lanes);
+  void FifoWriteOther(uint32_t offset, uint32_t value);
   void DrawTriangle();
   const RasterState& State();
   RasterMemory Memory()
