@@ -367,39 +367,62 @@ Pick PickLevel(const Unit& u, float lod_raw)
   return {uint32_t(lod), lod_raw + u.lod_bias <= u.lod_min ? u.mag_bilinear : u.min_bilinear, lod};
 }
 
+// The quarters' edges in a float's mantissa, 2^23 (2^(j/4) - 1) for j = 0-4; the top 8 bits of
+// a mantissa give its quarter, or 4 where one of those bins has an edge near (within a margin
+// far wider than log2f's error and the bias's rounding).
+constexpr int32_t QUARTER_EDGES[5] = {0, 1587184, 3474675, 5719293, 1 << 23};
+constexpr int32_t QUARTER_MARGIN = 2048;
+constexpr std::array<uint8_t, 256> QUARTER_BINS = []
+{
+  std::array<uint8_t, 256> bins{};
+  for (int32_t b = 0; b < 256; ++b)
+  {
+    const int32_t lo = b << 15, hi = (b + 1) << 15;
+    int j = 0;
+    while (j < 3 && lo >= QUARTER_EDGES[j + 1])
+      j++;
+    const bool near =
+        lo - QUARTER_EDGES[j] < QUARTER_MARGIN || QUARTER_EDGES[j + 1] - hi <= QUARTER_MARGIN;
+    bins[size_t(b)] = uint8_t(near ? 4 : j);
+  }
+  return bins;
+}();
+// For each bin, the first bin of the run of bins of its quarter, and the run's length.
+struct QuarterRun
+{
+  uint8_t first, count;
+};
+constexpr std::array<QuarterRun, 256> QUARTER_RUNS = []
+{
+  std::array<QuarterRun, 256> runs{};
+  for (int b = 0; b < 256;)
+  {
+    int e = b;
+    while (e + 1 < 256 && QUARTER_BINS[size_t(e + 1)] == QUARTER_BINS[size_t(b)])
+      e++;
+    for (int k = b; k <= e; ++k)
+      runs[size_t(k)] = {uint8_t(b), uint8_t(e - b + 1)};
+    b = e + 1;
+  }
+  return runs;
+}();
+
 // The level and filter for `rho` texel steps a pixel, from its float's fields rather than
 // log2f: the bias and clamps are whole quarters, so only the quarter log2(rho) falls in matters.
-// Mantissas within a margin of a quarter's edge (far wider than log2f's error and the bias's
-// rounding) and odd exponents take the exact path.
+// Mantissas near a quarter's edge and odd exponents take the exact path.
 [[gnu::always_inline]] inline Pick PickLevelFast(const Unit& u, float rho)
 {
   uint32_t bits;
   std::memcpy(&bits, &rho, sizeof bits);
   const int e = int(bits >> 23) - 127; // rho > 0 here, so the sign bit is clear
   const uint32_t m = bits & 0x7FFFFF;
-  // The quarters' edges in the mantissa, 2^23 (2^(j/4) - 1) for j = 0-4; the top 8 bits of a
-  // mantissa give its quarter, or 4 where one of those bins has an edge near.
-  static constexpr int32_t EDGES[5] = {0, 1587184, 3474675, 5719293, 1 << 23};
-  constexpr int32_t MARGIN = 2048;
-  static constexpr std::array<uint8_t, 256> BINS = []
-  {
-    std::array<uint8_t, 256> bins{};
-    for (int32_t b = 0; b < 256; ++b)
-    {
-      const int32_t lo = b << 15, hi = (b + 1) << 15;
-      int j = 0;
-      while (j < 3 && lo >= EDGES[j + 1])
-        j++;
-      const bool near = lo - EDGES[j] < MARGIN || EDGES[j + 1] - hi <= MARGIN;
-      bins[size_t(b)] = uint8_t(near ? 4 : j);
-    }
-    return bins;
-  }();
-  int j = BINS[m >> 15];
+  int j = QUARTER_BINS[m >> 15];
   if (j == 4)
   {
-    j = int(m >= uint32_t(EDGES[1])) + int(m >= uint32_t(EDGES[2])) + int(m >= uint32_t(EDGES[3]));
-    if (int32_t(m) - EDGES[j] < MARGIN || EDGES[j + 1] - int32_t(m) <= MARGIN)
+    j = int(m >= uint32_t(QUARTER_EDGES[1])) + int(m >= uint32_t(QUARTER_EDGES[2])) +
+        int(m >= uint32_t(QUARTER_EDGES[3]));
+    if (int32_t(m) - QUARTER_EDGES[j] < QUARTER_MARGIN ||
+        QUARTER_EDGES[j + 1] - int32_t(m) <= QUARTER_MARGIN)
       j = 4;
   }
   if (j == 4 || e < -60 || e > 60 || !(rho > 0.0f) || !std::isfinite(rho)) [[unlikely]]
@@ -410,6 +433,33 @@ Pick PickLevel(const Unit& u, float lod_raw)
   if (quarter >= u.max_quarters)
     return {uint32_t(u.max_quarters) >> 2, u.min_bilinear, 0};
   return {uint32_t(quarter) >> 2, u.min_bilinear, 0};
+}
+
+// The last pick, and the bit patterns of rho certain to give it: those of its exponent whose
+// mantissa's top 8 bits lie in its run of bins of one quarter, where PickLevelFast reads
+// nothing else.
+struct PickCache
+{
+  uint32_t from = 0, size = 0;
+  Pick pick{};
+};
+[[gnu::always_inline]] inline Pick PickLevelCached(const Unit& u, float rho, PickCache& cache)
+{
+  uint32_t bits;
+  std::memcpy(&bits, &rho, sizeof bits);
+  if (bits - cache.from < cache.size) [[likely]]
+    return cache.pick;
+  cache.pick = PickLevelFast(u, rho);
+  // The sign and exponent: positive, in the fast path's range.
+  const uint32_t biased = bits >> 23, bin = bits >> 15 & 0xFF;
+  if (biased >= 127 - 60 && biased <= 127 + 60 && QUARTER_BINS[bin] != 4)
+  {
+    cache.from = (bits & 0xFF800000u) | uint32_t(QUARTER_RUNS[bin].first) << 15;
+    cache.size = uint32_t(QUARTER_RUNS[bin].count) << 15;
+  }
+  else
+    cache.size = 0;
+  return cache.pick;
 }
 
 // One texture unit's texel for texture coordinates (s, t) on the 256-texel scale, from the
@@ -600,6 +650,50 @@ PlaneAt At(const Plane& p, float dx_from_a, float dy_from_a)
 {
   return {p.start + p.dx * dx_from_a + p.dy * dy_from_a, p.dx};
 }
+
+// Unit n's coordinates on the 256-texel scale at pixel i of a span whose planes start at ps, pt
+// and ptw, and the texels of that scale a pixel steps over.
+[[gnu::always_inline]] inline TexCoord CoordsAt(const Triangle& tri, const Unit& u, uint32_t n,
+                                                const PlaneAt& ps, const PlaneAt& pt,
+                                                const PlaneAt& ptw, float i)
+{
+  float s = ps.v + ps.dx * i, t = pt.v + pt.dx * i;
+  const float q = ptw.v + ptw.dx * i;
+  float ds_dx = tri.s[n].dx, dt_dx = tri.t[n].dx, ds_dy = tri.s[n].dy, dt_dy = tri.t[n].dy;
+  if (u.perspective && q != 0.0f)
+  {
+    const float rq = 1.0f / q;
+    s *= rq;
+    t *= rq;
+    const float arq = std::fabs(rq);
+    if (arq < std::numeric_limits<float>::infinity() && arq > 0.0f) [[likely]]
+    {
+      // Rounding is monotonic, so the largest product by |rq| is |rq| times the largest.
+      const float rho =
+          std::max({std::fabs(ds_dx - s * tri.tw[n].dx), std::fabs(dt_dx - t * tri.tw[n].dx),
+                    std::fabs(ds_dy - s * tri.tw[n].dy), std::fabs(dt_dy - t * tri.tw[n].dy)}) *
+          arq;
+      return {s, t, rho};
+    }
+    ds_dx = (ds_dx - s * tri.tw[n].dx) * rq;
+    dt_dx = (dt_dx - t * tri.tw[n].dx) * rq;
+    ds_dy = (ds_dy - s * tri.tw[n].dy) * rq;
+    dt_dy = (dt_dy - t * tri.tw[n].dy) * rq;
+  }
+  return {s, t, std::max({std::fabs(ds_dx), std::fabs(dt_dx), std::fabs(ds_dy), std::fabs(dt_dy)})};
+}
+
+// The w-buffer's code of a 1/w above 0 and finite, from its bits. With 1/w = q 2^-e, q in
+// (0.5, 1], the exponent e and the fraction (1 - q) x 8192 are read from the float's fields: with
+// mantissa m and biased exponent x that is e = 126 - x, fraction 4096 - ceil(m / 2048), which for
+// m = 0 (q = 1) is the next octave's start: one sum for both. Past 16 octaves (denormals too) it
+// saturates; 1/w of 1 or more gives 0 or less, so 0.
+[[gnu::always_inline]] inline uint32_t WDepthOfBits(uint32_t bits)
+{
+  const int32_t code =
+      (127 - int32_t(bits >> 23)) * 4096 - int32_t(((bits & 0x7FFFFF) + 2047) >> 11);
+  return uint32_t(std::clamp(code, 0, 0xFFFF));
+}
 } // namespace
 
 uint32_t WDepth(float oow)
@@ -608,15 +702,9 @@ uint32_t WDepth(float oow)
     return 0; // w of 1 or nearer (NaN too: never drawn anyway)
   if (!(oow > 0.0f))
     return 0xFFFF;
-  // oow = q 2^-e with q in (0.5, 1]: the exponent e and the fraction (1 - q) x 8192, both read
-  // from the float's fields. With mantissa m and biased exponent x that is
-  // e = 126 - x, fraction 4096 - ceil(m / 2048), which for m = 0 (q = 1) is the next octave's
-  // start: one sum for both. Past 16 octaves (denormals too) it saturates.
   uint32_t bits;
   std::memcpy(&bits, &oow, sizeof bits);
-  const int32_t code =
-      (127 - int32_t(bits >> 23)) * 4096 - int32_t(((bits & 0x7FFFFF) + 2047) >> 11);
-  return uint32_t(std::min(code, 0xFFFF));
+  return WDepthOfBits(bits);
 }
 
 float FogIndexToW(int i)
@@ -719,6 +807,45 @@ void Decode(Pipeline& p, const RasterState& st, const uint8_t* texels)
   p.clip_y1 = st.clip_y & 0x3FF;
 }
 
+// The last level the plain pixel drew at, that level, and the pick's cache.
+struct LevelNow
+{
+  uint32_t level;
+  Unit::Level lv;
+  PickCache cache;
+};
+
+// The plain pixel, the views' own: one unit giving its texel, the engine's colour path, no fog,
+// source alpha over one minus it; three channels at a time in 16-bit lanes. No sum can pass
+// 255: s (a + 1) / 256 + d (256 - a) / 256 is below 256 for s, d <= 255. Whether it is written.
+[[gnu::always_inline]] inline bool PlainPixel(const Pipeline& P, const Unit& u, const TexCoord& tc,
+                                              int shade, uint32_t depth, uint16_t& color,
+                                              uint16_t& depth_word, LevelNow& now)
+{
+  // The level is mostly the last pixel's: its texels are fetched without waiting for the
+  // level's own sums, which only have to agree.
+  const Pick pick = PickLevelCached(u, tc.rho, now.cache);
+  if (pick.level != now.level) [[unlikely]]
+  {
+    now.level = pick.level;
+    now.lv = u.levels[pick.level];
+  }
+  const uint64_t texel = u.only565 ? SampleSpreadAt<true>(u, now.lv, true, tc.s, tc.t)
+                                   : SampleSpreadAt(u, now.lv, pick.bilinear, tc.s, tc.t);
+  constexpr uint64_t RGB = 0x000000FF00FF00FFull;
+  const uint64_t c = texel * uint64_t(256 - shade) >> 8 & RGB;
+  const int alpha = P.c1.a * (int(texel >> 48) + 1) >> 8;
+  if (P.alpha_test && !Compare(P.alpha_func, uint32_t(alpha), P.alpha_ref))
+    return false;
+  const uint64_t o =
+      (c * uint64_t(alpha + 1) >> 8 & RGB) + (Spread555(color) * uint64_t(256 - alpha) >> 8 & RGB);
+  if (P.rgb_writes)
+    color = uint16_t((o >> 35 & 0x1F) << 10 | (o >> 19 & 0x1F) << 5 | (o >> 3 & 0x1F));
+  if (P.depth_writes)
+    depth_word = uint16_t(depth);
+  return true;
+}
+
 // Draws with the texture units used (0, unit 0, both), the blending (0 none, 1 source alpha
 // over one minus it, 2 any factors) and the colour path (the engine's, or any) fixed for the
 // compiler; the rest of the state is read as it is.
@@ -793,8 +920,9 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
   const bool depth_bias = P.depth_bias, fog = !Views && P.fog;
   const bool plain = Views || (texturing && units[0].decal && !fog);
   uint64_t written = 0;
-  uint32_t level_now = 0; // the views' pixel's last level, and that level
-  Unit::Level lv_now = units[0].levels[0];
+  LevelNow level{0, units[0].levels[0], {}};            // the plain pixel's last level
+  const int32_t views_bias = P.depth_bias ? P.bias : 0; // 0 adds nothing the clamp changes
+  const uint32_t views_func = P.depth_func;
   for (int64_t y = y_from; y < y_to; ++y)
   {
     // The span of pixel centres inside all three edges on this line.
@@ -824,6 +952,40 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       continue;
 
     const float fy = float(y) + 0.5f - tri.ay, fx0 = float(lo) + 0.5f - tri.ax;
+    uint16_t* cline = mem.color + size_t(y) * FB_WIDTH;
+    uint16_t* dline = mem.depth + size_t(y) * FB_WIDTH;
+    // The next line's pixels are a stride away, past what the cache fetches ahead by itself.
+    if (y + 1 < y_to)
+    {
+      __builtin_prefetch(cline + FB_WIDTH + lo, 1);
+      __builtin_prefetch(cline + FB_WIDTH + hi, 1);
+      __builtin_prefetch(dline + FB_WIDTH + lo, 1);
+      __builtin_prefetch(dline + FB_WIDTH + hi, 1);
+    }
+    if constexpr (Views)
+    {
+      // The views' own loop: 1/w's range, the w-buffer's code and its bias in integers on 1/w's
+      // fields, the test, then the plain pixel.
+      const PlaneAt pw = At(tri.w, fx0, fy), pa = At(tri.a, fx0, fy);
+      const PlaneAt ps = At(tri.s[0], fx0, fy), pt = At(tri.t[0], fx0, fy);
+      const PlaneAt ptw = At(tri.tw[0], fx0, fy);
+      float i = 0.0f;
+      for (int64_t x = lo; x <= hi; ++x, i += 1.0f)
+      {
+        const float oow = pw.v + pw.dx * i;
+        uint32_t bits;
+        std::memcpy(&bits, &oow, sizeof bits);
+        if (bits - 1u >= 0x7F7FFFFFu)
+          continue; // 1/w not above 0 and finite: nothing is drawn
+        const int32_t code = int32_t(WDepthOfBits(bits));
+        const uint32_t depth = uint32_t(std::clamp(code + views_bias, 0, 0xFFFF));
+        if (!Compare(views_func, depth, dline[x]))
+          continue;
+        written += PlainPixel(P, units[0], CoordsAt(tri, units[0], 0, ps, pt, ptw, i),
+                              Clamp255f(pa.v + pa.dx * i), depth, cline[x], dline[x], level);
+      }
+      continue;
+    }
     // Only the planes the state reads.
     PlaneAt pr{}, pg{}, pb{}, pz{};
     if (P.iterated_rgb)
@@ -843,46 +1005,8 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
         pt[n] = At(tri.t[n], fx0, fy);
         ptw[n] = At(tri.tw[n], fx0, fy);
       }
-    uint16_t* cline = mem.color + size_t(y) * FB_WIDTH;
-    uint16_t* dline = mem.depth + size_t(y) * FB_WIDTH;
-    // The next line's pixels are a stride away, past what the cache fetches ahead by itself.
-    if (y + 1 < y_to)
-    {
-      __builtin_prefetch(cline + FB_WIDTH + lo, 1);
-      __builtin_prefetch(cline + FB_WIDTH + hi, 1);
-      __builtin_prefetch(dline + FB_WIDTH + lo, 1);
-      __builtin_prefetch(dline + FB_WIDTH + hi, 1);
-    }
-    // Unit n's coordinates on the 256-texel scale at pixel i of the span, and the texels of
-    // that scale a pixel steps over.
-    auto coords = [&](uint32_t n, float i) -> TexCoord
-    {
-      float s = ps[n].v + ps[n].dx * i, t = pt[n].v + pt[n].dx * i;
-      const float q = ptw[n].v + ptw[n].dx * i;
-      float ds_dx = tri.s[n].dx, dt_dx = tri.t[n].dx, ds_dy = tri.s[n].dy, dt_dy = tri.t[n].dy;
-      if (units[n].perspective && q != 0.0f)
-      {
-        const float rq = 1.0f / q;
-        s *= rq;
-        t *= rq;
-        const float arq = std::fabs(rq);
-        if (arq < std::numeric_limits<float>::infinity() && arq > 0.0f) [[likely]]
-        {
-          // Rounding is monotonic, so the largest product by |rq| is |rq| times the largest.
-          const float rho =
-              std::max({std::fabs(ds_dx - s * tri.tw[n].dx), std::fabs(dt_dx - t * tri.tw[n].dx),
-                        std::fabs(ds_dy - s * tri.tw[n].dy), std::fabs(dt_dy - t * tri.tw[n].dy)}) *
-              arq;
-          return {s, t, rho};
-        }
-        ds_dx = (ds_dx - s * tri.tw[n].dx) * rq;
-        dt_dx = (dt_dx - t * tri.tw[n].dx) * rq;
-        ds_dy = (ds_dy - s * tri.tw[n].dy) * rq;
-        dt_dy = (dt_dy - t * tri.tw[n].dy) * rq;
-      }
-      return {s, t,
-              std::max({std::fabs(ds_dx), std::fabs(dt_dx), std::fabs(ds_dy), std::fabs(dt_dy)})};
-    };
+    auto coords = [&](uint32_t n, float i)
+    { return CoordsAt(tri, units[n], n, ps[n], pt[n], ptw[n], i); };
     float i = 0.0f; // x - lo, counted in floats (exact: spans are short)
     for (int64_t x = lo; x <= hi; ++x, i += 1.0f)
     {
@@ -915,33 +1039,8 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       if constexpr (Units == 1 && Blend == 1 && EnginePath)
         if (plain)
         {
-          // The views' own pixel: one unit giving its texel, the engine's colour path, no fog,
-          // source alpha over one minus it; three channels at a time in 16-bit lanes. No sum
-          // can pass 255: s (a + 1) / 256 + d (256 - a) / 256 is below 256 for s, d <= 255.
-          const Unit& u = units[0];
-          const TexCoord tc = coords(0, i);
-          // The level is mostly the last pixel's: its texels are fetched without waiting for
-          // the level's own sums, which only have to agree.
-          const Pick pick = PickLevelFast(u, tc.rho);
-          if (pick.level != level_now) [[unlikely]]
-          {
-            level_now = pick.level;
-            lv_now = u.levels[pick.level];
-          }
-          const uint64_t texel = u.only565 ? SampleSpreadAt<true>(u, lv_now, true, tc.s, tc.t)
-                                           : SampleSpreadAt(u, lv_now, pick.bilinear, tc.s, tc.t);
-          constexpr uint64_t RGB = 0x000000FF00FF00FFull;
-          const uint64_t c = texel * uint64_t(256 - it.a) >> 8 & RGB;
-          const int alpha = P.c1.a * (int(texel >> 48) + 1) >> 8;
-          if (P.alpha_test && !Compare(P.alpha_func, uint32_t(alpha), P.alpha_ref))
-            continue;
-          const uint64_t o = (c * uint64_t(alpha + 1) >> 8 & RGB) +
-                             (Spread555(cline[x]) * uint64_t(256 - alpha) >> 8 & RGB);
-          if (P.rgb_writes)
-            cline[x] = uint16_t((o >> 35 & 0x1F) << 10 | (o >> 19 & 0x1F) << 5 | (o >> 3 & 0x1F));
-          if (P.depth_writes)
-            dline[x] = uint16_t(depth);
-          written++;
+          written += PlainPixel(P, units[0], coords(0, i), it.a, uint32_t(depth), cline[x],
+                                dline[x], level);
           continue;
         }
       // Texture: unit 1 feeds unit 0, which feeds the colour path.

@@ -342,6 +342,39 @@ TEST_F(Same, LevelOfDetailAtQuarterEdges)
         }
 }
 
+TEST_F(Same, LevelOfDetailSweptAlongTheViewsSpans)
+{
+  // The views' states with 1/w falling eightfold across each span, so that the texel step runs
+  // over six octaves from pixel to pixel and crosses every quarter's edge, under biases and
+  // clamps: each pixel's level must be its own, not the last one's.
+  std::vector<RasterState> states = EngineStates();
+  states.resize(3); // blended, biased and alpha tested, fogged
+  for (RasterState st : states)
+    for (uint32_t lod : {0u | 32u << 6, 5u | 27u << 6, 3u | 9u << 6 | 0x3Fu << 12,
+                         0u | 32u << 6 | 2u << 12, 8u | 8u << 6})
+      for (int k = 0; k < 6; ++k)
+      {
+        st.tmu[0].lod = lod;
+        Triangle tri{};
+        const int32_t x0 = 16 * 40, y0 = 16 * (20 + 50 * k);
+        const int32_t xs[3] = {x0, x0 + 16 * 440, x0}, ys[3] = {y0, y0 + 16 * 8, y0 + 16 * 40};
+        std::copy(xs, xs + 3, tri.x);
+        std::copy(ys, ys + 3, tri.y);
+        tri.ax = float(x0) / 16;
+        tri.ay = float(y0) / 16;
+        const float q0 = 1.0f + 0.37f * float(k), dq = -q0 * 0.875f / 440.0f;
+        tri.w = {q0 / 64, dq / 64, 0.0001f};
+        tri.tw[0] = {q0, dq, 0.001f};
+        tri.s[0] = {0.5f, 40.0f + 13.0f * float(k), 1.5f};
+        tri.t[0] = {2.0f, 3.0f, 25.0f + 7.0f * float(k)};
+        tri.a = {float(20 * k), 0.1f, 0.5f};
+        Both(tri, st, 0, FB_LINES);
+        if (HasFatalFailure())
+          return;
+      }
+  EXPECT_GT(written, 100000u) << written;
+}
+
 TEST_F(Same, DepthCodeOfW)
 {
   // Every exponent and the fractions at and around each fog table boundary.
