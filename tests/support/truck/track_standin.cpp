@@ -4,6 +4,7 @@
 #include "tests/support/truck/truck_track.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/cardanim.h"
+#include "truck/engine/flow.h"
 #include "truck/engine/genanim.h"
 #include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
@@ -113,6 +114,18 @@ bool PlaceInstances(void* object)
   std::memcpy(&at, base + TRACK_INSTANCES, 4);
   // Fixed up by the set-up: an address.
   uint8_t* instance = console::ee::HostPtr<uint8_t>(at);
+  // An instance's mesh word is 0 or a reference the object system patched to a mesh it placed;
+  // any other word is an offset no load fixed up, read as an address by every object made.
+  for (uint32_t i = 0; i < count; ++i)
+  {
+    const auto* r2 = reinterpret_cast<const R2Instance*>(instance + i * TRACK_INSTANCE_BYTES);
+    const auto* mesh = static_cast<const Mesh*>(r2->mesh.get());
+    if (r2->mesh.addr() != 0 && (!obsys_IsPlaced(mesh) || !mesh3d_IsPrepared(mesh)))
+    {
+      debug_Print(">>> Track refused: instance %u names no prepared mesh\n", i);
+      return false;
+    }
+  }
   if (!actsys_Init(sector_Count, g_engineClasses))
     return false;
   for (uint32_t i = 0; i < count; ++i, instance += TRACK_INSTANCE_BYTES)

@@ -27,7 +27,8 @@ void ResetCollision();
 void* LoadTrackObject(const char* name);
 // The loader's instances of a loaded track object: the activity system set up over its
 // sectors, each dynamic instance filed in its sector as an intermediate object, every other one
-// made a world object of its class; false when the activity system cannot be set up.
+// made a world object of its class; false, with nothing placed, when an instance's mesh word is
+// neither 0 nor a prepared mesh the object system placed, or the activity system cannot be set up.
 bool PlaceInstances(void* object);
 // The track's four water textures to the waterfall module, then a waterfall of each record.
 void AddWaterfalls(void* object);

@@ -3,6 +3,8 @@
 // give no object.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
@@ -230,3 +232,32 @@ TEST_F(TruckActsys, TheInstanceFlagsMakeTheWorldObjectFlags)
   }
 }
 } // namespace
+
+// The loader's instances: a mesh word no load patched (an offset into the object, a stray word)
+// refuses the whole track before any object is made; 0 places the fixture's three objects.
+TEST_F(TruckActsys, TheLoaderRefusesAnInstanceWhoseMeshNoLoadPatched)
+{
+  uint32_t count, at;
+  std::memcpy(&count, sector_Track + TRACK_INSTANCE_COUNT, 4);
+  std::memcpy(&at, sector_Track + TRACK_INSTANCES, 4);
+  ASSERT_EQ(count, 3u);
+  auto* instances = console::ee::HostPtr<uint8_t>(at);
+  const uint32_t inside = at + TRACK_INSTANCE_BYTES; // the second instance, not a mesh
+  const struct
+  {
+    uint32_t instance, word;
+  } cases[] = {{0, 0x40}, {2, inside}, {1, 0xfffffff0u}};
+  for (const auto& c : cases)
+  {
+    auto* r2 = reinterpret_cast<R2Instance*>(instances + c.instance * TRACK_INSTANCE_BYTES);
+    std::memcpy(reinterpret_cast<uint8_t*>(r2) + offsetof(R2Instance, mesh), &c.word, 4);
+    EXPECT_FALSE(truck_support::PlaceInstances(sector_Track)) << std::hex << c.word;
+    EXPECT_EQ(truck_support::TakeDebugLog(), ">>> Track refused: instance " +
+                                                 std::to_string(c.instance) +
+                                                 " names no prepared mesh\n");
+    EXPECT_EQ(worldob_Active.count, 0u) << "nothing placed";
+    r2->mesh = nullptr;
+  }
+  EXPECT_TRUE(truck_support::PlaceInstances(sector_Track));
+  EXPECT_EQ(worldob_Active.count, 3u);
+}
