@@ -172,6 +172,34 @@ TEST_F(TruckStep, ADroppedTruckSettlesOnFourWheels)
   EXPECT_NEAR(s_ob.orient.pos[2], FLAT_Z, 0.05f);
 }
 
+// Dropped, the in-air pitch of the throttle (down off it, up on it) brings the truck down nose or
+// tail first; the slams at the bump stops must not throw it onto the other axle, harder each
+// time, until it goes over.
+TEST_F(TruckStep, ATruckThatLandsNoseOrTailFirstSettlesOnFourWheels)
+{
+  const struct
+  {
+    float above, throttle, sense;
+  } cases[] = {{3.0f, 0.0f, -1.0f}, {8.0f, 0.0f, -1.0f}, {8.0f, 1.0f, 1.0f}};
+  for (const auto& c : cases)
+  {
+    PhysTruck& t = Place(0, FLAT_Z, c.above, false);
+    s_controls.throttle = c.throttle;
+    float landing = 0.0f;
+    for (int f = 0; f < 30 && t.groundMask == 0; ++f)
+    {
+      Run(t, 1);
+      landing = s_ob.orient.rot[7];
+    }
+    EXPECT_GT(c.sense * landing, 0.01f) << "pitched as it lands, " << c.above << " " << c.throttle;
+    s_controls.throttle = 0.0f;
+    Run(t, 60);
+    EXPECT_EQ(t.groundMask, 15) << c.above << " " << c.throttle;
+    EXPECT_GT(s_ob.orient.rot[4], 0.999f) << "level, " << c.above << " " << c.throttle;
+    EXPECT_LT(Speed(t), 0.5f) << c.above << " " << c.throttle;
+  }
+}
+
 TEST_F(TruckStep, BeforeTheReleaseATruckOnASlopeKeepsItsPlace)
 {
   PhysTruck& t = Place(0, TARMAC_Z, 1.0f, false);
@@ -343,7 +371,7 @@ TEST_F(TruckStep, WheelsPassThroughWallsAndIgnoredSurfaces)
   EXPECT_EQ(t.groundMask, 15);
 }
 
-constexpr uint32_t DRIVE_HASH = 0x07a08b7du;
+constexpr uint32_t DRIVE_HASH = 0xb066f897u;
 
 TEST_F(TruckStep, TheSameDriveStepsAlikeTwice)
 {

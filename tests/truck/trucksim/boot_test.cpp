@@ -22,7 +22,7 @@ namespace
 // One "klvrn: frame F truck K at X Y Z, V ft/s, gear G, rpm R, wheels M, state H" line.
 struct Truck
 {
-  float x = 0, y = 0, z = 0, speed = 0, rpm = 0;
+  float x = 0, y = 0, z = 0, speed = 0, rpm = 0, pitch = 0, roll = 0;
   int gear = -1;
   unsigned wheels = 0, state = 0;
   bool found = false;
@@ -36,9 +36,11 @@ Truck At(const std::string& out, int frame, int truck)
   const size_t at = out.find(key);
   if (at == std::string::npos)
     return t;
-  t.found = std::sscanf(out.c_str() + at + key.size(),
-                        "%f %f %f, %f ft/s, gear %d, rpm %f, wheels %x, state %x", &t.x, &t.y, &t.z,
-                        &t.speed, &t.gear, &t.rpm, &t.wheels, &t.state) == 8;
+  t.found =
+      std::sscanf(out.c_str() + at + key.size(),
+                  "%f %f %f, %f ft/s, gear %d, rpm %f, wheels %x, state %x, pitch %f, roll %f",
+                  &t.x, &t.y, &t.z, &t.speed, &t.gear, &t.rpm, &t.wheels, &t.state, &t.pitch,
+                  &t.roll) == 10;
   return t;
 }
 
@@ -146,20 +148,24 @@ TEST(TrucksimBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0x3ad7d8d4u) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0xe707e0adu) << std::hex << first.at(300);
 }
 
 // Full throttle up the ramp's lane (lane 6): the truck rides up the ramp's face at 250 ft/s, not
 // through it (a wheel's sweep that measured no move let it sink into the face), leaves the crest
-// into the air past the drop and comes down on its wheels on the flat beyond.
+// into the air past the drop, its nose pitched down by the crest and lifted back by the
+// throttle's pitch in the air, and comes down on its wheels on the flat beyond. Within a second
+// it drives on along its lane on four wheels, level: no rocking from axle to axle.
 TEST(TrucksimBoot, TheRampsTruckClimbsItsFaceFliesOffTheCrestAndLandsBeyond)
 {
   namespace g = mktrucktrack::ground;
-  const bootrun::Result r = Ground("--trucks 7 --log-every 2 --script 0:U", 110);
+  constexpr int LAST = 198;
+  const bootrun::Result r = Ground("--trucks 7 --log-every 2 --script 0:U", LAST + 2);
   const std::string& out = r.out;
-  ASSERT_TRUE(At(out, 108, g::RAMP).found) << out;
+  ASSERT_TRUE(At(out, LAST, g::RAMP).found) << out;
   int onFace = 0, flying = 0, landed = -1;
-  for (int f = 0; f <= 108 && landed < 0; f += 2)
+  float steepest = 0.0f;
+  for (int f = 0; f <= LAST; f += 2)
   {
     const Truck t = At(out, f, g::RAMP);
     ASSERT_TRUE(t.found) << f;
@@ -169,12 +175,13 @@ TEST(TrucksimBoot, TheRampsTruckClimbsItsFaceFliesOffTheCrestAndLandsBeyond)
       ++onFace;
       EXPECT_GT(t.y, g::Height(g::RAMP, t.z) + 2.0f) << "on the ramp's face, frame " << f;
     }
-    if (t.wheels == 0 && t.z > g::RAMP_TO)
+    if (landed < 0 && t.wheels == 0 && t.z > g::RAMP_TO)
     {
       ++flying;
       EXPECT_GT(t.y, 1.0f) << "over the ground, frame " << f;
+      steepest = std::min(steepest, t.pitch);
     }
-    else if (flying > 0 && t.wheels != 0)
+    else if (landed < 0 && flying > 0 && t.wheels != 0)
     {
       landed = f;
       EXPECT_GT(t.z, g::RAMP_TO + 100.0f) << "flew, frame " << f;
@@ -184,11 +191,21 @@ TEST(TrucksimBoot, TheRampsTruckClimbsItsFaceFliesOffTheCrestAndLandsBeyond)
   }
   EXPECT_GE(onFace, 3);
   EXPECT_GE(flying, 5) << "off the crest";
-  EXPECT_GE(landed, 0) << "down again by frame 108";
+  ASSERT_GE(landed, 0) << "down again";
+  EXPECT_LT(landed, 120);
+  EXPECT_GT(steepest, -30.0f) << "degrees nose-down at worst in the air";
   int high = 0;
-  for (int f = 0; f <= 108; f += 2)
+  for (int f = 0; f <= landed; f += 2)
     high = std::max(high, static_cast<int>(At(out, f, g::RAMP).y));
   EXPECT_GT(high, static_cast<int>(g::RAMP_TOP) + 5) << "above the crest";
+  for (int f = landed + 30; f <= LAST; f += 2)
+  {
+    const Truck t = At(out, f, g::RAMP);
+    EXPECT_EQ(t.wheels, 15u) << "four wheels down, frame " << f;
+    EXPECT_NEAR(t.pitch, 0.0f, 4.0f) << "level, frame " << f;
+    EXPECT_NEAR(t.y, At(out, LAST, 0).y, 0.5f) << "at the runway truck's ride height, frame " << f;
+  }
+  EXPECT_GT(At(out, LAST, g::RAMP).speed, At(out, landed, g::RAMP).speed + 50.0f) << "drives on";
 }
 
 // "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the

@@ -2,6 +2,7 @@
 // hold 32-bit addresses), one set of pad controls for all of them, and the per-frame log.
 #include "tests/truck/trucksim/drive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -282,6 +283,12 @@ uint32_t Hash(int k, uint32_t h = 2166136261u)
   Mix(h, &t.engineRpm, 4);
   return h;
 }
+
+// The angle whose sine a row's y is: a truck's pitch (forward row) or roll (side row).
+float Degrees(float sine)
+{
+  return std::asin(std::clamp(sine, -1.0f, 1.0f)) * 57.29578f;
+}
 } // namespace
 
 Options ReadOptions(int argc, char** argv)
@@ -366,11 +373,13 @@ uint32_t Frame(uint32_t held, int frame)
   {
     const PhysTruck& t = g_trucks[k];
     const float* p = g_obs[k].orient.pos;
+    const float* rot = g_obs[k].orient.rot;
     std::printf("klvrn: frame %d truck %d at %.1f %.1f %.1f, %.1f ft/s, gear %d, rpm %.2f, "
-                "wheels %x, state %08x\n",
+                "wheels %x, state %08x, pitch %.1f, roll %.1f\n",
                 frame, k, static_cast<double>(p[0]), static_cast<double>(p[1]),
                 static_cast<double>(p[2]), static_cast<double>(t.forwardSpeed), g_controls[k].gear,
-                static_cast<double>(t.engineRpm), t.groundMask, Hash(k));
+                static_cast<double>(t.engineRpm), t.groundMask, Hash(k),
+                static_cast<double>(Degrees(rot[7])), static_cast<double>(Degrees(rot[1])));
     if (g_drawnLevel[k] >= 0)
     {
       float mud = 0.0f;
