@@ -1009,9 +1009,11 @@ Track TestGround()
     s.forward[0] = 0.0f, s.forward[1] = 1.0f;
     s.innerNear[0] = s.innerFar[0] = x;
     s.innerNear[1] = s.innerFar[1] = x + WIDTH;
-    // The outlines meet half-way between the lanes: every place on the ground is in a sector.
-    s.outerNear[0] = s.outerFar[0] = x - 0.5f * (PITCH - WIDTH);
-    s.outerNear[1] = s.outerFar[1] = x + WIDTH + 0.5f * (PITCH - WIDTH);
+    // The outlines meet half-way between the lanes, the outer lanes' reach over the margins:
+    // every place on the ground is in a sector.
+    s.outerNear[0] = s.outerFar[0] = k == 0 ? -MARGIN : x - 0.5f * (PITCH - WIDTH);
+    s.outerNear[1] = s.outerFar[1] =
+        k == LANES - 1 ? x + WIDTH + MARGIN : x + WIDTH + 0.5f * (PITCH - WIDTH);
     s.forwardList = s.backwardList = all;
     s.terrain = false;
     t.sectors.push_back(s);
@@ -1025,6 +1027,28 @@ Track TestGround()
   auto flat = [&piece](int lane, float z0, float z1, uint8_t cls)
   { piece(lane, z0, z1, 0.0f, 0.0f, cls); };
   flat(RUNWAY, NEAR, FAR, TARMAC);
+  // The catch floor: tarmac at the lanes' base height between them (each half in its lane's
+  // sector), over the margins beside them and under the raised ground, so a truck that leaves
+  // its lane comes down on ground and drives on.
+  auto floor = [&t](int lane, float x0, float x1, float z0, float z1)
+  {
+    t.slabs.push_back(
+        {{{{x0, 0.0f, z0}, {x0, 0.0f, z1}, {x1, 0.0f, z1}, {x1, 0.0f, z0}}}, lane, TARMAC});
+  };
+  floor(RUNWAY, -MARGIN, 0.0f, NEAR, FAR);
+  for (int k = 0; k + 1 < LANES; ++k)
+  {
+    const float x = PITCH * static_cast<float>(k) + WIDTH, mid = x + 0.5f * (PITCH - WIDTH);
+    floor(k, x, mid, NEAR, FAR);
+    floor(k + 1, mid, PITCH * static_cast<float>(k + 1), NEAR, FAR);
+  }
+  const float last = PITCH * static_cast<float>(LANES - 1) + WIDTH;
+  floor(LANES - 1, last, last + MARGIN, NEAR, FAR);
+  for (int lane : {SLOPE, ICE_SLOPE})
+    floor(lane, PITCH * static_cast<float>(lane), PITCH * static_cast<float>(lane) + WIDTH,
+          SLOPE_FROM, FAR);
+  floor(RAMP, PITCH * static_cast<float>(RAMP), PITCH * static_cast<float>(RAMP) + WIDTH, RAMP_FROM,
+        RAMP_TO);
   const float top = SLOPE_TAN * (SLOPE_TO - SLOPE_FROM);
   for (auto [lane, cls] : {std::pair{SLOPE, TARMAC}, std::pair{ICE_SLOPE, ICE_SURFACE}})
   {

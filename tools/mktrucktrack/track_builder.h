@@ -232,12 +232,15 @@ Track DemoLoop();
 // The trucks' test ground: side by side along +z, lanes 80 ft wide every 100 ft (lane k over
 // x 100k to 100k + 80), each one sector whose ground is slabs: a tarmac runway, a 20-degree
 // slope of tarmac and one of ice, flat ice, a booster patch, bumps, a ramp before a wall with a
-// silent wall beside it, and a patch of each other surface. Its surface table is the ground's
-// own ("DGTSURFACE0"); the classes are surface numbers.
+// silent wall beside it, and a patch of each other surface; a tarmac catch floor fills the gaps
+// between the lanes and a margin beside the outer ones. Its surface table is the ground's own
+// ("DGTSURFACE0"); the classes are surface numbers.
 namespace ground
 {
 constexpr int LANES = 8;
 constexpr float PITCH = 100.0f, WIDTH = 80.0f, NEAR = -200.0f, FAR = 6200.0f;
+// The catch floor's margin beside the outer lanes (the floor also fills the gaps between lanes).
+constexpr float MARGIN = 100.0f;
 constexpr float SLOPE_TAN = 0.36397023f; // tan 20 degrees
 enum Lane
 {

@@ -207,6 +207,6 @@ TEST_F(TruckGround, AScriptedDriveStepsAlikeTwiceInOneProcess)
   EXPECT_GT(s_trucks[1].forwardSpeed, 50.0f);
   EXPECT_GT(s_rampPeak, ground::RAMP_TOP) << "off the ramp's top";
   // As every build steps them.
-  EXPECT_EQ(first.back(), 0x6cfa36efu) << std::hex << first.back();
+  EXPECT_EQ(first.back(), 0xcb0c3b00u) << std::hex << first.back();
 }
 } // namespace

@@ -148,7 +148,7 @@ TEST(TrucksimBoot, FullThrottleReachesTopSpeedAndEveryFrameHashesAlike)
     ASSERT_EQ(first.count(f), 1u) << "a hash every frame: " << f;
   EXPECT_EQ(first, second) << "the second boot steps the trucks differently";
   // The trucks' states after ten seconds, as every build steps them.
-  EXPECT_EQ(first.at(300), 0xe707e0adu) << std::hex << first.at(300);
+  EXPECT_EQ(first.at(300), 0x13cd857du) << std::hex << first.at(300);
 }
 
 // Full throttle up the ramp's lane (lane 6): the truck rides up the ramp's face at 250 ft/s, not
@@ -206,6 +206,25 @@ TEST(TrucksimBoot, TheRampsTruckClimbsItsFaceFliesOffTheCrestAndLandsBeyond)
     EXPECT_NEAR(t.y, At(out, LAST, 0).y, 0.5f) << "at the runway truck's ride height, frame " << f;
   }
   EXPECT_GT(At(out, LAST, g::RAMP).speed, At(out, landed, g::RAMP).speed + 50.0f) << "drives on";
+}
+
+// Steered off the runway to the left, the truck drives on over the catch floor's margin at its
+// ride height on four wheels, as on the lane.
+TEST(TrucksimBoot, ATruckSteeredOffItsLaneDrivesOnOverTheCatchFloor)
+{
+  namespace g = mktrucktrack::ground;
+  const bootrun::Result r = Ground("--trucks 1 --log-every 10 --script 0:U,20:UL,26:U", 91);
+  const std::string& out = r.out;
+  ASSERT_TRUE(At(out, 90, 0).found) << out;
+  const float ride = At(out, 10, 0).y;
+  for (int f = 10; f <= 90; f += 10)
+  {
+    const Truck t = At(out, f, 0);
+    EXPECT_EQ(t.wheels, 15u) << "frame " << f;
+    EXPECT_NEAR(t.y, ride, 0.5f) << "frame " << f;
+  }
+  EXPECT_LT(At(out, 70, 0).x, -20.0f) << "off the lane, whose edge is at x 0";
+  EXPECT_LT(At(out, 90, 0).x, -0.5f * g::MARGIN) << "well out over the margin";
 }
 
 // "-drones": truck 0 is the chosen truck, the others the roster's drone list, never a truck the
