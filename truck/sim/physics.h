@@ -315,6 +315,8 @@ void physics_SlideRedirect(PhysTruck* truck);
 void physics_Step(PhysTruck* truck);
 void physics_TrackPath(PhysTruck* truck);
 float physics_PathSteerFactor(PhysTruck* truck, float steer);
+// The turn of the path 500 ft ahead from the truck, -1 to 1 (0 without a path sector).
+float physics_PathTurn(PhysTruck* truck);
 void physics_UpdateWheelMeshHeights(PhysTruck* truck);
 // After 16 steps in the air: a landing near the airborne up vector keeps speed, a nose-in loses it.
 void physics_SmoothLanding(PhysTruck* truck);

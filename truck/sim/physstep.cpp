@@ -511,7 +511,7 @@ void SubStep(PhysTruck* truck)
       ps ? pathsector_GetLimitFraction(ps, ob->orient.pos[0], ob->orient.pos[2]) : 0.5f;
   truck->across = across;
   truck->centredness = across < 0.5f ? 2.0f * across : 2.0f - 2.0f * across;
-  truck->pathTurnAhead = 0.3f * truck->pathTurnAhead;
+  truck->pathTurnAhead = 0.3f * truck->pathTurnAhead + 0.7f * physics_PathTurn(truck);
   // 7, 8.
   WeightShift(truck);
   SteeringGeometry(truck, s);
@@ -738,6 +738,84 @@ void physics_Step(PhysTruck* truck)
     SubStep(truck);
 }
 
+namespace
+{
+// The truck the branch choosers measure, while they are installed.
+float s_chooserAt[2];
+
+// The arm whose entry edge (its far edge going forward, its near edge going back) the truck
+// projects onto within the edge's width, the one nearest the edge's middle; arm 0 when none.
+int ChooseArm(const PathSectorList* list, bool forward)
+{
+  int best = 0;
+  float nearest = 1.0f;
+  for (int i = 0; i < list->count; ++i)
+  {
+    const PathSector* s = list->arms.get()[i].get();
+    const PathPoint* e = s ? (forward ? s->farEdge.get() : s->nearEdge.get()) : nullptr;
+    if (!e || !(e->width > 0.0f))
+      continue;
+    const float t =
+        ((s_chooserAt[0] - e->x) * e->dirX + (s_chooserAt[1] - e->z) * e->dirZ) / e->width;
+    if (t < 0.0f || t > 1.0f)
+      continue;
+    if (std::fabs(t - 0.5f) < nearest)
+      nearest = std::fabs(t - 0.5f), best = i;
+  }
+  return best;
+}
+
+int ChooseNext(PathSectorList* list, PathSector*, void*)
+{
+  return ChooseArm(list, true);
+}
+
+int ChoosePrev(PathSectorList* list, PathSector*, void*)
+{
+  return ChooseArm(list, false);
+}
+
+// The choosers in place for one query from the truck's place, the earlier ones put back after.
+struct Choosers
+{
+  explicit Choosers(const PhysTruck* truck)
+  {
+    s_chooserAt[0] = truck->truckOb->orient.pos[0];
+    s_chooserAt[1] = truck->truckOb->orient.pos[2];
+    next = path_SetNextChooser(ChooseNext);
+    prev = path_SetPrevChooser(ChoosePrev);
+  }
+  ~Choosers()
+  {
+    path_SetNextChooser(next);
+    path_SetPrevChooser(prev);
+  }
+  PathChooser next, prev;
+};
+
+// A sector's way of travel (x, z): from its far edge's middle to its near edge's.
+void SectorDirection(float* out, PathSector* s)
+{
+  float a[2], b[2];
+  pathsector_GetFarEdgePoint(a, s, 0.5f);
+  pathsector_GetNearEdgePoint(b, s, 0.5f);
+  const float dx = b[0] - a[0], dz = b[1] - a[1];
+  const float l = std::sqrt(dx * dx + dz * dz);
+  if (l > 0.0f)
+    out[0] = dx / l, out[1] = dz / l;
+}
+
+float Cross(const float* x, const float* p)
+{
+  return x[1] * p[0] - x[0] * p[1];
+}
+
+float Dot2(const float* a, const float* b)
+{
+  return a[0] * b[0] + a[1] * b[1];
+}
+} // namespace
+
 void physics_TrackPath(PhysTruck* truck)
 {
   PathSector* s = truck->pathSector.get();
@@ -745,22 +823,80 @@ void physics_TrackPath(PhysTruck* truck)
     return;
   if (truck->flags & PT_PATH_CHANGED)
   {
-    // The edge points are (x, z); the way of travel is from the far edge to the near one.
-    float a[2], b[2];
-    pathsector_GetFarEdgePoint(a, s, 0.5f);
-    pathsector_GetNearEdgePoint(b, s, 0.5f);
-    const float dx = b[0] - a[0], dz = b[1] - a[1];
-    const float l = std::sqrt(dx * dx + dz * dz);
-    if (l > 0.0f)
-      truck->sectorDir[0] = dx / l, truck->sectorDir[1] = dz / l;
+    SectorDirection(truck->sectorDir, s);
     truck->flags &= ~PT_PATH_CHANGED;
   }
-  truck->pathDir[0] = truck->sectorDir[0], truck->pathDir[1] = truck->sectorDir[1];
+  // Near its entry the sector's way blends with the one before it, near its exit with the one
+  // after, evenly at the edges.
+  const Choosers choosers(truck);
+  const float along = truck->along;
+  PathSector* other = nullptr;
+  float u;
+  const float* dir;
+  if (along <= 0.5f)
+  {
+    truck->flags &= ~PT_PAST_MIDDLE;
+    pathsector_GetPrev(&other, s, nullptr);
+    if (other != truck->prevPathSector.get())
+    {
+      truck->prevPathSector = other;
+      if (other)
+        SectorDirection(truck->prevSectorDir, other);
+    }
+    u = 0.5f - along, dir = truck->prevSectorDir;
+  }
+  else
+  {
+    truck->flags |= PT_PAST_MIDDLE;
+    pathsector_GetNext(&other, s, nullptr);
+    if (other != truck->nextPathSector.get())
+    {
+      truck->nextPathSector = other;
+      if (other)
+        SectorDirection(truck->nextSectorDir, other);
+    }
+    u = along - 0.5f, dir = truck->nextSectorDir;
+  }
+  if (!other)
+    dir = truck->sectorDir;
+  const float x = (1.0f - u) * truck->sectorDir[0] + u * dir[0];
+  const float z = (1.0f - u) * truck->sectorDir[1] + u * dir[1];
+  const float l = std::sqrt(x * x + z * z);
+  if (l > 0.0f)
+    truck->pathDir[0] = x / l, truck->pathDir[1] = z / l;
 }
 
-float physics_PathSteerFactor(PhysTruck* truck, float)
+float physics_PathTurn(PhysTruck* truck)
+{
+  PathSector* s = truck->pathSector.get();
+  if (!s)
+    return 0.0f;
+  const Choosers choosers(truck);
+  float narrowest;
+  const float a = std::clamp(
+      path_GetTurnAhead(&narrowest, s, truck->along, 0.0f, 500.0f) / 16384.0f, -1.0f, 1.0f);
+  return 2.0f * a - a * std::fabs(a);
+}
+
+float physics_PathSteerFactor(PhysTruck* truck, float steer)
 {
   if (!truck->pathSector.get() || truck->airTicks)
     return 0.0f;
-  return 0.0f;
+  // The heading turned by the steer angle: the front wheels' forward axis.
+  float h[2] = {truck->frontFrame[6], truck->frontFrame[8]};
+  const float hl = std::sqrt(Dot2(h, h));
+  if (hl > 0.0f)
+    h[0] /= hl, h[1] /= hl;
+  const float* p = truck->sectorDir;
+  const float* v = truck->velocityDir;
+  // Which way the road's edge lies decides which steering and headings lead off it.
+  const float side = truck->across < 0.5f ? 1.0f : -1.0f;
+  if (side * steer > 0.05f)
+    return 0.0f;
+  const float ch = side * Cross(h, p), cv = side * Cross(v, p);
+  if (ch < 0.0f || cv < 0.0f)
+    return 0.0f;
+  const float f1 = Dot2(h, p) < 0.0f ? 1.0f : ch;
+  const float f2 = Dot2(v, p) < 0.0f ? 1.0f : cv;
+  return f1 * f2;
 }
