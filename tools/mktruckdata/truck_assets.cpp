@@ -7,6 +7,7 @@
 
 #include "tools/mkrecord/record_text.h"
 #include "tools/mktruckdata/truck_mesh.h"
+#include "tools/mktruckdata/truck_world.h"
 
 namespace truckassets
 {
@@ -80,6 +81,14 @@ std::string FlameFrame(int k)
   return name;
 }
 
+std::string CarriedFrame(const char* base, int k)
+{
+  static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name = base;
+  name.back() = DIGITS[k];
+  return name;
+}
+
 r2build::Bytes TurningTable(int truck)
 {
   r2build::Bytes b;
@@ -114,7 +123,7 @@ std::string Upper(std::string name)
 }
 } // namespace
 
-void Add(std::vector<r2build::Entry>* world)
+void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures)
 {
   for (int t = 0; t < 16; ++t)
   {
@@ -143,5 +152,24 @@ void Add(std::vector<r2build::Entry>* world)
         FlameFrame(k),
         truckmesh::Box(x, 3.0f, -8.2f - (0.6f + u), 0.35f - 0.1f * u, 0.02f, 0.6f + u, 1, flame)));
   }
+  // The racer tags of every game mode, and the items a carrier shows over its truck: the flag's
+  // cloth a little further round each of its twelve frames, and the bomb, a block of its own.
+  uint32_t seed = 90;
+  for (const char* tag : TAG_TEXTURES)
+    world->push_back(truckworld::TextureEntry(tag, 32, 32, 0, seed++, pictures));
+  truckmesh::MaterialSpec cloth;
+  cloth.texture = TAG_TEXTURES[1];
+  for (int k = 0; k < FLAG_FRAMES; ++k)
+  {
+    const float wave = 0.15f * static_cast<float>(k);
+    world->push_back(truckmesh::MeshEntry(
+        CarriedFrame(FLAG_TEMPLATE, k),
+        truckmesh::Join({truckmesh::Box(0, 3, 0, 0.1f, 3, 0.1f, 1, cloth),
+                         truckmesh::Box(1.2f, 5, wave, 1.1f, 0.8f, 0.05f, 1, cloth)},
+                        {0, 1})));
+  }
+  truckmesh::MaterialSpec bomb;
+  bomb.color[0] = bomb.color[1] = bomb.color[2] = 0.2f;
+  world->push_back(truckmesh::MeshEntry(BOMB_TEMPLATE, truckmesh::Box(0, 1, 0, 1, 1, 1, 1, bomb)));
 }
 } // namespace truckassets

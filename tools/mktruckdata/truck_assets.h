@@ -1,10 +1,12 @@
 // truck_assets.h -- the trucks' own entries of the demo world: the turning tables whose presence
-// makes a truck a drone (every truck but two), and the flame frames of one truck's template.
+// makes a truck a drone (every truck but two), the flame frames of one truck's template, the
+// racer tags and the carried items' frames.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/mkgdf/gdf_builder.h"
 #include "tools/mkr2/r2_builder.h"
 
 namespace truckassets
@@ -25,10 +27,18 @@ constexpr int NO_DRONE[2] = {7, 14};
 constexpr const char* FLAME_TEMPLATE = "GVV_RAVFL2Z";
 // Frame k's name (0-35): the template with its group (k / 12) and k itself, 0-9 then A-Z.
 std::string FlameFrame(int k);
+// The racer tag textures (game mode 0; the others) and the carried items' frame templates:
+// the flag's last character asks for twelve frames, the bomb's for one.
+constexpr const char* TAG_TEXTURES[2] = {"TGTAGTEAM20", "TW_RTAG_A20"};
+constexpr const char* FLAG_TEMPLATE = "GGF_FLAG_HB";
+constexpr const char* BOMB_TEMPLATE = "GGTBOMBERH0";
+constexpr int FLAG_FRAMES = 12;
+// Frame k of a carried item: the template with its last character the k-th base-36 digit.
+std::string CarriedFrame(const char* base, int k);
 // A turning table: 10 degrees a sample (18 samples a block), four steering levels and four
 // speed classes in seven blocks (block c + j for class c at level j), each a circle's arc at
 // the block's speed and radius.
 r2build::Bytes TurningTable(int truck);
 // The entries, added to the world.
-void Add(std::vector<r2build::Entry>* world);
+void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures);
 } // namespace truckassets

@@ -591,7 +591,7 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   for (Entry& e : truckphys::Entries())
     w.push_back(std::move(e));
   // The trucks' turning tables and flame frames.
-  truckassets::Add(&w);
+  truckassets::Add(&w, pictures);
   // The trucks' bodies in their levels, their animation data and textures.
   truckbody::Add(&w, pictures);
   return w;

@@ -19,6 +19,7 @@
 #include "tests/support/truck/truck_view.h"
 #include "tests/truck/engine/draw_fixture.h"
 #include "tests/truck/engine/world_fixture.h"
+#include "tools/mktruckdata/truck_assets.h"
 #include "tools/mktruckdata/truck_body.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
@@ -494,11 +495,57 @@ TEST(RacerTags, ATemplatesLastCharacterCountsItsFrames)
     EXPECT_EQ(racer_TagFrameHighest(c.name), c.highest) << c.name;
 }
 
-TEST_F(Racers, TagsOfAnInvalidModeOrAMissingTextureAreRefused)
+// Every game mode's tag texture is in the generated world, the flag's twelve frames and the
+// bomb's one with it; each frame handed to the HUD is the object of its own name.
+TEST_F(Racers, EachModesTagsAndCarriedFramesLoadFromTheWorld)
 {
+  const struct
+  {
+    int mode;
+    const char* tag;
+    const char* carried;
+    int frames;
+  } cases[] = {{0, "TGTAGTEAM20", nullptr, 0},
+               {1, "TW_RTAG_A20", nullptr, 0},
+               {2, "TW_RTAG_A20", nullptr, 0},
+               {3, "TW_RTAG_A20", "GGF_FLAG_HB", 12},
+               {4, "TW_RTAG_A20", "GGTBOMBERH0", 1}};
+  for (const auto& c : cases)
+  {
+    racer_ModuleReset();
+    ASSERT_TRUE(racer_LoadTags(c.mode)) << c.mode;
+    EXPECT_EQ(racer_State.tagTexture.get(), obsys_Load(c.tag)) << c.mode;
+    const std::vector<std::string> hud = truck_test::Calls("hud_SetTagTexture");
+    if (c.carried == nullptr)
+    {
+      EXPECT_TRUE(hud.empty()) << c.mode;
+      EXPECT_EQ(racer_State.carriedFrames.get(), nullptr) << c.mode;
+      continue;
+    }
+    EXPECT_EQ(hud, (std::vector<std::string>{"hud_SetTagTexture " + std::to_string(c.frames)}));
+    EXPECT_EQ(racer_State.carriedHighest, c.frames - 1);
+    ASSERT_NE(racer_State.carriedFrames.get(), nullptr);
+    for (int k = 0; k < c.frames; ++k)
+    {
+      const std::string name = truckassets::CarriedFrame(c.carried, k);
+      EXPECT_EQ(racer_State.carriedFrames.get()[k].get(), obsys_Load(name.c_str())) << name;
+      EXPECT_NE(racer_State.carriedFrames.get()[k].get(), nullptr) << name;
+    }
+  }
+}
+
+// A world without the tag textures: every mode is refused and hands the HUD nothing.
+TEST(RacerTagsRefused, AnInvalidModeOrAMissingTextureIsRefused)
+{
+  std::vector<truckworld::Entry> world = truck_test::Demo();
+  std::erase_if(world, [](const truckworld::Entry& e)
+                { return e.name == "TGTAGTEAM20" || e.name == "TW_RTAG_A20"; });
+  truck_test::OpenWorld("racertags", world);
+  racer_ModuleInit();
   EXPECT_FALSE(racer_LoadTags(5));
   EXPECT_EQ(truck_support::TakeDebugLog(), "Racer: Invalid altgame\n");
-  EXPECT_FALSE(racer_LoadTags(3)) << "no tag texture in this world";
+  for (int mode = 0; mode < 5; ++mode)
+    EXPECT_FALSE(racer_LoadTags(mode)) << mode;
   EXPECT_TRUE(truck_support::TakeCalls().empty()) << "no frames without the texture";
 }
 
