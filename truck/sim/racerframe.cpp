@@ -117,9 +117,10 @@ bool Underground(const PathSector* s, float height)
          height < -50.0f;
 }
 
+// The surface query's height is the point's signed distance above the sector's surface plane.
 float HeightAbove(const PathSector* s, const float* p)
 {
-  return p[1] - pathsector_GetSurfaceHeight(0, s, p);
+  return pathsector_GetSurfaceHeight(0, s, p);
 }
 
 // The path sector under the truck: 1 found, -1 by the 2D search's nearest, 0 refused.

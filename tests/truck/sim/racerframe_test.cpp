@@ -545,6 +545,35 @@ TEST_F(RacerFrame, AStuckTruckAtFullThrottleIsLiftedEightHundredAhead)
   EXPECT_NEAR(ahead, 800.0f, 20.0f);
 }
 
+// More than 50 ft under its path sector's surface a truck is lost, under the road or beside
+// it: refused for ten frames, then lifted 800 ahead. 33 ft under it is not.
+TEST_F(RacerFrame, ATruckFarUnderTheRoadIsRefusedAndLiftedBackOntoIt)
+{
+  const struct
+  {
+    float side, y;
+    bool lifted;
+  } cases[] = {{0.0f, -100.0f, true},
+               {0.0f, -30.0f, false},
+               {300.0f, -100.0f, true},
+               {300.0f, -30.0f, false}};
+  for (const auto& c : cases)
+  {
+    RacerRecord* r = Make(0, 20, 0.5f);
+    ASSERT_TRUE(r->flags & RACER_ON_PATH);
+    float* p = r->truck->orient.pos;
+    const float* side = r->truck->orient.rot; // its first row
+    p[0] += c.side * side[0], p[2] += c.side * side[2], p[1] = c.y;
+    for (int f = 0; f < 9; ++f)
+      racer_UpdatePath(r);
+    EXPECT_EQ(r->pickupFrames, 0u) << c.side << " " << c.y;
+    EXPECT_EQ((r->flags & RACER_ON_PATH) != 0, !c.lifted) << c.side << " " << c.y;
+    for (int f = 0; f < 11; ++f)
+      racer_UpdatePath(r);
+    EXPECT_EQ(r->pickupFrames != 0, c.lifted) << c.side << " " << c.y;
+  }
+}
+
 // On its roof for more than four seconds the truck is lifted 600 ahead; the lift then carries
 // it to the drop point and sets it down on the road, its step given back.
 TEST_F(RacerFrame, ATruckOnItsRoofIsLiftedSixHundredAheadAndSetDown)
