@@ -342,6 +342,8 @@ TEST(TrucksimBoot, RefusesABadScript)
       {"--script 10:U,5:D", "trucksim: bad --script 10:U,5:D"},
       {"--trucks 9", "trucksim: bad --trucks 9"},
       {"--track moon", "trucksim: bad --track moon"},
+      {"--race 1 --racers 13", "trucksim: bad --racers 13"},
+      {"--race 1 --racers 4 --humans 5", "trucksim: bad --humans 5 of 4 racers"},
   };
   for (const auto& c : cases)
   {
@@ -401,5 +403,137 @@ TEST(TrucksimBoot, TheTrucksArePosedFromTheirWheelsAndGatherMudOnTheMudPatch)
   EXPECT_EQ(mud, 0.0f) << "not yet at the mud patch";
   ASSERT_GE(drawn(150, 7, s, &mud), 0) << out;
   EXPECT_GT(mud, 0.0f) << "muddy from the patch";
+}
+// The numbers of a "trucksim: frame F racer K finished, place P" line, in the order printed.
+std::vector<std::pair<int, int>> Finishes(const std::string& out)
+{
+  std::vector<std::pair<int, int>> f;
+  size_t at = 0;
+  const std::string key = "trucksim: frame ";
+  while ((at = out.find(key, at)) != std::string::npos)
+  {
+    int frame, racer, place;
+    if (std::sscanf(out.c_str() + at + key.size(), "%d racer %d finished, place %d", &frame, &racer,
+                    &place) == 3)
+      f.emplace_back(racer, place);
+    at += key.size();
+  }
+  return f;
+}
+
+// Four racers made from the set-up race three laps of the demo track: this unit's on the
+// script's full throttle, three linked units on the pilot at 0.95, 0.9 and 0.85. Each crosses
+// the line three times and finishes once, no one is lifted off the road, the places print in
+// the order they finished, each racer having raced three lengths of the track; a second race
+// in the same process and a second boot step every frame alike.
+TEST(TrucksimBoot, FourScriptedTrucksRaceThreeLapsAndThePlacesPrint)
+{
+  const std::string race = "--race 3 --racers 4 --script 0:U --draw-every 30 --hash-every 30 "
+                           "--log-every 300 ";
+  const bootrun::Result r = Ground(race + "--twice", 12000, 2);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  float length = 0;
+  const size_t grid = out.find("trucksim: 4 racers on the grid, 3 laps of ");
+  ASSERT_NE(grid, std::string::npos) << out;
+  std::sscanf(out.c_str() + grid + 42, "%f", &length);
+  EXPECT_GT(length, 30000.0f);
+  EXPECT_NE(out.find("trucksim: racer 0 truck 0 (Hyena) scheme 0, this unit's\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("trucksim: racer 3 truck "), std::string::npos);
+  // The coast after the line may roll a truck over; racing, no one left the road.
+  EXPECT_GT(out.find("picked up"), out.find(" finished, place 1\n")) << "no one left the road";
+  const auto finishes = Finishes(out);
+  ASSERT_EQ(finishes.size(), 8u) << "four finishers in each race\n" << out;
+  std::vector<int> seen;
+  for (size_t i = 0; i < 4; ++i)
+  {
+    EXPECT_EQ(finishes[i].second, static_cast<int>(i) + 1);
+    EXPECT_EQ(finishes[i + 4], finishes[i]) << "the second race finished alike";
+    seen.push_back(finishes[i].first);
+    // The places in the order they finished, each over three lengths of the track.
+    const std::string key = "trucksim: place " + std::to_string(i + 1) + " racer " +
+                            std::to_string(finishes[i].first) + " (";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << out;
+    const size_t close = out.find("), ", at);
+    float distance = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + close + 3, "%f", &distance), 1);
+    EXPECT_NEAR(distance, 3.0f * length, 0.05f * length) << key;
+    EXPECT_NE(out.substr(close, out.find('\n', at) - close).find("finished at frame"),
+              std::string::npos);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_NE(out.find("trucksim: the second drive agreed every frame"), std::string::npos) << out;
+  // A second boot's first 900 frames hash as the first's.
+  const bootrun::Result again = Ground(race, 900);
+  const auto first = Hashes(out), second = Hashes(again.out);
+  ASSERT_GE(second.size(), 30u) << again.out;
+  for (const auto& [frame, hash] : second)
+  {
+    if (frame < 900)
+    {
+      EXPECT_EQ(hash, first.at(frame)) << "frame " << frame;
+    }
+  }
+}
+
+// One "trucksim: frame F racer K <what> at D ft, lap L" line's frame and distance; -1 when none.
+int Event(const std::string& out, int racer, const std::string& what, float* distance)
+{
+  size_t at = 0;
+  const std::string key = "trucksim: frame ";
+  const std::string tail = " racer " + std::to_string(racer) + " " + what + " at ";
+  while ((at = out.find(key, at)) != std::string::npos)
+  {
+    at += key.size();
+    int frame = 0, n = 0;
+    if (std::sscanf(out.c_str() + at, "%d%n", &frame, &n) == 1 &&
+        out.compare(at + static_cast<size_t>(n), tail.size(), tail) == 0)
+    {
+      std::sscanf(out.c_str() + at + static_cast<size_t>(n) + tail.size(), "%f", distance);
+      return frame;
+    }
+  }
+  return -1;
+}
+
+// This unit's truck thrown across the road at full lock rolls onto its roof and falls through
+// the world beside the road: refused as lost, it is lifted 800 ft on along the road, set down
+// upright and races on. The linked unit beside it is left alone.
+TEST(TrucksimBoot, ATruckThatRollsOffTheRoadIsLiftedBackAndRacesOn)
+{
+  const bootrun::Result r = Ground("--race 1 --racers 2 --script 0:U,150:UR,165:U --draw-every 30 "
+                                   "--log-every 30",
+                                   600);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  const size_t roof = out.find(" racer 0 on its roof\n");
+  ASSERT_NE(roof, std::string::npos) << out;
+  float from = 0, to = 0;
+  const int lifted = Event(out, 0, "picked up", &from);
+  const int down = Event(out, 0, "set down", &to);
+  ASSERT_GT(lifted, 150) << out;
+  EXPECT_GT(out.find(" racer 0 picked up at "), roof) << "after the roll";
+  ASSERT_GT(down, lifted) << out;
+  EXPECT_NEAR(to - from, 800.0f, 30.0f) << out;
+  const size_t at = out.find(" racer 0 set down at ");
+  const std::string line = out.substr(at, out.find('\n', at) - at);
+  float up = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("up ") + 3, "%f", &up), 1) << line;
+  EXPECT_GT(up, 0.99f) << "upright";
+  EXPECT_EQ(out.find(" racer 1 picked up"), std::string::npos) << out;
+  // On the road again at speed.
+  const std::string last = "trucksim: frame 570 racer 0 lap 1 at ";
+  const size_t end = out.find(last);
+  ASSERT_NE(end, std::string::npos) << out;
+  float x, y, z, distance, speed;
+  ASSERT_EQ(std::sscanf(out.c_str() + end + last.size(), "%f %f %f, %f ft, %f ft/s", &x, &y, &z,
+                        &distance, &speed),
+            5);
+  EXPECT_GT(speed, 300.0f);
+  EXPECT_NEAR(y, 3.1f, 1.0f) << "on the road's surface";
+  EXPECT_EQ(out.substr(end, out.find('\n', end) - end).find("off the path"), std::string::npos);
 }
 } // namespace

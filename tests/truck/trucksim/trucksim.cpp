@@ -6,6 +6,7 @@
 // CONSOLE_SCREENSHOTS).
 //   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
 //                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
+//                [--race LAPS [--racers N] [--humans K] [--mode M]] [--draw-every N]
 // --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
 // --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
 // --release holds them settling until that frame; --frames is how many frames are driven
@@ -14,6 +15,15 @@
 // a list "FRAME:KEYS,..." of controls held from that frame of the drive on (KEYS of U throttle,
 // D brake, L and R steering, "-" none), ORed with the pad's. --twice drives the whole drive
 // again in the same process from a fresh set-up and says whether every frame's hash agreed.
+// --race races LAPS laps of the demo track instead: N racers (4) made from a set-up, racer 0
+// this unit's (the pad and the script; the pilot steers it while neither steers), racers 1 to
+// K-1 linked units driven by the pilot at their own throttles, the rest drones (K is N unless
+// given); --truck is racer 0's truck, the others take the drone list's; --mode is the game mode
+// whose tags are loaded; --release is the green light's frame. The race ends when every driven
+// racer has finished, or after --frames frames; the places are printed. --draw-every draws
+// every Nth frame only (1), the others shown as they were: a long race's boot is bound by the
+// drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +43,7 @@
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
 #include "tests/truck/trucksim/drive.h"
+#include "tests/truck/trucksim/race.h"
 #include "tests/truck/trucksim/start.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
@@ -70,9 +81,12 @@ struct Step
 struct Options
 {
   drive::Options drive;
+  bool racing = false;
+  race::Options race;
   bool demo = false;
   int frames = 300;
   int hashEvery = 1;
+  int drawEvery = 1;
   bool twice = false;
   std::vector<Step> script;
 };
@@ -151,12 +165,22 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 0, 1000000, &o->drive.release);
     else if (std::strcmp(a, "--frames") == 0)
       ok = Number(v, 1, 1000000, &o->frames);
+    else if (std::strcmp(a, "--draw-every") == 0)
+      ok = Number(v, 1, 1000000, &o->drawEvery);
     else if (std::strcmp(a, "--hash-every") == 0)
       ok = Number(v, 1, 1000000, &o->hashEvery);
     else if (std::strcmp(a, "--log-every") == 0)
       ok = Number(v, 1, 1000000, &o->drive.logEvery);
     else if (std::strcmp(a, "--script") == 0)
       ok = ReadScript(v, &o->script);
+    else if (std::strcmp(a, "--race") == 0)
+      ok = o->racing = Number(v, 1, 99, &o->race.laps);
+    else if (std::strcmp(a, "--racers") == 0)
+      ok = Number(v, 1, race::MAX_RACERS, &o->race.racers);
+    else if (std::strcmp(a, "--humans") == 0)
+      ok = Number(v, 1, race::MAX_RACERS, &o->race.humans);
+    else if (std::strcmp(a, "--mode") == 0)
+      ok = Number(v, 0, 4, &o->race.mode);
     else if (a[0] == '-' && a[1] == '-')
       ok = false;
     else
@@ -167,6 +191,19 @@ bool Parse(int argc, char** argv, Options* o)
       return false;
     }
     ++i;
+  }
+  if (o->racing)
+  {
+    o->demo = true;
+    o->race.type = o->drive.type;
+    o->race.start = o->drive.release;
+    o->race.hashEvery = o->hashEvery;
+    o->race.logEvery = o->drive.logEvery;
+    if (o->race.humans > o->race.racers)
+    {
+      std::printf("trucksim: bad --humans %d of %d racers\n", o->race.humans, o->race.racers);
+      return false;
+    }
   }
   o->drive.on = true;
   o->drive.ground = !o->demo;
@@ -246,11 +283,17 @@ uint32_t ScriptAt(const std::vector<Step>& script, int frame)
 
 // The world and the trucks from 20 ft behind the first truck and 7 ft over it, looking 30 ft
 // past it; the frame's numbers over the picture.
-void Draw(View& view, Sector*& sector, int frame)
+void Draw(const Options& o, View& view, Sector*& sector, int frame)
 {
+  if (frame % o.drawEvery != 0)
+  {
+    ps2disp_EndFrame();
+    gameloop_AdvanceFrame(1, 0);
+    return;
+  }
   float x, z, heading;
-  drive::Follow(&x, &z, &heading);
-  const float y = drive::FirstHeight();
+  (o.racing ? race::Follow : drive::Follow)(&x, &z, &heading);
+  const float y = o.racing ? race::FirstHeight() : drive::FirstHeight();
   const float dx = std::sin(heading), dz = std::cos(heading);
   truck_support::LookAt(&view, x, y + 7.0f, z, x + 50.0f * dx, y + 2.0f, z + 50.0f * dz);
   sector = sector_Find(sector, x, z);
@@ -261,14 +304,16 @@ void Draw(View& view, Sector*& sector, int frame)
   mesh3d_SetAlpha(1.0f);
   if (sector != nullptr)
     sector_RenderWorld(sector);
-  drive::Draw();
+  if (!o.racing)
+    drive::Draw(); // the racers' trucks are the world's objects
   xlucent_Draw();
   xlucent_Reset();
   char line[96];
   fontSetColour(255, 255, 255, 255);
   fontSetScale(0.6f, 0.6f);
   fontSetLineWidth(640);
-  std::snprintf(line, sizeof(line), "FRAME %d  %s", frame, drive::Summary().c_str());
+  std::snprintf(line, sizeof(line), "FRAME %d  %s", frame,
+                (o.racing ? race::Summary() : drive::Summary()).c_str());
   fontDrawText(24.0f, 24.0f, line);
   ps2disp_EndFrame();
   gameloop_AdvanceFrame(1, 0);
@@ -280,18 +325,23 @@ std::vector<uint32_t> Drive(const Options& o, View& view)
   // The race's clock from its start: the first frame steps nothing, and the engine's note
   // reads the frame count.
   gameloop_ResetFrameTiming();
-  Start(o);
+  if (!o.racing)
+    Start(o);
+  else if (!race::Start(o.race))
+    return {};
   Sector* sector = nullptr;
   std::vector<uint32_t> hashes;
   hashes.reserve(static_cast<size_t>(o.frames));
-  for (int f = 0; f < o.frames; ++f)
+  for (int f = 0; f < o.frames && !(o.racing && race::Over()); ++f)
   {
     padRead();
     const uint32_t held = ScriptAt(o.script, f) | padGetButtons();
-    hashes.push_back(drive::Frame(held, f));
+    hashes.push_back(o.racing ? race::Frame(held, f) : drive::Frame(held, f));
     worldcoll_SetClassFilter(nullptr, 0);
-    Draw(view, sector, f);
+    Draw(o, view, sector, f);
   }
+  if (o.racing)
+    race::PrintPlaces();
   return hashes;
 }
 } // namespace
@@ -309,12 +359,12 @@ int main(int argc, char** argv)
   uint32_t all = 2166136261u;
   for (uint32_t h : first)
     all = (all ^ h) * 16777619u;
-  std::printf("trucksim: %d frames driven, drive hash %08x\n", o.frames, all);
+  std::printf("trucksim: %zu frames driven, drive hash %08x\n", first.size(), all);
   if (o.twice)
   {
     const std::vector<uint32_t> second = Drive(o, view);
-    int differs = -1;
-    for (size_t f = 0; f < first.size() && differs < 0; ++f)
+    int differs = first.size() == second.size() ? -1 : static_cast<int>(first.size());
+    for (size_t f = 0; f < std::min(first.size(), second.size()) && differs < 0; ++f)
       differs = first[f] != second[f] ? static_cast<int>(f) : -1;
     if (differs < 0)
       std::printf("trucksim: the second drive agreed every frame\n");

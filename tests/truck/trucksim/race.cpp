@@ -1,0 +1,387 @@
+// race.cpp -- the harness's race: the set-up entries, the grid, the pilot that fills the driven
+// racers' link records, the laps at the line and the places. What the race flow will own is
+// played here in the order it runs a race's frame: controls, every racer's update, tripwires,
+// then the laps and places.
+#include "tests/truck/trucksim/race.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/truck_log.h"
+#include "truck/engine/path.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/tws.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/worldob.h"
+#include "truck/sim/physdata.h"
+#include "truck/sim/physics.h"
+#include "truck/sim/racer.h"
+#include "truck/sim/surface.h"
+#include "truck/sim/trucks.h"
+
+namespace race
+{
+namespace
+{
+constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
+// The physics' stunt modes the log names as they start.
+constexpr uint32_t PT_ROLLING = 0x1000, PT_SPIN_AROUND = 0x4000;
+
+Options g_o;
+int g_count = 0;
+RacerSetupEntry g_setup[MAX_RACERS];
+float g_throttle[MAX_RACERS];
+std::vector<int> g_finished;
+int g_finishFrame[MAX_RACERS];
+uint32_t g_pickup[MAX_RACERS], g_stunts[MAX_RACERS];
+float g_length = 0.0f;
+
+RacerRecord* Racer(int k)
+{
+  return g_setup[k].racer.get();
+}
+
+bool Driven(int k)
+{
+  return (g_setup[k].flags & SETUP_HUMAN) != 0;
+}
+
+// The road's height under (x, z): the road's classes only.
+float RoadHeight(float x, float z)
+{
+  const uint32_t roadOnly[4] = {1, 1, 0, 0};
+  worldcoll_SetClassFilter(roadOnly, 4);
+  float p[3] = {x, 20.0f, z};
+  const float y = worldcoll_FindGroundHeight(p, 1.0f) ? p[1] : 0.0f;
+  worldcoll_SetClassFilter(nullptr, 0);
+  return y;
+}
+
+// Toward the road's middle 250 ft ahead of the racer's place on the path; straight on off it.
+float PilotSteer(RacerRecord* r)
+{
+  PathSector* s = r->pathSector.get();
+  if (s == nullptr)
+    return 0.0f;
+  float p[2];
+  path_GetPointAhead(p, &s, r->pathFraction, 250.0f, 0.5f);
+  const float* pos = r->truck->orient.pos;
+  float dx = p[0] - pos[0], dz = p[1] - pos[2];
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (d > 0.0f)
+    dx /= d, dz /= d;
+  const float* h = r->physics->heading;
+  return std::clamp(-4.0f * (h[0] * dz - h[1] * dx), -1.0f, 1.0f);
+}
+
+// Two racers a row, 50 ft between rows from 30 ft past the start line, a third of the road in
+// from either side, facing along the path.
+void Grid(int k, RacerRecord* r)
+{
+  PathSector* s = path_GetFirstSector(0);
+  const float along = 30.0f + 50.0f * static_cast<float>(k / 2);
+  const float side = (k % 2) ? 0.67f : 0.33f;
+  float p[2], q[2];
+  PathSector* at = s;
+  path_GetPointAhead(p, &at, 0.0f, along, side);
+  at = s;
+  path_GetPointAhead(q, &at, 0.0f, along + 10.0f, side);
+  float dx = q[0] - p[0], dz = q[1] - p[1];
+  const float l = std::sqrt(dx * dx + dz * dz);
+  if (l > 0.0f)
+    dx /= l, dz /= l;
+  WorldOb* ob = r->truck.get();
+  const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
+  std::memcpy(ob->orient.rot, rot, sizeof(rot));
+  ob->orient.pos[0] = p[0], ob->orient.pos[1] = RoadHeight(p[0], p[1]) + 6.0f;
+  ob->orient.pos[2] = p[1];
+  ob->membership.sector = sector_Find(nullptr, p[0], p[1]);
+  worldob_UpdateBounds(ob, 0);
+}
+
+// The racers' messages of the game flow's diagnostic log (the drawing's entry points log there
+// too, every frame); the log is emptied.
+void PrintRacerMessages()
+{
+  const std::string log = truck_support::TakeDebugLog();
+  for (size_t at = 0; at < log.size();)
+  {
+    size_t end = log.find('\n', at);
+    end = end == std::string::npos ? log.size() : end + 1;
+    const std::string line = log.substr(at, end - at);
+    for (const char* from : {"Racer:", "Physics:", "TruckAnim:", "Track chrome"})
+      if (line.rfind(from, 0) == 0)
+        std::fputs(line.c_str(), stdout);
+    at = end;
+  }
+}
+
+void Mix(uint32_t& h, const void* v, size_t n)
+{
+  const auto* b = static_cast<const uint8_t*>(v);
+  for (size_t i = 0; i < n; ++i)
+    h = (h ^ b[i]) * 16777619u;
+}
+
+// The race flow's order of the racers: finishers first in their order, then by race distance.
+std::vector<int> Order()
+{
+  std::vector<int> order = g_finished;
+  std::vector<int> rest;
+  for (int k = 0; k < g_count; ++k)
+    if (std::find(g_finished.begin(), g_finished.end(), k) == g_finished.end())
+      rest.push_back(k);
+  std::stable_sort(rest.begin(), rest.end(),
+                   [](int a, int b)
+                   {
+                     const RacerRecord *ra = Racer(a), *rb = Racer(b);
+                     const float da = ra ? ra->raceDistance : -1e30f;
+                     const float db = rb ? rb->raceDistance : -1e30f;
+                     return da > db;
+                   });
+  order.insert(order.end(), rest.begin(), rest.end());
+  return order;
+}
+
+// The laps at the line (forwards one more, backwards one less) and the finish.
+void CountLap(int k, RacerRecord* r, int frame)
+{
+  if (r->prevLapDistance > 0.75f * g_length && r->lapDistance < 0.25f * g_length)
+  {
+    if (racer_StepLap(r, 1) > g_o.laps && !(r->flags & RACER_GAME_OVER))
+    {
+      g_finished.push_back(k);
+      g_finishFrame[k] = frame;
+      racer_SetGameOver(r);
+      std::printf("trucksim: frame %d racer %d finished, place %zu\n", frame, k, g_finished.size());
+    }
+  }
+  else if (r->prevLapDistance < 0.25f * g_length && r->lapDistance > 0.75f * g_length)
+    racer_StepLap(r, 0);
+}
+
+// What a racer's frame started: a pickup, its set-down, a stunt mode.
+void LogEvents(int k, RacerRecord* r, int frame)
+{
+  const PhysTruck* t = r->physics.get();
+  if (g_pickup[k] == 0 && r->pickupFrames != 0)
+    std::printf("trucksim: frame %d racer %d picked up at %.0f ft, lap %d\n", frame, k,
+                static_cast<double>(r->lapDistance), r->lap);
+  else if (g_pickup[k] != 0 && r->pickupFrames == 0)
+    std::printf("trucksim: frame %d racer %d set down at %.0f ft, lap %d, up %.2f\n", frame, k,
+                static_cast<double>(r->lapDistance), r->lap,
+                static_cast<double>(r->truck->orient.rot[4]));
+  g_pickup[k] = r->pickupFrames;
+  const uint32_t began = t->flags & ~g_stunts[k];
+  if (began & PT_SPIN_AROUND)
+    std::printf("trucksim: frame %d racer %d spins round\n", frame, k);
+  if (began & PT_ROLLING)
+    std::printf("trucksim: frame %d racer %d rolls\n", frame, k);
+  if (began & PT_LAUNCH)
+    std::printf("trucksim: frame %d racer %d launched\n", frame, k);
+  if (began & PT_UPSIDE_DOWN)
+    std::printf("trucksim: frame %d racer %d on its roof\n", frame, k);
+  g_stunts[k] = t->flags & (PT_STUNTS | PT_UPSIDE_DOWN);
+}
+} // namespace
+
+bool Start(const Options& o)
+{
+  // A second race's racers are new records: the first's leave the world.
+  for (int k = 0; k < g_count; ++k)
+    if (RacerRecord* r = Racer(k))
+    {
+      worldob_Remove(r->truck.get());
+      tws_Clear(&r->truck->membership);
+    }
+  g_o = o;
+  g_count = o.racers;
+  const int humans = o.humans < 0 ? o.racers : o.humans;
+  truck_support::Racers() = truck_support::RacerStandins{};
+  surface_ModuleInit();
+  physdata_ModuleInit();
+  physics_LoadSurfaceFlags();
+  racer_ModuleReset();
+  trucks_ModuleReset();
+  if (racer_LoadTags(o.mode))
+    std::printf("trucksim: tags of mode %d loaded, %d carried frames\n", o.mode,
+                racer_State.carriedFrames ? racer_State.carriedHighest + 1 : 0);
+  else
+    std::printf("trucksim: no tags for mode %d\n", o.mode);
+  // The local racer's truck is chosen; every other slot takes the drone list's.
+  int16_t trucks[MAX_RACERS], schemes[MAX_RACERS];
+  for (int k = 0; k < g_count; ++k)
+    trucks[k] = static_cast<int16_t>(k == 0 ? o.type : -1), schemes[k] = 0;
+  const uint32_t bits = trucks_GenerateDroneList(trucks, schemes, g_count);
+  std::printf("trucksim: drone list %02x\n", bits);
+  g_finished.clear();
+  g_length = path_GetLength(0);
+  int made = 0;
+  for (int k = 0; k < g_count; ++k)
+  {
+    const auto flags = static_cast<uint16_t>(k == 0       ? SETUP_HUMAN | SETUP_LOCAL
+                                             : k < humans ? SETUP_HUMAN | SETUP_LINKED
+                                                          : 0);
+    g_setup[k] = RacerSetupEntry{flags,
+                                 static_cast<uint8_t>(schemes[k]),
+                                 static_cast<uint8_t>(trucks[k]),
+                                 static_cast<uint8_t>(k),
+                                 {},
+                                 nullptr};
+    g_setup[k].racer = racer_Create(&g_setup[k]);
+    g_throttle[k] = 1.0f - 0.05f * static_cast<float>(k % 8);
+    g_finishFrame[k] = -1;
+    g_pickup[k] = g_stunts[k] = 0;
+    RacerRecord* r = Racer(k);
+    std::printf("trucksim: racer %d truck %d (%s) scheme %d, %s%s\n", k, trucks[k],
+                trucks_Info[trucks[k]].name, schemes[k],
+                k == 0       ? "this unit's"
+                : k < humans ? "a linked unit's"
+                             : "a drone",
+                r ? "" : ", not made");
+    if (r == nullptr)
+      continue;
+    ++made;
+    Grid(k, r);
+    racer_InitWorldObject(r);
+    racer_StepLap(r, 1); // over the line behind the grid
+  }
+  worldcoll_SetClassFilter(nullptr, 0);
+  truck_support::TakeCalls();
+  PrintRacerMessages();
+  std::printf("trucksim: %d racers on the grid, %d laps of %.0f ft\n", made, o.laps,
+              static_cast<double>(g_length));
+  return made > 0;
+}
+
+uint32_t Frame(uint32_t held, int frame)
+{
+  if (frame == g_o.start)
+    for (int k = 0; k < g_count; ++k)
+      racer_StartRace(Racer(k));
+  truck_support::RacerStandins& links = truck_support::Racers();
+  for (int k = 0; k < g_count; ++k)
+  {
+    RacerRecord* r = Racer(k);
+    if (r == nullptr)
+      continue;
+    if (Driven(k))
+    {
+      truck_support::RacerInput& in = links.input[r->slot & 15];
+      in.steering = PilotSteer(r);
+      if (k == 0)
+      {
+        in.throttle = (held & PAD_UP) ? 1.0f : 0.0f;
+        in.brake = (held & PAD_DOWN) ? 1.0f : 0.0f;
+        if (held & (PAD_LEFT | PAD_RIGHT))
+          in.steering = (held & PAD_LEFT) ? -1.0f : 1.0f;
+      }
+      else
+        in.throttle = g_throttle[k], in.brake = 0.0f;
+    }
+    racer_Update(r);
+    racer_CheckTripwires(r);
+    LogEvents(k, r, frame);
+    CountLap(k, r, frame);
+  }
+  worldcoll_SetClassFilter(nullptr, 0);
+  // The stand-ins' records are the tests'; the harness keeps none.
+  truck_support::TakeCalls();
+  PrintRacerMessages();
+  const std::vector<int> order = Order();
+  for (size_t p = 0; p < order.size(); ++p)
+    if (RacerRecord* r = Racer(order[p]))
+      r->place = static_cast<uint8_t>(p + 1);
+  uint32_t all = 2166136261u;
+  for (int k = 0; k < g_count; ++k)
+    if (const RacerRecord* r = Racer(k))
+    {
+      Mix(all, &r->truck->orient, sizeof(Orient));
+      Mix(all, r->physics->body.LinearVelocity_WS, 12);
+    }
+  if (frame % g_o.hashEvery == 0 || frame % g_o.logEvery == 0)
+    std::printf("klvrn: frame %d trucks %08x\n", frame, all);
+  if (frame % g_o.logEvery == 0)
+    for (int k = 0; k < g_count; ++k)
+      if (const RacerRecord* r = Racer(k))
+      {
+        const float* p = r->truck->orient.pos;
+        std::printf("trucksim: frame %d racer %d lap %d at %.1f %.1f %.1f, %.0f ft, %.1f ft/s, "
+                    "gear %d, place %d, path sector %d, flags %08x%s\n",
+                    frame, k, r->lap, static_cast<double>(p[0]), static_cast<double>(p[1]),
+                    static_cast<double>(p[2]), static_cast<double>(r->raceDistance),
+                    static_cast<double>(r->physics->forwardSpeed), r->controls.gear, r->place,
+                    r->pathSector ? static_cast<int>(r->pathSector.get() - path_GetFirstSector(0))
+                                  : -1,
+                    r->physics->flags, (r->flags & RACER_ON_PATH) ? "" : ", off the path");
+      }
+  return all;
+}
+
+bool Over()
+{
+  for (int k = 0; k < g_count; ++k)
+    if (Racer(k) && Driven(k) && g_finishFrame[k] < 0)
+      return false;
+  return true;
+}
+
+void PrintPlaces()
+{
+  const std::vector<int> order = Order();
+  for (size_t p = 0; p < order.size(); ++p)
+  {
+    const int k = order[p];
+    const RacerRecord* r = Racer(k);
+    if (r == nullptr)
+    {
+      std::printf("trucksim: place %zu racer %d not made\n", p + 1, k);
+      continue;
+    }
+    char end[48];
+    if (g_finishFrame[k] >= 0)
+      std::snprintf(end, sizeof(end), "finished at frame %d", g_finishFrame[k]);
+    else
+      std::snprintf(end, sizeof(end), "not finished");
+    std::printf("trucksim: place %zu racer %d (%s), %.0f ft, %s\n", p + 1, k,
+                trucks_Info[g_setup[k].truck].name, static_cast<double>(r->raceDistance), end);
+  }
+}
+
+void Follow(float* x, float* z, float* heading)
+{
+  const RacerRecord* r = Racer(0);
+  if (r == nullptr)
+  {
+    *x = *z = *heading = 0.0f;
+    return;
+  }
+  const PhysTruck& t = *r->physics;
+  const float* p = r->truck->orient.pos;
+  *heading = std::atan2(t.heading[0], t.heading[1]);
+  *x = p[0] - 20.0f * t.heading[0];
+  *z = p[2] - 20.0f * t.heading[1];
+}
+
+float FirstHeight()
+{
+  const RacerRecord* r = Racer(0);
+  return r ? r->truck->orient.pos[1] : 0.0f;
+}
+
+std::string Summary()
+{
+  const RacerRecord* r = Racer(0);
+  if (r == nullptr)
+    return "";
+  char line[64];
+  std::snprintf(line, sizeof(line), "LAP %d/%d  PLACE %d  %.0f FT/S  GEAR %d",
+                std::clamp<int>(r->lap, 1, g_o.laps), g_o.laps, r->place,
+                static_cast<double>(r->physics->forwardSpeed), r->controls.gear);
+  return line;
+}
+} // namespace race

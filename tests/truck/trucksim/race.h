@@ -1,0 +1,42 @@
+// race.h -- the harness's race on the demo track until the race flow lands: racers made from a
+// set-up of the roster and the drone list (racer_Create, racer_InitWorldObject), on a grid
+// behind the start line, the green light, racer_Update for each of them every frame, the race
+// flow's part of the laps (counted at the line both ways) and the places, and the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace race
+{
+constexpr int MAX_RACERS = 12;
+
+struct Options
+{
+  int laps = 3;      // "--race LAPS": laps to finish
+  int racers = 4;    // "--racers N": entries of the set-up (1-12)
+  int humans = -1;   // "--humans K": entries 0 to K-1 driven (0 this unit's), the rest drones
+  int type = 0;      // "--truck T": the local racer's truck; the others the drone list's
+  int mode = 0;      // "--mode M": the game mode whose tags are loaded (0-4)
+  int start = 0;     // "--release F": the green light's frame
+  int hashEvery = 1; // every Nth frame the racers' hash is printed
+  int logEvery = 30; // each racer's lap, distance and speed every Nth frame
+};
+
+// Makes the racers and puts them on the grid; false when no racer could be made.
+bool Start(const Options& o);
+// One frame: this unit's controls from the held pad buttons (UP throttle, DOWN brake, LEFT and
+// RIGHT steering; without either the pilot steers for it), the other driven racers' link
+// records from the pilot at their own throttles, the green light at its frame, racer_Update
+// and the tripwires for each racer, the laps and places; the hash of every racer's place.
+uint32_t Frame(uint32_t held, int frame);
+// Every driven racer has finished.
+bool Over();
+// The places: the finishers in their order, then the rest by race distance.
+void PrintPlaces();
+// The follow camera's place 20 ft behind this unit's racer, its heading and height, and its
+// lap, speed and gear as a line for the picture.
+void Follow(float* x, float* z, float* heading);
+float FirstHeight();
+std::string Summary();
+} // namespace race
