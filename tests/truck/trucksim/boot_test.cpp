@@ -536,4 +536,45 @@ TEST(TrucksimBoot, ATruckThatRollsOffTheRoadIsLiftedBackAndRacesOn)
   EXPECT_NEAR(y, 3.1f, 1.0f) << "on the road's surface";
   EXPECT_EQ(out.substr(end, out.find('\n', end) - end).find("off the path"), std::string::npos);
 }
+// The start's countdown runs four seconds to the green light. Circle pressed early and held,
+// then cross alone inside its window and held, then circle again held to the light earns the
+// start boost and the power-up: this unit's truck leaves the line kicked and boosted, well ahead
+// of where it gets without them. Letting go of the last pedal loses both; no presses, no stage.
+TEST(TrucksimBoot, TheStartLineLaunchEarnsItsRewardsAndPullsAway)
+{
+  const struct
+  {
+    const char* script;
+    const char* green;
+    bool ahead;
+  } cases[] = {
+      {"0:U,10:UB,45:UA,75:UB,121:U", "launch stage 5, boost 1, power-up 1", true},
+      {"0:U,10:UB,45:UA,70:U", "launch stage 6, boost 0, power-up 0", false},
+      {"0:U", "launch stage 0, boost 0, power-up 0", false},
+  };
+  for (const auto& c : cases)
+  {
+    const bootrun::Result r =
+        Ground(std::string("--race 1 --racers 2 --release 120 --draw-every 30 --log-every 30 "
+                           "--script ") +
+                   c.script,
+               160);
+    const std::string& out = r.out;
+    EXPECT_NE(out.find("trucksim: frame 120 green light, racer 0 " + std::string(c.green) + "\n"),
+              std::string::npos)
+        << c.script << "\n"
+        << out;
+    EXPECT_NE(out.find("trucksim: frame 120 green light, racer 1 launch stage 0, boost 0"),
+              std::string::npos)
+        << "the linked unit pressed nothing";
+    const std::string key = "trucksim: frame 150 racer 0 lap 1 at ";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << out;
+    float x, y, z, distance = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at + key.size(), "%f %f %f, %f ft", &x, &y, &z, &distance),
+              4);
+    // Without the rewards about 115 ft on at frame 150; boosted and kicked about twice that.
+    EXPECT_EQ(distance > 170.0f, c.ahead) << c.script << ": " << distance << " ft";
+  }
+}
 } // namespace

@@ -28,6 +28,7 @@ namespace race
 namespace
 {
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
+constexpr uint32_t PAD_CROSS = 0x40, PAD_CIRCLE = 0x20;
 // The physics' stunt modes the log names as they start.
 constexpr uint32_t PT_ROLLING = 0x1000, PT_SPIN_AROUND = 0x4000;
 
@@ -39,6 +40,7 @@ std::vector<int> g_finished;
 int g_finishFrame[MAX_RACERS];
 uint32_t g_pickup[MAX_RACERS], g_stunts[MAX_RACERS];
 float g_length = 0.0f;
+uint32_t g_pedals = 0; // this unit's pedal buttons held last frame
 
 RacerRecord* Racer(int k)
 {
@@ -219,6 +221,7 @@ bool Start(const Options& o)
   const uint32_t bits = trucks_GenerateDroneList(trucks, schemes, g_count);
   std::printf("trucksim: drone list %02x\n", bits);
   g_finished.clear();
+  g_pedals = 0;
   g_length = path_GetLength(0);
   int made = 0;
   for (int k = 0; k < g_count; ++k)
@@ -260,10 +263,24 @@ bool Start(const Options& o)
 
 uint32_t Frame(uint32_t held, int frame)
 {
+  truck_support::RacerStandins& links = truck_support::Racers();
+  if (frame < g_o.start)
+  {
+    links.countdownFrame = g_o.start - frame;
+    links.countdownPhase = 4 * frame / g_o.start;
+  }
+  else
+    links.countdownPhase = 4, links.countdownFrame = 0;
   if (frame == g_o.start)
     for (int k = 0; k < g_count; ++k)
-      racer_StartRace(Racer(k));
-  truck_support::RacerStandins& links = truck_support::Racers();
+      if (RacerRecord* r = Racer(k))
+      {
+        if (g_o.start > 0)
+          std::printf("trucksim: frame %d green light, racer %d launch stage %d, boost %d, "
+                      "power-up %d\n",
+                      frame, k, r->startState, r->startBoost, r->startPowerup);
+        racer_StartRace(r);
+      }
   for (int k = 0; k < g_count; ++k)
   {
     RacerRecord* r = Racer(k);
@@ -275,6 +292,10 @@ uint32_t Frame(uint32_t held, int frame)
       in.steering = PilotSteer(r);
       if (k == 0)
       {
+        const uint32_t pedals = ((held & PAD_CROSS) ? 1u : 0u) | ((held & PAD_CIRCLE) ? 2u : 0u);
+        in.buttons = pedals;
+        in.events |= pedals & ~g_pedals;
+        g_pedals = pedals;
         in.throttle = (held & PAD_UP) ? 1.0f : 0.0f;
         in.brake = (held & PAD_DOWN) ? 1.0f : 0.0f;
         if (held & (PAD_LEFT | PAD_RIGHT))

@@ -13,13 +13,15 @@
 // (default 300); --hash-every prints the trucks' hash every Nth frame (default 1), --log-every each
 // truck's place, speed, gear, rpm and wheels down (default 30). --script is
 // a list "FRAME:KEYS,..." of controls held from that frame of the drive on (KEYS of U throttle,
-// D brake, L and R steering, "-" none), ORed with the pad's. --twice drives the whole drive
-// again in the same process from a fresh set-up and says whether every frame's hash agreed.
+// D brake, L and R steering, A and B the pad's cross and circle, "-" none), ORed with the pad's.
+// --twice drives the whole drive again in the same process from a fresh set-up and says whether
+// every frame's hash agreed.
 // --race races LAPS laps of the demo track instead: N racers (4) made from a set-up, racer 0
 // this unit's (the pad and the script; the pilot steers it while neither steers), racers 1 to
 // K-1 linked units driven by the pilot at their own throttles, the rest drones (K is N unless
 // given); --truck is racer 0's truck, the others take the drone list's; --mode is the game mode
-// whose tags are loaded; --release is the green light's frame. The race ends when every driven
+// whose tags are loaded; --release is the green light's frame, the start's countdown running
+// to it (A and B the racer's two pedal buttons). The race ends when every driven
 // racer has finished, or after --frames frames; the places are printed. --draw-every draws
 // every Nth frame only (1), the others shown as they were: a long race's boot is bound by the
 // drawing.
@@ -65,6 +67,7 @@ namespace
 namespace ee = console::ee;
 
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
+constexpr uint32_t PAD_CROSS = 0x40, PAD_CIRCLE = 0x20;
 // The trucks' test ground and track 0's object, the demo track.
 constexpr const char* TEST_GROUND = "HTESTGROUND";
 constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
@@ -127,6 +130,12 @@ bool ReadScript(const char* text, std::vector<Step>* script)
         break;
       case 'R':
         s.held |= PAD_RIGHT;
+        break;
+      case 'A':
+        s.held |= PAD_CROSS;
+        break;
+      case 'B':
+        s.held |= PAD_CIRCLE;
         break;
       case '-':
         break;
