@@ -251,8 +251,10 @@ void racer_StartPickup(RacerRecord* racer, float distance);
 void racer_Park(RacerRecord* racer);
 // The local player's view (0 the cab, 1, 2): quiet leaves the chosen view and its lamps.
 void racer_SelectView(int view, bool quiet);
-// The local racer's view buttons (event bits 0x400000, 0x100000, 0x200000 for views 2, 0, 1)
-// and the power-up slots' lamps.
+// The local racer's link control record built from the latched pad (its events merged with the
+// racer's, the racer's gear, and as previous gear the gear unless neutral) and sent to the
+// link; the view buttons (event bits 0x400000, 0x100000, 0x200000 for views 2, 0, 1) and the
+// power-up slots' lamps.
 void racer_ViewButtons();
 // The truck's tripwire crossings from its tripwire sector to its sector, while that is within
 // six steps; off the chain (RACER_OFF_CHAIN) none are checked.

@@ -58,6 +58,11 @@ void raceflow_EnteredMarked(RacerRecord* racer);
 // The link control record of the racer's unit into the controls (steering, throttle, brake,
 // buttons, events); 0 when the unit is gone.
 int link_ReadControls(int slot, RacerControls* controls);
+// This unit's link control record (the controls' 24 bytes) to the link.
+void link_WriteControls(int slot, const RacerControls* record);
+// The pad's state latched for this frame: its steering, throttle, brake and held buttons, and
+// its new presses as events, which the latch takes (the next reports only newer ones).
+void raceflow_LatchPad(RacerControls* pad);
 
 void rsound_NitroControl(RacerRecord* racer, uint32_t nitroState);
 void carAI_ForgetRacer(RacerRecord* racer);

@@ -978,12 +978,22 @@ void racer_ViewButtons()
   RacerRecord* r = m.local.get();
   if (r == nullptr)
     return;
+  RacerControls pad{};
+  raceflow_LatchPad(&pad);
+  const RacerControls& c = r->controls;
+  const RacerControls record{pad.steering,
+                             pad.throttle,
+                             pad.brake,
+                             pad.buttons,
+                             c.events | pad.events,
+                             c.gear,
+                             c.gear != 0 ? c.gear : c.previousGear};
   if (m.viewButtonsEnabled && !(r->flags & RACER_GAME_OVER) &&
       !(r->physics->flags & PT_AIRBORNE_STUNTS))
   {
     m.viewButtonPressed = 0;
     int view = -1;
-    const uint32_t events = r->controls.events;
+    const uint32_t events = record.events;
     if (events & 0x400000)
       view = 2;
     if (events & 0x100000)
@@ -996,6 +1006,7 @@ void racer_ViewButtons()
       m.viewButtonPressed = 1;
     }
   }
+  link_WriteControls(r->slot, &record);
   // A ready slot's lamp blinks.
   const PowerupSlot* slots[2] = {&r->nitro, &r->second};
   const bool lit = static_cast<int>(0.05f * Clock().frameCounterF) % 2 == 1;

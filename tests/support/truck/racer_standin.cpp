@@ -161,6 +161,23 @@ int link_ReadControls(int slot, RacerControls* controls)
   return 1;
 }
 
+// This unit's record goes to its slot's input, its events added to those not yet read.
+void link_WriteControls(int slot, const RacerControls* record)
+{
+  truck_support::RacerInput& in = Racers().input[slot & 15];
+  in.steering = record->steering, in.throttle = record->throttle, in.brake = record->brake;
+  in.buttons = record->buttons;
+  in.events |= record->events;
+  in.gear = record->gear, in.previousGear = record->previousGear;
+}
+
+void raceflow_LatchPad(RacerControls* pad)
+{
+  truck_support::RacerInput& p = Racers().pad;
+  *pad = RacerControls{p.steering, p.throttle, p.brake, p.buttons, p.events, 0, 0};
+  p.events = 0;
+}
+
 void rsound_NitroControl(RacerRecord*, uint32_t) {}
 
 void carAI_ForgetRacer(RacerRecord* racer)

@@ -11,6 +11,7 @@ struct RacerInput
 {
   float steering = 0.0f, throttle = 0.0f, brake = 0.0f;
   uint32_t buttons = 0, events = 0;
+  int16_t gear = 0, previousGear = 0; // as written; a read leaves the racer's own
   bool gone = false;
 };
 
@@ -26,6 +27,7 @@ struct RacerStandins
   int refusedView = -1;                       // racecam_SelectView refuses it
   float glide = 0.0f;                         // racecam_SetGlide's last
   uint32_t lampBits = 0;                      // raceflow_SetLamps's outputs
+  RacerInput pad;                             // what raceflow_LatchPad latches
 };
 // Set before the racers are made; reset with a fresh value.
 RacerStandins& Racers();

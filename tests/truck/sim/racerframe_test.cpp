@@ -375,6 +375,46 @@ TEST_F(RacerFrame, ViewsHideTheCabsTruckAndLightTheirLamps)
   EXPECT_EQ(racer_State.viewButtonPressed, 1);
 }
 
+// The view-button process makes this unit's link record of the latched pad: its steering,
+// throttle, brake and buttons, its events merged with the racer's, the racer's gear and, in
+// neutral, the previous gear; the pad's events are taken, a view button among them picks the
+// view, and the human controller reads the record back.
+TEST_F(RacerFrame, TheViewButtonsMakeThisUnitsLinkRecordOfThePad)
+{
+  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL, 5, 0.5f);
+  truck_support::RacerStandins& s = truck_support::Racers();
+  const struct
+  {
+    int16_t gear, previous, sent;
+  } cases[] = {{2, 1, 2}, {0, 3, 3}};
+  for (const auto& c : cases)
+  {
+    s.input[r->slot] = {};
+    s.pad = {};
+    s.pad.steering = -0.5f, s.pad.throttle = 0.75f, s.pad.brake = 0.25f;
+    s.pad.buttons = 3, s.pad.events = 0x100000;
+    r->controls.events = 0x2;
+    r->controls.gear = c.gear, r->controls.previousGear = c.previous;
+    racer_State.viewButtonsEnabled = 1;
+    racer_State.chosenView = 1;
+    racer_ViewButtons();
+    const truck_support::RacerInput& in = s.input[r->slot];
+    EXPECT_EQ(in.steering, -0.5f);
+    EXPECT_EQ(in.throttle, 0.75f);
+    EXPECT_EQ(in.brake, 0.25f);
+    EXPECT_EQ(in.buttons, 3u);
+    EXPECT_EQ(in.events, 0x100002u);
+    EXPECT_EQ(in.gear, c.gear);
+    EXPECT_EQ(in.previousGear, c.sent) << c.gear;
+    EXPECT_EQ(s.pad.events, 0u) << "the latch took the pad's presses";
+    EXPECT_EQ(racer_State.chosenView, 0) << "0x100000 picks the cab";
+  }
+  racer_HumanControl(r);
+  EXPECT_EQ(r->controls.steering, -0.5f);
+  EXPECT_EQ(r->controls.throttle, 0.75f);
+  EXPECT_EQ(r->controls.buttons, 3u);
+}
+
 // Four trucks race three laps of the demo loop, each steered by its link record toward the
 // road's middle 250 ft ahead at its own throttle; the race flow's part (the lap at the line, the
 // places) is the test's. They finish in the order of their throttles, and a second race from a

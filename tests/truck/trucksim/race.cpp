@@ -264,6 +264,20 @@ bool Start(const Options& o)
 uint32_t Frame(uint32_t held, int frame)
 {
   truck_support::RacerStandins& links = truck_support::Racers();
+  // This unit's pad as the race flow latches it; the view-button process makes this unit's
+  // link record of it.
+  if (RacerRecord* r = Racer(0))
+  {
+    truck_support::RacerInput& pad = links.pad;
+    const uint32_t pedals = ((held & PAD_CROSS) ? 1u : 0u) | ((held & PAD_CIRCLE) ? 2u : 0u);
+    pad.buttons = pedals;
+    pad.events |= pedals & ~g_pedals;
+    g_pedals = pedals;
+    pad.throttle = (held & PAD_UP) ? 1.0f : 0.0f;
+    pad.brake = (held & PAD_DOWN) ? 1.0f : 0.0f;
+    pad.steering = (held & PAD_LEFT) ? -1.0f : (held & PAD_RIGHT) ? 1.0f : PilotSteer(r);
+  }
+  racer_ViewButtons();
   if (frame < g_o.start)
   {
     links.countdownFrame = g_o.start - frame;
@@ -286,23 +300,11 @@ uint32_t Frame(uint32_t held, int frame)
     RacerRecord* r = Racer(k);
     if (r == nullptr)
       continue;
-    if (Driven(k))
+    if (Driven(k) && k != 0)
     {
       truck_support::RacerInput& in = links.input[r->slot & 15];
       in.steering = PilotSteer(r);
-      if (k == 0)
-      {
-        const uint32_t pedals = ((held & PAD_CROSS) ? 1u : 0u) | ((held & PAD_CIRCLE) ? 2u : 0u);
-        in.buttons = pedals;
-        in.events |= pedals & ~g_pedals;
-        g_pedals = pedals;
-        in.throttle = (held & PAD_UP) ? 1.0f : 0.0f;
-        in.brake = (held & PAD_DOWN) ? 1.0f : 0.0f;
-        if (held & (PAD_LEFT | PAD_RIGHT))
-          in.steering = (held & PAD_LEFT) ? -1.0f : 1.0f;
-      }
-      else
-        in.throttle = g_throttle[k], in.brake = 0.0f;
+      in.throttle = g_throttle[k], in.brake = 0.0f;
     }
     racer_Update(r);
     racer_CheckTripwires(r);
