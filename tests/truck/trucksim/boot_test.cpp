@@ -577,4 +577,46 @@ TEST(TrucksimBoot, TheStartLineLaunchEarnsItsRewardsAndPullsAway)
     EXPECT_EQ(distance > 170.0f, c.ahead) << c.script << ": " << distance << " ft";
   }
 }
+// The set-up's twelve entries: this unit's truck the chosen one, the linked units' and the
+// drones' from the drone list (never trucks 7 or 14), each made and on the grid; the drones
+// wait for the car AI at the line while the driven racers leave it. The flag mode's tags load
+// with the flag's twelve frames.
+TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
+{
+  const bootrun::Result r = Ground(
+      "--race 1 --humans 4 --mode 3 --truck 3 --script 0:U --draw-every 30 --log-every 60", 61);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_NE(out.find("trucksim: tags of mode 3 loaded, 12 carried frames\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("trucksim: 12 racers on the grid, 1 laps of "), std::string::npos) << out;
+  for (int k = 0; k < 12; ++k)
+  {
+    const std::string key = "trucksim: racer " + std::to_string(k) + " truck ";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << out;
+    int truck = -1;
+    std::sscanf(out.c_str() + at + key.size(), "%d", &truck);
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_EQ(line.find("not made"), std::string::npos) << line;
+    EXPECT_NE(line.find(k == 0  ? "this unit's"
+                        : k < 4 ? "a linked unit's"
+                                : "a drone"),
+              std::string::npos)
+        << line;
+    if (k == 0)
+      EXPECT_EQ(truck, 3);
+    else
+      EXPECT_TRUE(truck >= 0 && truck < 16 && truck != 7 && truck != 14) << line;
+    // At frame 60 the driven racers are under way, the drones where they stood.
+    const std::string at60 = "trucksim: frame 60 racer " + std::to_string(k) + " lap 1 at ";
+    const size_t m = out.find(at60);
+    ASSERT_NE(m, std::string::npos) << out;
+    float x, y, z, distance = 0, speed = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + m + at60.size(), "%f %f %f, %f ft, %f ft/s", &x, &y, &z,
+                          &distance, &speed),
+              5);
+    EXPECT_EQ(speed > 50.0f, k < 4) << k << ": " << speed << " ft/s";
+  }
+}
 } // namespace

@@ -236,7 +236,7 @@ bool Start(const Options& o)
                                  {},
                                  nullptr};
     g_setup[k].racer = racer_Create(&g_setup[k]);
-    g_throttle[k] = 1.0f - 0.05f * static_cast<float>(k % 8);
+    g_throttle[k] = 1.0f - 0.05f * static_cast<float>(k % 4);
     g_finishFrame[k] = -1;
     g_pickup[k] = g_stunts[k] = 0;
     RacerRecord* r = Racer(k);

@@ -14,7 +14,7 @@ constexpr int MAX_RACERS = 12;
 struct Options
 {
   int laps = 3;      // "--race LAPS": laps to finish
-  int racers = 4;    // "--racers N": entries of the set-up (1-12)
+  int racers = 12;   // "--racers N": entries of the set-up (1-12)
   int humans = -1;   // "--humans K": entries 0 to K-1 driven (0 this unit's), the rest drones
   int type = 0;      // "--truck T": the local racer's truck; the others the drone list's
   int mode = 0;      // "--mode M": the game mode whose tags are loaded (0-4)

@@ -16,7 +16,7 @@
 // D brake, L and R steering, A and B the pad's cross and circle, "-" none), ORed with the pad's.
 // --twice drives the whole drive again in the same process from a fresh set-up and says whether
 // every frame's hash agreed.
-// --race races LAPS laps of the demo track instead: N racers (4) made from a set-up, racer 0
+// --race races LAPS laps of the demo track instead: N racers (12) made from a set-up, racer 0
 // this unit's (the pad and the script; the pilot steers it while neither steers), racers 1 to
 // K-1 linked units driven by the pilot at their own throttles, the rest drones (K is N unless
 // given); --truck is racer 0's truck, the others take the drone list's; --mode is the game mode
