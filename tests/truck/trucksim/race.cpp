@@ -14,6 +14,7 @@
 #include "tests/support/truck/truck_log.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/shadow.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
@@ -312,6 +313,8 @@ uint32_t Frame(uint32_t held, int frame)
     CountLap(k, r, frame);
   }
   worldcoll_SetClassFilter(nullptr, 0);
+  // The game loop's shadow pass, after the trucks have moved and before the draw.
+  shadow_UpdateAll();
   // The stand-ins' records are the tests'; the harness keeps none.
   truck_support::TakeCalls();
   PrintRacerMessages();
