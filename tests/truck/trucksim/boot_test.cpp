@@ -619,4 +619,26 @@ TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
     EXPECT_EQ(speed > 50.0f, k < 4) << k << ": " << speed << " ft/s";
   }
 }
+// This unit's truck held by its brakes at full throttle on the grid is stuck: on the 60th frame
+// it is lifted 800 ft on along the road and set down upright; the drone resting beside it
+// without throttle is left where it stands.
+TEST(TrucksimBoot, ATruckHeldAtFullThrottleIsLiftedEightHundredOnARestingOneIsNot)
+{
+  const bootrun::Result r =
+      Ground("--race 1 --racers 2 --humans 1 --script 0:UD --draw-every 30 --log-every 30", 120);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  float from = 0, to = 0;
+  EXPECT_EQ(Event(out, 0, "picked up", &from), 59) << out;
+  ASSERT_GT(Event(out, 0, "set down", &to), 59) << out;
+  EXPECT_NEAR(to - from, 800.0f, 30.0f);
+  EXPECT_EQ(out.find(" racer 1 picked up"), std::string::npos) << "the resting drone stays";
+  const std::string key = "trucksim: frame 90 racer 1 lap 1 at ";
+  const size_t at = out.find(key);
+  ASSERT_NE(at, std::string::npos) << out;
+  float x, y, z, distance = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at + key.size(), "%f %f %f, %f ft", &x, &y, &z, &distance),
+            4);
+  EXPECT_NEAR(distance, 30.0f, 1.0f) << "where it stood on the grid";
+}
 } // namespace
