@@ -92,8 +92,6 @@ int raceaudio_Play3D(const Vec3* at, const Vec3* velocity, int id, int slot, int
 
 // Port glue: start-up, prompts, menus, loading screens.
 void portinit_Start();
-void titleprompt_ResetTimer();
-void titleprompt_Draw(int game);
 void optmenu_Reset();
 void optmenu_LoadTextures();
 void optmenu_LoadBackgrounds();

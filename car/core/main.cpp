@@ -15,6 +15,7 @@
 #include "car/core/race.h"
 #include "car/core/services.h"
 #include "car/core/view.h"
+#include "car/portglue/titleprompt.h"
 #include "console/ee/gs_lib.h"
 #include "port/font.h"
 #include "port/ps2Helper.h"

@@ -8,6 +8,10 @@
 
 #include "port/port_program.h"
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+#include "car/core/tex.h"
+#endif
+
 struct GameOptionInfo;
 
 // The games' titles in the menu's title table by game index (0 the boat racer, 1 the car
@@ -75,7 +79,13 @@ extern int optmenu_Bar;
 extern int optmenu_Arrow;
 extern int optmenu_PadPictures[2];
 constexpr int OPTIONS_BACKGROUND_FRAMES = 31;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer's background frames are UI pictures ("op\\back0000" to "op\\back0030"), named
+// and loaded with the menu's pictures; a frame not loaded is not drawn.
+extern TexRecord optmenu_Background[OPTIONS_BACKGROUND_FRAMES];
+#else
 extern int optmenu_Background[OPTIONS_BACKGROUND_FRAMES];
+#endif
 
 // The menu to its page list: cursor 0, the background timer now, the bonus viewer's timer.
 void optmenu_Reset();

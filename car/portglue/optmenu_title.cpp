@@ -2,9 +2,13 @@
 // the menu's background frames, which the prompt animates behind its panel.
 #include "car/portglue/optmenu.h"
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+TexRecord optmenu_Background[OPTIONS_BACKGROUND_FRAMES] = {};
+#else
 int optmenu_Background[OPTIONS_BACKGROUND_FRAMES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                      -1, -1, -1, -1, -1, -1, -1, -1, -1};
+#endif
 
 const char* optmenu_Title(int game)
 {

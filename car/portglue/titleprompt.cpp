@@ -4,12 +4,20 @@
 #include "car/portglue/optmenu.h"
 #include "port/font.h"
 #include "port/ps2Helper.h"
+
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+#include "car/core/rend2d.h"
+
+TexRecord titleprompt_Panel = {"pgtex"};
+TexRecord titleprompt_PadPicture = {"padkesh1"};
+#else
 #include "port/sprite.h"
 #include "port/texture.h"
 
 int titleprompt_Panel = -1;
 int titleprompt_PadPicture = -1;
 int titleprompt_PressStart = -1;
+#endif
 
 namespace
 {
@@ -18,6 +26,29 @@ int s_frame = 0;   // background frame 0-30
 int s_alpha = 255; // invitations' alpha
 int s_fadingIn = 0;
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// A UI picture over the screen rectangle (x0, y0)-(x1, y1), untinted. The renderer counts its
+// corners' y up from the screen's foot.
+void Picture(TexRecord& picture, float x0, float y0, float x1, float y1)
+{
+  if (!picture.image)
+    return; // not loaded
+  PictureCorner from{}, to{};
+  from.x = x0;
+  from.y = 448 - y0;
+  to.x = x1;
+  to.y = 448 - y1;
+  to.u = to.v = 1;
+  from.red = from.green = from.blue = from.alpha = 255;
+  to.red = to.green = to.blue = to.alpha = 255;
+  rend_DrawPicture(&picture, &from, &to);
+}
+
+void Background(int frame)
+{
+  Picture(optmenu_Background[frame], 0, 0, 640, 448);
+}
+#else
 void Picture(int texture, float x0, float y0, float x1, float y1)
 {
   if (texture < 0)
@@ -26,6 +57,18 @@ void Picture(int texture, float x0, float y0, float x1, float y1)
   SprVertex to{x1, y1, 0, 128, 128, 128, 128, 1, 1};
   sprDrawTexSprite(texture, &from, &to);
 }
+
+// The options menu's background frame, full white (the sprite layer halves textured colours).
+void Background(int frame)
+{
+  const int background = optmenu_Background[frame];
+  if (background < 0)
+    return;
+  SprVertex from{0, 0, 0, 255, 255, 255, 255, 0, 0};
+  SprVertex to{640, 448, 0, 255, 255, 255, 255, 1, 1};
+  sprDrawTexSprite(background, &from, &to);
+}
+#endif
 } // namespace
 
 int titleprompt_Alpha()
@@ -33,6 +76,7 @@ int titleprompt_Alpha()
   return s_alpha;
 }
 
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 void titleprompt_LoadTextures()
 {
   titleprompt_Panel = texLoad("pgtex");
@@ -47,6 +91,7 @@ void titleprompt_FreePressStart()
   if (titleprompt_PressStart >= 0)
     texFreePixels(texGetEntry(titleprompt_PressStart));
 }
+#endif
 
 void titleprompt_ResetTimer()
 {
@@ -80,15 +125,7 @@ void titleprompt_Text()
       }
     }
   }
-  // The options menu's background frame behind the panel, full white (the sprite layer halves
-  // textured colours).
-  const int background = optmenu_Background[s_frame];
-  if (background >= 0)
-  {
-    SprVertex from{0, 0, 0, 255, 255, 255, 255, 0, 0};
-    SprVertex to{640, 448, 0, 255, 255, 255, 255, 1, 1};
-    sprDrawTexSprite(background, &from, &to);
-  }
+  Background(s_frame);
   Picture(titleprompt_Panel, 57, 24, 583, 424);
   fontSetColour(255, 255, 255, s_alpha);
   fontSetLineWidth(640);

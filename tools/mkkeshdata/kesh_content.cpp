@@ -271,6 +271,17 @@ std::vector<carset::Texture> UiPictures()
   pictures.push_back({"cursor", 32, 32, 27});
   pictures.push_back({"sidebar", 32, 128, 0, true});
   pictures.push_back({"glow", 64, 64, 0, false, true});
+  // The title prompt's panel and controller pictures, the options menu's second controller
+  // picture and its 31 background frames.
+  pictures.push_back({"pgtex", 128, 128});
+  pictures.push_back({"padkesh1", 128, 64});
+  pictures.push_back({"padkesh2", 128, 64});
+  for (int frame = 0; frame < 31; ++frame)
+  {
+    char name[16];
+    std::snprintf(name, sizeof name, "op\\back00%02d", frame);
+    pictures.push_back({name, 64, 32});
+  }
   return pictures;
 }
 } // namespace kesh_content

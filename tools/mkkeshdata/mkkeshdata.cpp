@@ -2,6 +2,7 @@
 // "ps2all", unpacked, each checked against its row's reserved size and the linker's checks,
 // each set's texture pair beside it, the UI pictures under "PS2TEX/pm", and the port font's
 // "defaultfont" (the launcher's, as given) that the port's own screens draw with.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -77,7 +78,9 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "mkkeshdata: the picture %s cannot be written\n", picture.name.c_str());
       return 1;
     }
-    inputs.push_back({"PS2TEX/pm/" + picture.name + ".tps", false, "", std::move(bytes)});
+    std::string path = "PS2TEX/pm/" + picture.name + ".tps";
+    std::replace(path.begin(), path.end(), '\\', '/'); // the image's folders
+    inputs.push_back({path, false, "", std::move(bytes)});
   }
   std::ifstream font(argv[1], std::ios::binary);
   kesh_content::Bytes fontBytes((std::istreambuf_iterator<char>(font)),

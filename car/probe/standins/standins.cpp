@@ -27,7 +27,9 @@
 #include "car/core/track.h"
 #include "car/core/view.h"
 #include "car/portglue/launch.h"
+#include "car/portglue/optmenu.h"
 #include "car/portglue/padq.h"
+#include "car/portglue/titleprompt.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/carcontact.h"
 #include "car/sim/cartype.h"
@@ -167,24 +169,17 @@ void fade_Draw(int wait)
 }
 
 void cam_DebugPrint() {}
-void titleprompt_ResetTimer() {}
-
-// The start prompt: a panel with a bar that blinks.
-void titleprompt_Draw(int)
-{
-  static bool told = false;
-  if (!told)
-  {
-    told = true;
-    Say("start prompt");
-  }
-  Box(160, 300, 480, 340, 40, 40, 90);
-  if ((g_frameCounter / 20) % 2 == 0)
-    Box(200, 312, 440, 328, 230, 230, 230);
-}
-
 void optmenu_Reset() {}
-void optmenu_LoadTextures() {}
+// Of the menu's pictures, the background frames the title prompt animates.
+void optmenu_LoadTextures()
+{
+  for (int frame = 0; frame < OPTIONS_BACKGROUND_FRAMES; ++frame)
+  {
+    TexRecord& record = optmenu_Background[frame];
+    std::snprintf(record.name, sizeof record.name, "op\\back00%02d", frame);
+    tex_LoadPicture(&record);
+  }
+}
 void optmenu_LoadBackgrounds() {}
 // The option menu is left at once.
 int optmenu_Run(int, GameOptionInfo*)
@@ -523,7 +518,12 @@ void pause_DrawOverlay()
   Box(220, 170, 420, 210, s_pauseRow == 0 ? 220 : 90, s_pauseRow == 0 ? 220 : 90, 90);
   Box(220, 240, 420, 280, s_pauseRow == 1 ? 220 : 90, 90, 90);
 }
-void pause_LoadTextures() {}
+// Of the overlay's pictures, the two the title prompt draws.
+void pause_LoadTextures()
+{
+  tex_LoadPicture(&titleprompt_Panel);
+  tex_LoadPicture(&titleprompt_PadPicture);
+}
 void pause_ApplyScreenOffset() {}
 void inrace_Run() {}
 // Four control records on the default map, player n on port n driving car n; one player and

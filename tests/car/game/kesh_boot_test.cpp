@@ -114,6 +114,9 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   EXPECT_EQ(r.out.compare(r.out.find(", ", at), word.size(), word), 0) << r.out.substr(at, 60);
   EXPECT_EQ(countdown, ChangeFrame(r.out, "0x40", "0x40000"));
 
+  // The prompt: the options menu's background frame, the panel, the game's title, the
+  // controller picture and the blinking invitations.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 21, 21), "kesh-prompt.png");
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 61, 61), "kesh-setup.png");
   // In the first area the scene renderer draws the scenery its mask shows (the nearest of its
@@ -157,10 +160,9 @@ TEST(KeshBoot, APadPluggedInDuringDetection)
                       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
     EXPECT_EQ(r.status, 0) << r.out;
     if (c.line)
-      bootrun::ExpectInOrder(r.out, {"Set the GameOptionInfo!\n", c.line, "kesh: start prompt\n",
-                                     "g_stGameOptionInfo.vibration : 1\n",
-                                     "g_stGameOptionInfo.pad_config : 0\n",
-                                     "g_stGameOptionInfo.autosave : 1\n"});
+      bootrun::ExpectInOrder(
+          r.out, {"Set the GameOptionInfo!\n", c.line, "g_stGameOptionInfo.vibration : 1\n",
+                  "g_stGameOptionInfo.pad_config : 0\n", "g_stGameOptionInfo.autosave : 1\n"});
     else
       EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << r.out;
   }
@@ -198,7 +200,8 @@ TEST(KeshBoot, AControllerPulledAtThePrompt)
                       .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_SCREENSHOTS=" + shots.string(),
                       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
     EXPECT_EQ(r.status, 0) << r.out;
-    const size_t prompt = r.out.find("kesh: start prompt\n");
+    // The options are set before the prompt's first frame.
+    const size_t prompt = r.out.find("Set the GameOptionInfo!\n");
     ASSERT_NE(prompt, std::string::npos) << r.out;
     // The screen's end plays the select sound.
     EXPECT_EQ(r.out.find("kesh: sound_Play:0\n", prompt) != std::string::npos, c.ended) << r.out;
@@ -210,7 +213,8 @@ TEST(KeshBoot, AControllerPulledAtThePrompt)
 }
 
 // The logo's and fonts' files are preloaded only from an open image. One that does not open is
-// named once and the program goes on to its prompt, reading the host's files.
+// named once and the program goes on to its prompt, reading the host's files, which CROSS
+// leaves.
 TEST(KeshBoot, TheStartUpPreloadsOnlyFromAnOpenImage)
 {
   // The program's disc without its image.
@@ -237,6 +241,7 @@ TEST(KeshBoot, TheStartUpPreloadsOnlyFromAnOpenImage)
     const bootrun::Result r =
         bootrun::Run({.disc = c.disc,
                       .args = c.args,
+                      .script = bootrun::Press(40, "CROSS"),
                       .frames = 60,
                       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
     EXPECT_EQ(r.status, 0) << r.out;
@@ -244,11 +249,11 @@ TEST(KeshBoot, TheStartUpPreloadsOnlyFromAnOpenImage)
       bootrun::ExpectInOrder(r.out, {"cached on IOP: \\PS2ALL\\DIGITXLFONTDAT.LZS",
                                      "cached on IOP: \\PS2ALL\\HUDXLFONTDAT.LZS",
                                      "cached on IOP: \\PS2ALL\\HUDLGFONTTEX.LZS",
-                                     "kesh: sound_Init:", "kesh: start prompt\n"});
+                                     "kesh: sound_Init:", "g_stGameOptionInfo.vibration : 1\n"});
     else
       EXPECT_EQ(r.out.find("cached on IOP"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(closed) != std::string::npos, c.named) << r.out;
-    EXPECT_NE(r.out.find("kesh: start prompt\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("g_stGameOptionInfo.vibration : 1\n"), std::string::npos) << r.out;
   }
 }
 
