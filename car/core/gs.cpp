@@ -184,7 +184,7 @@ void gs_FlipFrame()
   g_vblankTarget = g_vblankCount + (g_frameRateMode == 3 ? 1 : 2);
   g_frameCounter++;
   FlushCache(0);
-  fade_Draw(0);
+  screensize_Present(0);
   // The screen copy draws with its own texture and states: the next texture is set up afresh
   // (its image stays where it was sent).
   g_texLast = nullptr;

@@ -35,11 +35,11 @@ void input_SetPortInMenus(int port, int on);
 void input_SetPortFlag(int port, int on);
 
 // The frame presentation's neighbours: the port glue's vertical-blank count and loading-screen
-// query, the screen fade that shows a frame, the pause overlay, the camera debug print, the 2D
-// layer's and the text system's frame hooks.
+// query, the screen-size presentation that shows a frame, the pause overlay, the camera debug
+// print, the 2D layer's and the text system's frame hooks.
 extern uint64_t g_vblankCount;
 int loadscr_IsIdle();
-void fade_Draw(int wait);
+void screensize_Present(int wait);
 void pause_DrawOverlay();
 void cam_DebugPrint();
 void draw2d_BeginFrame();

@@ -163,11 +163,6 @@ int loadscr_IsIdle()
   return loadEffectThreadId() == -1 ? 1 : 0;
 }
 
-void fade_Draw(int wait)
-{
-  d2dPresent(wait);
-}
-
 void cam_DebugPrint() {}
 void optmenu_Reset() {}
 // Of the menu's pictures, the background frames the title prompt animates.

@@ -134,7 +134,7 @@ int loadscr_IsIdle()
 {
   return loadEffectThreadId() == -1 ? 1 : 0;
 }
-void fade_Draw(int wait)
+void screensize_Present(int wait)
 {
   d2dPresent(wait);
 }
