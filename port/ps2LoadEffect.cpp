@@ -18,7 +18,7 @@
 #include "port/d2d_main.h"
 #include "port/d2d_mem.h"
 #include "port/ps2File.h"
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH
 #include "port/di_rpc_ee.h"
 #include "port/di_stream_ee.h"
 #endif
@@ -83,7 +83,7 @@ struct State
   int32_t text;
   D2dSurface mainPicture, textPicture[2], padPicture, choosePicture, startPicture;
   int padPresent;
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH
   std::atomic<int> command;
   void (*content)(int command);
 #endif
@@ -215,6 +215,11 @@ void Step()
 void Step()
 {
   FlushCache(ee::WRITEBACK_DCACHE);
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  const int command = s.command;
+  if (command != 0 && s.content)
+    s.content(command);
+#endif
   const int mode = s.mode;
   if (mode == LOADEFFECT_FADE)
     FadeStep();
@@ -404,6 +409,9 @@ void loadEffectStop()
   s.stack = nullptr;
   s.mode = LOADEFFECT_NONE;
   s.subState = 0;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  s.command = 0; // the page ends with its thread
+#endif
   // The thread's last frame is presented; only its drawing has to be over before the program
   // draws again.
   if (!FAST_STOP)
@@ -541,7 +549,7 @@ void loadEffectFill(int red, int green, int blue, float alpha)
   d2dFillDrawRect(0, 0, DrawWidth(), DrawHeight(), red, green, blue, alpha);
 }
 
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH
 namespace
 {
 // The picture's header and pixels streamed from the disk image; nullptr when the file is not
@@ -679,7 +687,9 @@ LoadEffectPicture* loadEffectPicture()
 {
   return &s.picture;
 }
+#endif
 
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH
 int loadEffectGetCommand()
 {
   return s.command;

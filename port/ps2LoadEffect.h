@@ -61,7 +61,7 @@ int loadEffectIdle();
 void loadEffectFill(int red, int green, int blue, float alpha);
 // Loads an ".x16" picture into a new 16-bit surface: 1 loaded, 0 not. markOpaque makes every
 // non-zero pixel opaque and every zero pixel transparent.
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH
 // fromImage: streamed from the disk image when one is open, else the whole-file load.
 int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque, int fromImage = 0);
 #else
@@ -121,10 +121,15 @@ struct LoadEffectPicture
 };
 // The record the content sets up (under the lock); surface nullptr draws none.
 LoadEffectPicture* loadEffectPicture();
-// The loading-screen command word (0: nothing to draw).
+#endif
+
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH
+// The loading-screen command word (0: nothing to draw); the car racer's loading page, which the
+// stop sets back to 0.
 int loadEffectGetCommand();
 void loadEffectSetCommand(int command);
-// The game's drawing of one frame of the command (called on the thread under the lock).
+// The game's drawing of one frame of the command (called on the thread under the lock, before
+// the mode's step); the car racer's page presents its frame itself.
 void loadEffectSetContentHook(void (*draw)(int command));
 // True when no loading-screen thread exists.
 int loadEffectIsIdle();

@@ -11,6 +11,7 @@
 #include "car/core/tex.h"
 #include "car/core/vu1.h"
 #include "car/core/vu1prog.h"
+#include "car/portglue/loadscr.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
 #include "console/ee/sdr.h"
@@ -22,6 +23,7 @@
 #include "port/handoff.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
+#include "port/ps2LoadEffect.h"
 #include "port/ps2init.h"
 #include "port/ps2memcard.h"
 #include "port/ps2pad.h"
@@ -118,6 +120,9 @@ void portinit_Start()
       ps2CheatRegister("rr", ps2DumpDiProfile);
     }
   }
+
+  loadEffectStart();
+  loadscr_Begin();
 
   sndInit();
   ps2FileInit();

@@ -12,6 +12,7 @@
 #include "car/core/obj.h"
 #include "car/core/res.h"
 #include "tools/mkimg/img_builder.h"
+#include "tools/mkloadpics/loading_pictures.h"
 #include "tools/mkkeshdata/kesh_content.h"
 
 int main(int argc, char** argv)
@@ -81,6 +82,22 @@ int main(int argc, char** argv)
     std::string path = "PS2TEX/pm/" + picture.name + ".tps";
     std::replace(path.begin(), path.end(), '\\', '/'); // the image's folders
     inputs.push_back({path, false, "", std::move(bytes)});
+  }
+  // The loading pages' pictures: the launch picture behind the start-up page, the studio logo
+  // and the start picture (the start-up page is not shown without it).
+  {
+    std::vector<uint16_t> launch(640 * 448);
+    for (int y = 0; y < 448; ++y)
+      for (int x = 0; x < 640; ++x)
+      {
+        const bool band = ((x + 2 * y) / 48) % 2 == 0;
+        launch[size_t(y) * 640 + size_t(x)] = loadpics::Pixel(
+            band ? 40 + x / 8 : 20, band ? 30 : 10 + y / 8, band ? 90 : 140 - y / 4);
+      }
+    inputs.push_back({"ps2data/kesh_launch.x16", false, "", loadpics::X16(640, 448, 0, launch)});
+    for (const char* name : {"vxlogo00", "pressstart"})
+      inputs.push_back({std::string("ps2data/") + name + ".x16", false, "",
+                        loadpics::LoadingPicture(name).bytes});
   }
   std::ifstream font(argv[1], std::ios::binary);
   kesh_content::Bytes fontBytes((std::istreambuf_iterator<char>(font)),

@@ -158,11 +158,6 @@ int ScreenFrame()
 } // namespace
 
 // ---- port glue: the screens it draws ------------------------------------------------------
-int loadscr_IsIdle()
-{
-  return loadEffectThreadId() == -1 ? 1 : 0;
-}
-
 void cam_DebugPrint() {}
 void optmenu_Reset() {}
 // Of the menu's pictures, the background frames the title prompt animates.
@@ -181,17 +176,6 @@ int optmenu_Run(int, GameOptionInfo*)
 {
   Say("optmenu_Run");
   return 1;
-}
-
-void loadscr_BeginGame()
-{
-  Say("loadscr_BeginGame");
-  // The race's loading state runs within the frame that asked for the race: say which.
-  std::printf("kesh: loading screen on frame %d, mode 0x%x\n", g_frameCounter, g_gameMode);
-}
-int loadscr_IsActive()
-{
-  return 0;
 }
 
 // ---- sound: printed call lines -------------------------------------------------------------

@@ -64,7 +64,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
        "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
        "mode: 0x4 -> 0x10", "mode: 0x10 -> 0x40",
        "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x40 -> 0x40000",
-       "kesh: bank:race.kat,0\n", "kesh: loadscr_BeginGame\n",
+       "kesh: bank:race.kat,0\n",
        // the track's sets load in the first loading call: on to the countdown
        "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
        "mode: 0x100000 -> 0x400000", "console: frame limit of 430 fields reached"});
@@ -103,15 +103,9 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   const int countdown = ChangeFrame(r.out, "0x40000", "0x200000");
   EXPECT_EQ(ChangeFrame(r.out, "0x200000", "0x100000") - countdown, 210);
   EXPECT_EQ(ChangeFrame(r.out, "0x100000", "0x400000"), countdown + 210) << "20 for one pass";
-  // The loading state (19) runs in the pass that applied the race's request (18): its loading
-  // screen starts while the mode word still holds 18, the track loads in that call, and the
-  // countdown (21) is applied by the same frame's second pass.
-  const std::string loading = "kesh: loading screen on frame ";
-  const size_t at = r.out.find(loading);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  EXPECT_EQ(std::atoi(r.out.c_str() + at + loading.size()), ChangeFrame(r.out, "0x40", "0x40000"));
-  const std::string word = ", mode 0x40000\n";
-  EXPECT_EQ(r.out.compare(r.out.find(", ", at), word.size(), word), 0) << r.out.substr(at, 60);
+  // The loading state (19) runs in the pass that applied the race's request (18): the track
+  // loads under the in-game loading page in that call, and the countdown (21) is applied by the
+  // same frame's second pass.
   EXPECT_EQ(countdown, ChangeFrame(r.out, "0x40", "0x40000"));
 
   // The prompt: the options menu's background frame, the panel, the game's title, the
@@ -140,10 +134,10 @@ TEST(KeshBoot, APadPluggedInDuringDetection)
     int plugField; // -1: never plugged in
     const char* line;
   };
-  const Case cases[] = {{"kesh_game", 10, "pad detected! 0\n"},
-                        {"kesh_game", 17, "pad detected! 7\n"},
+  const Case cases[] = {{"kesh_game", 14, "pad detected! 0\n"},
+                        {"kesh_game", 21, "pad detected! 7\n"},
                         {"kesh_game", -1, nullptr},
-                        {"kesh_hub", 10, "pad detected! 0\n"}};
+                        {"kesh_hub", 14, "pad detected! 0\n"}};
   for (const Case& c : cases)
   {
     // CROSS at the prompt: the start-up's option lines follow. From the launcher, entry 1.

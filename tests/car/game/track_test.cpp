@@ -26,6 +26,7 @@
 #include "console/ee/kernel.h"
 #include "port/di_rpc_ee.h"
 #include "port/ps2Helper.h"
+#include "port/ps2LoadEffect.h"
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
 #include "car/sim/colldata.h"
@@ -222,15 +223,17 @@ TEST_F(CarTrack, TheSharedRaceSetsFollowTheViewsTheGameTypeAndTheSelection)
 
 TEST_F(CarTrack, ARestartRebuildsOnTheKeptSetsWithoutALoadingScreen)
 {
+  // A loading screen is a start of the loading thread.
   g_gameMode = MODE_RACE_LOADING;
+  const uint32_t starts = loadEffectStartCount();
   ASSERT_EQ(game_RaceInit(1, 0), 1);
-  EXPECT_TRUE(Called("loadscr_BeginGame"));
+  EXPECT_EQ(loadEffectStartCount(), starts + 1);
   const int scene = g_trackLoad.scene.slot, worlds = g_trackLoad.worlds.slot;
   standins::Calls().clear();
   g_raceRestart = 1;
   ASSERT_EQ(game_RaceInit(1, 0), 1);
   EXPECT_EQ(g_raceRestart, 0);
-  EXPECT_FALSE(Called("loadscr_BeginGame"));
+  EXPECT_EQ(loadEffectStartCount(), starts + 1);
   EXPECT_EQ(g_trackLoad.scene.slot, scene);
   EXPECT_EQ(g_trackLoad.worlds.slot, worlds);
   EXPECT_TRUE(res_IsLoaded(scene));
