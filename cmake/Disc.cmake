@@ -126,10 +126,14 @@ endfunction()
 
 set(CONSOLE_KESH_DATA_DIR ${CMAKE_BINARY_DIR}/keshdata)
 set(CONSOLE_KESH_DATA_IMAGE ${CONSOLE_KESH_DATA_DIR}/KESH.IMG)
+set(CONSOLE_KESH_DATA_LOGO ${CONSOLE_KESH_DATA_DIR}/vxlogo00.x16)
 
 function(console_kesh_data)
   cmake_parse_arguments(PARSE_ARGV 0 K "" "DISC" "")
   _console_data_image(console_kesh_data "${K_DISC}" KESH.IMG ${CONSOLE_KESH_DATA_IMAGE} kesh_data)
+  # The in-game loading page's logo when the image is off ("-nodi").
+  console_disc_file(DISC ${K_DISC} DISCPATH CDDATA/VXLOGO00.X16 SOURCE ${CONSOLE_KESH_DATA_LOGO}
+    DEPENDS kesh_data)
 endfunction()
 
 set(CONSOLE_TRUCK_DATA_DIR ${CMAKE_BINARY_DIR}/truckdata)

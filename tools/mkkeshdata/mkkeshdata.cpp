@@ -17,12 +17,22 @@
 
 int main(int argc, char** argv)
 {
-  if (argc != 3)
+  if (argc != 4)
   {
-    std::fprintf(stderr, "usage: mkkeshdata DEFAULTFONT.TPS OUT.IMG\n");
+    std::fprintf(stderr, "usage: mkkeshdata DEFAULTFONT.TPS OUT.IMG OUT_LOGO.X16\n");
     return 2;
   }
   const char* const outPath = argv[2];
+  // The logo again as a plain file of the disc, for the in-game loading page without the image.
+  {
+    const std::vector<uint8_t> logo = loadpics::LoadingPicture("vxlogo00").bytes;
+    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    if (!out.write(reinterpret_cast<const char*>(logo.data()), std::streamsize(logo.size())))
+    {
+      std::fprintf(stderr, "mkkeshdata: %s: cannot write\n", argv[3]);
+      return 1;
+    }
+  }
   std::vector<mkimg::Input> inputs;
   for (int i = 0; i < RES_FILE_COUNT; ++i)
   {
