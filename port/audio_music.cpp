@@ -21,6 +21,14 @@ MusicVolumeReader s_volumeReader = nullptr;
 
 // The boat racer's build: tracks by number, volume from the game's driver, no fade.
 constexpr bool TRACKS = PORT_PROGRAM == PORT_PROGRAM_ZELVO;
+// The car racer's build: its 20 named streams, the volume from the game's music level.
+constexpr bool STREAMS = PORT_PROGRAM == PORT_PROGRAM_KESH;
+MusicLevelReader s_levelReader = nullptr;
+
+MusicLevelSource ReadLevel()
+{
+  return s_levelReader ? s_levelReader() : MusicLevelSource{1.0f, 0};
+}
 
 MusicVolumeSource ReadVolume()
 {
@@ -48,6 +56,11 @@ void musicClearSlot(MusicRequest& r)
 
 const char* musicFileName(const MusicRequest& r)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  static char s_name[40];
+  std::snprintf(s_name, sizeof(s_name), "ps2sound\\%s.mtt", MusicStreamTable[r.id]);
+  return s_name;
+#else
   if constexpr (TRACKS)
   {
     static char s_name[40];
@@ -56,10 +69,18 @@ const char* musicFileName(const MusicRequest& r)
   }
   (void)r;
   return "loader\\noon.mtt";
+#endif
 }
 
 int32_t musicOpen(const MusicRequest& r)
 {
+  if constexpr (STREAMS)
+  {
+    // The high-score and menu streams are read ahead at their lower rate.
+    const bool ahead = r.id >= MUSIC_FIRST_PRELOADED;
+    sndStreamOpen(musicFileName(r), ahead ? 36000 : MUSIC_RATE, r.loop, ahead ? 1 : 0);
+    return MUSIC_STREAM_ID;
+  }
   sndStreamOpen(musicFileName(r), MUSIC_RATE, r.loop, 0);
   return MUSIC_STREAM_ID;
 }
@@ -72,7 +93,10 @@ int32_t musicStatus(int32_t streamId)
 
 void musicStart()
 {
-  sndStreamStart(TRACKS ? musicTrackVolume(ReadVolume().volume) : musicVolume(1.0f));
+  if constexpr (STREAMS)
+    sndStreamStart(musicLevelVolume(ReadLevel().level));
+  else
+    sndStreamStart(TRACKS ? musicTrackVolume(ReadVolume().volume) : musicVolume(1.0f));
 }
 
 bool musicIsPlaying(const MusicRequest& current)
@@ -183,7 +207,13 @@ void musicUpdate()
 {
   Pass();
   Pass();
-  if constexpr (TRACKS)
+  if constexpr (STREAMS)
+  {
+    const MusicLevelSource l = ReadLevel();
+    if (l.changed && s_music.state == MUSIC_PLAYING)
+      sndStreamSetVolume(musicLevelVolume(l.level));
+  }
+  else if constexpr (TRACKS)
   {
     // Only a changed volume is sent: the server's build reports every volume it is given.
     const MusicVolumeSource v = ReadVolume();
@@ -202,6 +232,23 @@ int musicTrackVolume(uint32_t volume)
 void musicSetVolumeSource(MusicVolumeReader reader)
 {
   s_volumeReader = reader;
+}
+
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+const char* const MusicStreamTable[MUSIC_STREAMS] = {
+    "Bassy",   "Flier", "Garage",  "Hidden",  "High",      "Morning", "Night",
+    "Noon",    "Robo",  "Speed",   "Starsky", "Stunted",   "Sunset",  "TheQuarn",
+    "Trancey", "Vice",  "Warrior", "Wingey",  "HighScore", "Select"};
+
+void musicSetLevelSource(MusicLevelReader reader)
+{
+  s_levelReader = reader;
+}
+#endif
+
+int musicLevelVolume(float level)
+{
+  return static_cast<int>(16383.0f * level);
 }
 
 bool musicIsPlaying(int32_t track)
@@ -244,6 +291,11 @@ bool musicIsIdle()
 
 void musicPlay(int32_t track, int loop)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  // Streams off, or no stream of the table: nothing to play.
+  if (GSettings.bNoStream || track < 0 || track >= MUSIC_STREAMS)
+    return;
+#endif
   s_music.request = {track, static_cast<uint8_t>(loop ? 1 : 0)};
   musicUpdate();
 }

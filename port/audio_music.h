@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
 struct MusicRequest
 {
   int32_t id;   // -1 none, -2 stop, else the track
@@ -67,4 +69,24 @@ void musicSetVolumeSource(MusicVolumeReader reader);
 int musicTrackVolume(uint32_t volume);
 // The SPU2 volume of a level 0-1: (int)(16383 * 0.8 * 0.8 * level).
 int musicVolume(float level);
+
+// The car racer's build plays the streams of its table by index: "ps2sound\\%s.mtt", looping
+// or not as asked, 0-17 (the race music) at 44,100 Hz, 18 (high scores) and 19 (the menus) at
+// 36,000 Hz read ahead; a request while streams are off (GSettings.bNoStream) or for no index
+// of the table is dropped. It starts at 16383 x the game's music level (0-1) and sends that
+// again whenever the level's changed mark is set; without a source the level is 1.
+constexpr int MUSIC_STREAMS = 20;
+constexpr int MUSIC_FIRST_PRELOADED = 18;
+struct MusicLevelSource
+{
+  float level;
+  uint32_t changed;
+};
+using MusicLevelReader = MusicLevelSource (*)();
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+extern const char* const MusicStreamTable[MUSIC_STREAMS];
+void musicSetLevelSource(MusicLevelReader reader);
+#endif
+// (int)(16383 * level).
+int musicLevelVolume(float level);
 const MusicState& musicGetState();

@@ -251,6 +251,7 @@ int32_t Process(uint32_t word, const uint8_t* a, int32_t available, bool batched
     break;
   case 0x8003000D:
   case 0x80030011:
+  case 0x00030011: // the car racer's music volume, sent without waiting
     used = 4;
     s.volumes.push_back({console::ee::ConsoleTimeMicros(), static_cast<int>(Word(a))});
     break;
