@@ -17,6 +17,9 @@
 #include "port/mov_decode.h"
 #include "port/mov_loader.h"
 #include "port/ps2Helper.h"
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+#include "car/core/heap.h"
+#endif
 
 namespace
 {
@@ -171,6 +174,68 @@ void movUploadToDrawSurface(const uint8_t* picture)
   movUploadFrame(d2dGetDrawSurface(), picture);
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer's player: its block from the game's heap, the file opened before the display is
+// touched, the screen's settings' size uploaded, every picture presented, and the game's own
+// buffers rebuilt at the end.
+int movPlay(const char* name, int width, int height)
+{
+  if (!diIsImageOpen())
+    return 0;
+  void* mem = heap_Alloc(nullptr, static_cast<int>(BlockSize(width, height)));
+  if (!mem)
+    return 0;
+  uint8_t* start = Aligned(mem);
+  uint8_t* picture = start + PREFETCH;
+  if (!movLdrOpen(name, start, PREFETCH))
+  {
+    heap_Free(mem);
+    return 0;
+  }
+  WaitBoth();
+  d2dClearVram();
+  WaitBoth();
+  d2dInitBuffers32();
+  WaitBoth();
+  movLdrLoadNext(MOV_LDR_MAX_LOAD);
+  MovInfo mip;
+  FillInfo(&mip, start, width, height);
+  movDecoderInit(&mip);
+  movFeedSync();
+  sceGsSyncV(0);
+  uint64_t frame = Frame();
+  uint16_t previous = 0, current = 0;
+  D2dSurface screen = *d2dGetDrawSurface();
+  screen.width = GSettings.width;
+  screen.height = GSettings.height;
+  while (!movIsEnd())
+  {
+    movLdrLoadNext(-1);
+    movGetPicture(picture);
+    ReadPad(&previous, &current);
+    if (((previous & PAD_START) && !(current & PAD_START)) ||
+        ((previous & PAD_CROSS) && !(current & PAD_CROSS)))
+      break;
+    movUploadFrame(&screen, picture);
+    sceGsSyncPath(0, 0);
+    FeedUntilNextFrame(frame);
+    frame = Frame();
+    d2dPresent(0);
+  }
+  FlushCache(0);
+  WaitBoth();
+  movDecoderDelete();
+  movLdrClose();
+  heap_Free(mem);
+  FreeIop(&mip);
+  sceGsSyncV(0);
+  d2dClearVram();
+  WaitBoth();
+  d2dInitBuffers16(GSettings.bLinearSave);
+  WaitBoth();
+  return 1;
+}
+#else
 int movPlay(const char* name, int width, int height)
 {
   // 1, 2.
@@ -244,6 +309,7 @@ int movPlay(const char* name, int width, int height)
   WaitBoth();
   return 1;
 }
+#endif
 
 int movPreviewStart(const char* name, int width, int height)
 {
