@@ -21,7 +21,10 @@ namespace ee = console::ee;
 
 // The pad library transfers each port's data into its own aligned area.
 alignas(64) uint8_t s_dmaAreas[PAD_RECORDS][ee::PAD_AREA_SIZE];
-int s_ready[2];
+// The records polled each frame: the car racer's four players (ports 3 and 4 on a multitap's
+// slots), the others' two.
+constexpr int POLLED = PORT_PROGRAM == PORT_PROGRAM_KESH ? PAD_RECORDS : 2;
+int s_ready[PAD_RECORDS];
 
 uint32_t s_buttons = 0;
 uint32_t s_prevButtons = 0;
@@ -167,7 +170,8 @@ void padInit()
   }
   ee::PadInit(0);
   ee::MtapInit();
-  s_ready[0] = s_ready[1] = 0;
+  for (int& ready : s_ready)
+    ready = 0;
 #if PORT_PROGRAM != PORT_PROGRAM_HUB
   for (PadEdges& e : s_edges)
     ClearEdges(e);
@@ -181,7 +185,7 @@ void padUpdatePorts()
   const float elapsed = now - s_lastSeconds;
   s_lastSeconds = now;
 #endif
-  for (int index = 0; index < 2; index++)
+  for (int index = 0; index < POLLED; index++)
   {
     PadPort& pad = g_padPorts[index];
     s_ready[index] = 0;
@@ -225,7 +229,7 @@ void padUpdatePorts()
   }
   g_padMultitapConnected = sceMtapGetConnection(0);
 #if PORT_PROGRAM != PORT_PROGRAM_HUB
-  for (int index = 0; index < 2; index++)
+  for (int index = 0; index < POLLED; index++)
     TrackEdges(index);
 #endif
 }

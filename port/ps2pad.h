@@ -43,7 +43,8 @@ extern int g_padMultitapMode;
 
 // Clears the records and opens the pad and multitap libraries. Called by the start-up.
 void padInit();
-// The per-port state machine for records 0 and 1; run by padRead and padWaitReady.
+// The per-port state machine for records 0 and 1 (all four in the car racer's build); run by
+// padRead and padWaitReady.
 void padUpdatePorts();
 // Once per frame: updates the ports and, while port 1 is ready, its buttons and stick; feeds
 // the key-combination recogniser.
@@ -87,8 +88,9 @@ void padq_StopVibration(int port);
 
 #if PORT_PROGRAM != PORT_PROGRAM_HUB
 // ---------------------------------------------------------------------------------------------
-// The port programs' per-record edges for the port screens' queries (records 0 and 1; 2 and 3
-// are never ready without a multitap), and the missing-pad check.
+// The port programs' per-record edges for the port screens' queries (records 0 and 1, and in the
+// car racer's build 2 and 3, which are never ready without a multitap), and the missing-pad
+// check.
 // ---------------------------------------------------------------------------------------------
 // Buttons held at the previous read and not at this one (0 while no controller).
 uint32_t padGetReleaseMask(int index);
