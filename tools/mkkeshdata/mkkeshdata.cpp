@@ -3,6 +3,7 @@
 // each set's texture pair beside it, the UI pictures under "PS2TEX/pm", and the port font's
 // "defaultfont" (the launcher's, as given) that the port's own screens draw with.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,9 +12,11 @@
 
 #include "car/core/obj.h"
 #include "car/core/res.h"
+#include "port/audio_music.h"
 #include "tools/mkimg/img_builder.h"
 #include "tools/mkloadpics/loading_pictures.h"
 #include "tools/mkkeshdata/kesh_content.h"
+#include "tools/mkmtt/mtt_builder.h"
 
 int main(int argc, char** argv)
 {
@@ -108,6 +111,23 @@ int main(int argc, char** argv)
     for (const char* name : {"vxlogo00", "pressstart"})
       inputs.push_back({std::string("ps2data/") + name + ".x16", false, "",
                         loadpics::LoadingPicture(name).bytes});
+  }
+  // The music streams, a tone each at its stream's rate, two seconds long.
+  for (int stream = 0; stream < MUSIC_STREAMS; ++stream)
+  {
+    const int rate = stream >= MUSIC_FIRST_PRELOADED ? 36000 : 44100;
+    const size_t frames = size_t(2 * rate);
+    const double hz = 220.0 * std::pow(2.0, stream / 12.0);
+    std::vector<int16_t> pcm(2 * frames);
+    for (size_t i = 0; i < frames; ++i)
+    {
+      const double t = double(i) / rate;
+      const auto v =
+          static_cast<int16_t>(std::lround(6000.0 * std::sin(2 * 3.141592653589793 * hz * t)));
+      pcm[2 * i] = pcm[2 * i + 1] = v;
+    }
+    inputs.push_back({std::string("ps2sound/") + MusicStreamTable[stream] + ".mtt", false, "",
+                      mkmtt::BuildMttFromPcm(pcm.data(), frames, 2048)});
   }
   std::ifstream font(argv[1], std::ios::binary);
   kesh_content::Bytes fontBytes((std::istreambuf_iterator<char>(font)),

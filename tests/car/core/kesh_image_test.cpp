@@ -13,7 +13,9 @@
 #include "console/base/settings.h"
 #include "console/ee/heap.h"
 #include "console/ee/sif.h"
+#include "port/audio_music.h"
 #include "port/di_rpc_ee.h"
+#include "port/di_stream_ee.h"
 #include "port/rpc_ee.h"
 #include "tests/iop/iop_fixture.h"
 #include "tests/support/car/car_fakes.h"
@@ -126,5 +128,25 @@ TEST(CarKeshImage, EverySetReadsWholeAndLinksThroughThePortServer)
   EXPECT_EQ(size, 1190u) << "the obstacle course's route block";
   EXPECT_EQ(car_fakes::Preloads(), (std::vector<std::string>{"ps2all\\obstacle1path.lzs"}));
   heap_Free(path);
+
+  // The loading pages' pictures and a stream for every name of the music table, found by the
+  // names the readers ask for; a stream's first record holds its one stereo channel.
+  std::vector<std::string> names = {"ps2data\\kesh_launch.x16", "ps2data\\vxlogo00.x16",
+                                    "ps2data\\pressstart.x16"};
+  for (const char* stream : MusicStreamTable)
+    names.push_back(std::string("ps2sound\\") + stream + ".mtt");
+  for (const std::string& name : names)
+  {
+    const int channel = diStreamOpen(name.c_str());
+    ASSERT_GE(channel, 0) << name;
+    EXPECT_GT(diStreamGetSize(channel), 64) << name;
+    uint16_t head[2] = {};
+    ASSERT_EQ(diStreamRead(channel, head, sizeof head), 4) << name;
+    if (name.find(".mtt") != std::string::npos)
+    {
+      EXPECT_EQ(head[0], 1) << name;
+    }
+    diStreamClose(channel);
+  }
 }
 } // namespace
