@@ -1,11 +1,13 @@
 // racer_standin.cpp -- the racer sound, game collision, deformation, car AI, race camera,
 // weather, HUD, race flow and per-frame calls that racers make, until their modules land:
-// recorded with their arguments.
+// recorded with their arguments; the race set-up the camera reads and the sky's pass.
 #include "tests/support/truck/racer_standin.h"
 
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
+#include "truck/engine/xlucent.h"
+#include "truck/sim/camera.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 
@@ -200,4 +202,21 @@ void powerup_CollectUnder(RacerRecord*) {}
 void powerup_CollectStart(RacerRecord* racer)
 {
   Record("powerup_CollectStart " + Slot(racer));
+}
+
+int race_TrackNumber()
+{
+  return Racers().track;
+}
+
+RacerRecord* race_GetRacer(int index)
+{
+  const std::vector<RacerRecord*>& race = Racers().race;
+  return index >= 0 && static_cast<size_t>(index) < race.size() ? race[index] : nullptr;
+}
+
+// Nothing drawn: the sky is not built yet. The packet-build flag tells a new track's first pass.
+void sky_ClearScreen()
+{
+  Record("sky_ClearScreen reload " + std::to_string(camera_BuildPass));
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct RacerRecord;
 
 namespace truck_support
 {
@@ -28,6 +31,8 @@ struct RacerStandins
   float glide = 0.0f;                         // racecam_SetGlide's last
   uint32_t lampBits = 0;                      // raceflow_SetLamps's outputs
   RacerInput pad;                             // what raceflow_LatchPad latches
+  int track = -1;                             // race_TrackNumber: no race set up
+  std::vector<RacerRecord*> race;             // race_GetRacer's
 };
 // Set before the racers are made; reset with a fresh value.
 RacerStandins& Racers();
