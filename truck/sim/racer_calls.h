@@ -24,8 +24,6 @@ void carAI_InitRacer(RacerRecord* racer);
 void carAI_AddRacer(RacerRecord* racer);
 void carAI_Update(RacerRecord* racer);
 void racecam_LoadDefinitions(int set, char letter);
-// 0 when the race camera refuses the view.
-int racecam_SelectView(int view);
 // The glide between the player's view and the chase view while the truck flies, 0..1.
 void racecam_SetGlide(float glide);
 // The pad's lamp outputs (bits 1, 2, 4 the views, 8 and 16 the power-up slots).

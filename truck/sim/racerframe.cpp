@@ -18,6 +18,7 @@
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/truckanim.h"
@@ -939,7 +940,7 @@ constexpr uint32_t LAMP_SLOTS[2] = {8, 16};
 
 void racer_SelectView(int view, bool quiet)
 {
-  if (!racecam_SelectView(view))
+  if (racecam_SelectView(view) < 0)
     return;
   RacerModule& m = racer_State;
   if (!quiet)

@@ -8,6 +8,7 @@
 #include "tests/support/truck/truck_log.h"
 #include "truck/engine/xlucent.h"
 #include "truck/sim/camera.h"
+#include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 
@@ -63,11 +64,12 @@ void carAI_Update(RacerRecord*) {}
 void racecam_LoadDefinitions(int set, char letter)
 {
   Record("racecam_LoadDefinitions " + std::to_string(set) + " " + std::string(1, letter));
+  racecam_MakeDefaults(set == 1 ? 1 : 2); // as when the world holds no camera object
 }
 
-int racecam_SelectView(int view)
+void sound_LoadBanks(int mix, const char* name)
 {
-  return Racers().refusedView == view ? 0 : 1;
+  Record("sound_LoadBanks " + std::to_string(mix) + " " + name);
 }
 
 void racecam_SetGlide(float glide)

@@ -25,6 +25,7 @@
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
@@ -350,10 +351,10 @@ TEST_F(RacerFrame, ViewsHideTheCabsTruckAndLightTheirLamps)
   EXPECT_EQ(truck_support::Racers().lampBits, 1u);
   EXPECT_FALSE(r->truck->flags & WOB_HIDDEN);
   EXPECT_NE(r->shadow.get(), nullptr);
-  truck_support::Racers().refusedView = 1;
+  racecam_State.truckCount = 1; // the race camera refuses views past its table
   racer_SelectView(1, false);
   EXPECT_EQ(racer_State.currentView, 2);
-  truck_support::Racers().refusedView = -1;
+  racecam_State.truckCount = 4;
   // In flight the cab gives way to the chase view, gliding; back on the road the chosen view
   // returns.
   racer_SelectView(0, false);
