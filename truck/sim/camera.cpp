@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "port/ps2Helper.h"
+#include "port/texture.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
@@ -12,6 +13,7 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/tmu.h"
 #include "truck/engine/view.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
@@ -151,9 +153,12 @@ void camera_Update()
   for (int i = 0; i < 3; ++i)
     d[i] = S.eye[i] - S.target[i];
   r->distance = Length(d);
-  // The camera's sector, or the last one found while the eye is outside the world.
+  // The camera's sector, or the last one found while the eye is outside the world; an eye
+  // that starts outside it (a shot from beside the road) takes the target's until it enters.
   if (Sector* s = sector_Find(S.viewSector, S.eye[0], S.eye[2]))
     S.viewSector = s;
+  else if (S.viewSector == nullptr)
+    S.viewSector = sector_Find(nullptr, S.target[0], S.target[2]);
   if (race_TrackNumber() < 0)
     return;
   if (S.viewSector != nullptr)
@@ -268,11 +273,21 @@ void camera_DrawFade()
       v.a = alpha;
       v.z = 0.0f, v.ooz = 0.0f, v.oow = 1.0f;
     }
+    // The triangle path samples the bound picture and blends only a translucent one: the
+    // white picture, marked translucent for the fill, stands in for the constant combine.
+    TextureEntry* white = ps2draw_WhiteEntry;
+    const uint16_t whiteFlags = white != nullptr ? white->flags : 0;
+    if (ps2draw_WhiteTexture != nullptr)
+      tex_Bind(ps2draw_WhiteTexture);
+    if (white != nullptr)
+      white->flags = static_cast<uint16_t>(whiteFlags | TEX_TRANSLUCENT);
     const int depth = gfx_SetDepthMode(0);
     const int w = GSettings.width > 0 ? GSettings.width : 640;
     const int h = GSettings.height > 0 ? GSettings.height : 448;
     gfx_FillRect(0, w - 1, 0, h - 1);
     gfx_SetDepthMode(depth);
+    if (white != nullptr)
+      white->flags = whiteFlags;
   }
   camera_DrawOverlays();
 }

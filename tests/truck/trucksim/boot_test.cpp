@@ -642,3 +642,46 @@ TEST(TrucksimBoot, ATruckHeldAtFullThrottleIsLiftedEightHundredOnARestingOneIsNo
   EXPECT_NEAR(distance, 30.0f, 1.0f) << "where it stood on the grid";
 }
 } // namespace
+
+// The race cameras: at the launch the eye stands on the front side of this unit's truck behind
+// a black screen; the start's sweep takes it round the truck's side in 30 frames as the picture
+// fades in, then it settles behind the truck at the truck camera's 55 ft and 12000 elevation
+// (about 22 ft up) and blends on behind it from the green light, the truck under way.
+TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
+{
+  const bootrun::Result r =
+      Ground("--race 1 --racers 4 --release 60 --script 0:U --log-every 60", 150);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  struct Shot
+  {
+    float ahead = 0, above = 0, aside = 0;
+    int fade = -1, mode = -1;
+  };
+  const auto at = [&](int frame)
+  {
+    Shot s;
+    const std::string key = "trucksim: frame " + std::to_string(frame) + " camera ";
+    const size_t p = out.find(key);
+    if (p != std::string::npos)
+      std::sscanf(out.c_str() + p + key.size(), "%f ahead %f above %f aside, fade %d, mode %d",
+                  &s.ahead, &s.above, &s.aside, &s.fade, &s.mode);
+    return s;
+  };
+  const Shot launch = at(0), mid = at(15), swept = at(30), green = at(60), racing = at(135);
+  ASSERT_EQ(launch.fade, 255) << out;
+  EXPECT_GT(launch.ahead, 30.0f) << "the front side";
+  EXPECT_GT(mid.fade, 0);
+  EXPECT_LT(mid.fade, 255);
+  EXPECT_GT(std::fabs(mid.aside), 40.0f) << "round the side";
+  EXPECT_EQ(swept.fade, 0);
+  EXPECT_LT(swept.ahead, -30.0f);
+  EXPECT_EQ(green.mode, 1) << "blending from the green light";
+  for (const Shot& s : {green, racing})
+  {
+    EXPECT_LT(s.ahead, -45.0f);
+    EXPECT_GT(s.ahead, -65.0f);
+    EXPECT_NEAR(s.above, 22.5f, 3.0f);
+    EXPECT_NEAR(s.aside, 0.0f, 3.0f);
+  }
+}

@@ -410,4 +410,14 @@ std::string Summary()
                 static_cast<double>(r->physics->forwardSpeed), r->controls.gear);
   return line;
 }
+
+int Count()
+{
+  return g_count;
+}
+
+RacerRecord* RacerAt(int k)
+{
+  return k >= 0 && k < g_count ? Racer(k) : nullptr;
+}
 } // namespace race

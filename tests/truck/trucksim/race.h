@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct RacerRecord;
+
 namespace race
 {
 constexpr int MAX_RACERS = 12;
@@ -42,4 +44,7 @@ void PrintPlaces();
 void Follow(float* x, float* z, float* heading);
 float FirstHeight();
 std::string Summary();
+// The set-up's entries and racer k of them (null when it was not made).
+int Count();
+RacerRecord* RacerAt(int k);
 } // namespace race

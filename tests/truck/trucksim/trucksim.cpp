@@ -2,11 +2,11 @@
 // engine started over the game flow's stand-ins, the test ground (or the demo track) loaded by
 // the track loader's stand-in, trucks placed and dropped onto it, driven from a control script
 // of the harness's own and the pad, each frame's state hash printed and the world drawn from a
-// plain camera 20 ft behind the first truck (the console keeps PNG frames under
-// CONSOLE_SCREENSHOTS).
+// plain camera 20 ft behind the first truck, or in a race by the race cameras behind this unit's
+// truck (the console keeps PNG frames under CONSOLE_SCREENSHOTS).
 //   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
 //                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
-//                [--race LAPS [--racers N] [--humans K] [--mode M]] [--draw-every N]
+//                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V]] [--draw-every N]
 // --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
 // --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
 // --release holds them settling until that frame; --frames is how many frames are driven
@@ -21,7 +21,9 @@
 // K-1 linked units driven by the pilot at their own throttles, the rest drones (K is N unless
 // given); --truck is racer 0's truck, the others take the drone list's; --mode is the game mode
 // whose tags are loaded; --release is the green light's frame, the start's countdown running
-// to it (A and B the racer's two pedal buttons). The race ends when every driven
+// to it (A and B the racer's two pedal buttons); --view is the truck camera shown (1, 0-3), the
+// race cameras sweeping round the truck at the start and blending behind it from the green
+// light, the picture fading in from black. The race ends when every driven
 // racer has finished, or after --frames frames; the places are printed. --draw-every draws
 // every Nth frame only (1), the others shown as they were: a long race's boot is bound by the
 // drawing.
@@ -46,6 +48,7 @@
 #include "tests/support/truck/truck_view.h"
 #include "tests/truck/trucksim/drive.h"
 #include "tests/truck/trucksim/race.h"
+#include "tests/truck/trucksim/raceview.h"
 #include "tests/truck/trucksim/start.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
@@ -86,6 +89,7 @@ struct Options
   drive::Options drive;
   bool racing = false;
   race::Options race;
+  int view = 1;
   bool demo = false;
   int frames = 300;
   int hashEvery = 1;
@@ -190,6 +194,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 1, race::MAX_RACERS, &o->race.humans);
     else if (std::strcmp(a, "--mode") == 0)
       ok = Number(v, 0, 4, &o->race.mode);
+    else if (std::strcmp(a, "--view") == 0)
+      ok = Number(v, 0, 3, &o->view);
     else if (a[0] == '-' && a[1] == '-')
       ok = false;
     else
@@ -259,6 +265,7 @@ bool StartEngine(const Options& o)
   }
   shadow_ModuleInit();
   shadow_ModuleReset();
+  raceview::Init();
   std::printf("trucksim: %s loaded\n", o.demo ? DEMO_TRACK : TEST_GROUND);
   return true;
 }
@@ -291,7 +298,7 @@ uint32_t ScriptAt(const std::vector<Step>& script, int frame)
 }
 
 // The world and the trucks from 20 ft behind the first truck and 7 ft over it, looking 30 ft
-// past it; the frame's numbers over the picture.
+// past it, or a race's from its camera; the frame's numbers over the picture.
 void Draw(const Options& o, View& view, Sector*& sector, int frame)
 {
   if (frame % o.drawEvery != 0)
@@ -300,21 +307,25 @@ void Draw(const Options& o, View& view, Sector*& sector, int frame)
     gameloop_AdvanceFrame(1, 0);
     return;
   }
-  float x, z, heading;
-  (o.racing ? race::Follow : drive::Follow)(&x, &z, &heading);
-  const float y = o.racing ? race::FirstHeight() : drive::FirstHeight();
-  const float dx = std::sin(heading), dz = std::cos(heading);
-  truck_support::LookAt(&view, x, y + 7.0f, z, x + 50.0f * dx, y + 2.0f, z + 50.0f * dz);
-  sector = sector_Find(sector, x, z);
-  sector_UpdateFog(sector, x, z);
-  ps2draw_ResetBatches();
-  ps2draw_ResetDeferred();
   mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
   mesh3d_SetAlpha(1.0f);
-  if (sector != nullptr)
-    sector_RenderWorld(sector);
-  if (!o.racing)
-    drive::Draw(); // the racers' trucks are the world's objects
+  if (o.racing)
+    raceview::DrawScene(); // the racers' trucks are the world's objects
+  else
+  {
+    float x, z, heading;
+    drive::Follow(&x, &z, &heading);
+    const float y = drive::FirstHeight();
+    const float dx = std::sin(heading), dz = std::cos(heading);
+    truck_support::LookAt(&view, x, y + 7.0f, z, x + 50.0f * dx, y + 2.0f, z + 50.0f * dz);
+    sector = sector_Find(sector, x, z);
+    sector_UpdateFog(sector, x, z);
+    ps2draw_ResetBatches();
+    ps2draw_ResetDeferred();
+    if (sector != nullptr)
+      sector_RenderWorld(sector);
+    drive::Draw();
+  }
   xlucent_Draw();
   xlucent_Reset();
   char line[96];
@@ -324,6 +335,8 @@ void Draw(const Options& o, View& view, Sector*& sector, int frame)
   std::snprintf(line, sizeof(line), "FRAME %d  %s", frame,
                 (o.racing ? race::Summary() : drive::Summary()).c_str());
   fontDrawText(24.0f, 24.0f, line);
+  if (o.racing)
+    raceview::Finish();
   ps2disp_EndFrame();
   gameloop_AdvanceFrame(1, 0);
 }
@@ -338,6 +351,13 @@ std::vector<uint32_t> Drive(const Options& o, View& view)
     Start(o);
   else if (!race::Start(o.race))
     return {};
+  if (o.racing)
+  {
+    std::vector<RacerRecord*> racers;
+    for (int k = 0; k < race::Count(); ++k)
+      racers.push_back(race::RacerAt(k));
+    raceview::Launch(racers.data(), static_cast<int>(racers.size()), o.view);
+  }
   Sector* sector = nullptr;
   std::vector<uint32_t> hashes;
   hashes.reserve(static_cast<size_t>(o.frames));
@@ -347,6 +367,8 @@ std::vector<uint32_t> Drive(const Options& o, View& view)
     const uint32_t held = ScriptAt(o.script, f) | padGetButtons();
     hashes.push_back(o.racing ? race::Frame(held, f) : drive::Frame(held, f));
     worldcoll_SetClassFilter(nullptr, 0);
+    if (o.racing)
+      raceview::Update(f, o.race.start);
     Draw(o, view, sector, f);
   }
   if (o.racing)
