@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
 #include "tools/mktrucktrack/track_builder.h"
 
@@ -646,12 +648,34 @@ TEST(TrucksimBoot, ATruckHeldAtFullThrottleIsLiftedEightHundredOnARestingOneIsNo
 // The race cameras: at the launch the eye stands on the front side of this unit's truck behind
 // a black screen; the start's sweep takes it round the truck's side in 30 frames as the picture
 // fades in, then it settles behind the truck at the truck camera's 55 ft and 12000 elevation
-// (about 22 ft up) and blends on behind it from the green light, the truck under way.
+// (about 22 ft up) and blends on behind it from the green light, the truck under way. Goldens
+// of the sweep beside the grid half faded in (frame 12) and of the grid from behind (frame 57).
 TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
 {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(PNG_DIR) / "race_camera";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
   const bootrun::Result r =
-      Ground("--race 1 --racers 4 --release 60 --script 0:U --log-every 60", 150);
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --racers 4 --release 60 --script 0:U --log-every 60 "
+                            "--frames 150",
+                    .frames = 500,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=30"});
   const std::string& out = r.out;
+  for (const auto& [field, golden] :
+       {std::pair{31, "race_sweep_fading"}, {121, "race_grid_behind"}})
+  {
+    const fs::path shot = bootrun::ShotBetween(dir, "trucksim", field, field);
+    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+    EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/" + std::string(golden) + ".png",
+                                     w, h, px, {.alpha = false}),
+              "")
+        << golden;
+  }
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   struct Shot
   {
