@@ -162,10 +162,12 @@ void racecam_ModuleReset()
   S.working.racer = S.selected.racer = nullptr;
 }
 
-// Nothing the camera's sweep meets is left out: every surface type's entry is 0.
+// No surface is left out of the camera's sweep. The world sweep skips a class whose entry is 0,
+// so every entry is 1: a filter of zeros would let the eye through every wall.
 void racecam_BuildSurfaceFilter()
 {
-  std::memset(S.surfaceFilter, 0, sizeof(S.surfaceFilter));
+  for (uint32_t& e : S.surfaceFilter)
+    e = 1;
   S.surfaceFilterLength = 40;
 }
 
