@@ -3172,6 +3172,9 @@ struct PixelQueue
   // double as it is): its reciprocal is taken once, `q` is not queued.
   bool flat_q = false;
   __m256d flat_iq;
+  // With a flat Q, whether every queued pixel's texel coordinates (sixteenths) are finite and
+  // inside +-2^25, so that their floor needs neither SafeFloor's NaN test nor its clamp.
+  bool bounded = false;
 };
 
 // For each 4-bit lane mask, the byte order (32-bit lanes) and the 32-bit order (64-bit lanes)
@@ -3226,6 +3229,25 @@ GS_AVX2 inline __m256d ReciprocalQ(__m256d qq)
   return _mm256_div_pd(_mm256_set1_pd(1.0), q);
 }
 
+// Whether a flat-Q triangle's texel coordinates (S / Q and T / Q in sixteenths of a texel) are
+// finite and inside +-2^25 at every pixel of its bounds, 1 / Q being `iq`. |c + dx x + dy y| is
+// at most |c| + |dx| X + |dy| Y over the bounds; a row's running sums (at most 2^12 steps) and
+// the products stray from the exact values by a relative 2^-40 or so, far inside the factor of
+// two between 2^25 and SafeFloor's 2^26. A NaN or infinity anywhere fails the test.
+bool FlatQBounded(const TriGeom& g, double iq, uint32_t tw, uint32_t th)
+{
+  const double x =
+      std::max(std::abs(static_cast<double>(g.px0)), std::abs(static_cast<double>(g.px1)) + 1.0);
+  const double y =
+      std::max(std::abs(static_cast<double>(g.py0)), std::abs(static_cast<double>(g.py1))) + 4.0;
+  auto reach = [&](const Plane& p, uint32_t size)
+  {
+    return (std::abs(p.c) + std::abs(p.dx) * x + std::abs(p.dy) * y) * std::abs(iq) * (16.0 * size);
+  };
+  constexpr double LIMIT = 33554432.0; // 2^25
+  return reach(g.ps, tw) < LIMIT && reach(g.pt, th) < LIMIT;
+}
+
 // The unwrapped texel coordinates (sixteenths) of queued pixels i .. i + 3.
 template <bool FST>
 GS_AVX2 inline void TexelCoords(const PixelQueue& queue, int i, __m256d tw16, __m256d th16,
@@ -3240,8 +3262,18 @@ GS_AVX2 inline void TexelCoords(const PixelQueue& queue, int i, __m256d tw16, __
   else
   {
     const __m256d iq = queue.flat_q ? queue.flat_iq : ReciprocalQ(_mm256_load_pd(queue.q + i));
-    u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16));
-    v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(tt, iq), th16));
+    const __m256d su = _mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16),
+                  tv = _mm256_mul_pd(_mm256_mul_pd(tt, iq), th16);
+    if (queue.bounded)
+    {
+      u = _mm256_cvttpd_epi32(_mm256_floor_pd(su));
+      v = _mm256_cvttpd_epi32(_mm256_floor_pd(tv));
+    }
+    else
+    {
+      u = FloorLanes<FST>(su);
+      v = FloorLanes<FST>(tv);
+    }
   }
 }
 
@@ -3685,6 +3717,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       // Every lane's Q is the plane's at any pixel.
       queue.flat_q = true;
       queue.flat_iq = ReciprocalQ(PlaneAt(g.pq, _mm256_setzero_pd(), _mm256_setzero_pd()));
+      queue.bounded = FlatQBounded(g, _mm256_cvtsd_f64(queue.flat_iq), s.tw, s.th);
     }
   // Kept out of the queue, which the steps' stores may alias.
   const bool flat_q = queue.flat_q;

@@ -3,12 +3,14 @@
 // same random graphics memory and random drawing state, must leave all of memory identical; a
 // mesh of adjacent triangles covers its rectangle exactly once; long batches drawn by the workers
 // while the packet goes on match too, and so do triangles whose texture is replaced while they
-// wait; triangles that are degenerate,
+// wait, and so do flat-Q triangles whose texel coordinates reach past the floor's clamp or are
+// not finite; triangles that are degenerate,
 // huge or behind the eye write nothing outside the frame and depth buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -848,6 +850,118 @@ TEST(GsTrianglePaths, SmallRepeatingAndClampedTexturesMatchThePixelPipeline)
          {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
     {
       const std::vector<uint8_t> fast = draw(path, threads);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << c.name << ", " << path.name << ", " << threads
+                               << " threads: first difference at byte 0x" << std::hex << first;
+    }
+  }
+}
+
+// Flat-Q triangles whose texel coordinates reach from well inside the range where the queued
+// rows floor them without SafeFloor's clamp to past the clamp's 2^26 sixteenths, either sign,
+// and those whose coordinates are infinite or NaN: the fast rows (one and four threads) and the
+// SSE2 rows against the general pipeline. Past the clamp the texel a pixel gets depends
+// on it, so a bound that lets such a triangle skip the clamp shows here.
+TEST(GsTrianglePaths, FlatQCoordinatesNearAndPastTheClampMatchThePixelPipeline)
+{
+  struct Case
+  {
+    const char* name;
+    float q;      // every vertex's
+    double reach; // the largest |S / Q| and |T / Q| in sixteenths of a texel (0: `special`)
+    float special;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"inside: 2^20 sixteenths", 0.75f, 1048576.0, 0},
+      {"just inside the bound: 2^24.9 sixteenths", 1.0f, 31000000.0, 0},
+      {"about the bound: 2^25 sixteenths", 0.5f, 33554432.0, 0},
+      {"about the clamp: 2^26 sixteenths", 1.0f, 67108864.0, 0},
+      {"past the clamp: 2^28 sixteenths", 2.0f, 268435456.0, 0},
+      {"S infinite", 1.0f, 0, inf},
+      {"S minus infinity", 1.0f, 0, -inf},
+      {"S NaN", 1.0f, 0, std::numeric_limits<float>::quiet_NaN()},
+  };
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 fill(24680);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(fill());
+  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
+    image[i] = 0;
+  for (const Case& c : cases)
+  {
+    std::mt19937 rng(1357);
+    AdPacket scene;
+    gs::FrameReg f;
+    f.set_FBW(FBW);
+    gs::ScissorReg sc;
+    sc.set_SCAX1(FW - 1);
+    sc.set_SCAY1(FH - 1);
+    gs::ZbufReg z;
+    z.set_ZBP(Z_PAGE);
+    z.set_PSM(gs::PSMZ24 & 0xF);
+    z.set_ZMSK(1);
+    scene.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
+    scene.Ad(gs::GS_TEST_1, 0x10000 | (2u << 17)).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_ALPHA_1, 0x44);
+    scene.Ad(gs::GS_TEX1_1, 0x60);
+    // 32 x 64 repeating and 64 x 64 clamped (footprints), 256 x 256 repeating (texels fetched).
+    struct Texture
+    {
+      uint32_t tw, th;
+      uint64_t clamp;
+    };
+    for (const Texture& t : {Texture{5, 6, 0}, Texture{6, 6, 1 | (1 << 2)}, Texture{8, 8, 0}})
+    {
+      gs::Tex0Reg tex;
+      tex.set_TBP0(0x2A00);
+      tex.set_TBW(4);
+      tex.set_PSM(gs::PSMCT32);
+      tex.set_TW(t.tw);
+      tex.set_TH(t.th);
+      tex.set_TCC(1);
+      scene.Ad(gs::GS_CLAMP_1, t.clamp).Ad(gs::GS_TEX0_1, tex.hex);
+      gs::PrimReg p;
+      p.set_PRIM(gs::PRIM_TRIANGLE);
+      p.set_IIP(1);
+      p.set_TME(1);
+      p.set_ABE(1);
+      scene.Ad(gs::GS_PRIM, p.hex);
+      for (int tri = 0; tri < 40; tri++)
+      {
+        const int cx = static_cast<int>(rng() % FW), cy = static_cast<int>(rng() % FH);
+        for (int i = 0; i < 3; i++)
+        {
+          const int x = (cx + static_cast<int>(rng() % 160) - 80) * 16,
+                    y = (cy + static_cast<int>(rng() % 160) - 80) * 16;
+          // S / Q and T / Q from -reach to reach.
+          auto coordinate = [&](uint32_t size_log)
+          {
+            if (c.reach == 0)
+              return rng() % 2 ? c.special : 0.5f;
+            const double unit = static_cast<double>(rng() % 2001) / 1000.0 - 1.0;
+            return static_cast<float>(unit * c.reach / (16 << size_log) * c.q);
+          };
+          const float s_coord = coordinate(t.tw), t_coord = coordinate(t.th);
+          scene.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(c.q) << 32));
+          scene.Ad(gs::GS_ST, Bits(s_coord) | (Bits(t_coord) << 32));
+          scene.Ad(gs::GS_XYZ2, static_cast<uint64_t>(std::clamp(x, 0, 0xFFFF)) |
+                                    (static_cast<uint64_t>(std::clamp(y, 0, 0xFFFF)) << 16) |
+                                    (uint64_t{rng()} << 32));
+        }
+      }
+    }
+    const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
+    size_t changed = 0;
+    for (size_t i = 0; i < image.size(); i++)
+      changed += general[i] != image[i];
+    EXPECT_GT(changed, 10000u) << c.name;
+    for (const auto& [path, threads] :
+         {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
+    {
+      const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
       size_t differing = 0, first = 0;
       for (size_t i = 0; i < fast.size(); i++)
         if (fast[i] != general[i] && differing++ == 0)
