@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -3172,8 +3173,8 @@ struct PixelQueue
   // double as it is): its reciprocal is taken once, `q` is not queued.
   bool flat_q = false;
   __m256d flat_iq;
-  // With a flat Q, whether every queued pixel's texel coordinates (sixteenths) are finite and
-  // inside +-2^25, so that their floor needs neither SafeFloor's NaN test nor its clamp.
+  // Whether every queued pixel's texel coordinates (sixteenths) are finite and inside +-2^25,
+  // so that their floor needs neither SafeFloor's NaN test nor its clamp.
   bool bounded = false;
 };
 
@@ -3229,12 +3230,12 @@ GS_AVX2 inline __m256d ReciprocalQ(__m256d qq)
   return _mm256_div_pd(_mm256_set1_pd(1.0), q);
 }
 
-// Whether a flat-Q triangle's texel coordinates (S / Q and T / Q in sixteenths of a texel) are
-// finite and inside +-2^25 at every pixel of its bounds, 1 / Q being `iq`. |c + dx x + dy y| is
-// at most |c| + |dx| X + |dy| Y over the bounds; a row's running sums (at most 2^12 steps) and
+// Whether a triangle's texel coordinates (S / Q and T / Q in sixteenths of a texel) are finite
+// and inside +-2^25 at every pixel of its bounds, `iq` bounding |1 / Q| there. |c + dx x + dy y|
+// is at most |c| + |dx| X + |dy| Y over the bounds; a row's running sums (at most 2^12 steps) and
 // the products stray from the exact values by a relative 2^-40 or so, far inside the factor of
 // two between 2^25 and SafeFloor's 2^26. A NaN or infinity anywhere fails the test.
-bool FlatQBounded(const TriGeom& g, double iq, uint32_t tw, uint32_t th)
+bool CoordinatesBounded(const TriGeom& g, double iq, uint32_t tw, uint32_t th)
 {
   const double x =
       std::max(std::abs(static_cast<double>(g.px0)), std::abs(static_cast<double>(g.px1)) + 1.0);
@@ -3246,6 +3247,28 @@ bool FlatQBounded(const TriGeom& g, double iq, uint32_t tw, uint32_t th)
   };
   constexpr double LIMIT = 33554432.0; // 2^25
   return reach(g.ps, tw) < LIMIT && reach(g.pt, th) < LIMIT;
+}
+
+// A bound of |1 / Q| over a triangle's bounds whose Q plane has a slope, or infinity when Q may
+// come near zero there: Q is linear, so its least and greatest values are at the corners, and
+// a running sum strays from them by far less than 2^-30 of |c| + |dx| X + |dy| Y.
+double ReciprocalQBound(const TriGeom& g)
+{
+  const Plane& p = g.pq;
+  const double x0 = g.px0, x1 = g.px1 + 1.0, y0 = g.py0, y1 = g.py1 + 4.0;
+  const double corners[4] = {p.At(x0, y0), p.At(x1, y0), p.At(x0, y1), p.At(x1, y1)};
+  double lo = corners[0], hi = corners[0];
+  for (double c : corners)
+  {
+    lo = std::min(lo, c);
+    hi = std::max(hi, c);
+  }
+  const double slack = (std::abs(p.c) + std::abs(p.dx) * std::max(std::abs(x0), std::abs(x1)) +
+                        std::abs(p.dy) * std::max(std::abs(y0), std::abs(y1))) *
+                       0x1p-30;
+  const double least = lo - slack > 0 ? lo - slack : hi + slack < 0 ? -(hi + slack) : 0;
+  // A NaN bound leaves `least` 0, as does a Q that reaches zero.
+  return least > 0 ? 1.0 / least : std::numeric_limits<double>::infinity();
 }
 
 // The unwrapped texel coordinates (sixteenths) of queued pixels i .. i + 3.
@@ -3712,13 +3735,17 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
   const auto shade = over ? ShadeQueue<TEX, BIL, FST, true> : ShadeQueue<TEX, BIL, FST, false>;
   PixelQueue queue;
   if constexpr (TEX != TEX_NONE && !FST)
+  {
     if (g.pq.dx == 0 && g.pq.dy == 0)
     {
       // Every lane's Q is the plane's at any pixel.
       queue.flat_q = true;
       queue.flat_iq = ReciprocalQ(PlaneAt(g.pq, _mm256_setzero_pd(), _mm256_setzero_pd()));
-      queue.bounded = FlatQBounded(g, _mm256_cvtsd_f64(queue.flat_iq), s.tw, s.th);
+      queue.bounded = CoordinatesBounded(g, _mm256_cvtsd_f64(queue.flat_iq), s.tw, s.th);
     }
+    else
+      queue.bounded = CoordinatesBounded(g, ReciprocalQBound(g), s.tw, s.th);
+  }
   // Kept out of the queue, which the steps' stores may alias.
   const bool flat_q = queue.flat_q;
   int queued = 0;

@@ -3,8 +3,8 @@
 // same random graphics memory and random drawing state, must leave all of memory identical; a
 // mesh of adjacent triangles covers its rectangle exactly once; long batches drawn by the workers
 // while the packet goes on match too, and so do triangles whose texture is replaced while they
-// wait, and so do flat-Q triangles whose texel coordinates reach past the floor's clamp or are
-// not finite; triangles that are degenerate,
+// wait, and so do triangles whose texel coordinates reach past the floor's clamp or are not
+// finite; triangles that are degenerate,
 // huge or behind the eye write nothing outside the frame and depth buffer.
 #include <algorithm>
 #include <cmath>
@@ -860,30 +860,35 @@ TEST(GsTrianglePaths, SmallRepeatingAndClampedTexturesMatchThePixelPipeline)
   }
 }
 
-// Flat-Q triangles whose texel coordinates reach from well inside the range where the queued
-// rows floor them without SafeFloor's clamp to past the clamp's 2^26 sixteenths, either sign,
-// and those whose coordinates are infinite or NaN: the fast rows (one and four threads) and the
-// SSE2 rows against the general pipeline. Past the clamp the texel a pixel gets depends
-// on it, so a bound that lets such a triangle skip the clamp shows here.
-TEST(GsTrianglePaths, FlatQCoordinatesNearAndPastTheClampMatchThePixelPipeline)
+// Triangles whose texel coordinates reach from well inside the range where the queued rows
+// floor them without SafeFloor's clamp to past the clamp's 2^26 sixteenths, either sign, with one
+// Q and with Q varying, and those whose coordinates are infinite or NaN: the
+// fast rows (one and four threads) and the SSE2 rows against the general pipeline. Past the clamp
+// the texel a pixel gets depends on it, so a bound that lets such a triangle skip the clamp shows
+// here.
+TEST(GsTrianglePaths, TexelCoordinatesNearAndPastTheClampMatchThePixelPipeline)
 {
+  // Q: every vertex's, or with `spread` each vertex's times 1 - spread .. 1.
   struct Case
   {
     const char* name;
-    float q;      // every vertex's
+    float q, spread;
     double reach; // the largest |S / Q| and |T / Q| in sixteenths of a texel (0: `special`)
     float special;
   };
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
-      {"inside: 2^20 sixteenths", 0.75f, 1048576.0, 0},
-      {"just inside the bound: 2^24.9 sixteenths", 1.0f, 31000000.0, 0},
-      {"about the bound: 2^25 sixteenths", 0.5f, 33554432.0, 0},
-      {"about the clamp: 2^26 sixteenths", 1.0f, 67108864.0, 0},
-      {"past the clamp: 2^28 sixteenths", 2.0f, 268435456.0, 0},
-      {"S infinite", 1.0f, 0, inf},
-      {"S minus infinity", 1.0f, 0, -inf},
-      {"S NaN", 1.0f, 0, std::numeric_limits<float>::quiet_NaN()},
+      {"inside: 2^20 sixteenths", 0.75f, 0, 1048576.0, 0},
+      {"just inside the bound: 2^24.9 sixteenths", 1.0f, 0, 31000000.0, 0},
+      {"about the bound: 2^25 sixteenths", 0.5f, 0, 33554432.0, 0},
+      {"about the clamp: 2^26 sixteenths", 1.0f, 0, 67108864.0, 0},
+      {"past the clamp: 2^28 sixteenths", 2.0f, 0, 268435456.0, 0},
+      {"S infinite", 1.0f, 0, 0, inf},
+      {"S minus infinity", 1.0f, 0, 0, -inf},
+      {"S NaN", 1.0f, 0, 0, std::numeric_limits<float>::quiet_NaN()},
+      {"Q varying, inside: 2^20 sixteenths", 1.0f, 0.5f, 1048576.0, 0},
+      {"Q varying, past the clamp: 2^28 sixteenths", 1.0f, 0.9f, 268435456.0, 0},
+      {"Q varying, S NaN", 1.0f, 0.5f, 0, std::numeric_limits<float>::quiet_NaN()},
   };
   std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
   std::mt19937 fill(24680);
@@ -936,16 +941,17 @@ TEST(GsTrianglePaths, FlatQCoordinatesNearAndPastTheClampMatchThePixelPipeline)
         {
           const int x = (cx + static_cast<int>(rng() % 160) - 80) * 16,
                     y = (cy + static_cast<int>(rng() % 160) - 80) * 16;
+          const float q = c.q * (1.0f - c.spread * static_cast<float>(rng() % 1001) / 1000.0f);
           // S / Q and T / Q from -reach to reach.
           auto coordinate = [&](uint32_t size_log)
           {
             if (c.reach == 0)
               return rng() % 2 ? c.special : 0.5f;
             const double unit = static_cast<double>(rng() % 2001) / 1000.0 - 1.0;
-            return static_cast<float>(unit * c.reach / (16 << size_log) * c.q);
+            return static_cast<float>(unit * c.reach / (16 << size_log) * q);
           };
           const float s_coord = coordinate(t.tw), t_coord = coordinate(t.th);
-          scene.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(c.q) << 32));
+          scene.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(q) << 32));
           scene.Ad(gs::GS_ST, Bits(s_coord) | (Bits(t_coord) << 32));
           scene.Ad(gs::GS_XYZ2, static_cast<uint64_t>(std::clamp(x, 0, 0xFFFF)) |
                                     (static_cast<uint64_t>(std::clamp(y, 0, 0xFFFF)) << 16) |
