@@ -3168,6 +3168,8 @@ struct PixelQueue
   // the last group with up to three.
   alignas(32) double s[QUEUE + 8], t[QUEUE + 8], q[QUEUE + 8];
   alignas(16) uint32_t colour[QUEUE + 8], fa[QUEUE + 8], za[QUEUE + 8], znew[QUEUE + 8];
+  // With fog, each pixel's fog value 0-255.
+  alignas(16) uint32_t fog[QUEUE + 8];
   int n = 0;
   // A triangle whose Q has no slope gives every pixel the same Q (adding a zero step leaves a
   // double as it is): its reciprocal is taken once, `q` is not queued.
@@ -3372,6 +3374,13 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
   const __m256i alpha_lanes = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
   const __m256i max255 = _mm256_set1_epi16(255), low7 = _mm256_set1_epi16(127);
   const __m256i aref = _mm256_set1_epi16(static_cast<short>(s.aref));
+  const __m256i fog_colour =
+      _mm256_set_epi16(0, static_cast<short>(s.fogcol[2]), static_cast<short>(s.fogcol[1]),
+                       static_cast<short>(s.fogcol[0]), 0, static_cast<short>(s.fogcol[2]),
+                       static_cast<short>(s.fogcol[1]), static_cast<short>(s.fogcol[0]), 0,
+                       static_cast<short>(s.fogcol[2]), static_cast<short>(s.fogcol[1]),
+                       static_cast<short>(s.fogcol[0]), 0, static_cast<short>(s.fogcol[2]),
+                       static_cast<short>(s.fogcol[1]), static_cast<short>(s.fogcol[0]));
   const __m128i fba = _mm_set1_epi32(s.fba ? static_cast<int>(0x80000000u) : 0);
   const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
   const WrapMode wrap_u = MakeWrap(s.wms, s.tw, s.minu, s.maxu),
@@ -3383,7 +3392,7 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
   {
     queue.s[i] = queue.t[i] = 0;
     queue.q[i] = 1;
-    queue.colour[i] = queue.fa[i] = queue.za[i] = queue.znew[i] = 0;
+    queue.colour[i] = queue.fa[i] = queue.za[i] = queue.znew[i] = queue.fog[i] = 0;
   }
   // 32-bit bilinear texels: every group's addresses and weights first, so a group's loads do
   // not wait behind the division and address arithmetic they depend on, and the loads of
@@ -3547,6 +3556,19 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
         break;
       }
       c = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, rgb), _mm256_and_si256(alpha_lanes, a));
+    }
+    if (s.fge)
+    {
+      // ApplyFog(): (f c + (255 - f) fog colour) >> 8 on the colour channels, at most 255 x 255
+      // before the shift, inside unsigned 16-bit lanes; alpha as it was.
+      const __m256i f =
+          SpreadWeight(_mm_load_si128(reinterpret_cast<const __m128i*>(queue.fog + i)));
+      const __m256i fogged = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(c, f),
+                           _mm256_mullo_epi16(fog_colour, _mm256_sub_epi16(max255, f))),
+          8);
+      c = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, fogged),
+                          _mm256_and_si256(alpha_lanes, c));
     }
     // The alpha test and what a failing pixel still writes.
     unsigned zbits = s.zwrite ? pass : 0, fbits = pass, rgb_only = 0;
@@ -3862,9 +3884,29 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
         dba = _mm256_set_m128i(_mm_set1_epi32(low(g.da)), _mm_set1_epi32(low(g.db)));
       }
     }
+    // Fog in 16.16 as 32-bit lanes on the same terms as the colours, else per pixel in 64 bits.
+    bool fog32 = true;
+    __m128i fogl = _mm_setzero_si128();
+    const __m128i dfog = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(g.dfg)));
+    alignas(32) double f0[4];
+    if (s.fge)
+    {
+      const __m256d start = FixedLanes(PlaneAt(g.pf, fx, fy));
+      const __m256d end = _mm256_add_pd(
+          start, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_max_epi32(
+                                   _mm_sub_epi32(width, _mm_set1_epi32(1)), _mm_setzero_si128())),
+                               _mm256_set1_pd(static_cast<double>(g.dfg))));
+      const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+      const __m256d out = _mm256_or_pd(
+          _mm256_or_pd(_mm256_cmp_pd(start, lo, _CMP_LT_OQ), _mm256_cmp_pd(start, hi, _CMP_GT_OQ)),
+          _mm256_or_pd(_mm256_cmp_pd(end, lo, _CMP_LT_OQ), _mm256_cmp_pd(end, hi, _CMP_GT_OQ)));
+      fog32 = !_mm256_movemask_pd(out);
+      fogl = _mm256_cvttpd_epi32(start);
+      _mm256_store_pd(f0, start);
+    }
     for (int step = 0; step < steps; step++, z = _mm256_add_pd(z, dz), ss = _mm256_add_pd(ss, ds),
              tt = _mm256_add_pd(tt, dt), qq = _mm256_add_pd(qq, dq), rg = _mm256_add_epi32(rg, drg),
-             ba = _mm256_add_epi32(ba, dba),
+             ba = _mm256_add_epi32(ba, dba), fogl = _mm_add_epi32(fogl, dfog),
              across = _mm_and_si128(_mm_add_epi32(_mm_or_si128(across, not_across), one32),
                                     across_bits))
     {
@@ -3986,6 +4028,21 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       const int at = queued;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.colour + at), _mm_shuffle_epi8(c, order));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.fa + at), _mm_shuffle_epi8(fa, order));
+      if (s.fge)
+      {
+        __m128i fv;
+        if (fog32)
+          fv = _mm_min_epi32(_mm_max_epi32(_mm_srai_epi32(fogl, 16), _mm_setzero_si128()),
+                             _mm_set1_epi32(255));
+        else
+        {
+          alignas(16) uint32_t fl[4];
+          for (int l = 0; l < 4; l++)
+            fl[l] = Channel(static_cast<int64_t>(f0[l]) + step * g.dfg);
+          fv = _mm_load_si128(reinterpret_cast<const __m128i*>(fl));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.fog + at), _mm_shuffle_epi8(fv, order));
+      }
       // Shading reads the depth address and word only to write them.
       if (zwrite)
       {
@@ -4519,9 +4576,17 @@ SpanFn ChooseSpan(const Setup& s, bool avx2)
   (void)avx2;
   return nullptr;
 #else
-  if (s.fge || (s.date && !s.f24) || s.dither || s.f16 || s.ztst == 0 || s.fbw == 0 ||
-      s.sx1 >= 2048 || s.sy1 >= 2048 || s.sx0 < 0 || s.sy0 < 0)
+  if ((s.date && !s.f24) || s.dither || s.f16 || s.ztst == 0 || s.fbw == 0 || s.sx1 >= 2048 ||
+      s.sy1 >= 2048 || s.sx0 < 0 || s.sy0 < 0)
     return nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+  // Fog only in the AVX2 queued rows.
+  if (s.fge && !(avx2 && HaveAvx2()))
+    return nullptr;
+#else
+  if (s.fge)
+    return nullptr;
+#endif
   if (!s.tme)
     return PickSpan<TEX_NONE>(false, false, avx2);
   if (s.need_lod)

@@ -33,7 +33,7 @@ uint64_t Bits(float f)
 }
 
 // What a scene for the specialised rows keeps fixed: texture, format, filter and coordinates,
-// with everything else random among what those rows draw (no fog, no 16-bit frame, no
+// with everything else random among what those rows draw (fog only when asked, no 16-bit frame, no
 // destination alpha test on a 32-bit frame, a depth test that can pass, one filter).
 struct FastState
 {
@@ -43,6 +43,7 @@ struct FastState
   bool fst;
   bool apart; // the texture away from the frame and depth buffer
   int vertices;
+  bool fog = false;
 };
 
 // One random drawing state and its primitives, as register writes; `only` holds it to a state
@@ -150,7 +151,7 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
   p.set_PRIM(kind);
   p.set_IIP(chance(60));
   p.set_TME(tme);
-  p.set_FGE(only ? false : chance(10));
+  p.set_FGE(only ? only->fog : chance(10));
   p.set_ABE(chance(60));
   p.set_FST(only ? only->fst : chance(40));
   a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
@@ -320,8 +321,9 @@ TEST(GsTrianglePaths, HeldTrianglesDrawAsOneWriteDoes)
   }
 }
 
-// Every texture format, filter and coordinate kind of the specialised rows (and none), under
-// random state otherwise: the AVX2 and the SSE2 rows against the general pipeline.
+// Every texture format, filter and coordinate kind of the specialised rows (and none), some
+// with fog, under random state otherwise: the AVX2 and the SSE2 rows against the general
+// pipeline.
 TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
 {
   std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
@@ -339,6 +341,12 @@ TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
       for (const bool fst : {false, true})
         for (int twice = 0; twice < 2; twice++)
           states.push_back({true, tpsm, filter, fst, twice == 0, 16});
+  // Fog, which only the AVX2 rows take: untextured and with a 32-bit and an 8-bit texture.
+  states.push_back({false, 0, 0, false, true, 16, true});
+  for (const uint32_t tpsm : {gs::PSMCT32, gs::PSMT8})
+    for (const uint64_t filter : {0x0u, 0x60u})
+      for (const bool fst : {false, true})
+        states.push_back({true, tpsm, filter, fst, true, 16, true});
   int round = 0;
   for (const FastState& state : states)
   {
