@@ -20,6 +20,8 @@
 extern console::ee::Ptr32<uint8_t> g_pktBase;
 extern uint64_t g_pktUsed;
 extern int32_t g_frameCounter;
+// Makes room at the end of the game's frame packet (the frame goes on in its other buffer).
+void pkt_Ensure(uint64_t count);
 // The game's texture memory: what it last sent to the shared texture place and the registers
 // it last wrote, both changed behind it by the port's pieces.
 void tex_ForgetUploads();
@@ -315,6 +317,7 @@ void gsPktOpen()
 {
 #if PORT_PROGRAM == PORT_PROGRAM_KESH
   tex_ForgetUploads();
+  pkt_Ensure(256); // a piece is written in place and cannot move once begun
 #endif
   g_gsPktPtr = Base() + Count() * 16;
   gsPktOpenDmaTag();

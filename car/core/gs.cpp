@@ -225,7 +225,11 @@ void gs_PresentFrame()
   pause_DrawOverlay();
   cam_DebugPrint();
   pkt_Close();
-  gs_FlipFrame();
+  // A frame larger than a buffer has shown the previous one already, before its first part.
+  if (pkt_FrameFlipped())
+    gs_SyncPath();
+  else
+    gs_FlipFrame();
   pkt_Kick();
 }
 

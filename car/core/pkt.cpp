@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "car/core/gs.h"
 #include "car/core/heap.h"
 #include "car/core/services.h"
 #include "car/core/tex.h"
@@ -28,6 +29,9 @@ alignas(16) uint8_t s_sink[PKT_BUFFER_BYTES];
 bool s_dropped = false;
 // The loading threads started when the last frame was opened.
 uint32_t s_loadStarts = 0;
+bool s_flipped = false;
+int s_continued = 0;
+bool s_continuing = false;
 
 // The highest count of quadwords a frame's packets may use: the last one is the end tag's.
 constexpr uint64_t PKT_DRAW_QWC = PKT_BUFFER_QWC - 1;
@@ -64,10 +68,12 @@ void pkt_AllocBuffers()
   g_pktBase = g_pktBuffers[0];
 }
 
-void pkt_Open()
+namespace
+{
+// The buffer's part of pkt_Open: a frame that goes on in the other buffer takes it this way too.
+void OpenBuffer()
 {
   g_pktUsed = 0;
-  s_dropped = false;
   // The loading thread draws on the GS by itself: what the last frames sent may be gone.
   const uint32_t starts = loadEffectStartCount();
   if (starts != s_loadStarts || !loadscr_IsIdle())
@@ -89,9 +95,49 @@ void pkt_Open()
   loadEffectUnlock(nullptr);
   g_pktBase = g_pktBuffers[g_pktCurrent];
 }
+} // namespace
+
+void pkt_Open()
+{
+  s_dropped = false;
+  s_flipped = false;
+  s_continued = 0;
+  OpenBuffer();
+}
+
+void pkt_Ensure(uint64_t count)
+{
+  if (s_dropped || s_continuing || !g_pktBase || g_pktState[g_pktCurrent] != PKT_FILLING ||
+      g_pktUsed == 0 || count > PKT_DRAW_QWC || count + g_pktUsed <= PKT_DRAW_QWC)
+    return;
+  s_continuing = true;
+  pkt_Close();
+  // This frame's clear is in what goes now: the previous frame is shown before it.
+  if (!s_flipped)
+    gs_FlipFrame();
+  else
+    gs_SyncPath();
+  s_flipped = true;
+  pkt_Kick();
+  OpenBuffer();
+  s_continued++;
+  s_continuing = false;
+}
+
+bool pkt_FrameFlipped()
+{
+  return s_flipped;
+}
+
+int pkt_FrameContinued()
+{
+  return s_continued;
+}
 
 void* pkt_Reserve(uint64_t count)
 {
+  if (count <= PKT_DRAW_QWC - PKT_TAIL_QWC && count + g_pktUsed > PKT_DRAW_QWC - PKT_TAIL_QWC)
+    pkt_Ensure(count + PKT_TAIL_QWC);
   if (!s_dropped && g_pktBase && count <= PKT_DRAW_QWC - g_pktUsed)
   {
     uint8_t* at = g_pktBase.get() + 16 * g_pktUsed;
@@ -156,7 +202,8 @@ int pkt_CurrentIndex()
 }
 
 GsPacket::GsPacket(uint32_t vif0)
-    : m_vif0(vif0), m_start(g_pktUsed), m_qw(1), m_adTag(-1), m_overflow(false)
+    : m_vif0(vif0), m_start((pkt_Ensure(PKT_PACKET_ROOM_QWC), g_pktUsed)), m_qw(1), m_adTag(-1),
+      m_overflow(false)
 {
   BeginAd();
 }

@@ -26,13 +26,32 @@ extern int32_t g_pktCurrent;
 extern console::ee::Ptr32<uint8_t> g_pktBase;
 extern uint64_t g_pktUsed;
 
+// Quadwords a reservation leaves free before the frame goes on in the other buffer: room for
+// the writers that build in place and cannot move (the port's pieces).
+constexpr uint64_t PKT_TAIL_QWC = 1024;
+// The room a set-up packet or a 2D strip asks for before it starts writing in place.
+constexpr uint64_t PKT_PACKET_ROOM_QWC = 256;
+
 // Takes both buffers from the game heap once; a later call keeps them.
 void pkt_AllocBuffers();
 void pkt_Open();
-// `count` quadwords at the end of the current buffer. The last quadword always stays for the
-// end tag: a request that would reach it is refused, the rest of the frame's drawing is dropped
-// (one warning a frame) and the caller writes into a scratch sink instead.
+// `count` quadwords at the end of the current buffer. A frame larger than one buffer goes on in
+// the other: see pkt_Ensure (with PKT_TAIL_QWC kept free). The last quadword always stays for
+// the end tag: a request that fits no buffer is refused, the rest of the frame's drawing is
+// dropped (one warning a frame) and the caller writes into a scratch sink instead.
 void* pkt_Reserve(uint64_t count);
+// Makes `count` quadwords free at the end of the current buffer when they are not: the part of
+// the frame built so far is closed and sent, and the frame goes on at the start of the other
+// buffer. The first such send of a frame shows the previous frame first (gs_FlipFrame), since
+// this one's clear overwrites it; a later one waits for the path. Nothing happens when the
+// buffer is empty or the count would not fit an empty one. Never while a caller holds a
+// position inside the buffer.
+void pkt_Ensure(uint64_t count);
+// True once this frame has shown the previous one on the way (the present then only waits for
+// the path before it sends the rest).
+bool pkt_FrameFlipped();
+// Parts of this frame sent before its present.
+int pkt_FrameContinued();
 void pkt_Close();
 void pkt_Kick();
 int pkt_CurrentIndex();

@@ -259,6 +259,7 @@ void rend_DrawPicture(TexRecord* texture, const PictureCorner* c0, const Picture
 void rend_BeginStrip(PictureRecord* picture)
 {
   g_strip = {};
+  pkt_Ensure(PKT_PACKET_ROOM_QWC); // the strip is written in place: it cannot move once begun
   g_strip.start = g_pktUsed;
   g_strip.emitting = picture ? 1 : 0;
   g_strip.swapped = picture && picture->width < picture->height;

@@ -109,15 +109,6 @@ TEST_F(CarFrame, ReservationsKeepTheEndTagsQuadword)
   uint8_t* at = static_cast<uint8_t*>(pkt_Reserve(PKT_BUFFER_QWC - 1 - used));
   EXPECT_EQ(at, g_pktBase.get() + 16 * used);
   EXPECT_EQ(g_pktUsed, PKT_BUFFER_QWC - 1);
-  for (uint64_t q = used; q < PKT_BUFFER_QWC - 1; ++q)
-  {
-    const uint64_t nop[2] = {0, 0}; // a cnt of 0 quadwords
-    std::memcpy(g_pktBase.get() + 16 * q, nop, 16);
-    g_pktBase.get()[16 * q + 3] = 0x10;
-  }
-  const uint64_t before = g_pktUsed;
-  gs_WriteFrameSetup(); // no room: dropped whole, nothing written past the end
-  EXPECT_EQ(g_pktUsed, before);
   pkt_Close();
   EXPECT_EQ(g_pktUsed, PKT_BUFFER_QWC);
   uint64_t end[2];
@@ -125,6 +116,87 @@ TEST_F(CarFrame, ReservationsKeepTheEndTagsQuadword)
   EXPECT_EQ(end[0], PKT_TAG_END);
   pkt_Kick();
   ee::DmaWait(ee::DMA_VIF1);
+
+  // A set-up packet larger than the room it asked for is dropped whole when it is closed, and
+  // nothing is written past the end.
+  gs_StartFrame();
+  const uint64_t room = PKT_PACKET_ROOM_QWC + 14;
+  const uint64_t opened = g_pktUsed;
+  pkt_Reserve(PKT_BUFFER_QWC - 1 - room - g_pktUsed);
+  for (uint64_t q = opened; q < PKT_BUFFER_QWC; ++q)
+  {
+    const uint64_t nop[2] = {0, 0}; // a cnt of 0 quadwords
+    std::memcpy(g_pktBase.get() + 16 * q, nop, 16);
+    g_pktBase.get()[16 * q + 3] = 0x10;
+  }
+  const uint64_t before = g_pktUsed;
+  GsPacket big;
+  big.Tag(room, 0);
+  for (uint64_t q = 0; q < room; ++q)
+    big.Quad(~uint64_t{0}, ~uint64_t{0});
+  EXPECT_FALSE(big.Close());
+  EXPECT_EQ(g_pktUsed, before);
+  EXPECT_EQ(pkt_FrameContinued(), 0);
+  std::memcpy(end, g_pktBase.get() + 16 * (PKT_BUFFER_QWC - 1), 16);
+  EXPECT_EQ(end[0], PKT_TAG_CNT) << "the end tag's quadword is untouched";
+  pkt_Close();
+  pkt_Kick();
+  ee::DmaWait(ee::DMA_VIF1);
+}
+
+// A frame larger than one buffer goes on in the other: the part built so far is closed and
+// sent after the previous frame is shown, and the present then shows no frame of its own.
+TEST_F(CarFrame, AFrameLargerThanABufferGoesOnInTheOther)
+{
+  struct Case
+  {
+    const char* what;
+    uint64_t free; // quadwords left before the end tag's
+    void (*write)();
+    uint64_t usedAfter; // in the other buffer
+  };
+  const Case cases[] = {
+      {"a reservation that cuts into the tail", PKT_TAIL_QWC + 16,
+       []
+       {
+         auto* q = static_cast<uint8_t*>(pkt_Reserve(17));
+         std::memset(q, 0, 16 * 17);
+         for (int k = 0; k < 17; ++k)
+           q[16 * k + 3] = 0x10;
+       },
+       17},
+      {"a set-up packet short of its room", PKT_PACKET_ROOM_QWC - 1, gs_WriteFrameSetup, 15},
+  };
+  for (const Case& c : cases)
+  {
+    const uint64_t fill = PKT_BUFFER_QWC - 1 - c.free - g_pktUsed;
+    const uint8_t* kept = static_cast<uint8_t*>(pkt_Reserve(fill));
+    ASSERT_EQ(kept + 16 * fill, g_pktBase.get() + 16 * g_pktUsed) << c.what;
+    std::memset(const_cast<uint8_t*>(kept), 0, 16 * fill); // cnt tags of 0 quadwords
+    for (uint64_t q = 0; q < fill; ++q)
+      const_cast<uint8_t*>(kept)[16 * q + 3] = 0x10;
+    const int first = g_pktCurrent;
+    const uint64_t firstEnd = g_pktUsed;
+    const int32_t shown = g_displayCount;
+    c.write();
+    EXPECT_NE(g_pktCurrent, first) << c.what;
+    EXPECT_EQ(g_pktState[first], PKT_SENT) << c.what;
+    EXPECT_EQ(g_pktState[g_pktCurrent], PKT_FILLING) << c.what;
+    EXPECT_EQ(g_pktUsed, c.usedAfter) << c.what;
+    EXPECT_EQ(pkt_FrameContinued(), 1) << c.what;
+    EXPECT_TRUE(pkt_FrameFlipped()) << c.what;
+    EXPECT_EQ(g_displayCount, shown + 1) << c.what << ": the previous frame, shown first";
+    uint64_t end[2];
+    std::memcpy(end, g_pktBuffers[first].get() + 16 * firstEnd, 16);
+    EXPECT_EQ(end[0], PKT_TAG_END) << c.what;
+    EXPECT_FALSE(pkt_FrameDropped()) << c.what;
+    cartest::SendFrame();
+    EXPECT_EQ(g_displayCount, shown + 1) << c.what << ": one flip a frame";
+    EXPECT_EQ(g_pktState[g_pktCurrent], PKT_SENT) << c.what;
+    gs_StartFrame();
+    EXPECT_EQ(pkt_FrameContinued(), 0);
+    EXPECT_FALSE(pkt_FrameFlipped());
+  }
 }
 
 TEST_F(CarFrame, BufferStatesCycleThroughOpenCloseAndKick)

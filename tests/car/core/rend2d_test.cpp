@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "car/core/gs.h"
 #include "car/core/heap.h"
@@ -14,6 +15,8 @@
 #include "car/core/rend2d.h"
 #include "car/core/res.h"
 #include "car/core/tex.h"
+#include "console/ee/dma.h"
+#include "console/ee/gs_lib.h"
 #include "console/hw/gs_regs.h"
 #include "tests/car/core/frame_fixture.h"
 #include "tools/mkcarsets/set_builder.h"
@@ -213,25 +216,58 @@ TEST_F(CarRend2D, PicturesAndStrips)
   EXPECT_EQ(cartest::MatchPng("strips", w, h, cartest::DrawBuffer(&w, &h)), "");
 }
 
-TEST_F(CarRend2D, AStripThatDoesNotFitIsDropped)
+// A strip is written in place: it asks for room before it begins, and the frame goes on in the
+// other buffer when that room is not there; a strip longer than the room it asked for that
+// then runs out is dropped whole.
+TEST_F(CarRend2D, AStripThatDoesNotFitGoesOnOrIsDropped)
 {
+  struct Case
+  {
+    const char* what;
+    uint64_t free; // quadwords left before the end tag's
+    int vertices;
+    bool continued;
+    uint64_t used; // quadwords counted after the strip, in the buffer then current
+  };
+  const Case cases[] = {
+      {"four vertices in five quadwords", 5, 4, true, 2 + 12},
+      {"a long strip past its room", PKT_PACKET_ROOM_QWC + 5, 100, false, 0},
+  };
   PictureRecord* glow = Picture({"tight", 16, 16});
-  tex_Use(static_cast<TexRecord*>(glow->texture.get()));
-  // Leave room for the strip's tags and one vertex only.
-  pkt_Reserve(PKT_BUFFER_QWC - 1 - g_pktUsed - 5);
-  const uint64_t before = g_pktUsed;
-  StripVertex v[4] = {};
-  const int order[4] = {0, 1, 2, 3};
-  testing::internal::CaptureStdout();
-  uint8_t work[128];
-  rend_DrawStrip(glow, work, v, 4, order);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(g_pktUsed, before);
-  pkt_Close();
-  uint64_t end;
-  std::memcpy(&end, g_pktBase.get() + 16 * (g_pktUsed - 1), 8);
-  EXPECT_EQ(end, PKT_TAG_END) << "the end tag in its place";
-  pkt_Kick();
-  gs_StartFrame();
+  for (const Case& c : cases)
+  {
+    tex_Use(static_cast<TexRecord*>(glow->texture.get()));
+    const uint64_t opened = g_pktUsed;
+    pkt_Reserve(PKT_BUFFER_QWC - 1 - g_pktUsed - c.free);
+    // What the frame holds is sent when it goes on: cnt tags of 0 quadwords.
+    std::memset(g_pktBase.get() + 16 * opened, 0, 16 * (g_pktUsed - opened));
+    for (uint64_t q = opened; q < g_pktUsed; ++q)
+      g_pktBase.get()[16 * q + 3] = 0x10;
+    const uint64_t before = g_pktUsed;
+    const int first = g_pktCurrent;
+    std::vector<StripVertex> v(static_cast<size_t>(c.vertices));
+    testing::internal::CaptureStdout();
+    rend_BeginStrip(glow);
+    for (const StripVertex& one : v)
+      rend_EmitStripVertex(&one);
+    rend_CloseStrip();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_pktCurrent != first, c.continued) << c.what;
+    EXPECT_EQ(g_pktUsed, c.continued ? c.used : before) << c.what;
+    if (c.continued)
+    {
+      uint64_t end;
+      std::memcpy(&end, g_pktBuffers[first].get() + 16 * before, 8);
+      EXPECT_EQ(end, PKT_TAG_END) << c.what << ": the part sent ends where it was filled";
+    }
+    pkt_Close();
+    uint64_t end;
+    std::memcpy(&end, g_pktBase.get() + 16 * (g_pktUsed - 1), 8);
+    EXPECT_EQ(end, PKT_TAG_END) << c.what << ": the end tag in its place";
+    pkt_Kick();
+    console::ee::DmaWait(console::ee::DMA_VIF1);
+    pkt_Kick();
+    gs_StartFrame();
+  }
 }
 } // namespace

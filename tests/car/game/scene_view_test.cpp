@@ -18,7 +18,9 @@
 #include "car/core/gs.h"
 #include "car/core/heap.h"
 #include "car/core/inst.h"
+#include "car/core/mdraw.h"
 #include "car/core/obj.h"
+#include "car/core/pkt.h"
 #include "car/core/rend.h"
 #include "car/core/res.h"
 #include "car/core/tex.h"
@@ -55,10 +57,12 @@ enum Model
   BUCKET_12,   // the same box in the textures of slots 5 and 12
   HOLDER,      // no levels: a parent that draws nothing
   ENVIRONMENT, // a ring whose level draws through the view-dependent path
+  CROWD,       // 60 small boxes in a grid, one mesh each, in four textures
   MODELS
 };
 // The set's textures in slot order: the bucket textures must take slots 5 and 12.
 constexpr int SLOT_5 = 5, SLOT_12 = 12;
+constexpr int CROWD_MESHES = 60;
 
 void Save(const fs::path& path, const carset::Bytes& bytes)
 {
@@ -125,6 +129,19 @@ void Start()
   // Smooth normals round the ring give the view-dependent coordinates a sweep across it; 50
   // vertices keep it in one batch.
   objects.objects.push_back({"ENVIRONMENT", {carset::RingMesh(40, 50, 24, white, "CHECK")}});
+  carset::Object crowd{"CROWD", {}};
+  const char* const tiles[] = {"CHECK", "RED", "GREEN", "BLUE"};
+  for (int k = 0; k < CROWD_MESHES; ++k)
+  {
+    carset::Mesh box = carset::BoxMesh(2, 2, 2, white, tiles[k % 4]);
+    for (carset::MeshVertex& v : box.vertices)
+    {
+      v.pos[0] += float(k % 12) * 6.0f - 33.0f;
+      v.pos[1] += float(k / 12) * 6.0f - 12.0f;
+    }
+    crowd.meshes.push_back(box);
+  }
+  objects.objects.push_back(crowd);
   const carset::ObjectPair objPair = carset::BuildObjects(objects);
   Save(root / "ps2all" / "view.odd", objPair.odd);
   Save(root / "ps2all" / "view.odi", objPair.odi);
@@ -163,6 +180,10 @@ void Start()
   models[ENVIRONMENT].lods[0].object = &o.objects[ENVIRONMENT + 1];
   // The instance's picture replaces the level's textures on the view-dependent path.
   models[ENVIRONMENT].lods[0].lodFlags = 0x10 | 0x1;
+  std::strcpy(models[CROWD].name, "CROWD");
+  models[CROWD].radius = 40.0f;
+  models[CROWD].lodCount = 1;
+  models[CROWD].lods[0].object = &o.objects[CROWD + 1];
   g_modelSets[SLOT] = {models, MODELS};
   DataSetSlot& s = g_dataSetSlots[SLOT];
   s.fileIndex = RES_FIRST_CAR;
@@ -238,9 +259,11 @@ protected:
   // The frame drawn and shown; "" when it matches tests/car/game/golden/NAME.png.
   std::string Frame(const char* name)
   {
+    // No vertical blanks are counted here: no flip waits for one (a frame larger than a
+    // buffer flips inside the renderer).
+    g_vblankTarget = 0;
     gs_StartFrame();
     rend_RenderFrame(0);
-    g_vblankTarget = 0;
     gs_PresentFrame();
     ee::DmaWait(ee::DMA_VIF1);
     sceGsSyncPath(0, 0);
@@ -383,5 +406,28 @@ TEST_F(CarSceneView, FourViews)
   FogRow();
   LevelsRow();
   EXPECT_EQ(Frame("scene_four_views"), "");
+}
+
+// Four full views are more than one packet buffer holds: the frame goes on in the other
+// buffer, twice, and every view reaches the screen, the last one included.
+TEST_F(CarSceneView, FourFullViewsOutgrowOneBuffer)
+{
+  g_numViews = 4;
+  view_SetupRaceViews(4);
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 10; ++col)
+      Place(CROWD, 600, (float(col) - 4.5f) * 80.0f, (float(row) - 2.5f) * 36.0f);
+  const MdrawRefusals refused = g_mdrawRefused;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Frame("scene_four_full_views"), "");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pkt_FrameContinued(), 2) << "60 instances of 60 meshes, 17 quadwords each, a view";
+  EXPECT_FALSE(pkt_FrameDropped()) << out;
+  EXPECT_EQ(out.find("pkt: "), std::string::npos) << out;
+  const MdrawRefusals& f = g_mdrawRefused;
+  EXPECT_EQ(f.matrices + f.bucketEntries + f.buckets + f.transparent + f.trackNodes,
+            refused.matrices + refused.bucketEntries + refused.buckets + refused.transparent +
+                refused.trackNodes)
+      << "every draw queued";
 }
 } // namespace
