@@ -3,8 +3,9 @@
 // opaque vertices queued by texture and 5,000 transparent meshes (15,000 vertices) in the
 // depth-sorted list, sent through DMA, VIF1, the microprogram and the GS in process. Two
 // figures for one view: the main processor's side (the frame opened, rend_RenderFrame) and the
-// frame through DMA, VIF1, VU1 and the GS until the path is idle; and the main processor's side
-// of four such views. Goals: one view under 1.5 ms and 16.7 ms; four views under 3.3 ms.
+// frame through DMA, VIF1, VU1 and the GS until the path is idle; and four such views, a frame
+// larger than one packet buffer, through to the idle path. Goals: one view under 1.5 ms and
+// 16.7 ms; four views under 3.3 ms of the main processor's time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -244,7 +245,10 @@ void BM_CarSceneOneView(benchmark::State& state)
 }
 BENCHMARK(BM_CarSceneOneView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Four views of the same scene: the main processor's side alone (the frame is sent untimed).
+// Four views of the same scene: about 380,000 quadwords, more than one packet buffer holds, so
+// the frame goes on in the other buffer and its first parts are sent while it is built. The
+// stand-in runs a chain when it is kicked, on this thread: the figure is the whole frame, the
+// main processor's side and the sending of every part, until the path is idle.
 void BM_CarSceneFourViews(benchmark::State& state)
 {
   if (!Start())
@@ -256,20 +260,23 @@ void BM_CarSceneFourViews(benchmark::State& state)
   view_SetupRaceViews(4);
   for (int v = 0; v < 4; ++v)
     g_viewports[v].farZ = 4000.0f;
-  double mainMs = 0;
+  double frameMs = 0;
+  int parts = 0;
+  bool dropped = false;
   for (auto _ : state)
   {
     const auto t0 = Clock::now();
+    g_vblankTarget = 0; // a part sent inside the frame shows the last frame first
     gs_StartFrame();
     rend_RenderFrame(0);
-    const auto t1 = Clock::now();
-    state.PauseTiming();
+    parts = pkt_FrameContinued() + 1;
+    dropped = dropped || pkt_FrameDropped();
     Send();
-    state.ResumeTiming();
-    mainMs += Ms(t1 - t0);
+    frameMs += Ms(Clock::now() - t0);
   }
-  state.counters["main_ms"] = mainMs / static_cast<double>(state.iterations());
-  state.counters["dropped"] = pkt_FrameDropped() ? 1 : 0;
+  state.counters["frame_ms"] = frameMs / static_cast<double>(state.iterations());
+  state.counters["parts"] = parts;
+  state.counters["dropped"] = dropped ? 1 : 0;
   g_numViews = 1;
   view_SetupRaceViews(1);
 }
