@@ -207,13 +207,12 @@ void view_Unproject(int view, const int16_t* screen, const CameraMatrix* camera,
     return;
   Vec3 p{depth * (static_cast<float>(screen[0]) - v->centreX) / (v->projScaleX * v->width),
          depth * (v->centreY - static_cast<float>(screen[1])) / (v->projScaleY * v->height), depth};
+  // What is drawn follows the VU1 camera: x turns with the mirror alone, y with the inverted
+  // screen, so a point taken off the screen lands on what shows there.
   if (g_mirrorTrack)
     p.x = -p.x;
   if (g_screenInverted)
-  {
-    p.x = -p.x;
     p.y = -p.y;
-  }
   Vec3 w;
   math_MatTMulVec(&p, &w, &camera->rotation);
   worldOut->x = camera->position.x + w.x;

@@ -355,13 +355,23 @@ TEST(CarView, ProjectionAndItsInverse)
   EXPECT_EQ(s[0], -32768);
   EXPECT_EQ(s[1], -32768);
 
-  g_mirrorTrack = 1;
-  const int16_t right[2] = {420, 224};
-  view_Unproject(0, right, &cam, &back, 1);
-  EXPECT_LT(back.x, 10) << "mirrored";
-  g_screenInverted = 1;
-  view_Unproject(0, right, &cam, &back, 1);
-  EXPECT_GT(back.x, 10) << "mirrored and inverted";
+  // A point right of and above the centre, as the VU1 camera draws: x turns with the mirror
+  // alone, y with the inverted screen.
+  struct Case
+  {
+    uint8_t mirror, inverted;
+    bool left, below;
+  };
+  const int16_t upRight[2] = {420, 124};
+  for (const Case& k : {Case{0, 0, false, false}, Case{1, 0, true, false}, Case{0, 1, false, true},
+                        Case{1, 1, true, true}})
+  {
+    g_mirrorTrack = k.mirror;
+    g_screenInverted = k.inverted;
+    view_Unproject(0, upRight, &cam, &back, 1);
+    EXPECT_EQ(back.x < 10, k.left) << int(k.mirror) << int(k.inverted);
+    EXPECT_EQ(back.y < 0, k.below) << int(k.mirror) << int(k.inverted);
+  }
   g_mirrorTrack = g_screenInverted = 0;
 }
 } // namespace
