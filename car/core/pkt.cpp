@@ -107,8 +107,11 @@ void pkt_Open()
 
 void pkt_Ensure(uint64_t count)
 {
+  // While the loading screen draws, a part sent now would be dropped and the rest drawn over
+  // no clear: such a frame stays in its one buffer.
   if (s_dropped || s_continuing || !g_pktBase || g_pktState[g_pktCurrent] != PKT_FILLING ||
-      g_pktUsed == 0 || count > PKT_DRAW_QWC || count + g_pktUsed <= PKT_DRAW_QWC)
+      g_pktUsed == 0 || count > PKT_DRAW_QWC || count + g_pktUsed <= PKT_DRAW_QWC ||
+      !loadscr_IsIdle())
     return;
   s_continuing = true;
   pkt_Close();

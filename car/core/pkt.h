@@ -44,8 +44,8 @@ void* pkt_Reserve(uint64_t count);
 // the frame built so far is closed and sent, and the frame goes on at the start of the other
 // buffer. The first such send of a frame shows the previous frame first (gs_FlipFrame), since
 // this one's clear overwrites it; a later one waits for the path. Nothing happens when the
-// buffer is empty or the count would not fit an empty one. Never while a caller holds a
-// position inside the buffer.
+// buffer is empty, the count would not fit an empty one or the loading screen is drawing.
+// Never while a caller holds a position inside the buffer.
 void pkt_Ensure(uint64_t count);
 // True once this frame has shown the previous one on the way (the present then only waits for
 // the path before it sends the rest).
