@@ -656,6 +656,8 @@ void Move(boattrack::Course* c, float dx, float dz)
   }
   for (auto& circler : c->circlers)
     circler[3] += dx, circler[4] += dz;
+  for (auto& w : c->waterfalls)
+    w.lip[0] += dx, w.lip[2] += dz;
 }
 
 // Puts a course inside its radar map's frame (a map holds nothing left of or above its

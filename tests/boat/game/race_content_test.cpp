@@ -155,6 +155,25 @@ TEST(RaceContent, EveryPlumeEmitsOverTheWater)
   }
 }
 
+TEST(RaceContent, EveryWaterfallPoursOntoItsCoursesWater)
+{
+  // The engine files a waterfall in the water sectors round its foot and draws it from there:
+  // one left behind when its course moved into its map frame pours nowhere and is never seen.
+  size_t falls = 0;
+  for (const zelvodata::RaceTrack& track : zelvodata::RaceTracks())
+  {
+    const Course c = zelvodata::RaceCourse(track);
+    SCOPED_TRACE(c.name);
+    for (size_t w = 0; w < c.waterfalls.size(); ++w, ++falls)
+    {
+      const Course::WaterfallRecord& r = c.waterfalls[w];
+      EXPECT_TRUE(OverWater(c, r.lip[0] + 40 * r.direction[0], r.lip[2] + 40 * r.direction[2]))
+          << "waterfall " << w << " at " << r.lip[0] << ", " << r.lip[2];
+    }
+  }
+  EXPECT_GT(falls, 0u);
+}
+
 TEST(RaceContent, CirclingCraftCruiseOvalsOverTheWaterOnATrackAFreshCardOpens)
 {
   // Pattern 0's ring of twenty points, scaled, turned and placed by the record.
