@@ -112,6 +112,9 @@ struct Layout
   float fog[3] = {0.6f, 0.65f, 0.7f};
   std::array<float, 2> fogSpan = {0.55f, 0.7f};
   std::array<float, 2> darkSpan = {0.3f, 0.38f}; // a stretch under its own darker light
+  // A cascade off a bank ahead of the grid: the line it pours at (none below 0), where across
+  // its lip stands (as Beside takes it: -1 and 1 the rims), its height and width.
+  std::array<float, 4> cascade = {-1, 0, 0, 0};
   uint32_t seed = 1;
 };
 
@@ -575,6 +578,16 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed, const Placing& place 
     plume(7, Beside(*c, i, i % 2 ? 0.6f : -0.6f, 20), 30, 0.2f);
 }
 
+// A tall stream pouring off a bank at line i (across as Beside takes it), turned to face the
+// grid: the chase view sees its face from the start on. A bank stream at a fall faces
+// across the course and shows the view its edge.
+void AddCascade(boattrack::Course* c, size_t i, float across, float height, float width)
+{
+  const std::array<float, 3> lip = Beside(*c, i, across, height);
+  const float dx = c->lines[0].x - lip[0], dz = c->lines[0].z - lip[2], d = std::hypot(dx, dz);
+  c->waterfalls.push_back({{lip[0], lip[1], lip[2]}, {dx / d, 0, dz / d}, width, height, 0});
+}
+
 // The world objects of the showcase's catalogue a course carries: classes [first, last] of the
 // showcase's objects, laid beside the course in pairs.
 void AddCatalogueObjects(boattrack::Course* c, const std::vector<uint16_t>& classes,
@@ -796,6 +809,8 @@ boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l,
   boattrack::AddBanks(&c, 12);
   AddCommonObjects(&c, l.seed);
   AddCatalogueObjects(&c, classes);
+  if (l.cascade[0] >= 0)
+    AddCascade(&c, static_cast<size_t>(l.cascade[0]), l.cascade[1], l.cascade[2], l.cascade[3]);
   return c;
 }
 
@@ -942,6 +957,7 @@ Layout LayoutOf(int track)
     l.falls = {{0.2f, 30}, {0.45f, 35}, {0.8f, 30}};
     l.flumes = {{0.55f, 0.7f, -60}};
     l.darkSpan = {0.45f, 0.55f};
+    l.cascade = {5, 0.8f, 120, 240}; // at the first bend, in the view from the grid
     break;
   case 9: // the test water: straight and simple, a fall in the middle
     l.spacing = 400;

@@ -4,15 +4,23 @@
 // over a booster a minute in. Three frames, each held at half size against its golden: the grid
 // at "GO!" under the track's night sky, with the boats and the shores; the boat's spray on the
 // water a second before the pickup, a catalogue object on the bank; and the booster's notice
-// with the lit boost lamp. The frames stay under zelvo_frames/scenes in the build tree.
+// with the lit boost lamp. And track 8 from a card with every track open, where a cascade pours
+// off the bank ahead of the grid, its sheet and its mist in view from the start. The frames stay
+// under zelvo_frames/scenes and zelvo_frames/cascade in the build tree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "tests/boat/game/card_folder.h"
 #include "tests/boat/game/scene_shot.h"
 #include "tests/support/boot_run.h"
+#include "tools/mkzelvodata/open_card.h"
 
 namespace
 {
@@ -55,4 +63,52 @@ TEST(ZelvoScenes, TheDefaultRaceShowsItsSkyItsSprayAndABoosterTaken)
        {std::pair{kGo, "scene_go_night_sky"}, std::pair{kSpray, "scene_spray"},
         std::pair{kBooster, "scene_booster_taken"}})
     EXPECT_EQ(zelvo_test::MatchSceneShot(shots, field, name), "");
+}
+
+TEST(ZelvoScenes, TrackEightsCascadePoursBesideTheGrid)
+{
+  const zelvo_test::CardFolder cards("cascade");
+  // The game's own save (the launcher's entry, START at the title prompt and on the title for
+  // the pause overlay, EXIT GAME and YES with autosave on), then every track group opened on it.
+  const std::string out = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n" + Press(60, "START") +
+                          Press(120, "START") + Press(150, "DOWN") + Press(160, "DOWN") +
+                          Press(170, "DOWN") + Press(190, "CROSS") + Press(210, "UP") +
+                          Press(230, "CROSS") + "[hub]\n";
+  const bootrun::Result saved =
+      bootrun::Run({.disc = "demo",
+                    .script = out,
+                    .frames = 420,
+                    .env = cards.Env(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  std::vector<uint8_t> save;
+  {
+    std::ifstream in(cards.File("zelvo.sav"), std::ios::binary);
+    save.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_TRUE(zelvo_card::OpenEveryGroup(save)) << saved.out;
+  std::ofstream(cards.File("zelvo.sav"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+
+  // The entry again, START, CROSS for the main menu and for one player; LEFT three times from
+  // the highlighted track 10 is track 8; CROSS, and CROSS for the highlighted boat (8).
+  std::string script = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
+  script += Press(60, "START") + Press(200, "CROSS") + Press(300, "CROSS") + Press(500, "LEFT") +
+            Press(510, "LEFT") + Press(520, "LEFT") + Press(680, "CROSS") + Press(900, "CROSS");
+  constexpr int kShot = 1441;
+  const fs::path shots = fs::path(PNG_DIR) / "cascade";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo",
+       .script = script,
+       .frames = kShot + 60,
+       .env = cards.Env() + " CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string(),
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"Loaded the Savedata from MC\n",
+                                 "STATEMGR: race loading screen: track 8, boat 8, ",
+                                 "HUD: GO! at frame ", "frame limit of "});
+  EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+  EXPECT_EQ(zelvo_test::MatchSceneShot(shots, kShot, "scene_cascade"), "");
 }
