@@ -20,6 +20,8 @@
 # streams. Then ten more, each up to a race's start on a card with every track group open: the
 # game's own save of a fresh card (the pause overlay's EXIT GAME with autosave on), opened by
 # OPEN_CARD. Between them they load every other track on the track screen and every other boat.
+# Track 9 has no entry on the track screen, and a linked group races it only when every unit
+# chose it: no player reaches it, so nothing loads its two streams and none is recorded.
 # Every phase bracketed by its stream writes "NAME.lin" into the host folder; each one written is
 # copied to OUTDIR (the first run's where more than one wrote it), and their names, one a line
 # in name order, to OUTDIR/recorded.txt. The two start-up phases, the main menu's and the volume
