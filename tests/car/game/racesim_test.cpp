@@ -17,6 +17,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
+#include "car/sim/racetime.h"
 
 namespace
 {
@@ -217,17 +218,29 @@ TEST_F(RaceSim, SolidAgain)
   g_gameType = 0;
 }
 // A human's reset request after the start's grace is granted: the same step restarts the car
-// into its respawn flight, no longer solid; one asked while a respawn runs, or in the first five
-// seconds, is refused.
+// into its respawn flight, no longer solid. It is refused while a respawn runs, in the first
+// five seconds, for a racer not racing, after the race has ended and, with option 31, at 10 ft/s
+// or more.
 TEST_F(RaceSim, AGrantedResetStartsTheRespawnFlight)
 {
   struct Case
   {
+    const char* what;
     int16_t respawn;
     int ticksBefore; // before the start
+    int8_t raceStatus, raceOver, option31;
+    float speed;
     bool granted;
   };
-  for (const Case& c : {Case{-1, -400, true}, Case{0, -400, false}, Case{-1, 0, false}})
+  for (const Case& c : {
+           Case{"granted", -1, -400, 0, 0, 0, 30, true},
+           Case{"respawning", 0, -400, 0, 0, 0, 0, false},
+           Case{"in the grace", -1, 0, 0, 0, 0, 0, false},
+           Case{"not racing", -1, -400, 1, 0, 0, 0, false},
+           Case{"race over", -1, -400, 0, 1, 0, 0, false},
+           Case{"option 31 slow", -1, -400, 0, 0, 1, 9.9f, true},
+           Case{"option 31 at 10", -1, -400, 0, 0, 1, 10, false},
+       })
   {
     Field(3);
     g_numPlayers = 0; // the request stands as set, no pad read over it
@@ -239,17 +252,56 @@ TEST_F(RaceSim, AGrantedResetStartsTheRespawnFlight)
     car_Setup(&car);
     car.simEnabled = 1;
     car.respawnSequence = c.respawn;
+    car.speed = c.speed;
+    g_carRacers[0].flow.raceStatus = c.raceStatus;
+    g_raceOver = c.raceOver;
+    g_raceOptions.option31 = c.option31;
     car_Input(0)->resetRequest = 1;
     race_Tick();
-    EXPECT_EQ(car.solidEstablished, c.granted ? 0 : 1) << c.respawn << " " << c.ticksBefore;
-    EXPECT_EQ(car.respawning, c.granted ? 1 : 0) << c.respawn << " " << c.ticksBefore;
-    EXPECT_EQ(g_carRacers[0].flow.respawnState, 0) << "placed: the request is done";
+    EXPECT_EQ(car.solidEstablished, c.granted ? 0 : 1) << c.what;
+    EXPECT_EQ(car.respawning, c.granted ? 1 : 0) << c.what;
     if (c.granted)
     {
-      EXPECT_GE(car.respawnSequence, 0) << "flying";
+      EXPECT_EQ(g_carRacers[0].flow.respawnState, 0) << c.what << ": placed, the request is done";
+      EXPECT_GE(car.respawnSequence, 0) << c.what << ": flying";
     }
     car_Input(0)->resetRequest = 0;
   }
+  g_raceOptions.option31 = 0;
+  g_raceOver = 0;
   g_numPlayers = 1;
+}
+
+// With option 31 a restart asked for a racing car leaves it where it is and retires it at its
+// car time: it finishes behind a car that really finished later.
+TEST_F(RaceSim, ARestartUnderOption31RetiresTheCar)
+{
+  Field(3);
+  g_numRacers = 4;
+  g_raceOptions.laps = 3;
+  g_cars[1].lapsCompleted = 3;
+  race_FinishCar(1, 200);
+  g_raceOptions.option31 = 1;
+  CarState& car = g_cars[2];
+  car.position = {50, 1, 70};
+  car.carTime = 120;
+  car.lapsCompleted = 1;
+  race_StartCar(2, 2);
+  const CarRacer& r = g_carRacers[2];
+  EXPECT_EQ(car.position.x, 50);
+  EXPECT_EQ(car.position.z, 70);
+  EXPECT_EQ(r.flow.raceStatus, 1);
+  EXPECT_EQ(r.flow.finished, 1);
+  EXPECT_EQ(r.finishTime, 120);
+  EXPECT_EQ(g_carRacers[1].racePosition, 0);
+  EXPECT_GT(r.racePosition, g_carRacers[1].racePosition);
+  // Without the option the same request places the car again.
+  Field(3);
+  g_raceOptions.option31 = 0;
+  g_cars[2].lapsCompleted = 1;
+  g_carRacers[2].flow.raceStatus = 0;
+  race_StartCar(2, 2);
+  EXPECT_EQ(g_carRacers[2].flow.raceStatus, 0);
+  EXPECT_EQ(g_carRacers[2].flow.finished, 0);
 }
 } // namespace
