@@ -34,16 +34,17 @@ TEST(CarsimBoot, AHumanOnTheRoadScriptAndFiveComputerCarsLapTheRingThreeTimes)
   // computer cars do not wait for the human): theirs every 92-100 s, the human's (slot 0), at
   // his cruising speed, last each time. His third lap finishes the race, which leaves its racing
   // mode before the frames run out.
-  bootrun::ExpectInOrder(r.out,
-                         {"carsim: track 0, game type 0, 1 humans, 5 drones, 19200 frames\n",
-                          "carsim: frame 2400 tick 2401 hash bdd076c3\n", "kesh: lap:1,90.11\n",
-                          "kesh: lap:0,104.19\n", "carsim: frame 9600 tick 9601 hash 81fa4465\n",
-                          "kesh: lap:1,182.22\n", "kesh: lap:0,206.92\n",
-                          "carsim: frame 14400 tick 14401 hash 5c04f707\n", "kesh: lap:1,278.24\n",
-                          "kesh: lap:4,302.33\n", "kesh: lap:0,309.66\n",
-                          "carsim: frame 18618: the race left its racing mode",
-                          "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
-                          "carsim: race hash c8d1ccfa over 18617 frames\n", "carsim: done\n"});
+  bootrun::ExpectInOrder(
+      r.out, {"carsim: track 0, game type 0, 1 humans, 5 drones, 19200 frames\n",
+              "carsim: frame 2400 tick 2401 hash bdd076c3\n", "kesh: lap:1,90.11\n",
+              "kesh: lap:0,104.19\n", "carsim: frame 9600 tick 9601 hash 81fa4465\n",
+              "kesh: lap:1,182.22\n", "kesh: lap:0,206.92\n",
+              "carsim: frame 14400 tick 14401 hash 5c04f707\n", "kesh: lap:1,278.24\n",
+              "kesh: lap:4,302.33\n", "kesh: lap:0,309.66\n",
+              "carsim: frame 18618: the race left its racing mode",
+              "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
+              "section\n",
+              "carsim: race hash c8d1ccfa over 18617 frames\n", "carsim: done\n"});
   for (int c = 0; c <= 5; c++)
     EXPECT_GE(Laps(r.out, c), 3.0) << "car " << c << "\n" << r.out;
 }
@@ -53,10 +54,11 @@ TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
   const bootrun::Result r = bootrun::Run(
       {.disc = "carsim", .args = "--frames 900 --hash-every 300 --twice", .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out,
-                         {"carsim: frame 300 tick 301 hash 183fe694\n",
-                          "carsim: frame 900 tick 901 hash 4d30aa15\n",
-                          "carsim: checks: 0 under the ground, 0 not finite, 0 off the road\n",
-                          "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
+  bootrun::ExpectInOrder(
+      r.out,
+      {"carsim: frame 300 tick 301 hash 183fe694\n", "carsim: frame 900 tick 901 hash 4d30aa15\n",
+       "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
+       "section\n",
+       "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
 }
 } // namespace

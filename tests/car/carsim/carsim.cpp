@@ -13,7 +13,7 @@
 // point ahead on the main path, the throttle holds a cruising speed (an input script cannot
 // follow the road: it does not see the car). At the end each car's laps round the ring (by its
 // heading round the track's centre) and the checks' counts are printed: a car under the road, a
-// non-finite value, a car off the main path's corridor.
+// non-finite value, a car off the main path's corridor, a racing car outside its route section.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -111,7 +111,7 @@ struct Watch
 {
   float lastAngle[CAR_SLOTS];
   float turned[CAR_SLOTS]; // radians round the ring in the driving direction
-  int under = 0, nonFinite = 0, offPath = 0;
+  int under = 0, nonFinite = 0, offPath = 0, offSection = 0;
 };
 
 bool Finite(const CarState& car)
@@ -144,6 +144,26 @@ float PathDistance2(const Vec3& p)
   return best;
 }
 
+// Whether a racing car's main-path node, as the race frame located it, lies in its route
+// section: from the section's start node to the next section's, give or take the few nodes a car
+// passes between a gate's plane and the points either side of it.
+bool InSection(int slot)
+{
+  const CarState& car = g_cars[slot];
+  const int n = g_mainPointCount;
+  const int count = g_routes.header.routeCount;
+  if (n <= 0 || car.route < 0 || car.route >= count)
+    return false;
+  const int slack = 3;
+  const int start = g_routes.routes[car.route].startNodes[ROUTE_NODE_MAIN];
+  const int end = g_routes.routes[route_NextRoute(car.route)].startNodes[ROUTE_NODE_MAIN];
+  const int node = g_carRacers[slot].mainNode;
+  int length = (end - start + n) % n;
+  if (length == 0)
+    length = n;
+  return (node - start + n) % n <= length + slack || (start - node + n) % n <= slack;
+}
+
 void Check(Watch* w, int frame)
 {
   for (int s = 0; s < CAR_SLOTS; s++)
@@ -171,6 +191,13 @@ void Check(Watch* w, int frame)
       if (w->offPath++ < 5)
         std::printf("carsim: frame %d car %d: off the road at %.1f %.1f\n", frame, s,
                     double(car.position.x), double(car.position.z));
+    }
+    const RacerFlow& f = g_carRacers[s].flow;
+    if (car.respawnSequence < 0 && f.raceStatus == 0 && !f.finished && !InSection(s))
+    {
+      if (w->offSection++ < 5)
+        std::printf("carsim: frame %d car %d: node %d outside route %d\n", frame, s,
+                    g_carRacers[s].mainNode, car.route);
     }
     const float a = std::atan2(car.position.z, car.position.x);
     float d = a - w->lastAngle[s];
@@ -309,8 +336,9 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
         std::printf("carsim: car %d (%s): %.2f laps, %.0f ft/s, route %d\n", s,
                     g_cars[s].driverKind == CAR_DRIVER_HUMAN ? "human" : "computer",
                     double(w.turned[s] / 6.2831853f), double(g_cars[s].speed), g_cars[s].route);
-    std::printf("carsim: checks: %d under the ground, %d not finite, %d off the road\n", w.under,
-                w.nonFinite, w.offPath);
+    std::printf("carsim: checks: %d under the ground, %d not finite, %d off the road, %d off "
+                "the route section\n",
+                w.under, w.nonFinite, w.offPath, w.offSection);
     std::printf("carsim: race hash %08x over %d frames\n", all, int(hashes->size()));
   }
   return true;
