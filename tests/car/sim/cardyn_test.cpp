@@ -373,6 +373,46 @@ TEST_F(CarStep, ControlsBeforeTheStartAndWhenCrashed)
   EXPECT_EQ(car.brake, 0);
 }
 
+// The launch rule after the step: a manual car with the throttle above 0.5 under 600 display
+// rpm starts a launch (state 0 becomes 1); otherwise a nonzero state ends with 3. A standing
+// manual car in gear with the clutch in stays above 600: each tick the engine is raised to its
+// idle before the clutch pulls it down by less than a third, so no launch starts.
+TEST_F(CarStep, LaunchStates)
+{
+  struct Case
+  {
+    const char* what;
+    uint8_t automatic;
+    float throttle, clutch;
+    uint16_t before, after;
+  };
+  for (const Case& c : {
+           Case{"standing in gear: no launch", 0, 0.51f, 0, 0, 0},
+           Case{"600 rpm or more ends it", 0, 0.51f, 0, 2, 3},
+           Case{"automatic", 1, 1, 0, 2, 3},
+           Case{"throttle at 0.5", 0, 0.5f, 0, 2, 3},
+           Case{"clutch out, free revving", 0, 1, 1, 2, 3},
+           Case{"nothing to end", 0, 0.5f, 0, 0, 0},
+       })
+  {
+    CarState car = Car();
+    car.automatic = c.automatic;
+    car.gearInput = 1;
+    car.requestedGear = car.gear = 1;
+    car.throttleInput = c.throttle;
+    car.clutchInput = c.clutch;
+    car.brakeInput = 0;
+    car.launchState = c.before;
+    Step(&car, 3);
+    EXPECT_EQ(car.launchState, c.after) << c.what << " at " << car.displayRpm << " rpm";
+    if (!c.automatic && c.clutch == 0)
+    {
+      EXPECT_GE(car.displayRpm, 600) << c.what;
+      EXPECT_LT(car.displayRpm, 700) << c.what << ": the clutch pulls the idle down";
+    }
+  }
+}
+
 // Every 1024th tick the orientation's rows are made unit length again (1.00025 under the
 // switch).
 TEST_F(CarStep, RenormalisesEvery1024Ticks)
