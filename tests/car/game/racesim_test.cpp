@@ -105,6 +105,26 @@ TEST_F(RaceSim, AStoppedCar)
   EXPECT_EQ(g_cars[2].tick, 1);
 }
 
+// A paused race takes no ticks, its clock and cars standing; resumed, it goes on from there.
+TEST_F(RaceSim, PauseAndResume)
+{
+  Field(3);
+  race_Tick();
+  race_Pause();
+  EXPECT_EQ(g_raceRunning, 0);
+  for (int t = 0; t < 5; t++)
+    race_Tick();
+  EXPECT_EQ(g_raceTick, 1);
+  EXPECT_EQ(g_cars[0].tick, 1);
+  EXPECT_EQ(g_cars[3].tick, 1);
+  race_Resume();
+  race_Tick();
+  EXPECT_EQ(g_raceTick, 2);
+  EXPECT_EQ(g_cars[0].tick, 2);
+  EXPECT_EQ(g_cars[3].tick, 2);
+  EXPECT_FLOAT_EQ(g_cars[3].carTime, 2.0f / 60);
+}
+
 TEST_F(RaceSim, TheClockBeforeTheStart)
 {
   Field(3);
