@@ -97,6 +97,12 @@ Series& SeriesStandings()
   static Series series{};
   return series;
 }
+
+std::vector<GhostTick>& GhostTicks(int player)
+{
+  static std::vector<GhostTick> ticks[4];
+  return ticks[player & 3];
+}
 } // namespace standins
 
 namespace
@@ -616,10 +622,18 @@ int banner_ReadyToEnd()
 }
 void carmodel_ClearPartSlots(int) {}
 void raceaudio_StartCarSounds(int) {}
-int ghostrec_PlayTick(int, float* stepLength)
+int ghostrec_PlayTick(int player, float* stepLength)
 {
-  *stepLength = g_secondsPerTick;
-  return 0;
+  std::vector<standins::GhostTick>& queued = standins::GhostTicks(player);
+  if (queued.empty())
+  {
+    *stepLength = g_secondsPerTick;
+    return 0;
+  }
+  const standins::GhostTick t = queued.front();
+  queued.erase(queued.begin());
+  *stepLength = t.length;
+  return t.answer;
 }
 void raceaudio_UpdateCar(int) {}
 void raceaudio_UpdateListeners() {}

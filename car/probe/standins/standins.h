@@ -51,4 +51,13 @@ struct Series
   int grid[6];
 };
 Series& SeriesStandings();
+// The ghost player's answers for a human-list entry of game type 2, one a call, first in first
+// out: the step length it plays at and whether the car steps (-1 not this tick, 0 once, 1 once
+// more). With none queued the car steps once a tick at the race's rate.
+struct GhostTick
+{
+  int answer;
+  float length;
+};
+std::vector<GhostTick>& GhostTicks(int player);
 } // namespace standins

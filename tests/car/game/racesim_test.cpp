@@ -13,6 +13,7 @@
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/core/input.h"
+#include "car/probe/standins/standins.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
@@ -133,6 +134,56 @@ TEST_F(RaceSim, TheClockBeforeTheStart)
   EXPECT_FLOAT_EQ(g_raceTime, -3.0f);
   EXPECT_EQ(g_cars[2].tick, -180);
   EXPECT_FLOAT_EQ(g_cars[2].carTime, -3.0f);
+}
+
+// Game type 2: the ghost car (slot 1, the second on the human list) steps as its player
+// answers. Recorded at 0.02 s a tick and played at 60 ticks a second it skips one tick in six;
+// recorded at 1/60 s and played at 50 it steps twice in one tick of five; either way its clock
+// keeps the race's.
+TEST_F(RaceSim, AGhostCarKeepsItsRecordedRate)
+{
+  struct Case
+  {
+    float raceStep, recorded;
+    int ticks, steps;
+    std::vector<standins::GhostTick> answers;
+  };
+  for (const Case& c : {
+           Case{1.0f / 60,
+                0.02f,
+                6,
+                5,
+                {{0, 0.02f}, {0, 0.02f}, {0, 0.02f}, {-1, 0}, {0, 0.02f}, {0, 0.02f}}},
+           Case{0.02f,
+                1.0f / 60,
+                5,
+                6,
+                {{0, 1.0f / 60},
+                 {0, 1.0f / 60},
+                 {1, 1.0f / 60},
+                 {0, 1.0f / 60},
+                 {0, 1.0f / 60},
+                 {0, 1.0f / 60}}},
+       })
+  {
+    Field(0, 2);
+    g_gameType = 2;
+    g_secondsPerTick = c.raceStep;
+    g_numPlayers = 0; // no pad read
+    g_cars[1].stepLength = c.recorded;
+    race_SetTick(0);
+    standins::GhostTicks(1) = c.answers;
+    for (int t = 0; t < c.ticks; t++)
+      race_Tick();
+    EXPECT_TRUE(standins::GhostTicks(1).empty()) << c.recorded;
+    EXPECT_EQ(g_cars[0].tick, c.ticks) << "the player steps every tick";
+    EXPECT_EQ(g_cars[1].tick, c.steps) << c.recorded;
+    EXPECT_FLOAT_EQ(g_cars[1].stepLength, c.recorded);
+    EXPECT_NEAR(g_cars[1].carTime, g_raceTime, 1e-6f) << c.recorded;
+  }
+  g_gameType = 0;
+  g_secondsPerTick = 1.0f / 60;
+  g_numPlayers = 1;
 }
 
 // A computer car that finishes leaves the order in the tick it is stepped, and the one after it
