@@ -192,8 +192,10 @@ void Check(Watch* w, int frame)
         std::printf("carsim: frame %d car %d: off the road at %.1f %.1f\n", frame, s,
                     double(car.position.x), double(car.position.z));
     }
+    // Game type 1 (and the stunt and battle types' frames) locates no car.
+    const bool located = g_gameType != 1 && g_gameType != 4 && g_gameType != 6;
     const RacerFlow& f = g_carRacers[s].flow;
-    if (car.respawnSequence < 0 && f.raceStatus == 0 && !f.finished && !InSection(s))
+    if (located && car.respawnSequence < 0 && f.raceStatus == 0 && !f.finished && !InSection(s))
     {
       if (w->offSection++ < 5)
         std::printf("carsim: frame %d car %d: node %d outside route %d\n", frame, s,
