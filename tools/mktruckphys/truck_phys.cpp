@@ -123,6 +123,8 @@ std::string SurfaceText(bool track)
          "SOUND_PITCH one 127\n" + p + "SOUND_PRIORITY one 3\n" + p + "SOUND_DELTA_VOL one 20\n" +
          p + "SOUND_DELTA_PITCH one 300\n";
   };
+  // The impact thresholds are severities, the hit's speed into the wall over the top speed.
+  static const char* const IMPACT_SEVERITY[4] = {"0.02", "0.1", "0.25", "0.5"};
   t += "BEGIN_RECORD NO_KEY\n"
        "SURFACE_TYPE_NAME str Tarmac\n"
        "FLAGS one 0x2\n"
@@ -251,8 +253,7 @@ std::string SurfaceText(bool track)
     const std::string p = "IMPACT" + std::to_string(k) + "_";
     t += p + "SOUND_ID one " + std::to_string(0x1a2b3c30 + k) + "\n" + p + "SOUND_VOL one " +
          std::to_string(160 + 20 * k) + "\n" + p + "SOUND_PITCH one 127\n" + p +
-         "SOUND_PRIORITY one 5\n" + p + "SOUND_ARGUMENT one " + std::to_string(10 * (k + 1)) +
-         ".0\n";
+         "SOUND_PRIORITY one 5\n" + p + "SOUND_ARGUMENT one " + IMPACT_SEVERITY[k] + "\n";
   }
   t += "BEGIN_RECORD NO_KEY\n"
        "SURFACE_TYPE_NAME str Silent wall\n"

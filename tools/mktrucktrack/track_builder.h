@@ -204,8 +204,10 @@ struct Track
   std::vector<std::vector<int>> pathLists; // the arms of branches and merges
 };
 
-// Collision classes of the terrain's polygons: the road, the verges, the two kinds of wall.
-constexpr uint8_t CLASS_ROAD = 0, CLASS_VERGE = 1, CLASS_WALL = 2, CLASS_BLUE_WALL = 3;
+// Collision classes of the terrain's polygons: the road, the verges, the two kinds of wall. They
+// are the surface numbers of the generated default table (tarmac, dirt, the wall and the silent
+// wall), so the trucks meet the walls as walls.
+constexpr uint8_t CLASS_ROAD = 0, CLASS_VERGE = 1, CLASS_WALL = 5, CLASS_BLUE_WALL = 6;
 
 // A 60-byte light definition (sector, terrain and mesh lights).
 constexpr uint32_t LIGHT_DEF_BYTES = 60;

@@ -18,7 +18,6 @@ struct PhysControls;
 using RacerControls = PhysControls;
 
 int rsound_InitRacer(RacerRecord* racer, int truck);
-void gamecoll_InitRacer(RacerRecord* racer);
 void deform_InitTruck(Mesh* mesh, Ptr32<void>* out, int kind);
 void carAI_InitRacer(RacerRecord* racer);
 void carAI_AddRacer(RacerRecord* racer);
@@ -69,3 +68,20 @@ void carAI_UpdateHumanWreck(RacerRecord* racer);
 // The power-ups: the nitro cans under a lifted truck, the start-line reward.
 void powerup_CollectUnder(RacerRecord* racer);
 void powerup_CollectStart(RacerRecord* racer);
+
+// The sound system: a sample at a position under the routing mask (loops 0: endless); its
+// instance or null. A fade that cannot start gives 0.
+void* sound_Spawn(uint32_t id, int volume, int pitch, int priority, int loops,
+                  const float* position);
+void sound_SetRoutingMask(uint32_t mask);
+int sound_FadeVolume(void* sound, int volume, int frames);
+void sound_Stop(void* sound);
+void sound_SetVolumePitch(void* sound, int volume, int pitch, const float* position);
+// The sound's owner and the call when it ends (also after a fade that ends it).
+void sound_SetOwner(void* sound, void* owner, void (*done)(void* sound));
+void* sound_GetOwner(void* sound);
+// The racer's own sound routing mask.
+uint32_t rsound_RoutingMask(const RacerRecord* racer);
+// The body's dent at a point along a direction (its own copy of the vertices).
+void deform_Apply(Mesh* mesh, void* deformation, const float* point, const float* direction,
+                  float amount);

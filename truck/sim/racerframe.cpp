@@ -17,6 +17,7 @@
 #include "truck/engine/vec3.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
@@ -595,6 +596,7 @@ void racer_PhysicsStep(RacerRecord* racer)
   t->racerValue = physics_GetZero();
   physics_Step(t);
   physics_UpdateWheelSpheres(t);
+  physics_UpdateImpactEffect(t);
   racer->displaySpeed = 0.6818182f * 0.3f * t->horizontalSpeed;
   for (PhysWheel& w : t->wheels)
   {

@@ -31,17 +31,76 @@ std::string Slot(const RacerRecord* r)
 }
 // Something for a wind source to point at.
 uint32_t s_windgen[4];
+
+// The sound instances: a small ring, each with its owner and end call.
+struct SoundStandin
+{
+  uint32_t id = 0;
+  void* owner = nullptr;
+  void (*done)(void*) = nullptr;
+};
+SoundStandin s_sounds[16];
+uint32_t s_nextSound = 0;
 } // namespace
+
+void* sound_Spawn(uint32_t id, int volume, int pitch, int priority, int loops, const float*)
+{
+  Record("sound_Spawn " + std::to_string(id) + " " + std::to_string(volume) + " " +
+         std::to_string(pitch) + " " + std::to_string(priority) + " " + std::to_string(loops));
+  if (Racers().soundRefused)
+    return nullptr;
+  SoundStandin& s = s_sounds[s_nextSound++ % 16];
+  s = SoundStandin{id, nullptr, nullptr};
+  return &s;
+}
+
+void sound_SetRoutingMask(uint32_t mask)
+{
+  Racers().routingMask = mask;
+}
+
+int sound_FadeVolume(void* sound, int volume, int frames)
+{
+  Record("sound_FadeVolume " + std::to_string(static_cast<SoundStandin*>(sound)->id) + " " +
+         std::to_string(volume) + " " + std::to_string(frames));
+  return Racers().fadeAnswer;
+}
+
+void sound_Stop(void* sound)
+{
+  Record("sound_Stop " + std::to_string(static_cast<SoundStandin*>(sound)->id));
+}
+
+void sound_SetVolumePitch(void*, int volume, int pitch, const float*)
+{
+  Racers().scrapeLevels[0] = volume, Racers().scrapeLevels[1] = pitch;
+}
+
+void sound_SetOwner(void* sound, void* owner, void (*done)(void*))
+{
+  auto* s = static_cast<SoundStandin*>(sound);
+  s->owner = owner, s->done = done;
+}
+
+void* sound_GetOwner(void* sound)
+{
+  return static_cast<SoundStandin*>(sound)->owner;
+}
+
+uint32_t rsound_RoutingMask(const RacerRecord* racer)
+{
+  return 0x100u << racer->slot;
+}
+
+void deform_Apply(Mesh*, void*, const float*, const float*, float amount)
+{
+  Record("deform_Apply " + std::to_string(amount));
+}
 
 int rsound_InitRacer(RacerRecord* racer, int truck)
 {
   Record("rsound_InitRacer " + Slot(racer) + " " + std::to_string(truck));
   return 1;
-}
-
-void gamecoll_InitRacer(RacerRecord* racer)
-{
-  Record("gamecoll_InitRacer " + Slot(racer));
 }
 
 void deform_InitTruck(Mesh*, Ptr32<void>*, int kind)

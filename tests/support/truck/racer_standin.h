@@ -32,6 +32,10 @@ struct RacerStandins
   RacerInput pad;                             // what raceflow_LatchPad latches
   int track = -1;                             // race_TrackNumber: no race set up
   std::vector<RacerRecord*> race;             // race_GetRacer's
+  bool soundRefused = false;                  // sound_Spawn gives no instance
+  int fadeAnswer = 1;                         // sound_FadeVolume's
+  uint32_t routingMask = 0;                   // sound_SetRoutingMask's last
+  int scrapeLevels[2] = {};                   // sound_SetVolumePitch's last volume and pitch
 };
 // Set before the racers are made; reset with a fresh value.
 RacerStandins& Racers();

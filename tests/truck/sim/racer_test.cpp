@@ -22,6 +22,7 @@
 #include "tools/mktruckdata/truck_assets.h"
 #include "tools/mktruckdata/truck_body.h"
 #include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
@@ -188,19 +189,17 @@ TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
     bool body;
     std::vector<std::string> calls;
   } cases[] = {
-      {"drone", 0, 4, true, {"gamecoll_InitRacer 1", "deform_InitTruck 2", "rsound_InitRacer 1 4"}},
+      {"drone", 0, 4, true, {"deform_InitTruck 2", "rsound_InitRacer 1 4"}},
       {"local player",
        SETUP_HUMAN | SETUP_LOCAL,
        4,
        true,
-       {"gamecoll_InitRacer 1", "deform_InitTruck 2", "rsound_InitRacer 1 4",
-        "racecam_LoadDefinitions 2 " + letter}},
+       {"deform_InitTruck 2", "rsound_InitRacer 1 4", "racecam_LoadDefinitions 2 " + letter}},
       {"no such truck",
        0,
        TRUCKS_COUNT,
        false,
-       {"gamecoll_InitRacer 1", "deform_InitTruck 2",
-        "rsound_InitRacer 1 " + std::to_string(TRUCKS_COUNT)}},
+       {"deform_InitTruck 2", "rsound_InitRacer 1 " + std::to_string(TRUCKS_COUNT)}},
   };
   for (const auto& c : cases)
   {
@@ -222,6 +221,11 @@ TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
       EXPECT_FLOAT_EQ(p->wheels[k].radius, w.radius) << c.what << " wheel " << k;
       EXPECT_FLOAT_EQ(p->wheels[k].width, 2.0f * w.halfWidth) << c.what << " wheel " << k;
     }
+    // The racer's collision type: a human's or a drone's.
+    const auto* coll = static_cast<const ObjColl*>(p->gameColl.get());
+    ASSERT_NE(coll, nullptr) << c.what;
+    EXPECT_EQ(ob->collision.get(), coll) << c.what;
+    EXPECT_EQ(coll->sphereRecord->descriptor.id, (c.setup & SETUP_HUMAN) ? 19 : 20) << c.what;
   }
 }
 

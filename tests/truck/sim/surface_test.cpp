@@ -77,7 +77,7 @@ TEST_F(TruckSurface, DefaultTableAtEveryReset)
   EXPECT_EQ(dirt.spawners[2].gravityLimit.value, 0.05f);
   const SurfaceType& wall = *surface_GetType(truckphys::WALL);
   EXPECT_EQ(wall.impacts[3].volume, 220);
-  EXPECT_EQ(wall.impacts[3].argument, 40.0f);
+  EXPECT_EQ(wall.impacts[3].argument, 0.5f);
   EXPECT_EQ(wall.scrape.id, 0x1a2b3c21u);
   // The reset records behind the nine read.
   EXPECT_STREQ(surface_GetType(9)->name, "Unused");

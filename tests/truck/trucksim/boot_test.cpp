@@ -501,33 +501,55 @@ int Event(const std::string& out, int racer, const std::string& what, float* dis
   return -1;
 }
 
-// This unit's truck thrown across the road at full lock rolls onto its roof and falls through
-// the world beside the road: refused as lost, it is lifted 800 ft on along the road, set down
-// upright and races on. The linked unit beside it is left alone.
-TEST(TrucksimBoot, ATruckThatRollsOffTheRoadIsLiftedBackAndRacesOn)
+// This unit's truck steered into the wall beside the road at 350 ft/s: the contact's first frame
+// sounds the wall's impact, the second and third throw sparks without a sound, the fourth
+// starts the scrape, which loops and is not started again; the wall turns the truck back along
+// the road and, the contact over, the scrape fades out. The truck races on, never lifted.
+TEST(TrucksimBoot, ATruckSteeredIntoTheWallScrapesAlongItAndRacesOn)
 {
-  const bootrun::Result r = Ground("--race 1 --racers 2 --script 0:U,150:UR,165:U --draw-every 30 "
+  const bootrun::Result r = Ground("--race 1 --racers 2 --script 0:U,120:UL,130:U --draw-every 30 "
                                    "--log-every 30",
-                                   600);
+                                   400);
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
-  const size_t roof = out.find(" racer 0 on its roof\n");
-  ASSERT_NE(roof, std::string::npos) << out;
-  float from = 0, to = 0;
-  const int lifted = Event(out, 0, "picked up", &from);
-  const int down = Event(out, 0, "set down", &to);
-  ASSERT_GT(lifted, 150) << out;
-  EXPECT_GT(out.find(" racer 0 picked up at "), roof) << "after the roll";
-  ASSERT_GT(down, lifted) << out;
-  EXPECT_NEAR(to - from, 800.0f, 30.0f) << out;
-  const size_t at = out.find(" racer 0 set down at ");
-  const std::string line = out.substr(at, out.find('\n', at) - at);
-  float up = 0;
-  ASSERT_EQ(std::sscanf(line.c_str() + line.find("up ") + 3, "%f", &up), 1) << line;
-  EXPECT_GT(up, 0.99f) << "upright";
-  EXPECT_EQ(out.find(" racer 1 picked up"), std::string::npos) << out;
-  // On the road again at speed.
-  const std::string last = "trucksim: frame 570 racer 0 lap 1 at ";
+  // The frame of each of the contact's first five frames.
+  int frames[6] = {};
+  for (int n = 1; n <= 5; ++n)
+  {
+    const std::string key = " racer 0 wall contact " + std::to_string(n) + " on Wall";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << n << "\n" << out;
+    const size_t line = out.rfind("trucksim: frame ", at);
+    ASSERT_EQ(std::sscanf(out.c_str() + line, "trucksim: frame %d", &frames[n]), 1);
+  }
+  EXPECT_GT(frames[1], 120);
+  // The sounds of a frame, in the order heard.
+  auto sounds = [&out](int frame)
+  {
+    std::vector<std::string> heard;
+    const std::string key = "trucksim: frame " + std::to_string(frame) + " sound_";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
+      heard.push_back(out.substr(at + key.size() - 6, out.find('\n', at) - at - key.size() + 6));
+    return heard;
+  };
+  const std::vector<std::string> impact = sounds(frames[1]);
+  ASSERT_EQ(impact.size(), 1u) << out;
+  EXPECT_EQ(impact[0].rfind("sound_Spawn 43904107", 0), 0u) << impact[0] << ": a wall impact";
+  EXPECT_EQ(impact[0].substr(impact[0].size() - 5), "254 1") << "this unit's, played once";
+  EXPECT_TRUE(sounds(frames[2]).empty());
+  EXPECT_TRUE(sounds(frames[3]).empty());
+  const std::vector<std::string> scrape = sounds(frames[4]);
+  ASSERT_EQ(scrape.size(), 1u) << out;
+  EXPECT_EQ(scrape[0].rfind("sound_Spawn 439041057 ", 0), 0u) << scrape[0];
+  EXPECT_EQ(scrape[0].back(), '0') << "looping";
+  EXPECT_TRUE(sounds(frames[5]).empty()) << "the scrape started once";
+  const size_t ends = out.find(" racer 0 wall contact ends", out.find(" wall contact 5 "));
+  ASSERT_NE(ends, std::string::npos) << out;
+  EXPECT_NE(out.find("sound_FadeVolume 439041057 0 30", ends), std::string::npos) << out;
+  EXPECT_EQ(out.find(" racer 0 picked up"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" racer 0 on its roof"), std::string::npos) << out;
+  // On the road again at speed, along the path.
+  const std::string last = "trucksim: frame 390 racer 0 lap 1 at ";
   const size_t end = out.find(last);
   ASSERT_NE(end, std::string::npos) << out;
   float x, y, z, distance, speed;
@@ -581,12 +603,13 @@ TEST(TrucksimBoot, TheStartLineLaunchEarnsItsRewardsAndPullsAway)
 }
 // The set-up's twelve entries: this unit's truck the chosen one, the linked units' and the
 // drones' from the drone list (never trucks 7 or 14), each made and on the grid; the drones
-// wait for the car AI at the line while the driven racers leave it. The flag mode's tags load
+// wait for the car AI at the line while the driven racers leave it, until the driven ones
+// reach them. The flag mode's tags load
 // with the flag's twelve frames.
 TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
 {
   const bootrun::Result r = Ground(
-      "--race 1 --humans 4 --mode 3 --truck 3 --script 0:U --draw-every 30 --log-every 60", 61);
+      "--race 1 --humans 4 --mode 3 --truck 3 --script 0:U --draw-every 30 --log-every 10", 61);
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   EXPECT_NE(out.find("trucksim: tags of mode 3 loaded, 12 carried frames\n"), std::string::npos)
@@ -610,15 +633,26 @@ TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
       EXPECT_EQ(truck, 3);
     else
       EXPECT_TRUE(truck >= 0 && truck < 16 && truck != 7 && truck != 14) << line;
-    // At frame 60 the driven racers are under way, the drones where they stood.
-    const std::string at60 = "trucksim: frame 60 racer " + std::to_string(k) + " lap 1 at ";
-    const size_t m = out.find(at60);
-    ASSERT_NE(m, std::string::npos) << out;
-    float x, y, z, distance = 0, speed = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + m + at60.size(), "%f %f %f, %f ft, %f ft/s", &x, &y, &z,
-                          &distance, &speed),
-              5);
-    EXPECT_EQ(speed > 50.0f, k < 4) << k << ": " << speed << " ft/s";
+    // At frame 10 the driven racers are under way, the drones where they stood; by frame 60
+    // the driven ones, from the back of the grid, have run into the drones and shoved the
+    // nearest on.
+    float distance[2] = {}, speed[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+      const std::string when = "trucksim: frame " + std::to_string(i ? 60 : 10) + " racer " +
+                               std::to_string(k) + " lap 1 at ";
+      const size_t m = out.find(when);
+      ASSERT_NE(m, std::string::npos) << out;
+      float x, y, z;
+      ASSERT_EQ(std::sscanf(out.c_str() + m + when.size(), "%f %f %f, %f ft, %f ft/s", &x, &y, &z,
+                            &distance[i], &speed[i]),
+                5);
+    }
+    EXPECT_EQ(speed[0] > 20.0f, k < 4) << k << ": " << speed[0] << " ft/s";
+    if (k == 4 || k == 5)
+    {
+      EXPECT_GT(distance[1], distance[0] + 10.0f) << k << " shoved on";
+    }
   }
 }
 // This unit's truck held by its brakes at full throttle on the grid is stuck: on the 60th frame

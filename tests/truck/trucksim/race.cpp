@@ -12,12 +12,15 @@
 
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/gamecoll.h"
+#include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/racer.h"
@@ -39,7 +42,7 @@ RacerSetupEntry g_setup[MAX_RACERS];
 float g_throttle[MAX_RACERS];
 std::vector<int> g_finished;
 int g_finishFrame[MAX_RACERS];
-uint32_t g_pickup[MAX_RACERS], g_stunts[MAX_RACERS];
+uint32_t g_pickup[MAX_RACERS], g_stunts[MAX_RACERS], g_wall[MAX_RACERS];
 float g_length = 0.0f;
 uint32_t g_pedals = 0; // this unit's pedal buttons held last frame
 
@@ -192,6 +195,26 @@ void LogEvents(int k, RacerRecord* r, int frame)
 }
 } // namespace
 
+namespace
+{
+// A wall contact's first five frames and its end.
+void LogWall(int k, RacerRecord* r, int frame)
+{
+  const PhysTruck* t = r->physics.get();
+  if (t->wallContacts != g_wall[k] && t->wallContacts >= 1 && t->wallContacts <= 5)
+  {
+    const SurfaceType* s = t->wallSurface.get();
+    const float* v = t->body.LinearVelocity_WS;
+    std::printf("trucksim: frame %d racer %d wall contact %d on %s, speed %.0f ft/s\n", frame, k,
+                t->wallContacts, s != nullptr ? s->name : "?",
+                static_cast<double>(std::sqrt(v[0] * v[0] + v[2] * v[2])));
+  }
+  else if (t->wallContacts == 0 && g_wall[k] != 0)
+    std::printf("trucksim: frame %d racer %d wall contact ends\n", frame, k);
+  g_wall[k] = t->wallContacts;
+}
+} // namespace
+
 bool Start(const Options& o)
 {
   // A second race's racers are new records: the first's leave the world.
@@ -200,6 +223,8 @@ bool Start(const Options& o)
     {
       worldob_Remove(r->truck.get());
       tws_Clear(&r->truck->membership);
+      if (auto* rec = static_cast<ObjColl*>(r->physics->gameColl.get()))
+        syscoll_Free(rec->sphereRecord.get());
     }
   g_o = o;
   g_count = o.racers;
@@ -210,6 +235,8 @@ bool Start(const Options& o)
   physics_LoadSurfaceFlags();
   racer_ModuleReset();
   trucks_ModuleReset();
+  physcoll_ModuleReset();
+  gamecoll_SetHandlers();
   if (racer_LoadTags(o.mode))
     std::printf("trucksim: tags of mode %d loaded, %d carried frames\n", o.mode,
                 racer_State.carriedFrames ? racer_State.carriedHighest + 1 : 0);
@@ -239,7 +266,7 @@ bool Start(const Options& o)
     g_setup[k].racer = racer_Create(&g_setup[k]);
     g_throttle[k] = 1.0f - 0.05f * static_cast<float>(k % 4);
     g_finishFrame[k] = -1;
-    g_pickup[k] = g_stunts[k] = 0;
+    g_pickup[k] = g_stunts[k] = g_wall[k] = 0;
     RacerRecord* r = Racer(k);
     std::printf("trucksim: racer %d truck %d (%s) scheme %d, %s%s\n", k, trucks[k],
                 trucks_Info[trucks[k]].name, schemes[k],
@@ -313,10 +340,17 @@ uint32_t Frame(uint32_t held, int frame)
     CountLap(k, r, frame);
   }
   worldcoll_SetClassFilter(nullptr, 0);
+  // The game loop's collision pass: the trucks against the walls, the road and each other.
+  objcoll_Update();
+  for (int k = 0; k < g_count; ++k)
+    if (RacerRecord* r = Racer(k))
+      LogWall(k, r, frame);
   // The game loop's shadow pass, after the trucks have moved and before the draw.
   shadow_UpdateAll();
-  // The stand-ins' records are the tests'; the harness keeps none.
-  truck_support::TakeCalls();
+  // The stand-ins' records are the tests'; the harness shows the collision sounds of the frame.
+  for (const std::string& call : truck_support::TakeCalls())
+    if (call.rfind("sound_", 0) == 0)
+      std::printf("trucksim: frame %d %s\n", frame, call.c_str());
   PrintRacerMessages();
   const std::vector<int> order = Order();
   for (size_t p = 0; p < order.size(); ++p)

@@ -546,9 +546,10 @@ int PathIndex(const PathSector* s)
   return static_cast<int>(path_GetSectorCount(0) + (s - path_Bridges));
 }
 
-// The track's collision classes: the road (ramps and decks too), verges, two kinds of wall.
-constexpr uint8_t CLASS_VERGE = 1, CLASS_LAST = 3;
-const uint32_t GROUND_ONLY[CLASS_LAST + 1] = {1, 1, 0, 0};
+// The track's collision classes: the road (ramps and decks too), verges, two kinds of wall (5
+// and 6, the generated surface table's walls).
+constexpr uint8_t CLASS_VERGE = 1, CLASS_LAST = 6;
+const uint32_t GROUND_ONLY[CLASS_LAST + 1] = {1, 1, 0, 0, 0, 0, 0};
 const uint32_t WALLS_ONLY[CLASS_VERGE + 1] = {0, 0};
 
 float GroundUnder(float x, float z, float was)

@@ -1,0 +1,229 @@
+// gamecoll.cpp -- the game's collision types and responses (see gamecoll.h).
+#include "truck/sim/gamecoll.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "truck/engine/flow.h"
+#include "truck/engine/level.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/rbody.h"
+#include "truck/engine/worldob.h"
+#include "truck/sim/physcoll.h"
+#include "truck/sim/physics.h"
+#include "truck/sim/racer.h"
+
+namespace
+{
+struct NamedType
+{
+  char name[9];
+  CollDescriptor d;
+};
+
+constexpr CollDescriptor Type(uint16_t flags, uint16_t id, uint8_t pairClass, uint8_t variant,
+                              uint8_t level, float response, float restitution, float friction)
+{
+  return {flags, id, pairClass, variant, level, 0, response, restitution, friction};
+}
+
+const NamedType TYPES[GAMECOLL_TYPES] = {
+    {"NONE____", Type(0, 0, 255, 255, 0, 0, 0, 0)},
+    {"SMLNITRO", Type(0x10, 1, 4, 255, 2, 0, 0, 0)},
+    {"MEDNITRO", Type(0x10, 2, 4, 255, 2, 0, 0, 0)},
+    {"LRGNITRO", Type(0x10, 3, 4, 255, 2, 0, 0, 0)},
+    {"SFLTNTRO", Type(0x10, 4, 4, 1, 2, 0, 0, 0)},
+    {"MFLTNTRO", Type(0x10, 5, 4, 1, 2, 0, 0, 0)},
+    {"LFLTNTRO", Type(0x10, 6, 4, 1, 2, 0, 0, 0)},
+    {"SEXTNTRO", Type(0, 7, 4, 2, 2, 0, 0, 0)},
+    {"MEXTNTRO", Type(0, 8, 4, 2, 2, 0, 0, 0)},
+    {"LEXTNTRO", Type(0, 9, 4, 2, 2, 0, 0, 0)},
+    {"SMSPKTIR", Type(0x10, 10, 4, 255, 2, 0, 0, 0)},
+    {"MDSPKTIR", Type(0x10, 11, 4, 255, 2, 0, 0, 0)},
+    {"LGSPKTIR", Type(0x10, 12, 4, 255, 2, 0, 0, 0)},
+    {"SFLTSTIR", Type(0x10, 13, 4, 1, 2, 0, 0, 0)},
+    {"MFLTSTIR", Type(0x10, 14, 4, 1, 2, 0, 0, 0)},
+    {"LFLTSTIR", Type(0x10, 15, 4, 1, 2, 0, 0, 0)},
+    {"SEXTSTIR", Type(0, 16, 4, 2, 2, 0, 0, 0)},
+    {"MEXTSTIR", Type(0, 17, 4, 2, 2, 0, 0, 0)},
+    {"LEXTSTIR", Type(0, 18, 4, 2, 2, 0, 0, 0)},
+    {"HUMRACER", Type(0x1, 19, 2, 255, 5, 0.85f, 0.1f, 0.2f)},
+    {"AI_RACER", Type(0x1, 20, 3, 255, 4, 0.85f, 0.1f, 0.2f)},
+    {"SMHAYBAL", Type(0x1, 21, 0, 255, 3, 0.9f, 0.05f, 0.03f)},
+    {"LGHAYBAL", Type(0x1, 22, 0, 255, 3, 0.75f, 0.03f, 0.02f)},
+    {"BARREL__", Type(0x1, 23, 0, 255, 3, 0.9f, 0.1f, 0.03f)},
+    {"PYLON___", Type(0x1, 24, 0, 255, 3, 0.95f, 0.15f, 0.02f)},
+    {"H20_WALL", Type(0x1, 25, 0, 255, 3, 0.95f, 0.25f, 0.1f)},
+    {"SPARTIRE", Type(0x1, 26, 0, 255, 3, 0.9f, 0.08f, 0.07f)},
+    {"BRKFENCE", Type(0x1, 27, 0, 255, 2, 0.6f, 0.03f, 0.02f)},
+    {"WRECK___", Type(0x7, 28, 0, 255, 3, 0.7f, 0.05f, 0.35f)},
+    {"PARTS___", Type(0x1, 29, 0, 255, 2, 0.1f, 0.05f, 0.07f)},
+};
+
+const CollDescriptor DEFAULT_TYPE = Type(0, 0, 0, 255, 0, 0.75f, 0.05f, 0.05f);
+
+// The handlers by pair class, five wide. Classes 0 against 0 and the racers' pairs keep the
+// pass's own two-body response until their handlers land.
+const ObjCollPairHit HANDLERS[5 * 5] = {};
+
+bool IsRacerType(const SysColl* sc)
+{
+  const uint16_t id = sc->descriptor.id;
+  return id == GAMECOLL_HUMAN_RACER || id == GAMECOLL_DRONE_RACER;
+}
+
+// The mesh's own collision spheres (its attachment table: a count and 20-byte spheres).
+const CollSphereSet* MeshSpheres(const Mesh* mesh)
+{
+  return mesh != nullptr ? static_cast<const CollSphereSet*>(mesh->attachments.get()) : nullptr;
+}
+
+// A body without spheres of its own gets three along its length from its bounding box, so
+// that a truck on its side or roof meets the road with its body and not only its wheels.
+uint32_t BodySpheres(const Mesh* mesh, CollSphere* out)
+{
+  if (mesh == nullptr)
+    return 0;
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool any = false;
+  auto take = [&](float x, float y, float z)
+  {
+    const float c[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k)
+      lo[k] = any ? std::min(lo[k], c[k]) : c[k], hi[k] = any ? std::max(hi[k], c[k]) : c[k];
+    any = true;
+  };
+  if (mesh->bounds.cornerCount == 8)
+    for (const auto& c : mesh->bounds.corners)
+      take(c[0], c[1], c[2]);
+  else if (const PositionRecord* p = mesh->positions.get())
+    for (uint32_t i = 0; i < mesh->positionCount; ++i)
+      take(p[i].x, p[i].y, p[i].z);
+  if (!any)
+    return 0;
+  const float r = 0.5f * std::min(hi[0] - lo[0], hi[1] - lo[1]);
+  if (!(r > 0.0f))
+    return 0;
+  const float x = 0.5f * (lo[0] + hi[0]), y = 0.5f * (lo[1] + hi[1]);
+  const float z0 = std::min(lo[2] + r, 0.5f * (lo[2] + hi[2]));
+  const float z1 = std::max(hi[2] - r, 0.5f * (lo[2] + hi[2]));
+  for (uint32_t i = 0; i < 3; ++i)
+  {
+    const float z = z0 + (z1 - z0) * 0.5f * static_cast<float>(i);
+    out[i] = CollSphere{0, static_cast<uint16_t>(4 + i), r, {x, y, z}};
+  }
+  return 3;
+}
+} // namespace
+
+const CollDescriptor* gamecoll_GetType(uint32_t number)
+{
+  return number < GAMECOLL_TYPES ? &TYPES[number].d : &DEFAULT_TYPE;
+}
+
+const char* gamecoll_TypeName(uint32_t number)
+{
+  return number < GAMECOLL_TYPES ? TYPES[number].name : "UNKNOWN";
+}
+
+uint32_t gamecoll_TypeByName(const char* name)
+{
+  for (uint32_t i = 0; i < GAMECOLL_TYPES; ++i)
+    if (std::strncmp(TYPES[i].name, name, 8) == 0)
+      return i;
+  return 0;
+}
+
+SysColl* gamecoll_InitRacer(RacerRecord* racer)
+{
+  void* mark = level_GetMark();
+  PhysTruck* t = racer->physics.get();
+  WorldOb* ob = racer->truck.get();
+  t->gameColl = nullptr;
+  ob->collision = nullptr;
+  SysColl* sc = syscoll_Alloc(0);
+  if (sc == nullptr)
+    return nullptr;
+  t->gameColl = sc->record.get();
+  ob->collision = sc->record.get();
+  const uint32_t type = (racer->flags & (RACER_HUMAN | RACER_CONVERTED)) ? GAMECOLL_HUMAN_RACER
+                                                                         : GAMECOLL_DRONE_RACER;
+  const Mesh* mesh = static_cast<const Mesh*>(ob->mesh.get());
+  const CollSphereSet* own = MeshSpheres(mesh);
+  const uint32_t n = own != nullptr ? own->count : 0;
+  auto* set = static_cast<CollSphereSet*>(level_Alloc(sizeof(CollSphereSet)));
+  auto* spheres = static_cast<CollSphere*>(level_Alloc((n + 3 + 4) * sizeof(CollSphere)));
+  CollSphereSet* list = const_cast<CollSphereSet*>(own);
+  if (set != nullptr && spheres != nullptr)
+  {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      spheres[count++] = own->spheres.get()[i];
+    if (n == 0)
+      count += BodySpheres(mesh, spheres + count);
+    for (uint16_t w = 0; w < 4; ++w)
+    {
+      const PhysWheel& wheel = t->wheels[w];
+      CollSphere s{0, w, wheel.radius, {wheel.attach[0], wheel.attach[1], wheel.attach[2]}};
+      const float lift = std::max(0.0f, 0.75f * wheel.radius - 0.5f * wheel.width);
+      s.centre[1] += (wheel.flags & WHEEL_MINUS_X) ? lift : -lift;
+      spheres[count++] = s;
+    }
+    *set = CollSphereSet{count, spheres};
+    list = set;
+  }
+  if (!syscoll_Init(sc, gamecoll_GetType(type), nullptr, nullptr, ob, list, nullptr))
+  {
+    t->gameColl = nullptr;
+    ob->collision = nullptr;
+    level_Release(mark);
+    return nullptr;
+  }
+  t->gameColl = sc->record.get();
+  ob->collision = sc->record.get();
+  ob->owner = racer;
+  return sc;
+}
+
+void gamecoll_SetHandlers()
+{
+  syscoll_SetCallbacks(&gamecoll_TypeName, GAMECOLL_TYPES, HANDLERS, 5);
+  syscoll_SetCollideHandler(&gamecoll_CollideStatic);
+}
+
+void gamecoll_ModuleReset()
+{
+  objcoll_InitList();
+  syscoll_InitPool();
+}
+
+int gamecoll_ModuleInit()
+{
+  return 1;
+}
+
+int gamecoll_CollideStatic(ObjColl* a, const CollHit* hit, const float* push, const float* normal,
+                           uint32_t surface)
+{
+  SysColl* sc = a->sphereRecord.get();
+  if (sc == nullptr)
+    return 0;
+  if (sc->collide && reinterpret_cast<ObjCollCollide>(sc->collide.get())(
+                         a, nullptr, hit->point, normal, push, surface) == -1)
+    return 0;
+  WorldOb* ob = a->object.get();
+  if (IsRacerType(sc))
+  {
+    if (auto* racer = static_cast<RacerRecord*>(ob->owner.get()))
+      physcoll_TruckHitsPolygon(racer, hit->point, push, normal, surface);
+    return 0;
+  }
+  if (!ob->body)
+    return 0;
+  rbody_CollideStatic(ob->body.get(), hit->point, normal, 1, 0, sc->descriptor.restitution,
+                      sc->descriptor.friction);
+  for (int k = 0; k < 3; ++k)
+    ob->orient.pos[k] += push[k];
+  worldob_UpdateBounds(ob, 0);
+  return 0;
+}
