@@ -1,7 +1,8 @@
 // racer_bench.cpp -- the racers' frame: twelve racers of the generated trucks made from a set-up
 // on the demo track's road, each racer_Update with its controller (the link's full throttle),
-// the physics step at its worst (four sub-steps), the path, lap and stuck tests; every 15 frames
-// the trucks are put back on the start of the road (not timed). Real clock.
+// the physics step at its worst (four sub-steps), the path, lap and stuck tests; and the frame's
+// collision pass of the twelve in their pack against each other, the road and the walls. Every
+// 15 frames the trucks are put back on the start of the road (not timed). Real clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/r2.h"
 #include "truck/engine/rbody.h"
@@ -25,6 +27,7 @@
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/gamecoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/surface.h"
@@ -91,15 +94,16 @@ bool Load()
 }
 
 // Two rows of six across the road a third of the way round, facing along it, then the green
-// light.
-void Place()
+// light: by default 20 ft across and 300 ft along, packed 11 ft across and 25 ft along.
+void Place(bool packed = false)
 {
   for (int i = 0; i < RACERS; ++i)
   {
     RacerRecord* r = g_setup[i].racer.get();
     WorldOb* ob = r->truck.get();
     tws_Clear(&ob->membership);
-    const float a = 0.05f * static_cast<float>(i / 2), rad = 6010.0f + 20.0f * (i % 2);
+    const float a = (packed ? 0.0042f : 0.05f) * static_cast<float>(i / 2),
+                rad = 6010.0f + (packed ? 11.0f : 20.0f) * static_cast<float>(i % 2);
     const float c = std::cos(a), s = std::sin(a);
     ob->orient.pos[0] = rad * c, ob->orient.pos[1] = 30.0f, ob->orient.pos[2] = rad * s;
     const float rot[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
@@ -148,4 +152,41 @@ void BM_UpdateTwelveRacers(benchmark::State& state)
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_UpdateTwelveRacers)->Unit(benchmark::kMicrosecond);
+
+// The collision pass alone (objcoll_Update with the game's handlers) after the racers' update.
+void BM_CollideTwelveRacers(benchmark::State& state)
+{
+  if (!Load())
+  {
+    state.SkipWithError("the demo track or the racers did not load");
+    return;
+  }
+  gamecoll_SetHandlers();
+  int frame = 0;
+  int64_t hits = 0;
+  Place(true);
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    gameloop_AdvanceFrame(4, 0);
+    for (RacerSetupEntry& e : g_setup)
+      racer_Update(e.racer.get());
+    state.ResumeTiming();
+    objcoll_Update();
+    state.PauseTiming();
+    for (const RacerSetupEntry& e : g_setup)
+      hits += static_cast<const ObjColl*>(e.racer->physics->gameColl.get())->hits != 0;
+    truck_support::TakeCalls();
+    if (++frame == 15)
+    {
+      Place(true);
+      frame = 0;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["trucks hit"] =
+      static_cast<double>(hits) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_CollideTwelveRacers)->Unit(benchmark::kMicrosecond);
 } // namespace
