@@ -5,6 +5,7 @@
 // loop, each hit given by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -356,5 +357,42 @@ TEST_F(PhysColl, RacersGetTheirTypeAndTheWheelsSpheres)
       EXPECT_EQ(s.centre[0], r->physics->wheels[w].attach[0]);
     }
   }
+}
+} // namespace
+
+namespace
+{
+// Through the collision pass: a truck set on its roof on the road meets it with its body, not
+// falling through, is launched back onto its wheels and comes down upright at its ride height.
+TEST_F(PhysColl, ATruckOnItsRoofOnTheRoadIsLaunchedBackUpright)
+{
+  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL);
+  gamecoll_SetHandlers();
+  WorldOb* ob = r->truck.get();
+  tws_Clear(&ob->membership);
+  const float roof[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+  std::memcpy(ob->orient.rot, roof, sizeof(roof));
+  ob->orient.pos[0] = 6020.0f, ob->orient.pos[1] = 6.0f, ob->orient.pos[2] = 0.0f;
+  racer_InitWorldObject(r);
+  racer_StartRace(r);
+  // The start stands the truck upright: turned over again.
+  std::memcpy(ob->orient.rot, roof, sizeof(roof));
+  Still(r, 0.0f);
+  bool launched = false;
+  float lowest = ob->orient.pos[1];
+  for (int f = 0; f < 150; ++f)
+  {
+    gameloop_AdvanceFrame(1, 0);
+    racer_Update(r);
+    objcoll_Update();
+    lowest = std::min(lowest, ob->orient.pos[1]);
+    launched = launched || (r->physics->flags & PT_LAUNCH) != 0;
+  }
+  truck_support::TakeCalls();
+  EXPECT_TRUE(launched);
+  EXPECT_GT(lowest, 2.0f) << "held on the road by its body";
+  EXPECT_GT(ob->orient.rot[4], 0.99f) << "upright";
+  EXPECT_NEAR(ob->orient.pos[1], 2.7f, 0.3f) << "on its wheels at its ride height";
+  EXPECT_FALSE(r->physics->flags & (PT_STUNTS | PT_UPSIDE_DOWN));
 }
 } // namespace
