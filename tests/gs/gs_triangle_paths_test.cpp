@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "tests/gs/gs_test_util.h"
@@ -237,6 +238,16 @@ std::vector<uint8_t> Draw(const AdPacket& scene, const std::vector<uint8_t>& ima
   return std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
 }
 
+// How many bytes of two memories differ, and the first that does (0 when none).
+std::pair<size_t, size_t> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i] && differing++ == 0)
+      first = i;
+  return {differing, first};
+}
+
 TEST(GsTrianglePaths, FastTrianglesMatchThePixelPipeline)
 {
   std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
@@ -260,10 +271,7 @@ TEST(GsTrianglePaths, FastTrianglesMatchThePixelPipeline)
          {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
     {
       const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << "round " << round << " (" << what << "), " << path.name << ", "
                                << threads << " threads: first difference at byte 0x" << std::hex
                                << first << ", fast 0x" << int{fast[first]} << " general 0x"
@@ -358,10 +366,7 @@ TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
          {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
     {
       const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << what << (state.fst ? " UV" : " ST") << ", " << path.name << ", "
                                << threads << " threads: first difference at byte 0x" << std::hex
                                << first;
@@ -441,10 +446,7 @@ TEST(GsTrianglePaths, SourceOverUnderMasksAndTestsMatchThePixelPipeline)
       }
       const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
       const std::vector<uint8_t> fast = Draw(scene, image, PATHS[1], fst ? 4 : 1);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << c.name << (fst ? " UV" : " ST") << " (" << what
                                << "): first difference at byte 0x" << std::hex << first;
     }
@@ -509,10 +511,7 @@ TEST(GsTrianglePaths, LongBatchesDrawnWhileThePacketGoesOnMatchThePixelPipeline)
     for (const DrawPath& path : {PATHS[1], PATHS[2]})
     {
       const std::vector<uint8_t> fast = Draw(scene, image, path, 4);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << what << ", " << path.name << ": first difference at byte 0x"
                                << std::hex << first;
     }
@@ -693,10 +692,7 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
          {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 4u}})
     {
       const std::vector<uint8_t> fast = draw(path, threads);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << c.name << ", " << path.name << ", " << threads
                                << " threads: first difference at byte 0x" << std::hex << first;
     }
@@ -858,10 +854,7 @@ TEST(GsTrianglePaths, SmallRepeatingAndClampedTexturesMatchThePixelPipeline)
          {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
     {
       const std::vector<uint8_t> fast = draw(path, threads);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << c.name << ", " << path.name << ", " << threads
                                << " threads: first difference at byte 0x" << std::hex << first;
     }
@@ -976,10 +969,7 @@ TEST(GsTrianglePaths, TexelCoordinatesNearAndPastTheClampMatchThePixelPipeline)
          {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
     {
       const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << c.name << ", " << path.name << ", " << threads
                                << " threads: first difference at byte 0x" << std::hex << first;
     }
@@ -1199,10 +1189,7 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
          {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
     {
       const std::vector<uint8_t> fast = Draw(a, image, path, threads);
-      size_t differing = 0, first = 0;
-      for (size_t i = 0; i < fast.size(); i++)
-        if (fast[i] != general[i] && differing++ == 0)
-          first = i;
+      const auto [differing, first] = Differences(fast, general);
       EXPECT_EQ(differing, 0u) << what << ", " << path.name << ", " << threads
                                << " threads: first difference at byte 0x" << std::hex << first;
     }
