@@ -68,27 +68,11 @@ TEST(ZelvoScenes, TheDefaultRaceShowsItsSkyItsSprayAndABoosterTaken)
 TEST(ZelvoScenes, TrackEightsCascadePoursBesideTheGrid)
 {
   const zelvo_test::CardFolder cards("cascade");
-  // The game's own save (the launcher's entry, START at the title prompt and on the title for
-  // the pause overlay, EXIT GAME and YES with autosave on), then every track group opened on it.
-  const std::string out = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n" + Press(60, "START") +
-                          Press(120, "START") + Press(150, "DOWN") + Press(160, "DOWN") +
-                          Press(170, "DOWN") + Press(190, "CROSS") + Press(210, "UP") +
-                          Press(230, "CROSS") + "[hub]\n";
-  const bootrun::Result saved =
-      bootrun::Run({.disc = "demo",
-                    .script = out,
-                    .frames = 420,
-                    .env = cards.Env(),
-                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
-  ASSERT_EQ(saved.status, 0) << saved.out;
-  std::vector<uint8_t> save;
-  {
-    std::ifstream in(cards.File("zelvo.sav"), std::ios::binary);
-    save.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  ASSERT_TRUE(zelvo_card::OpenEveryGroup(save)) << saved.out;
-  std::ofstream(cards.File("zelvo.sav"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+  std::string log;
+  std::vector<uint8_t> save = zelvo_test::MakeOwnSave(cards, log);
+  ASSERT_FALSE(save.empty()) << log;
+  ASSERT_TRUE(zelvo_card::OpenEveryGroup(save)) << log;
+  zelvo_test::WriteSave(cards, save);
 
   // The entry again, START, CROSS for the main menu and for one player; LEFT three times from
   // the highlighted track 10 is track 8; CROSS, and CROSS for the highlighted boat (8).

@@ -48,29 +48,14 @@ std::string Stick(int field, int x)
 TEST(ZelvoTemple, APlayerWithEveryTrackOpenReachesTheTempleAndSetsOffATrap)
 {
   const zelvo_test::CardFolder cards("temple");
-  // The game's save: the launcher's boat racer entry, START at the title prompt and on the
-  // title for the pause overlay, EXIT GAME (three down) and YES, with autosave on.
-  const std::string out = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n" + Press(60, "START") +
-                          Press(120, "START") + Presses(150, 3, "DOWN") + Press(190, "CROSS") +
-                          Press(210, "UP") + Press(230, "CROSS") + "[hub]\n";
-  const bootrun::Result saved =
-      bootrun::Run({.disc = "demo",
-                    .script = out,
-                    .frames = 420,
-                    .env = cards.Env(),
-                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
-  ASSERT_EQ(saved.status, 0) << saved.out;
-  std::vector<uint8_t> save;
-  {
-    std::ifstream in(cards.File("zelvo.sav"), std::ios::binary);
-    save.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string log;
+  std::vector<uint8_t> save = zelvo_test::MakeOwnSave(cards, log);
+  ASSERT_FALSE(save.empty()) << log;
   // Track 4 placed in the first three, and "?QX": every track group of one player open.
-  ASSERT_TRUE(zelvo_card::OpenEveryGroup(save)) << saved.out;
+  ASSERT_TRUE(zelvo_card::OpenEveryGroup(save)) << log;
   zelvo_card::SetWord(save, offsetof(SettingsRecord, completed) + 4 * 4, 1);
   zelvo_card::Seal(save);
-  std::ofstream(cards.File("zelvo.sav"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+  zelvo_test::WriteSave(cards, save);
 
   // The entry again (the launcher hands the save over), START at the title prompt, CROSS on
   // the title for the main menu, CROSS for one player; on the track screen RIGHT six times from
