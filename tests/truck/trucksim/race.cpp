@@ -412,27 +412,6 @@ void PrintPlaces()
   }
 }
 
-void Follow(float* x, float* z, float* heading)
-{
-  const RacerRecord* r = Racer(0);
-  if (r == nullptr)
-  {
-    *x = *z = *heading = 0.0f;
-    return;
-  }
-  const PhysTruck& t = *r->physics;
-  const float* p = r->truck->orient.pos;
-  *heading = std::atan2(t.heading[0], t.heading[1]);
-  *x = p[0] - 20.0f * t.heading[0];
-  *z = p[2] - 20.0f * t.heading[1];
-}
-
-float FirstHeight()
-{
-  const RacerRecord* r = Racer(0);
-  return r ? r->truck->orient.pos[1] : 0.0f;
-}
-
 std::string Summary()
 {
   const RacerRecord* r = Racer(0);

@@ -39,10 +39,7 @@ uint32_t Frame(uint32_t held, int frame);
 bool Over();
 // The places: the finishers in their order, then the rest by race distance.
 void PrintPlaces();
-// The follow camera's place 20 ft behind this unit's racer, its heading and height, and its
-// lap, speed and gear as a line for the picture.
-void Follow(float* x, float* z, float* heading);
-float FirstHeight();
+// This unit's racer's lap, speed and gear as a line for the picture.
 std::string Summary();
 // The set-up's entries and racer k of them (null when it was not made).
 int Count();
