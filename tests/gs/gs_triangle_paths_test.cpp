@@ -238,6 +238,38 @@ std::vector<uint8_t> Draw(const AdPacket& scene, const std::vector<uint8_t>& ima
   return std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
 }
 
+// Memory of random bytes whose depth buffer is a third zero, so that GEQUAL passes and fails.
+std::vector<uint8_t> WaterMemory(uint32_t seed)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 fill(seed);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(fill());
+  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
+    image[i] = 0;
+  return image;
+}
+
+// The frame, unwritten depth and scissor, then depth GEQUAL without writes, source-over
+// blending, modulated: the racer's water.
+AdPacket WaterSceneStart()
+{
+  AdPacket scene;
+  gs::FrameReg f;
+  f.set_FBW(FBW);
+  gs::ScissorReg sc;
+  sc.set_SCAX1(FW - 1);
+  sc.set_SCAY1(FH - 1);
+  gs::ZbufReg z;
+  z.set_ZBP(Z_PAGE);
+  z.set_PSM(gs::PSMZ24 & 0xF);
+  z.set_ZMSK(1);
+  scene.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
+  scene.Ad(gs::GS_TEST_1, 0x10000 | (2u << 17)).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_ALPHA_1, 0x44);
+  scene.Ad(gs::GS_TEX1_1, 0x60);
+  return scene;
+}
+
 // How many bytes of two memories differ, and the first that does (0 when none).
 std::pair<size_t, size_t> Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
@@ -772,29 +804,11 @@ TEST(GsTrianglePaths, SmallRepeatingAndClampedTexturesMatchThePixelPipeline)
        {{0x2A00, gs::PSMCT32, 0, 0, texa, 1 | (1 << 2)},
         {0x2A00, gs::PSMCT32, 4, 0, texa, 1 | (1 << 2)}}},
   };
-  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
-  std::mt19937 fill(97531);
-  for (auto& b : image)
-    b = static_cast<uint8_t>(fill());
-  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
-    image[i] = 0;
+  const std::vector<uint8_t> image = WaterMemory(97531);
   for (const Case& c : cases)
   {
     std::mt19937 rng(8642);
-    AdPacket scene;
-    gs::FrameReg f;
-    f.set_FBW(FBW);
-    gs::ScissorReg sc;
-    sc.set_SCAX1(FW - 1);
-    sc.set_SCAY1(FH - 1);
-    gs::ZbufReg z;
-    z.set_ZBP(Z_PAGE);
-    z.set_PSM(gs::PSMZ24 & 0xF);
-    z.set_ZMSK(1);
-    scene.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
-    // Depth GEQUAL without writes, source-over blending, modulated: the racer's water.
-    scene.Ad(gs::GS_TEST_1, 0x10000 | (2u << 17)).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_ALPHA_1, 0x44);
-    scene.Ad(gs::GS_TEX1_1, 0x60);
+    AdPacket scene = WaterSceneStart();
     for (const Texture& t : c.textures)
     {
       scene.Ad(gs::GS_CLAMP_1, t.clamp);
@@ -891,28 +905,11 @@ TEST(GsTrianglePaths, TexelCoordinatesNearAndPastTheClampMatchThePixelPipeline)
       {"Q varying, past the clamp: 2^28 sixteenths", 1.0f, 0.9f, 268435456.0, 0},
       {"Q varying, S NaN", 1.0f, 0.5f, 0, std::numeric_limits<float>::quiet_NaN()},
   };
-  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
-  std::mt19937 fill(24680);
-  for (auto& b : image)
-    b = static_cast<uint8_t>(fill());
-  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
-    image[i] = 0;
+  const std::vector<uint8_t> image = WaterMemory(24680);
   for (const Case& c : cases)
   {
     std::mt19937 rng(1357);
-    AdPacket scene;
-    gs::FrameReg f;
-    f.set_FBW(FBW);
-    gs::ScissorReg sc;
-    sc.set_SCAX1(FW - 1);
-    sc.set_SCAY1(FH - 1);
-    gs::ZbufReg z;
-    z.set_ZBP(Z_PAGE);
-    z.set_PSM(gs::PSMZ24 & 0xF);
-    z.set_ZMSK(1);
-    scene.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
-    scene.Ad(gs::GS_TEST_1, 0x10000 | (2u << 17)).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_ALPHA_1, 0x44);
-    scene.Ad(gs::GS_TEX1_1, 0x60);
+    AdPacket scene = WaterSceneStart();
     // 32 x 64 repeating and 64 x 64 clamped (footprints), 256 x 256 repeating (texels fetched).
     struct Texture
     {
