@@ -2,7 +2,14 @@
 #include "console/base/log.h"
 #include "console/ee/heap.h"
 #include "tests/support/truck/truck_main.h"
+#include "truck/engine/fog.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/ps2disp.h"
+#include "truck/engine/ps2mesh.h"
 #include "truck/engine/sys.h"
+#include "truck/engine/tmu.h"
+#include "truck/engine/view.h"
+#include "truck/engine/vu1prog.h"
 
 namespace truck_support
 {
@@ -33,5 +40,18 @@ int StartEngine(uint32_t levelHeapBytes)
   const MainBlocks b = AllocateMainBlocks(levelHeapBytes);
   InitMeshMemory();
   return sys_Init(b.levelHeap, b.levelHeapBytes, b.samples, b.sampleBytes);
+}
+
+void StartDrawing()
+{
+  ps2disp_Init();
+  vu1_LoadMicrocode();
+  ps2mesh_Init();
+  gfx_Init();
+  fog_Init();
+  tex_Init();
+  gfx_SetProjection(16384, 100000.0f);
+  gameloop_ResetFrameTiming();
+  gameloop_SetTickRate(2);
 }
 } // namespace truck_support

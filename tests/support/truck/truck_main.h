@@ -20,6 +20,9 @@ MainBlocks AllocateMainBlocks(uint32_t levelHeapBytes = 11010048, uint32_t sampl
 void InitMeshMemory(uint32_t bytes = 4u << 20);
 // main's start-up: the blocks, the mesh memory and sys_Init; 1 on success.
 int StartEngine(uint32_t levelHeapBytes = 11010048);
+// main's drawing start-up after the engine's: display, microcode, meshes, graphics, fog and
+// textures, the projection, and the frame clock at 30 frames a second.
+void StartDrawing();
 // The module reset list's engine entries.
 void ResetModules();
 } // namespace truck_support

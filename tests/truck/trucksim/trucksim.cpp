@@ -238,15 +238,7 @@ bool StartEngine(const Options& o)
     std::printf("trucksim: the engine did not start\n");
     return false;
   }
-  ps2disp_Init();
-  vu1_LoadMicrocode();
-  ps2mesh_Init();
-  gfx_Init();
-  fog_Init();
-  tex_Init();
-  gfx_SetProjection(16384, 100000.0f);
-  gameloop_ResetFrameTiming();
-  gameloop_SetTickRate(2);
+  truck_support::StartDrawing();
   // main's white texture, which untextured groups and glows draw with, and the font.
   static const uint32_t white[4] = {};
   ps2draw_WhiteTexture = tex_LoadTexture("WHITE000000", 16, 16, 0, white, 0, nullptr);

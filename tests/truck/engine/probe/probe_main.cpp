@@ -1056,15 +1056,7 @@ int main(int argc, char** argv)
     std::printf("klvrn: the engine did not start\n");
     launch_Program("hub.elf");
   }
-  ps2disp_Init();
-  vu1_LoadMicrocode();
-  ps2mesh_Init();
-  gfx_Init();
-  fog_Init();
-  tex_Init();
-  gfx_SetProjection(16384, 100000.0f);
-  gameloop_ResetFrameTiming();
-  gameloop_SetTickRate(2);
+  truck_support::StartDrawing();
   LoadPictures();
   Scene s{};
   // The engine's entries hold their images in the port table: the data only says there is one.
