@@ -219,7 +219,9 @@ flash_start:
         nop
         # The image's first L bytes (L the loader's length) over the loader.
         li      $t0, FLASH
-        li      $t1, FLASH + (loader_end - loader)
+        # Not one li: the length is not known on the assembler's first pass, and li would be
+        # given the 16-bit form, losing FLASH.
+        addiu   $t1, $t0, loader_end - loader
         lui     $t2, 0xA000
 8:      lw      $t3, 0($t0)
         addiu   $t0, $t0, 4
