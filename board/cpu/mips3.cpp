@@ -234,10 +234,9 @@ void Mips3::TakeInterruptIfDue()
   const uint32_t sr = cp0[CP0_STATUS];
   if ((sr & (MIPS_SR_IE | MIPS_SR_EXL | MIPS_SR_ERL)) != MIPS_SR_IE)
     return;
-  const uint32_t pending = (cp0[CP0_CAUSE] & 0x8300) | (m_bus.Lines() & 0x7C00);
-  cp0[CP0_CAUSE] = (cp0[CP0_CAUSE] & ~0x7C00u) | (pending & 0x7C00);
-  if (pending & sr & 0xFF00)
-    Exception(MIPS_EXC_INT, 0x180, false);
+  if (((cp0[CP0_CAUSE] | m_bus.Lines()) & sr & 0xFF00) == 0)
+    return;
+  Exception(MIPS_EXC_INT, 0x180, false);
 }
 
 void Mips3::Exception(uint32_t code, uint32_t vector_offset, bool coprocessor1)
@@ -1093,6 +1092,8 @@ uint32_t Mips3::Cp0Read(int reg)
   }
   case CP0_COUNT:
     return Count();
+  case CP0_CAUSE: // the board's lines as they are now, the timer's IP7 as latched
+    return cp0[reg] | (m_bus.Lines() & 0xFC00);
   default:
     return cp0[reg];
   }

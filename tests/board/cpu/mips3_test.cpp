@@ -370,7 +370,7 @@ TEST_F(Mips3Test, ResetAndBootVectors)
 TEST_F(Mips3Test, InterruptsAreTakenAtInstructionBoundariesWhenEnabled)
 {
   Load({Addiu(2, 2, 1), Addiu(2, 2, 1), Addiu(2, 2, 1)});
-  Load({Addiu(9, 9, 1), ERET}, 0x80000180);
+  Load({Mfc0(10, CP0_CAUSE), Addiu(9, 9, 1), ERET}, 0x80000180);
   cpu.cp0[CP0_STATUS] = SR_KERNEL_FPU | 0x0400 | MIPS_SR_IE; // IP2 unmasked
   cpu.Step();
   bus.lines = 0x0800; // IP3: masked
@@ -381,9 +381,14 @@ TEST_F(Mips3Test, InterruptsAreTakenAtInstructionBoundariesWhenEnabled)
   EXPECT_EQ(cpu.pc, 0x80000180u);
   EXPECT_EQ(Code(), MIPS_EXC_INT);
   EXPECT_EQ(cpu.cp0[CP0_EPC], CODE + 8);
-  EXPECT_TRUE(cpu.cp0[CP0_CAUSE] & 0x0400);
-  bus.lines = 0;
-  cpu.Run(2); // the handler and ERET
+  cpu.Step();
+  EXPECT_EQ(cpu.gpr[10] & 0xFF7C, 0x0400u) << "the line, code 0";
+  bus.lines = 0; // the handler quiets the source: Cause follows at once
+  Load({Mfc0(11, CP0_CAUSE)}, 0x80000184);
+  cpu.Step();
+  EXPECT_EQ(cpu.gpr[11] & 0xFC00, 0u);
+  Load({Addiu(9, 9, 1), ERET}, 0x80000188);
+  cpu.Run(2); // the rest of the handler and ERET
   EXPECT_EQ(cpu.pc, CODE + 8);
   EXPECT_FALSE(cpu.cp0[CP0_STATUS] & MIPS_SR_EXL);
   cpu.Step();
