@@ -2,6 +2,7 @@
 // it.
 //
 //   board [--fullscreen] [--scale N] IMAGE [DISK]   run IMAGE, the image's host build
+//   board [...] --target IMAGE [DISK]               run IMAGE, the board's own, on its processor
 //   board --help | --version
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/boot/target.h"
 #include "board/bus/ram.h"
 #include "board/ide/ide_drive.h"
 #include "board/host/board_settings.h"
@@ -20,7 +22,7 @@
 
 namespace
 {
-const char USAGE[] = "usage: board [--fullscreen] [--scale N] IMAGE [DISK]\n"
+const char USAGE[] = "usage: board [--fullscreen] [--scale N] [--target] IMAGE [DISK]\n"
                      "       board --help | --version\n";
 
 // The console's settings a board run uses.
@@ -45,7 +47,10 @@ void Usage()
               "battery RAM and devices, with DISK as its hard disk. A reset starts IMAGE again on\n"
               "the same RAM.\n\n"
               "  --fullscreen   start the window full screen (CONSOLE_FULLSCREEN; F11 toggles)\n"
-              "  --scale N      window of N times 640x480, N from 1 to 8 (CONSOLE_WINDOW_SCALE)\n\n"
+              "  --scale N      window of N times 640x480, N from 1 to 8 (CONSOLE_WINDOW_SCALE)\n"
+              "  --target       IMAGE is the board's own (cabinet.bin): boot it on the board's\n"
+              "                 processor from the reset vector, with IMAGE in the boot ROM and\n"
+              "                 the flash\n\n"
               "Settings (environment variables):\n%s",
               USAGE, settings.c_str());
 }
@@ -70,19 +75,20 @@ bool IsTargetImage(const char* path)
   return whole && magic == 0xFEEDFACE;
 }
 
-int Run(const char* image, const char* disk)
+int Run(const char* image, const char* disk, bool target)
 {
-  if (access(image, X_OK) != 0)
-  {
-    std::fprintf(stderr, "board: cannot run %s: %s\n", image, std::strerror(errno));
-    return 2;
-  }
-  if (IsTargetImage(image))
+  if (target != IsTargetImage(image))
   {
     std::fprintf(stderr,
-                 "board: %s is the board's own image (0xFEEDFACE at offset 8), which runs only "
-                 "on a real board; run the image's host build\n",
+                 target ? "board: %s is not the board's own image (0xFEEDFACE at offset 8)\n"
+                        : "board: %s is the board's own image (0xFEEDFACE at offset 8): run it "
+                          "with --target\n",
                  image);
+    return 2;
+  }
+  if (!target && access(image, X_OK) != 0)
+  {
+    std::fprintf(stderr, "board: cannot run %s: %s\n", image, std::strerror(errno));
     return 2;
   }
   std::string error;
@@ -143,6 +149,8 @@ int Run(const char* image, const char* disk)
   for (const char* name : {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS", "CONSOLE_SCRIPT_NEXT",
                            "CONSOLE_WAV_CONTINUE", "BOARD_ERROR_EPC"})
     console::ClearSetting(name);
+  if (target)
+    return board::RunTarget(image);
   char* argv[] = {const_cast<char*>(image), const_cast<char*>(disk), nullptr};
   execv(image, argv);
   std::fprintf(stderr, "board: cannot start %s: %s\n", image, std::strerror(errno));
@@ -154,9 +162,15 @@ int main(int argc, char** argv)
 {
   board::RegisterBoardSettings();
   int i = 1;
+  bool target = false;
   for (; i < argc && argv[i][0] == '-'; i++)
   {
     const std::string option = argv[i];
+    if (option == "--target")
+    {
+      target = true;
+      continue;
+    }
     if (option == "--help" || option == "-h")
     {
       Usage();
@@ -181,5 +195,5 @@ int main(int argc, char** argv)
     return UsageError("no IMAGE given");
   if (argc - i > 2)
     return UsageError("too many arguments: IMAGE [DISK]");
-  return Run(argv[i], i + 1 < argc ? argv[i + 1] : nullptr);
+  return Run(argv[i], i + 1 < argc ? argv[i + 1] : nullptr, target);
 }

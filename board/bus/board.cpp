@@ -113,7 +113,7 @@ void Board::SyncReal()
 
 uint64_t Board::Now()
 {
-  if (!m_virtual)
+  if (!m_virtual && !m_processor_time)
     SyncReal();
   return m_now;
 }
@@ -546,6 +546,54 @@ uint32_t Board::Access(uint32_t addr, int size, bool write, uint32_t value, uint
     StreakPoll();
   CheckInterrupts(pc);
   return result;
+}
+
+bool Board::ProcessorAccess(uint32_t phys, int size, bool write, uint32_t& value)
+{
+  const uint32_t word = phys & ~3u, shift = (phys & 3) * 8;
+  const uint32_t lanes = size == 4 ? ~0u : ((1u << (8 * size)) - 1) << shift;
+  Device* device = Decode(word);
+  if (!device)
+  {
+    Trace(TRACE_BUS, "bus error: %d-byte %s at 0x%08x decodes to nothing", size,
+          write ? "write" : "read", phys);
+    return false;
+  }
+  if (write)
+    return device->Write(word, value << shift, lanes);
+  uint32_t v = 0;
+  if (!device->ReadLanes(word, lanes, v))
+    return false;
+  value = (v & lanes) >> shift;
+  return true;
+}
+
+void Board::UseProcessorTime()
+{
+  m_processor_time = true;
+  m_wall = WallNs();
+  m_wall_base = m_now;
+}
+
+void Board::Tick(uint64_t ns, uint32_t pc)
+{
+  m_last_pc = pc;
+  m_now += ns;
+  if (!m_virtual && --m_poll_countdown <= 0)
+  {
+    // Held to the wall: a processor ahead of it waits.
+    m_poll_countdown = POLLS_PER_READING;
+    const uint64_t wall = WallNs() - m_wall, board = m_now - m_wall_base;
+    if (board > wall + NS_PER_MS)
+    {
+      const uint64_t d = board - wall;
+      const timespec t = {time_t(d / 1000000000u), long(d % 1000000000u)};
+      nanosleep(&t, nullptr);
+      m_sleeps++;
+    }
+  }
+  if (m_now >= m_next_due)
+    RunDue();
 }
 
 bool Board::MasterRead(uint32_t addr, uint32_t& value)

@@ -150,6 +150,17 @@ public:
   void AddWindow(uint32_t base, uint32_t size, Device* device);
   // One access of the image at `addr` (size 1, 2 or 4): a poll point.
   uint32_t Access(uint32_t addr, int size, bool write, uint32_t value, uint32_t pc);
+  // An access of the board's own processor (board/cpu) at physical `phys` outside RAM (size 1,
+  // 2 or 4, aligned): no poll and no exception; false when nothing decodes it. Its time comes
+  // from Tick.
+  bool ProcessorAccess(uint32_t phys, int size, bool write, uint32_t& value);
+  // From now on board time is what the processor's Tick says, not the host's clock: on the
+  // real clock a processor ahead of the wall waits for it.
+  void UseProcessorTime();
+  // The processor ran for `ns` of board time and is at `pc`: due events run.
+  void Tick(uint64_t ns, uint32_t pc);
+  // IP2-IP7 as the sources drive them, as Cause bits.
+  uint32_t Lines() const { return IpBits(); }
   // A bus master's word access (DMA): no poll, no exception; false when not decoded.
   bool MasterRead(uint32_t addr, uint32_t& value);
   bool MasterWrite(uint32_t addr, uint32_t value);
@@ -216,6 +227,8 @@ private:
 
   // Time. m_now is board time at the last reading; on the real clock m_wall is the wall then.
   bool m_virtual = true;
+  bool m_processor_time = false;
+  uint64_t m_wall_base = 0; // board time when the processor's time began
   uint64_t m_now = 0;
   uint64_t m_wall = 0;
   uint64_t m_lag = 0; // board time behind the real one, from deferred events

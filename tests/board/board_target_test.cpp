@@ -1,0 +1,67 @@
+// `board --target`: the board's own image booted on the board's processor shows what its host
+// build shows, screen for screen; the boot's delays only put it later.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/board_run.h"
+#include "tests/support/golden.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char TARGET_IMAGE[] = "build/mips/cabinet/target/cabinet.bin"; // the mips preset's
+
+// The self-test menu's first line tells when it was entered: the boot's delays, which the
+// host build has no part of, make that later on the processor.
+constexpr uint32_t CLOCK_LINE_TOP = 16, CLOCK_LINE_ROWS = 8;
+
+// The run's PNG frames in order, each screen once however many fields it stayed.
+std::vector<std::vector<uint32_t>> Screens(const fs::path& dir)
+{
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "last.png")
+      files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::vector<uint32_t>> screens;
+  for (const fs::path& f : files)
+  {
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(golden::ReadPng(f.string(), w, h, pixels)) << f;
+    if (h >= CLOCK_LINE_TOP + CLOCK_LINE_ROWS)
+      std::fill_n(pixels.begin() + CLOCK_LINE_TOP * w, CLOCK_LINE_ROWS * w, 0);
+    if (screens.empty() || screens.back() != pixels)
+      screens.push_back(std::move(pixels));
+  }
+  return screens;
+}
+
+TEST(BoardTarget, BootsToTheSelfTestScreenForScreenAsTheHostBuild)
+{
+  if (!fs::exists(TARGET_IMAGE))
+    GTEST_SKIP() << TARGET_IMAGE << " is missing: build the mips preset first (./test.sh does)";
+  const fs::path dir = fs::temp_directory_path() / ("board-target-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const std::string shots = " CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=";
+  const auto host = boardrun::Start({CABINET_HOST, "", "", 640, shots + (dir / "host").string()});
+  ASSERT_EQ(host.status, 0) << host.out;
+  const auto target = boardrun::Start(
+      {std::string("--target ") + TARGET_IMAGE, "", "", 640, shots + (dir / "target").string()});
+  ASSERT_EQ(target.status, 0) << target.out;
+  EXPECT_EQ(target.out.find("reset"), std::string::npos) << target.out;
+  const auto want = Screens(dir / "host"), got = Screens(dir / "target");
+  // The host build's: the start-up's screens, the battery RAM's defaults, the menu.
+  ASSERT_GE(want.size(), 3u);
+  EXPECT_TRUE(want == got) << want.size() << " screens from the host build, " << got.size()
+                           << " on the processor (frames in " << dir << ")";
+  if (want == got)
+    fs::remove_all(dir);
+}
+} // namespace
