@@ -338,6 +338,14 @@ void Mips3::AddressError(uint32_t vaddr, Access access)
   Exception(access == Access::Store ? MIPS_EXC_ADES : MIPS_EXC_ADEL, 0x180, false);
 }
 
+// The board latches the address of an access nothing decoded in BadVAddr, as its host build
+// reports it.
+void Mips3::BusError(uint32_t vaddr, uint32_t code)
+{
+  cp0[CP0_BADVADDR] = vaddr;
+  Exception(code, 0x180, false);
+}
+
 bool Mips3::Probe(uint32_t vaddr, uint32_t& phys)
 {
   // A translation without its side effects: the exception state is put back.
@@ -371,7 +379,7 @@ bool Mips3::Fetch(uint32_t vaddr, uint32_t& word)
   uint64_t v;
   if (!m_bus.Load(phys, 4, v))
   {
-    Exception(MIPS_EXC_IBE, 0x180, false);
+    BusError(vaddr, MIPS_EXC_IBE);
     return false;
   }
   word = uint32_t(v);
@@ -396,7 +404,7 @@ template <typename T> bool Mips3::Read(uint32_t vaddr, T& value)
   uint64_t v;
   if (!m_bus.Load(phys, int(sizeof(T)), v))
   {
-    Exception(MIPS_EXC_DBE, 0x180, false);
+    BusError(vaddr, MIPS_EXC_DBE);
     return false;
   }
   value = T(v);
@@ -420,7 +428,7 @@ template <typename T> bool Mips3::Write(uint32_t vaddr, T value)
   }
   if (!m_bus.Store(phys, int(sizeof(T)), uint64_t(value)))
   {
-    Exception(MIPS_EXC_DBE, 0x180, false);
+    BusError(vaddr, MIPS_EXC_DBE);
     return false;
   }
   return true;

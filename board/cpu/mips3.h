@@ -5,7 +5,8 @@
 //
 // Addresses are 32 bits (the 64-bit registers sign-extend them). kseg0 and kseg1 map onto
 // physical memory directly; kuseg and kseg2 go through the TLB. Physical accesses go to a
-// MipsBus: RAM by a host pointer, everything else through its Load and Store.
+// MipsBus: RAM by a host pointer, everything else through its Load and Store. A bus error sets
+// BadVAddr, as the board's host build reports one.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +142,7 @@ private:
   bool Translate(uint32_t vaddr, Access access, uint32_t& phys);
   void TlbFault(uint32_t vaddr, Access access, bool refill, bool modified);
   void AddressError(uint32_t vaddr, Access access);
+  void BusError(uint32_t vaddr, uint32_t code);
 
   template <typename T> bool Read(uint32_t vaddr, T& value);
   template <typename T> bool Write(uint32_t vaddr, T value);

@@ -9,13 +9,29 @@
 #include <vector>
 
 #include "tests/support/board_run.h"
+#include "tests/support/cab_shot.h"
 #include "tests/support/golden.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-const char TARGET_IMAGE[] = "build/mips/cabinet/target/cabinet.bin"; // the mips preset's
+// The mips preset's: the self-test with no game, and with one that faults at once.
+const char TARGET_IMAGE[] = "build/mips/cabinet/target/cabinet.bin";
+const char CRASH_IMAGE[] = "build/mips/cabinet/target/cabinet_crash.bin";
+const char FPTRAP_IMAGE[] = "build/mips/cabinet/target/cabinet_fptrap.bin";
+
+// A battery RAM whose settings start a linked game after the self-test's wheel check.
+std::string GameBram(const std::string& name)
+{
+  const std::string bram =
+      testing::TempDir() + "board-target-" + name + "-" + std::to_string(getpid()) + ".bram";
+  const auto made = boardrun::RunCommand(std::string(MKCABBRAM) + " " + bram +
+                                         " --counter 1=0x82 --counter 0x15=0x44"
+                                         " --counter 0x17=0x20011C26");
+  EXPECT_EQ(made.status, 0) << made.out;
+  return bram;
+}
 
 // The self-test menu's first line tells when it was entered: the boot's delays, which the
 // host build has no part of, make that later on the processor.
@@ -63,5 +79,44 @@ TEST(BoardTarget, BootsToTheSelfTestScreenForScreenAsTheHostBuild)
                            << " on the processor (frames in " << dir << ")";
   if (want == got)
     fs::remove_all(dir);
+}
+
+TEST(BoardTarget, ABusErrorReachesTheCrashRecordAndTheRebootKeepsIt)
+{
+  if (!fs::exists(CRASH_IMAGE))
+    GTEST_SKIP() << CRASH_IMAGE << " is missing: build the mips preset first (./test.sh does)";
+  const std::string bram = GameBram("crash");
+  // The game's read of 0xB5000000 is a bus error; the fatal end stops restarting the
+  // watchdog, whose reset boots the image again through its flash loader, which keeps the
+  // record.
+  cabshot::Shot s =
+      cabshot::Take({std::string("--target ") + CRASH_IMAGE, "", "", 1000,
+                     "BOARD_BRAM=" + bram + " BOARD_TRACE=reset"},
+                    fs::temp_directory_path() / ("board-target-crash-" + std::to_string(getpid())));
+  std::remove(bram.c_str());
+  EXPECT_NE(s.run.out.find("reset (watchdog)"), std::string::npos) << s.run.out;
+  EXPECT_TRUE(cabshot::Has(s, "Bus error on D fetch")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "BadVAddr=B5000000")) << s.text;
+  // The faulting load's address is the game's own code in the image's RAM.
+  const size_t pc = s.text.find("PC=");
+  ASSERT_NE(pc, std::string::npos) << s.text;
+  const unsigned long address = std::stoul(s.text.substr(pc + 3, 8), nullptr, 16);
+  EXPECT_GE(address, 0x80010000ul) << s.text;
+  EXPECT_LT(address, 0x80800000ul) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "CAUSE=0000001C")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "THREE TAPS AND YOU'RE OUT")) << s.text;
+}
+
+TEST(BoardTarget, AFloatingPointTrapInADelaySlotResumesAtTheBranchTarget)
+{
+  if (!fs::exists(FPTRAP_IMAGE))
+    GTEST_SKIP() << FPTRAP_IMAGE << " is missing: build the mips preset first (./test.sh does)";
+  const std::string bram = GameBram("fptrap");
+  const cabshot::Shot s = cabshot::Take(
+      {std::string("--target ") + FPTRAP_IMAGE, "", "", 700, "BOARD_BRAM=" + bram},
+      fs::temp_directory_path() / ("board-target-fptrap-" + std::to_string(getpid())));
+  std::remove(bram.c_str());
+  EXPECT_TRUE(cabshot::Has(s, "FP TRAP RESUMED AT TARGET")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "QUOTIENT ZERO")) << s.text;
 }
 } // namespace

@@ -36,6 +36,17 @@ inline Shot Take(boardrun::Run r, const std::filesystem::path& shots)
   return s;
 }
 
+// Blanks the text rows holding `text`: values that move with the code's layout.
+inline void Blank(Shot& s, const std::string& text)
+{
+  const std::vector<std::string> rows = cabtext::Rows(s.pixels, s.w, s.h);
+  for (size_t r = 0; r < rows.size(); r++)
+    if (rows[r].find(text) != std::string::npos)
+      for (uint32_t y = uint32_t(8 * r); y < 8 * r + 8; y++)
+        for (uint32_t x = 0; x < s.w; x++)
+          s.pixels[size_t(y) * s.w + x] = 0xFF000000;
+}
+
 inline bool Has(const Shot& s, const std::string& text)
 {
   return s.text.find(text) != std::string::npos;

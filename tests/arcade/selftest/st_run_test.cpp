@@ -59,17 +59,6 @@ void ExpectGolden(const Shot& s, const std::string& name)
       << s.text;
 }
 
-// Blanks the text rows holding `text`: values that move with the code's layout.
-void Blank(Shot& s, const std::string& text)
-{
-  const std::vector<std::string> rows = cabtext::Rows(s.pixels, s.w, s.h);
-  for (size_t r = 0; r < rows.size(); r++)
-    if (rows[r].find(text) != std::string::npos)
-      for (uint32_t y = uint32_t(8 * r); y < 8 * r + 8; y++)
-        for (uint32_t x = 0; x < s.w; x++)
-          s.pixels[size_t(y) * s.w + x] = 0xFF000000;
-}
-
 // Where the main menu is up on a battery RAM with its settings.
 constexpr int MENU = 300;
 // The wheel check before a linked game: two pushes of 180 frames.
@@ -279,8 +268,8 @@ TEST(SelfTest, CrashReportAfterAFault)
   EXPECT_TRUE(Has(s, "ra=")) << s.text;
   EXPECT_TRUE(Has(s, "THREE TAPS AND YOU'RE OUT")) << s.text;
   // The host build's code addresses (PC and ra) are left out of the picture's comparison.
-  Blank(s, "PC=");
-  Blank(s, "ra=");
+  cabshot::Blank(s, "PC=");
+  cabshot::Blank(s, "ra=");
   ExpectGolden(s, "crash");
   // Three taps of ABORT in the report (the second program's section of the script) clear the
   // record and reboot.

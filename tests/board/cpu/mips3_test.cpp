@@ -277,7 +277,7 @@ TEST_F(Mips3Test, AddressAndBusErrors)
       {"misaligned load", Lw(2, 1, 2), DATA, MIPS_EXC_ADEL, true},
       {"misaligned store", Sw(2, 1, 1), DATA, MIPS_EXC_ADES, true},
       {"misaligned halfword", I(33, 1, 2, 1), DATA, MIPS_EXC_ADEL, true},
-      {"nothing decodes it", Lw(2, 1, 4), DEVICE, MIPS_EXC_DBE, false},
+      {"nothing decodes it", Lw(2, 1, 4), DEVICE, MIPS_EXC_DBE, true},
       {"device register", Lw(2, 1, 0), DEVICE, 0, false},
   };
   for (const Case& c : cases)
