@@ -99,6 +99,21 @@ public:
     return b.ProcessorAccess(phys, size, true, lo);
   }
   uint32_t Lines() override { return Current().Lines(); }
+  const uint8_t* Memory(uint32_t phys, uint32_t& bytes) override
+  {
+    for (uint32_t base : {BOOT_ROM, FLASH})
+      if (phys - base < m_image.size())
+      {
+        bytes = uint32_t(m_image.size() - (phys - base));
+        return m_image.data() + (phys - base);
+      }
+    bytes = 0;
+    return nullptr;
+  }
+  explicit ProcessorBus(const std::vector<uint8_t>& image) : m_image(image) {}
+
+private:
+  const std::vector<uint8_t>& m_image;
 };
 
 struct Memories
@@ -150,7 +165,7 @@ int RunTarget(const char* path)
   bool reset = false;
   uint32_t error_epc = 0;
   MakeBoard(m, reset, error_epc);
-  ProcessorBus bus;
+  ProcessorBus bus(m.image);
   cpu::Mips3 processor(bus, reinterpret_cast<uint8_t*>(uintptr_t(RAM_UNCACHED_BASE)), RAM_SIZE);
   for (;;)
   {

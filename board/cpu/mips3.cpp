@@ -16,6 +16,7 @@ constexpr uint32_t CONFIG_RESET = 0x000004B3; // 16 KB caches, 32-byte lines, ks
 constexpr uint32_t CONFIG_WRITABLE = 0x3F;
 constexpr uint32_t FIR = 0x00000500;
 constexpr uint32_t SR_RESET = MIPS_SR_BEV | MIPS_SR_ERL;
+constexpr uint32_t NO_PAGE = 1; // no page address: they are 4 KB aligned
 
 // Legacy NaNs: the top mantissa bit set marks a signalling one.
 constexpr uint32_t DEFAULT_NAN_S = 0x7FBFFFFF;
@@ -190,29 +191,58 @@ void Mips3::Reset()
 
 void Mips3::Run(uint64_t n)
 {
+  // The state may have been changed from outside since the last run (the board, a test).
+  UpdateMode();
+  m_check_interrupts = true;
   while (n-- > 0)
   {
     ++retired;
-    UpdateTimer();
+    if ((++m_half_cycles & 1) == 0 && Count() == cp0[CP0_COMPARE])
+    {
+      cp0[CP0_CAUSE] |= MIPS_CAUSE_IP7;
+      m_check_interrupts = true;
+    }
     m_raised = false;
     m_slot = m_delay;
     m_delay = false;
     m_next = m_slot ? m_target : pc + 4;
-    TakeInterruptIfDue();
+    if (m_check_interrupts)
+    {
+      m_check_interrupts = false;
+      TakeInterruptIfDue();
+    }
     if (!m_raised)
     {
       uint32_t word;
-      if (Fetch(pc, word))
+      if ((pc & ~0xFFFu) == m_fetch_page)
       {
+        std::memcpy(&word, m_fetch_host + (pc & 0xFFF), 4);
+        Execute(word);
         gpr[0] = 0;
+      }
+      else if (Fetch(pc, word))
+      {
         Execute(word);
         gpr[0] = 0;
       }
     }
     if (m_raised)
+    {
       m_delay = false;
+      UpdateMode();
+    }
     pc = m_next;
   }
+}
+
+// What a change of Status changes: whether kseg0 and kseg1 may be used untranslated, and
+// whether an interrupt may now be due.
+void Mips3::UpdateMode()
+{
+  const uint32_t sr = cp0[CP0_STATUS];
+  m_kernel = (sr & (MIPS_SR_EXL | MIPS_SR_ERL)) || (sr & MIPS_SR_KSU) == 0;
+  m_check_interrupts = true;
+  m_fetch_page = NO_PAGE;
 }
 
 void Mips3::Raise(uint32_t code)
@@ -221,12 +251,6 @@ void Mips3::Raise(uint32_t code)
   Exception(code, 0x180, false);
   m_delay = false;
   pc = m_next;
-}
-
-void Mips3::UpdateTimer()
-{
-  if ((++m_half_cycles & 1) == 0 && Count() == cp0[CP0_COMPARE])
-    cp0[CP0_CAUSE] |= MIPS_CAUSE_IP7;
 }
 
 void Mips3::TakeInterruptIfDue()
@@ -275,6 +299,11 @@ void Mips3::Branch(bool taken, uint32_t target, bool likely)
 
 bool Mips3::Translate(uint32_t vaddr, Access access, uint32_t& phys)
 {
+  if (m_kernel && (vaddr & 0xC0000000) == 0x80000000)
+  {
+    phys = vaddr & 0x1FFFFFFF;
+    return true;
+  }
   const uint32_t sr = cp0[CP0_STATUS];
   const bool kernel = (sr & (MIPS_SR_EXL | MIPS_SR_ERL)) || (sr & MIPS_SR_KSU) == 0;
   if (!kernel && vaddr >= 0x80000000)
@@ -371,9 +400,28 @@ bool Mips3::Fetch(uint32_t vaddr, uint32_t& word)
   uint32_t phys;
   if (!Translate(vaddr, Access::Fetch, phys))
     return false;
+  const uint8_t* host = nullptr;
+  uint32_t left = 0;
   if (phys < m_ram_size)
   {
-    std::memcpy(&word, m_ram + phys, 4);
+    host = m_ram + phys;
+    left = m_ram_size - phys;
+  }
+  else
+  {
+    host = m_bus.Memory(phys, left);
+  }
+  if (host && left >= 4)
+  {
+    // Straight-line code stays in one page: its host bytes are kept for the next fetches (Run).
+    // Only unmapped kernel segments are kept: their translation changes with nothing but the
+    // mode, which drops the page (UpdateMode).
+    if ((vaddr & 0xC0000000) == 0x80000000 && left >= 0x1000 - (vaddr & 0xFFF))
+    {
+      m_fetch_page = vaddr & ~0xFFFu;
+      m_fetch_host = host - (vaddr & 0xFFF);
+    }
+    std::memcpy(&word, host, 4);
     return true;
   }
   uint64_t v;
@@ -402,6 +450,7 @@ template <typename T> bool Mips3::Read(uint32_t vaddr, T& value)
     return true;
   }
   uint64_t v;
+  m_check_interrupts = true; // a device read may quiet a line
   if (!m_bus.Load(phys, int(sizeof(T)), v))
   {
     BusError(vaddr, MIPS_EXC_DBE);
@@ -426,6 +475,7 @@ template <typename T> bool Mips3::Write(uint32_t vaddr, T value)
     std::memcpy(m_ram + phys, &value, sizeof(T));
     return true;
   }
+  m_check_interrupts = true;
   if (!m_bus.Store(phys, int(sizeof(T)), uint64_t(value)))
   {
     BusError(vaddr, MIPS_EXC_DBE);
@@ -1140,6 +1190,11 @@ void Mips3::Cp0Write(int reg, uint32_t v)
     return;
   case CP0_CAUSE:
     cp0[reg] = (cp0[reg] & ~0x300u) | (v & 0x300);
+    m_check_interrupts = true;
+    return;
+  case CP0_STATUS:
+    cp0[reg] = v;
+    UpdateMode();
     return;
   case CP0_BADVADDR:
   case CP0_PRID:
@@ -1239,6 +1294,7 @@ void Mips3::Cop0(uint32_t w)
       cp0[CP0_STATUS] &= ~MIPS_SR_EXL;
     }
     llbit = false;
+    UpdateMode();
     return;
   case 32: // WAIT is not in this processor
   default:

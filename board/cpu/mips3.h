@@ -22,8 +22,17 @@ public:
   // load gives the bytes zero-extended. False: nothing decodes it (a bus error).
   virtual bool Load(uint32_t phys, int size, uint64_t& value) = 0;
   virtual bool Store(uint32_t phys, int size, uint64_t value) = 0;
-  // The board's interrupt lines, IP2-IP7 as Cause bits 10-15.
+  // The board's interrupt lines, IP2-IP7 as Cause bits 10-15. They change only in a Load or
+  // Store, or between runs.
   virtual uint32_t Lines() { return 0; }
+  // Memory outside RAM that reads as plain bytes (a ROM): its host bytes at `phys` and how many
+  // follow, or nullptr.
+  virtual const uint8_t* Memory(uint32_t phys, uint32_t& bytes)
+  {
+    (void)phys;
+    bytes = 0;
+    return nullptr;
+  }
 };
 
 // Exception codes (Cause bits 6:2).
@@ -166,7 +175,7 @@ private:
   void Cp0Write(int reg, uint32_t value);
   uint32_t Cp0Read(int reg);
   void TlbWrite(int index);
-  void UpdateTimer();
+  void UpdateMode();
 
   // FPU registers by the FR mode.
   uint32_t FprS(int r) const;
@@ -186,5 +195,9 @@ private:
   uint32_t m_count_base = 0;
   uint64_t m_half_cycles = 0;
   uint32_t m_random_base = 0;
+  bool m_kernel = true;
+  bool m_check_interrupts = true;
+  uint32_t m_fetch_page = 1; // none
+  const uint8_t* m_fetch_host = nullptr;
 };
 } // namespace board::cpu

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# target_run.sh -- the board's own image on the board's processor (`board --target`), as a
+# player starts it: its boot, then the self-test in its menu. Prints emulated instructions per
+# host second on the virtual clock (as fast as the host runs it; goal: the processor's 100
+# million), then a run on the real clock: wall seconds per board second (1.00: full speed,
+# every frame drawn) and host CPU seconds per board second. Where perf is installed, the share
+# of the samples in the processor against the board's devices (the video chip among them).
+#  bench/arcade/target_run.sh [BUILD_DIR] [MIPS_DIR] [RETRACES]
+#  (default: build/release, build/mips, 600)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build/release}
+mips=${2:-$root/build/mips}
+retraces=${3:-600}
+board=$build/board/board
+image=$mips/cabinet/target/cabinet.bin
+if [ ! -x "$board" ] || [ ! -f "$image" ]; then
+  echo "target_run: no board under $build or cabinet.bin under $mips (build the release and mips presets first)" >&2
+  exit 1
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+run() {
+  env CONSOLE_CLOCK=$1 CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
+    CONSOLE_FRAME_LIMIT="$retraces" CONSOLE_SCREENSHOTS= CONSOLE_WAV= BOARD_BRAM="$tmp/cab.bram" \
+    "${@:2}" "$board" --target "$image" > "$tmp/run.log" 2>&1 || true
+}
+echo "load before: $(uptime)"
+/usr/bin/time -f "TIME %U %S %e" -o "$tmp/time" bash -c "$(declare -f run); tmp=$tmp \
+  retraces=$retraces board=$board image=$image run virtual"
+awk -v n="$retraces" '/^TIME/ {
+  cpu = $2 + $3; instructions = n / 60 * 100e6
+  printf "virtual clock: %d retraces, %.2f s CPU, %.1f million instructions per second\n",
+    n, cpu, instructions / cpu / 1e6 }' "$tmp/time"
+/usr/bin/time -f "TIME %U %S %e" -o "$tmp/time" bash -c "$(declare -f run); tmp=$tmp \
+  retraces=$retraces board=$board image=$image run real"
+awk -v n="$retraces" '/^TIME/ {
+  emu = n / 60
+  printf "real clock:    %d retraces, %.3f wall s per board s, %.3f CPU s per board s\n",
+    n, $4 / emu, ($2 + $3) / emu }' "$tmp/time"
+if command -v perf > /dev/null; then
+  perf record -q -o "$tmp/perf.data" -- env CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless \
+    CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT="$retraces" CONSOLE_SCREENSHOTS= \
+    BOARD_BRAM="$tmp/cab.bram" "$board" --target "$image" > /dev/null 2>&1 || true
+  perf report -q -i "$tmp/perf.data" --no-children --sort symbol 2>/dev/null | awk '
+    { share = $1; sub("%", "", share); if ($0 ~ /board::cpu::/) cpu += share; else if ($0 ~ /Raster|raster|VideoChip/) video += share; else rest += share }
+    END { printf "samples:       processor %.1f%%, video chip %.1f%%, the rest of the board %.1f%%\n", cpu, video, rest }'
+fi
+echo "load after:  $(uptime)"
