@@ -126,6 +126,8 @@ struct Memories
 // A fresh board with the image's memories on its bus, its time the processor's.
 void MakeBoard(Memories& m, bool& reset, uint32_t& error_epc)
 {
+  // The old board's devices close first: the segment's socket and the window are the new one's.
+  SetCurrent(nullptr);
   SetCurrent(std::make_unique<Board>());
   Board& b = Current();
   b.regs().AttachBram(MapBram());
