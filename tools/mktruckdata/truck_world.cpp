@@ -401,6 +401,36 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
           return static_cast<uint32_t>(230.0f * a) << 24 | 0x20u << 16 | g << 8 | 0xFFu;
         },
         pictures));
+  // The surfaces' trail textures (s across the mark, t along it): tyre treads on tarmac, ruts
+  // in dirt and mud, a wake of foam on water.
+  w.push_back(ParticleTexture(
+      "TSKIDTYRE00", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const bool rib = (x / 4) % 2 == 0, bar = (y / 4) % 2 == 0;
+        const uint32_t a = rib ? (bar ? 230 : 170) : 60;
+        return a << 24 | 0x181818u;
+      },
+      pictures));
+  w.push_back(ParticleTexture(
+      "TSKIDDIRT00", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const float across = std::fabs(static_cast<float>(x) - 15.5f);
+        const uint32_t lump = (x * 7 + y * 13) % 5;
+        const auto a =
+            static_cast<uint32_t>(std::fmax(0.0f, 220.0f - 9.0f * across) - 10.0f * lump);
+        return a << 24 | 0x183048u;
+      },
+      pictures));
+  w.push_back(ParticleTexture(
+      "TSKIDWAKE00", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const uint32_t fleck = (x * 11 + y * 5) % 7;
+        return (110u + 20u * fleck) << 24 | 0xF0F0E8u;
+      },
+      pictures));
   truckmesh::MaterialSpec chipColour;
   chipColour.mode = 0;
   chipColour.color[0] = 0.2f, chipColour.color[1] = 0.5f, chipColour.color[2] = 0.8f;

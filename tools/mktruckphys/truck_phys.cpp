@@ -131,6 +131,8 @@ std::string SurfaceText(bool track)
        "PEAK_FRICTION one 1.0\n"
        "SLIP_FRICTION one 0.8\n"
        "RESISTANCE one 0.0\n"
+       // A clean road throws no mud.
+       "DIRT_SPRAY_SCALE one 0.0\n"
        "FFB_WHEEL_SCALE one 1.0\n"
        "SLIDE_MIN_SLIDE one 0.1\n"
        "SLIDE_MIN_SPEED one 10.0\n"
@@ -140,10 +142,10 @@ std::string SurfaceText(bool track)
        "SKID_MIN_SPEED one 20.0\n"
        "SKID_OO_SKID_RANGE one 1.25\n"
        "PEELOUT_MIN_PEELOUT one 0.3\n"
-       "SKID_TEXTURE_NAME str TPDUST_00AA\n"
+       "SKID_TEXTURE_NAME str TSKIDTYRE00\n"
        "SKID_FLAGS one 0x1\n"
        "SKID_TEXTPERFEET one 0.1\n"
-       "SKID_X_SCALE one 1.0\n"
+       "SKID_X_SCALE one 0.0\n"
        "SKID_BASE_ALPHA one 0.8\n"
        "SKID_FADE_FACTOR one 0.01\n"
        "SKID_FADE_MIN one 0.1\n"
@@ -159,8 +161,14 @@ std::string SurfaceText(bool track)
        "SLIP_FRICTION one 0.7\n"
        "RESISTANCE one 0.02\n"
        "DIRT_SPRAY_SCALE one 1.0\n"
-       // A texture the world does not hold: no skid marks here.
+       // Ruts that widen a little as they fade.
        "SKID_TEXTURE_NAME str TSKIDDIRT00\n"
+       "SKID_TEXTPERFEET one 0.05\n"
+       "SKID_X_SCALE one 0.002\n"
+       "SKID_BASE_ALPHA one 0.6\n"
+       "SKID_FADE_FACTOR one 0.005\n"
+       "SKID_FADE_MIN one 0.2\n"
+       "SKID_FADE_KILL one 0.05\n"
        // Dust behind the wheel, more with speed, jittered at the start.
        "SPAWN_PARTICLE_TYPE one 65535\n"
        "SPAWN_PARTICLE_TYPEID one 1\n"
@@ -208,6 +216,14 @@ std::string SurfaceText(bool track)
        "SLIP_FRICTION one 0.5\n"
        "RESISTANCE one 0.1\n"
        "SLIDE_DRAG one 0.2\n"
+       "DIRT_SPRAY_SCALE one 1.5\n"
+       // Deep ruts that stay.
+       "SKID_TEXTURE_NAME str TSKIDDIRT00\n"
+       "SKID_TEXTPERFEET one 0.05\n"
+       "SKID_BASE_ALPHA one 0.8\n"
+       "SKID_FADE_FACTOR one 0.002\n"
+       "SKID_FADE_MIN one 0.5\n"
+       "SKID_FADE_KILL one 0.05\n"
        // Brown spray thrown back off the heading.
        "SPAWN_PARTICLE_TYPE one 65535\n"
        "SPAWN_PARTICLE_TYPEID one 1\n"
@@ -266,6 +282,8 @@ std::string SurfaceText(bool track)
        "FLAGS one 0x2002\n"
        "PEAK_FRICTION one 1.0\n"
        "SLIP_FRICTION one 0.8\n"
+       // A texture the world does not hold: no marks here.
+       "SKID_TEXTURE_NAME str TSKIDHAZD00\n"
        // A particle type no track holds: the spawner is skipped.
        "SPAWN3_PARTICLE_TYPE one 65535\n"
        "SPAWN3_PARTICLE_TYPEID one 99\n"
@@ -277,6 +295,14 @@ std::string SurfaceText(bool track)
        "PEAK_FRICTION one 0.8\n"
        "SLIP_FRICTION one 0.6\n"
        "RESISTANCE one 0.05\n"
+       // A wake of foam that fades away.
+       "SKID_TEXTURE_NAME str TSKIDWAKE00\n"
+       "SKID_FLAGS one 0x2\n"
+       "SKID_TEXTPERFEET one 0.05\n"
+       "SKID_X_SCALE one 0.02\n"
+       "SKID_BASE_ALPHA one 0.3\n"
+       "SKID_FADE_FACTOR one 0.03\n"
+       "SKID_FADE_KILL one 0.05\n"
        "SPAWN_PARTICLE_TYPE one 65535\n"
        "SPAWN_PARTICLE_TYPEID one 3\n"
        "SPAWN_PARTICLE_FLAGS one 0x2\n"

@@ -8,7 +8,9 @@
 
 #include "engine/mtx3.h"
 #include "engine/rbody.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/obsys.h"
 #include "truck/engine/orient.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
@@ -252,7 +254,59 @@ int physics_ModuleInit()
   return 1;
 }
 
-void physics_ModuleReset() {}
+namespace
+{
+// The flame trail's style and its texture frames.
+constexpr int FLAME_FRAMES_MAX = 80; // '~' - 47: no name's last character asks for more
+SkidStyle s_flameTrail = {
+    "FlameTrail", "TGFTRFLFX29", SKIDSTYLE_UNLIT, nullptr, 0.02f, 0.05f, 0.7f, 0.1f, 0.0f, 0.05f};
+TmuTexture* s_flameFrames[FLAME_FRAMES_MAX];
+int s_flameCount = 0;
+} // namespace
+
+SkidStyle* physics_FlameTrail()
+{
+  return &s_flameTrail;
+}
+
+int physics_FlameFrames()
+{
+  return s_flameCount;
+}
+
+void physics_ForgetFlameTextures()
+{
+  s_flameCount = 0;
+  s_flameTrail.texture = nullptr;
+}
+
+void physics_LoadFlameTextures()
+{
+  char name[sizeof(s_flameTrail.textureName)];
+  std::memcpy(name, s_flameTrail.textureName, sizeof(name));
+  const size_t last = std::strlen(name) - 1;
+  const int count = std::clamp(static_cast<int>(static_cast<unsigned char>(name[last])) - 47, 0,
+                               FLAME_FRAMES_MAX);
+  for (int i = 0; i < count; ++i)
+  {
+    name[last] = static_cast<char>('0' + i);
+    s_flameFrames[i] = static_cast<TmuTexture*>(obsys_Load(name));
+  }
+  s_flameCount = count;
+  s_flameTrail.texture = count > 0 ? s_flameFrames[0] : nullptr;
+}
+
+void physics_AnimateFlameTexture()
+{
+  if (s_flameCount > 0)
+    s_flameTrail.texture =
+        s_flameFrames[gameloop_Clock.frameCounter % static_cast<uint32_t>(s_flameCount)];
+}
+
+void physics_ModuleReset()
+{
+  physics_ForgetFlameTextures();
+}
 
 void physics_LoadSurfaceFlags()
 {

@@ -72,14 +72,16 @@ struct PhysWheel
   float driveTorque;
   int32_t one;
   float landingStrength;
-  float spare0[3];
+  float landingAirTicks; // the wheel's air ticks before this step's landing
+  float spare0[2];
   float contactSpeed;
   float trailDirWorld[3];
   float skidWidth;
   Ptr32<void> trailEmitter;
   uint32_t trailCounter;
-  uint16_t mudCounts[2];
-  float wheelMud[3], landingMud[2], mudSpare;
+  uint16_t mudCounts[2];                      // wheel mud, landing mud
+  float wheelMud[3], landingMud[2], mudSpare; // amount, spread and speed sums; amount, strength
+
   float mudVectors[2][3];
   Ptr32<void> puddle;
 };
@@ -203,6 +205,9 @@ constexpr uint32_t PT_SPLASH = 0x800;
 constexpr uint32_t PT_LAUNCH = 0x2000;
 constexpr uint32_t PT_STUNTS = 0x7400;
 constexpr uint32_t PT_RAW_STEER = 0x10000;
+// The wheels' pass: surface effects and mud (and flames), trails. Set for every racer.
+constexpr uint32_t PT_EFFECTS = 0x1000000;
+constexpr uint32_t PT_TRAILS = 0x2000000;
 constexpr uint32_t PT_GAME_OVER = 0x20000;
 constexpr uint32_t PT_KICK = 0x80000;
 constexpr uint32_t PT_NO_AIDS = 0x10007400;
@@ -308,6 +313,30 @@ void physics_UpdateWheelSpin(PhysWheel* w, PhysTruck* truck, float target, float
 void physics_ApplyTyreForces(PhysTruck* truck, PhysStepTerms& k);
 void physics_AirbornePass(PhysTruck* truck, PhysStepTerms& k);
 void physics_SlideRedirect(PhysTruck* truck);
+
+// ---- phystrail.cpp: trails, mud and surface effects, once a frame after the step ----
+struct SkidPoint;
+struct SkidStyle;
+// The race update's wheel pass: the placed centres, the speed-bonus ticks, each wheel's trail,
+// particles and mud, the wall contact's upkeep.
+void physics_UpdateWheelEffects(PhysTruck* truck);
+void physics_UpdateFlameTrail(int wheel, PhysTruck* truck);
+void physics_WheelSurfaceEffects(PhysTruck* truck, int wheel);
+void physics_AddWheelMud(PhysTruck* truck, int wheel);
+void physics_FlushWheelMud(PhysTruck* truck, int wheel);
+// Started by the step when a wheel lands after 6 or more air ticks.
+void physics_AddLandingMud(PhysTruck* truck, int wheel);
+void physics_FlushLandingMud(PhysTruck* truck, int wheel);
+// A trail point laid on a puddle rides its surface.
+void physics_PuddleParticleFollow(SkidPoint* point);
+// At race launch: the flame trail's frames ("TGFTRFLFX20" on); once a frame, the current one.
+void physics_LoadFlameTextures();
+void physics_AnimateFlameTexture();
+void physics_ForgetFlameTextures();
+SkidStyle* physics_FlameTrail();
+int physics_FlameFrames();
+// The surface effects' switch (on at start).
+void physics_SetSurfaceEffects(int on);
 
 // ---- physstep.cpp: the dynamics step ----
 // One frame of the truck; its caller refreshes the placed centres after it

@@ -210,7 +210,9 @@ RacerRecord* racer_Create(RacerSetupEntry* entry)
     truckanim_WheelLayout(geometry, layout);
   }
   physics_InitTruck(physics, ob, layout);
-  // After the set-up, which clears the flag word.
+  // After the set-up, which clears the flag word. Every racer's wheels leave trails and throw
+  // their surface's effects.
+  physics->flags |= PT_EFFECTS | PT_TRAILS;
   if (!(racer->flags & RACER_HUMAN))
     physics->flags |= PT_DRONE;
   if (racer->flags & RACER_MANUAL)

@@ -595,8 +595,6 @@ void racer_PhysicsStep(RacerRecord* racer)
   PhysTruck* t = racer->physics.get();
   t->racerValue = physics_GetZero();
   physics_Step(t);
-  physics_UpdateWheelSpheres(t);
-  physics_UpdateImpactEffect(t);
   racer->displaySpeed = 0.6818182f * 0.3f * t->horizontalSpeed;
   for (PhysWheel& w : t->wheels)
   {

@@ -136,7 +136,10 @@ void BM_UpdateTwelveRacers(benchmark::State& state)
   {
     gameloop_AdvanceFrame(4, 0); // four sub-steps
     for (RacerSetupEntry& e : g_setup)
+    {
       racer_Update(e.racer.get());
+      physics_UpdateWheelEffects(e.racer->physics.get());
+    }
     state.PauseTiming();
     for (const RacerSetupEntry& e : g_setup)
       onPath += (e.racer->flags & RACER_ON_PATH) != 0;
@@ -170,7 +173,10 @@ void BM_CollideTwelveRacers(benchmark::State& state)
     state.PauseTiming();
     gameloop_AdvanceFrame(4, 0);
     for (RacerSetupEntry& e : g_setup)
+    {
       racer_Update(e.racer.get());
+      physics_UpdateWheelEffects(e.racer->physics.get());
+    }
     state.ResumeTiming();
     objcoll_Update();
     state.PauseTiming();

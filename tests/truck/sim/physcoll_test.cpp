@@ -385,6 +385,7 @@ TEST_F(PhysColl, ATruckOnItsRoofOnTheRoadIsLaunchedBackUpright)
     gameloop_AdvanceFrame(1, 0);
     racer_Update(r);
     objcoll_Update();
+    physics_UpdateWheelEffects(r->physics.get());
     lowest = std::min(lowest, ob->orient.pos[1]);
     launched = launched || (r->physics->flags & PT_LAUNCH) != 0;
   }

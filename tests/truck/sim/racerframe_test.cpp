@@ -117,6 +117,7 @@ protected:
     {
       gameloop_AdvanceFrame(1, 0);
       racer_Update(r);
+      physics_UpdateWheelEffects(r->physics.get()); // the race update's wheel pass
     }
   }
   std::vector<RacerRecord*> m_racers;
@@ -469,6 +470,7 @@ protected:
         }
         const uint32_t before = r->pickupFrames;
         racer_Update(r);
+        physics_UpdateWheelEffects(r->physics.get());
         racer_CheckTripwires(r);
         out.pickups += before == 0 && r->pickupFrames != 0;
         uint32_t bits[3];

@@ -66,7 +66,7 @@ TEST_F(TruckSurface, DefaultTableAtEveryReset)
   EXPECT_EQ(tarmac.rolling.deltaVolume, 20);
   EXPECT_EQ(tarmac.rolling.deltaPitch, 300 & 0xff) << "the low byte of a 16-bit delta";
   EXPECT_EQ(tarmac.peeloutMinPeelout, 0.3f);
-  EXPECT_STREQ(tarmac.skid.textureName, "TPDUST_00AA");
+  EXPECT_STREQ(tarmac.skid.textureName, "TSKIDTYRE00");
   EXPECT_EQ(tarmac.skid.cutoff, 0.02f);
   const SurfaceType& dirt = *surface_GetType(truckphys::DIRT);
   EXPECT_EQ(dirt.spawners[0].typeId, 1u);
@@ -118,7 +118,11 @@ TEST_F(TruckSurface, TrackTableAndSkidTextures)
   const SkidStyle* skid = surface_GetSkidDesc(truckphys::TARMAC);
   ASSERT_NE(skid, nullptr);
   EXPECT_EQ(skid->tPerUnit, 0.1f);
-  EXPECT_EQ(surface_GetSkidDesc(truckphys::DIRT), nullptr) << "its texture is not in the world";
+  ASSERT_NE(surface_GetSkidDesc(truckphys::DIRT), nullptr);
+  EXPECT_EQ(surface_GetSkidDesc(truckphys::DIRT)->texture.get(),
+            surface_GetSkidDesc(truckphys::MUD)->texture.get())
+      << "dirt and mud share their ruts";
+  EXPECT_EQ(surface_GetSkidDesc(truckphys::HAZARD), nullptr) << "its texture is not in the world";
   EXPECT_EQ(surface_GetSkidDesc(truckphys::ICE), nullptr) << "no texture named";
   // A track without its own table: every track number reset, nothing read.
   surface_LoadTrackTypes('Q');

@@ -743,3 +743,50 @@ TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
     EXPECT_NEAR(s.aside, 0.0f, 3.0f);
   }
 }
+
+// The wheels' trails: nothing is laid on the grid; from the green light this unit's truck,
+// boosted by its start-line launch, lays flame trails behind its wheels, and weaving at speed
+// afterwards it leaves its tyres' marks on the tarmac. Goldens of the flames (frame 170) and of
+// the marks behind the weave (frame 220).
+TEST(TrucksimBoot, TheWheelsLayFlameTrailsWhileBoostedAndTyreMarksWhenTheySlide)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(PNG_DIR) / "race_trails";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --racers 4 --release 120 --log-every 10 --frames 230 "
+                            "--script 0:U,10:UB,45:UA,75:UB,121:U,190:UL,205:UR,220:U",
+                    .frames = 600,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=10"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  ASSERT_NE(out.find("green light, racer 0 launch stage 5, boost 1"), std::string::npos) << out;
+  const auto freePoints = [&out](int frame)
+  {
+    const std::string key = "trucksim: frame " + std::to_string(frame) + " trails ";
+    const size_t at = out.find(key);
+    unsigned closed = 0, free = 0;
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at + key.size(), "%u strips closed, %u points free", &closed,
+                    &free) != 2)
+      return -1;
+    return static_cast<int>(free);
+  };
+  EXPECT_EQ(freePoints(110), 1024) << "nothing laid on the grid";
+  EXPECT_LT(freePoints(170), 1000) << out;
+  for (const auto& [field, golden] :
+       {std::pair{341, "race_flame_trails"}, {441, "race_tyre_marks"}})
+  {
+    const fs::path shot = bootrun::ShotBetween(dir, "trucksim", field, field);
+    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+    EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/" + std::string(golden) + ".png",
+                                     w, h, px, {.alpha = false}),
+              "")
+        << golden;
+  }
+}

@@ -16,6 +16,7 @@
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/shadow.h"
+#include "truck/engine/skid.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
@@ -25,6 +26,7 @@
 #include "truck/sim/physics.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/surface.h"
+#include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"
 
 namespace race
@@ -231,8 +233,12 @@ bool Start(const Options& o)
   const int humans = o.humans < 0 ? o.racers : o.humans;
   truck_support::Racers() = truck_support::RacerStandins{};
   surface_ModuleInit();
+  // The demo track has no surface table of its own: the default table's trail textures.
+  surface_LoadSkidTextures();
   physdata_ModuleInit();
+  physics_ModuleReset();
   physics_LoadSurfaceFlags();
+  physics_LoadFlameTextures();
   racer_ModuleReset();
   trucks_ModuleReset();
   physcoll_ModuleReset();
@@ -340,8 +346,13 @@ uint32_t Frame(uint32_t held, int frame)
     CountLap(k, r, frame);
   }
   worldcoll_SetClassFilter(nullptr, 0);
-  // The game loop's collision pass: the trucks against the walls, the road and each other.
+  // The game loop's collision pass: the trucks against the walls, the road and each other; then
+  // the wheels' trails, particles and mud from where the pass left the trucks.
   objcoll_Update();
+  physics_AnimateFlameTexture();
+  for (int k = 0; k < g_count; ++k)
+    if (RacerRecord* r = Racer(k))
+      physics_UpdateWheelEffects(r->physics.get());
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
       LogWall(k, r, frame);
@@ -366,18 +377,26 @@ uint32_t Frame(uint32_t held, int frame)
   if (frame % g_o.hashEvery == 0 || frame % g_o.logEvery == 0)
     std::printf("klvrn: frame %d trucks %08x\n", frame, all);
   if (frame % g_o.logEvery == 0)
+    std::printf("trucksim: frame %d trails %u strips closed, %u points free\n", frame,
+                skid_ClosedStrips(), skid_FreePoints());
+  if (frame % g_o.logEvery == 0)
     for (int k = 0; k < g_count; ++k)
       if (const RacerRecord* r = Racer(k))
       {
         const float* p = r->truck->orient.pos;
+        float mud = 0.0f; // on the top level's body
+        const TruckAnimRecord* a = r->truckTextures.get();
+        for (uint32_t i = 0; a && a->mudAmounts.get() && i < 3 * a->mudTriangles; ++i)
+          mud += a->mudAmounts.get()[i];
         std::printf("trucksim: frame %d racer %d lap %d at %.1f %.1f %.1f, %.0f ft, %.1f ft/s, "
-                    "gear %d, place %d, path sector %d, flags %08x%s\n",
+                    "gear %d, place %d, path sector %d, flags %08x, mud %.0f%s\n",
                     frame, k, r->lap, static_cast<double>(p[0]), static_cast<double>(p[1]),
                     static_cast<double>(p[2]), static_cast<double>(r->raceDistance),
                     static_cast<double>(r->physics->forwardSpeed), r->controls.gear, r->place,
                     r->pathSector ? static_cast<int>(r->pathSector.get() - path_GetFirstSector(0))
                                   : -1,
-                    r->physics->flags, (r->flags & RACER_ON_PATH) ? "" : ", off the path");
+                    r->physics->flags, static_cast<double>(mud),
+                    (r->flags & RACER_ON_PATH) ? "" : ", off the path");
       }
   return all;
 }
