@@ -973,6 +973,11 @@ void racer_SelectView(int view, bool quiet)
   }
 }
 
+namespace
+{
+constexpr uint32_t VIEW_EVENTS = 0x400000 | 0x100000 | 0x200000;
+} // namespace
+
 void racer_ViewButtons()
 {
   RacerModule& m = racer_State;
@@ -982,13 +987,13 @@ void racer_ViewButtons()
   RacerControls pad{};
   raceflow_LatchPad(&pad);
   const RacerControls& c = r->controls;
-  const RacerControls record{pad.steering,
-                             pad.throttle,
-                             pad.brake,
-                             pad.buttons,
-                             c.events | pad.events,
-                             c.gear,
-                             c.gear != 0 ? c.gear : c.previousGear};
+  RacerControls record{pad.steering,
+                       pad.throttle,
+                       pad.brake,
+                       pad.buttons,
+                       c.events | pad.events,
+                       c.gear,
+                       c.gear != 0 ? c.gear : c.previousGear};
   if (m.viewButtonsEnabled && !(r->flags & RACER_GAME_OVER) &&
       !(r->physics->flags & PT_AIRBORNE_STUNTS))
   {
@@ -1006,6 +1011,10 @@ void racer_ViewButtons()
       racer_SelectView(view, false);
       m.viewButtonPressed = 1;
     }
+    // Taken: merged back from the racer's events every frame, a press left set would select
+    // its view again each frame for the rest of the race.
+    record.events &= ~VIEW_EVENTS;
+    r->controls.events &= ~VIEW_EVENTS;
   }
   link_WriteControls(r->slot, &record);
   // A ready slot's lamp blinks.

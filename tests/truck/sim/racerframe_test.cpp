@@ -380,7 +380,7 @@ TEST_F(RacerFrame, ViewsHideTheCabsTruckAndLightTheirLamps)
 // The view-button process makes this unit's link record of the latched pad: its steering,
 // throttle, brake and buttons, its events merged with the racer's, the racer's gear and, in
 // neutral, the previous gear; the pad's events are taken, a view button among them picks the
-// view, and the human controller reads the record back.
+// view once (the press is taken), and the human controller reads the record back.
 TEST_F(RacerFrame, TheViewButtonsMakeThisUnitsLinkRecordOfThePad)
 {
   RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL, 5, 0.5f);
@@ -405,7 +405,7 @@ TEST_F(RacerFrame, TheViewButtonsMakeThisUnitsLinkRecordOfThePad)
     EXPECT_EQ(in.throttle, 0.75f);
     EXPECT_EQ(in.brake, 0.25f);
     EXPECT_EQ(in.buttons, 3u);
-    EXPECT_EQ(in.events, 0x100002u);
+    EXPECT_EQ(in.events, 0x2u) << "the view press taken";
     EXPECT_EQ(in.gear, c.gear);
     EXPECT_EQ(in.previousGear, c.sent) << c.gear;
     EXPECT_EQ(s.pad.events, 0u) << "the latch took the pad's presses";
@@ -415,6 +415,11 @@ TEST_F(RacerFrame, TheViewButtonsMakeThisUnitsLinkRecordOfThePad)
   EXPECT_EQ(r->controls.steering, -0.5f);
   EXPECT_EQ(r->controls.throttle, 0.75f);
   EXPECT_EQ(r->controls.buttons, 3u);
+  // The press read back selects nothing the next frame: another view chosen since stays.
+  racer_SelectView(2, false);
+  racer_ViewButtons();
+  EXPECT_EQ(racer_State.chosenView, 2);
+  EXPECT_EQ(racer_State.viewButtonPressed, 0);
 }
 
 // Four trucks race three laps of the demo loop, each steered by its link record toward the
