@@ -241,6 +241,9 @@ uint32_t racer_SetSlotState(PowerupSlot* slot, uint32_t state);
 // Before the green light: the launch's stages 0-6 from the pedal presses against the
 // countdown's frame; stage 6 has lost both rewards.
 void racer_StartLine(RacerRecord* racer);
+// The button-sequence matcher, once a racing frame of the human controller: 1 on the frame the
+// sequence completes.
+int racer_MatchButtonSequence(RacerRecord* racer);
 void racer_StartRace(RacerRecord* racer);
 // Forward adds a lap, backward takes one away (never below -1); the lap.
 int8_t racer_StepLap(RacerRecord* racer, int forward);

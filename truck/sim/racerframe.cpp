@@ -575,9 +575,62 @@ void racer_HumanControl(RacerRecord* racer)
     c.gear = 0;
     racer_StartLine(racer);
   }
+  if (Racing(racer))
+    racer_MatchButtonSequence(racer);
   if (c.gear != 0)
     c.previousGear = c.gear;
   racer_UpdateNitro(racer);
+}
+
+// ---- the button-sequence matcher ----
+
+namespace
+{
+// A step: the buttons it watches, held (all of them) or released (none of them) for so many
+// frames in a row; the window is how long it waits while the last step's buttons still hold.
+struct SequenceStep
+{
+  uint32_t buttons;
+  uint32_t held;
+  int16_t frames, window;
+};
+// The one sequence: all of these held for 8 frames (or more), then all released for 8 within
+// 30 frames; the last step's end completes it (and it starts over). It has no action of its own.
+SequenceStep s_sequence[2] = {{0x1700003, 1, 8, 0x7fff}, {0x1700003, 0, 8, 30}};
+constexpr int SEQUENCE_STEPS = 2;
+} // namespace
+
+int racer_MatchButtonSequence(RacerRecord* racer)
+{
+  const uint32_t buttons = racer->controls.buttons;
+  auto* step = static_cast<SequenceStep*>(racer->sequenceStep.get());
+  if (step == nullptr)
+    step = &s_sequence[0], racer->sequenceHold = 0, racer->sequenceTimer = step->window;
+  const auto holds = [buttons](const SequenceStep* st)
+  { return st->held ? (buttons & st->buttons) == st->buttons : (buttons & st->buttons) == 0; };
+  int done = 0;
+  if (holds(step))
+  {
+    if (++racer->sequenceHold >= step->frames)
+    {
+      ++step;
+      if (step == s_sequence + SEQUENCE_STEPS)
+        step = &s_sequence[0], done = 1;
+      racer->sequenceHold = 0, racer->sequenceTimer = step->window;
+    }
+  }
+  else if (step == &s_sequence[0])
+    racer->sequenceHold = 0;
+  else if (holds(step - 1) && --racer->sequenceTimer > 0)
+    racer->sequenceHold = 0; // still on the last step's buttons: its window runs
+  else
+  {
+    // Broken off: from the start, this frame counting toward the first step when it holds.
+    step = &s_sequence[0];
+    racer->sequenceHold = holds(step) ? 1 : 0, racer->sequenceTimer = step->window;
+  }
+  racer->sequenceStep = step;
+  return done;
 }
 
 // ---- the step ----

@@ -422,6 +422,42 @@ TEST_F(RacerFrame, TheViewButtonsMakeThisUnitsLinkRecordOfThePad)
   EXPECT_EQ(racer_State.viewButtonPressed, 0);
 }
 
+// The button-sequence matcher: all of 0x1700003 held for 8 frames or more, then all released
+// for 8 in a row; the frame it completes on, or none.
+TEST_F(RacerFrame, TheButtonSequenceCompletesOnItsLastReleasedFrame)
+{
+  RacerRecord* r = Make(SETUP_HUMAN | SETUP_LOCAL, 5, 0.5f);
+  constexpr uint32_t ALL = 0x1700003;
+  const struct
+  {
+    const char* what;
+    std::vector<std::pair<uint32_t, int>> runs; // buttons, frames
+    int completes;                              // frame, 0 none
+  } cases[] = {
+      {"held 8, released 8", {{ALL, 8}, {0, 8}}, 16},
+      {"held 7", {{ALL, 7}, {0, 9}}, 0},
+      {"held 12, released 8", {{ALL, 12}, {0, 8}}, 20},
+      {"released 7 only", {{ALL, 8}, {0, 7}, {ALL, 1}}, 0},
+      {"pressed again while released", {{ALL, 8}, {0, 3}, {ALL, 2}, {0, 8}}, 21},
+      {"one button short", {{ALL & ~0x2u, 8}, {0, 8}}, 0},
+      {"other buttons", {{ALL | 0xf0u, 8}, {0xf0u, 8}}, 16},
+  };
+  for (const auto& c : cases)
+  {
+    r->sequenceStep = nullptr;
+    int frame = 0, completed = 0;
+    for (const auto& [buttons, frames] : c.runs)
+      for (int k = 0; k < frames; ++k)
+      {
+        r->controls.buttons = buttons;
+        ++frame;
+        if (racer_MatchButtonSequence(r) && completed == 0)
+          completed = frame;
+      }
+    EXPECT_EQ(completed, c.completes) << c.what;
+  }
+}
+
 // Four trucks race three laps of the demo loop, each steered by its link record toward the
 // road's middle 250 ft ahead at its own throttle; the race flow's part (the lap at the line, the
 // places) is the test's. They finish in the order of their throttles, and a second race from a
