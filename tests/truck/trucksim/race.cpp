@@ -1,7 +1,7 @@
 // race.cpp -- the harness's race: the set-up entries, the grid, the pilot that fills the driven
 // racers' link records, the laps at the line and the places. What the race flow will own is
-// played here in the order it runs a race's frame: controls, every racer's update, tripwires,
-// then the laps and places.
+// played here as its game processes, in the order it runs a race's frame: controls, every
+// racer's update, tripwires and laps; the collision pass, the wheels, the shadows; the places.
 #include "tests/truck/trucksim/race.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/truck/mproc_standin.h"
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "truck/engine/objcoll.h"
@@ -217,6 +218,15 @@ void LogWall(int k, RacerRecord* r, int frame)
 }
 } // namespace
 
+namespace
+{
+// The key of the race's processes.
+constexpr uint32_t RACE_KEY = 0x8000;
+void RacersProcess();
+void WorldProcess();
+void PlacesProcess();
+} // namespace
+
 bool Start(const Options& o)
 {
   // A second race's racers are new records: the first's leave the world.
@@ -292,11 +302,27 @@ bool Start(const Options& o)
   PrintRacerMessages();
   std::printf("trucksim: %d racers on the grid, %d laps of %.0f ft\n", made, o.laps,
               static_cast<double>(g_length));
+  // The race master's game processes, the last race's ended: each goes to the list's head, so
+  // they run in the opposite order.
+  static const bool lists = mproc_ModuleInit() != 0;
+  (void)lists;
+  mproc_KillAll(RACE_KEY, RACE_KEY);
+  for (MprocCallback process : {&PlacesProcess, &WorldProcess, &RacersProcess})
+    mproc_Add(&mproc_GameList, process, RACE_KEY);
   return made > 0;
 }
 
-uint32_t Frame(uint32_t held, int frame)
+namespace
 {
+// The frame the race's processes run for, and what its last one makes.
+uint32_t g_held = 0, g_hash = 0;
+int g_frame = 0;
+
+// The race's first game process: the controls, the countdown, every racer's update.
+void RacersProcess()
+{
+  const uint32_t held = g_held;
+  const int frame = g_frame;
   truck_support::RacerStandins& links = truck_support::Racers();
   // This unit's pad as the race flow latches it; the view-button process makes this unit's
   // link record of it.
@@ -346,8 +372,13 @@ uint32_t Frame(uint32_t held, int frame)
     CountLap(k, r, frame);
   }
   worldcoll_SetClassFilter(nullptr, 0);
-  // The game loop's collision pass: the trucks against the walls, the road and each other; then
-  // the wheels' trails, particles and mud from where the pass left the trucks.
+}
+
+// Then the game loop's collision pass: the trucks against the walls, the road and each other;
+// then the wheels' trails, particles and mud from where the pass left the trucks.
+void WorldProcess()
+{
+  const int frame = g_frame;
   objcoll_Update();
   physics_AnimateFlameTexture();
   for (int k = 0; k < g_count; ++k)
@@ -363,6 +394,12 @@ uint32_t Frame(uint32_t held, int frame)
     if (call.rfind("sound_", 0) == 0)
       std::printf("trucksim: frame %d %s\n", frame, call.c_str());
   PrintRacerMessages();
+}
+
+// Last, the places and the frame's hash.
+void PlacesProcess()
+{
+  const int frame = g_frame;
   const std::vector<int> order = Order();
   for (size_t p = 0; p < order.size(); ++p)
     if (RacerRecord* r = Racer(order[p]))
@@ -398,7 +435,15 @@ uint32_t Frame(uint32_t held, int frame)
                     r->physics->flags, static_cast<double>(mud),
                     (r->flags & RACER_ON_PATH) ? "" : ", off the path");
       }
-  return all;
+  g_hash = all;
+}
+} // namespace
+
+uint32_t Frame(uint32_t held, int frame)
+{
+  g_held = held, g_frame = frame;
+  mproc_Run(&mproc_GameList);
+  return g_hash;
 }
 
 bool Over()

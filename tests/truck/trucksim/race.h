@@ -27,13 +27,14 @@ struct Options
 
 // Makes the racers and puts them on the grid; false when no racer could be made.
 bool Start(const Options& o);
-// One frame: the start's countdown until the green light at its frame (the frames left to it
-// counting down, phases 0-3 a quarter of them each), this unit's pad latched from the held
-// buttons (UP throttle, DOWN brake, LEFT and RIGHT steering, without either the pilot steering
-// for it; CROSS and CIRCLE the racer's pedal buttons 0 and 1, new presses its events) and its
-// link record made by the view-button process (racer_ViewButtons), the other driven racers'
-// link records from the pilot at their own throttles, racer_Update and the tripwires for each
-// racer, the laps and places; the hash of every racer's place.
+// One frame: the race's game processes run once. The start's countdown until the green light
+// at its frame (the frames left to it counting down, phases 0-3 a quarter of them each), this
+// unit's pad latched from the held buttons (UP throttle, DOWN brake, LEFT and RIGHT steering,
+// without either the pilot steering for it; CROSS and CIRCLE the racer's pedal buttons 0 and 1,
+// new presses its events) and its link record made by the view-button process
+// (racer_ViewButtons), the other driven racers' link records from the pilot at their own
+// throttles, racer_Update and the tripwires for each racer, the laps; the collision pass, the
+// wheels' pass and the shadows; the places. The hash of every racer's place.
 uint32_t Frame(uint32_t held, int frame);
 // Every driven racer has finished.
 bool Over();
