@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -746,7 +747,8 @@ TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
 
 // The wheels' trails: nothing is laid on the grid; from the green light this unit's truck,
 // boosted by its start-line launch, lays flame trails behind its wheels, and weaving at speed
-// afterwards it leaves its tyres' marks on the tarmac. Goldens of the flames (frame 170) and of
+// afterwards it leaves its tyres' marks on the tarmac. Its path sector gives its physics the
+// road's turn ahead. Goldens of the flames (frame 170) and of
 // the marks behind the weave (frame 220).
 TEST(TrucksimBoot, TheWheelsLayFlameTrailsWhileBoostedAndTyreMarksWhenTheySlide)
 {
@@ -776,6 +778,13 @@ TEST(TrucksimBoot, TheWheelsLayFlameTrailsWhileBoostedAndTyreMarksWhenTheySlide)
   };
   EXPECT_EQ(freePoints(110), 1024) << "nothing laid on the grid";
   EXPECT_LT(freePoints(170), 1000) << out;
+  // The racers' path sectors reach the physics: the turn of the ring 500 ft ahead, eased.
+  const std::string key = "trucksim: frame 150 racer 0 lap 1 at ";
+  const size_t at = out.find(key);
+  ASSERT_NE(at, std::string::npos) << out;
+  const size_t turn = out.find("path turn ", at);
+  ASSERT_NE(turn, std::string::npos);
+  EXPECT_NEAR(std::strtof(out.c_str() + turn + 10, nullptr), -0.103f, 0.01f);
   for (const auto& [field, golden] :
        {std::pair{341, "race_flame_trails"}, {441, "race_tyre_marks"}})
   {

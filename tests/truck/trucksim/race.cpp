@@ -426,13 +426,16 @@ void PlacesProcess()
         for (uint32_t i = 0; a && a->mudAmounts.get() && i < 3 * a->mudTriangles; ++i)
           mud += a->mudAmounts.get()[i];
         std::printf("trucksim: frame %d racer %d lap %d at %.1f %.1f %.1f, %.0f ft, %.1f ft/s, "
-                    "gear %d, place %d, path sector %d, flags %08x, mud %.0f%s\n",
+                    "gear %d, place %d, path sector %d, flags %08x, mud %.0f, path turn %.3f, "
+                    "steer factor %.3f%s\n",
                     frame, k, r->lap, static_cast<double>(p[0]), static_cast<double>(p[1]),
                     static_cast<double>(p[2]), static_cast<double>(r->raceDistance),
                     static_cast<double>(r->physics->forwardSpeed), r->controls.gear, r->place,
                     r->pathSector ? static_cast<int>(r->pathSector.get() - path_GetFirstSector(0))
                                   : -1,
                     r->physics->flags, static_cast<double>(mud),
+                    static_cast<double>(r->physics->pathTurnAhead),
+                    static_cast<double>(r->physics->pathSteerFactor),
                     (r->flags & RACER_ON_PATH) ? "" : ", off the path");
       }
   g_hash = all;
