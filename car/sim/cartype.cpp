@@ -133,7 +133,30 @@ const int16_t g_carTorqueCurve[10][12] = {
     {170, 190, 200, 216, 221, 195, 138, 57, -11, -44, -61, -80},
     {200, 220, 230, 253, 260, 232, 169, 78, -5, -42, -60, -80},
     {230, 250, 270, 290, 300, 270, 200, 100, 0, -40, -60, -80}};
-const int8_t g_carSlotSelect[5][CAR_TYPES] = {};
+
+namespace
+{
+CarChoiceTables DefaultChoices()
+{
+  CarChoiceTables t{};
+  for (auto& row : t.weight)
+    for (uint8_t& w : row)
+      w = 2;
+  for (auto& table : t.factor)
+    for (auto& row : table)
+      for (float& f : row)
+        f = 1.0f;
+  return t;
+}
+} // namespace
+
+CarChoiceTables g_carChoiceTables = DefaultChoices();
+
+void car_ResetChoiceTables()
+{
+  g_carChoiceTables = DefaultChoices();
+}
+
 const float g_carAirControlGain[3] = {30, 40, 50};
 const float g_carAirDragScale[3] = {1.0f, 1.5f, 1.0f};
 const float g_carAirGravityScale[4] = {1.0f, 0.8f, 0.5f, 0};
@@ -161,7 +184,9 @@ int car_SlotSelect(const CarState* car)
   // computer's.
   const int row =
       car->driverKind == CAR_DRIVER_HUMAN && car->slot >= 0 && car->slot < 4 ? car->slot + 1 : 0;
-  return g_carSlotSelect[row][car->carType < CAR_TYPES ? car->carType : 0];
+  const int v = g_carChoiceTables.slotSelect[row][car->carType < CAR_TYPES ? car->carType : 0];
+  // The entry indexes the air-control tables of three.
+  return v >= 0 && v < 3 ? v : 0;
 }
 
 void car_SetupType(CarState* car)

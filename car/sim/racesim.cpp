@@ -16,6 +16,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/crash.h"
 #include "car/sim/drone.h"
+#include "car/sim/ghostrec.h"
 #include "car/sim/racer.h"
 #include "car/sim/racetime.h"
 #include "car/sim/respawn.h"
@@ -485,6 +486,7 @@ void race_BuildField()
     racer.flow.car = static_cast<uint8_t>(s);
     racer.racePosition = static_cast<uint8_t>(e.grid);
     racer.displayFlag = car.displayFlag = 1;
+    racer.flow.ghostReplay = g_gameType == 2 && ghostrec_IsReplay(s);
     car.computerDriven = !human;
     car.driverKind = human ? CAR_DRIVER_HUMAN : CAR_DRIVER_COMPUTER;
     if (human && s < 4)
@@ -494,12 +496,15 @@ void race_BuildField()
       car.gearboxChoice = static_cast<uint8_t>(pc.settings[2] < 8 ? pc.settings[2] : 0);
     }
     car.automatic = static_cast<uint8_t>(1 - (car.gearboxChoice & 1));
-    // The default tuning row of every car; a computer car's engine byte by its slot.
-    car.tuneChoice = 0;
-    car.driveLevel = static_cast<uint8_t>(human ? 0 : s % 4);
-    car.gripChoice = 0;
-    car.weightChoice = 2;
-    car.fifthChoice = 0;
+    // The tuning bytes of the car's choice row; a computer car's engine byte by its slot.
+    const int row = human && s < 4 ? s + 1 : 0;
+    const int type = car.carType;
+    const CarChoiceTables& t = g_carChoiceTables;
+    car.tuneChoice = t.handling[row][type];
+    car.driveLevel = static_cast<uint8_t>(human ? t.engine[row][type] : s % 4);
+    car.gripChoice = t.grip[row][type];
+    car.weightChoice = t.weight[row][type];
+    car.fifthChoice = t.fifth[row][type];
     car.paint = static_cast<uint8_t>(e.paint);
     car.route = 0;
     car.nextRoute = route_NextRoute(0);

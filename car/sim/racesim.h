@@ -32,9 +32,8 @@ void race_PlaceCar(int reason, int slot);
 void race_EnableCar(int slot);
 void race_Resume();
 
-// Neighbours of the step not built yet: the ghost player, the car sounds, the vibration, the
-// cars' part slots and the stunt banners.
-int ghostrec_PlayTick(int player, float* stepLength);
+// Neighbours of the step not built yet: the car sounds, the vibration, the cars' part slots and
+// the stunt banners.
 void raceaudio_UpdateCar(int slot);
 void raceaudio_UpdateListeners();
 void rumble_Request(int port, int level);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "car/core/area.h"
 #include "car/core/clock.h"
@@ -36,6 +37,7 @@
 #include "car/sim/colldata.h"
 #include "car/sim/crash.h"
 #include "car/sim/drone.h"
+#include "car/sim/ghostrec.h"
 #include "car/sim/racetime.h"
 #include "car/sim/standings.h"
 #include "car/sim/racer.h"
@@ -98,10 +100,56 @@ Series& SeriesStandings()
   return series;
 }
 
-std::vector<GhostTick>& GhostTicks(int player)
+namespace
 {
-  static std::vector<GhostTick> ticks[4];
-  return ticks[player & 3];
+struct StoredGhost
+{
+  GhostHeader header;
+  std::vector<uint8_t> ticks;
+  bool damaged;
+  GhostEntry entry;
+};
+std::deque<StoredGhost>& Store()
+{
+  static std::deque<StoredGhost> store;
+  return store;
+}
+} // namespace
+
+GhostEntry* StoreGhost(const GhostHeader& header, const std::vector<uint8_t>& ticks, bool damaged)
+{
+  StoredGhost& g = Store().emplace_back();
+  g.header = header;
+  g.header.mode = 0;
+  g.header.dataWord = g.header.index = g.header.count = 0;
+  g.ticks = ticks;
+  g.damaged = damaged;
+  g.entry = {nullptr, &g.header};
+  return &g.entry;
+}
+
+void ClearGhosts()
+{
+  Store().clear();
+  SavedGhosts().clear();
+}
+
+std::vector<uint8_t> PackRecording(const GhostEntry& recording)
+{
+  const GhostHeader& h = *recording.header;
+  const uint32_t stride = ghostrec_Capacity(h.track);
+  std::vector<uint8_t> out;
+  if (!recording.data || h.count > stride)
+    return out;
+  for (int a = 0; a < 3; a++)
+    out.insert(out.end(), recording.data + a * stride, recording.data + a * stride + h.count);
+  return out;
+}
+
+std::vector<GhostEntry*>& SavedGhosts()
+{
+  static std::vector<GhostEntry*> saved;
+  return saved;
 }
 } // namespace standins
 
@@ -252,6 +300,54 @@ void profile_SyncCards(int, int) {}
 void profile_SaveAll(int) {}
 void profile_ApplyDefaultControls(int) {}
 void profile_SetControls(uint32_t, const uint8_t*) {}
+// Every profile an automatic's driver without a name, record or set-up choices of its own.
+uint8_t profile_GetPrefByte2(uint32_t)
+{
+  return 0;
+}
+void profile_GhostFields(uint32_t, int, int, GhostHeader* header)
+{
+  std::memset(header->name, 0, sizeof header->name);
+  std::memcpy(header->name, "PLAYER", 6);
+  std::memset(header->profileTag, 0, sizeof header->profileTag);
+  header->trackRecord = 0;
+  const int8_t defaults[10] = {0, 0, 0, 2, 0, 0, 0, 0, 25, 25};
+  std::memcpy(header->choices, defaults, sizeof defaults);
+}
+// The stored ghosts are the in-memory ones (standins::StoreGhost): a load copies the ticks into
+// a buffer of the game heap, as the card's unpacking does; a damaged one fails.
+int ghost_Load(GhostEntry* entry)
+{
+  for (auto& g : standins::Store())
+  {
+    if (&g.entry != entry)
+      continue;
+    ghost_FreeData(entry);
+    if (g.damaged || g.ticks.size() % 3 != 0)
+      return 0;
+    const uint32_t n = static_cast<uint32_t>(g.ticks.size() / 3);
+    if (n > 0)
+    {
+      entry->data = static_cast<uint8_t*>(heap_Alloc(nullptr, static_cast<int>(3 * n)));
+      if (!entry->data)
+        return 0;
+      std::memcpy(entry->data, g.ticks.data(), 3 * n);
+    }
+    g.header.count = n;
+    g.header.index = 0;
+    g.header.mode = 1;
+    return 1;
+  }
+  return 0;
+}
+void ghost_FreeData(GhostEntry* entry)
+{
+  if (entry->data)
+    heap_Free(entry->data);
+  entry->data = nullptr;
+  if (entry->header)
+    entry->header->mode = 0;
+}
 void pak_SetBusy(int, int) {}
 int pak_SizeToKB(int bytes)
 {
@@ -281,6 +377,20 @@ int series_GridPosition(int racer)
 void hiscore_Run()
 {
   Say("hiscore_Run");
+  // A finished ghost-race recording is saved among the ghosts the next ghost race chooses.
+  if (g_ghostToSave)
+  {
+    const std::vector<uint8_t> ticks = standins::PackRecording(*g_ghostToSave);
+    std::vector<GhostEntry*>& saved = standins::SavedGhosts();
+    saved.push_back(standins::StoreGhost(*g_ghostToSave->header, ticks));
+    if (saved.size() > 3)
+      saved.erase(saved.begin());
+    heap_Free(g_ghostToSave->data);
+    g_ghostToSave->data = nullptr;
+    Say("ghost saved:%u ticks, %.2f s", unsigned(ticks.size() / 3),
+        double(g_ghostToSave->header->finishTime));
+    g_ghostToSave = nullptr;
+  }
   mode_Request(MODE_RACE_END);
 }
 void raceend_Run()
@@ -412,6 +522,16 @@ void mainmenu_Run()
     g_numPlayers = static_cast<int8_t>(page.values[2]);
     g_raceOptions.drones = static_cast<int8_t>(page.values[3]);
     g_raceOptions.laps = static_cast<int8_t>(page.values[4]);
+    // The car selection's ghost choices: the saved ones, from the number of players on.
+    for (int k = 0; k < GHOST_SLOTS; k++)
+      g_ghostSlots[k] = nullptr;
+    if (g_gameType == 2)
+    {
+      int k = g_numPlayers;
+      for (GhostEntry* e : standins::SavedGhosts())
+        if (k < GHOST_SLOTS)
+          g_ghostSlots[k++] = e;
+    }
     Say("setup:type %d track %d players %d drones %d laps %d", g_gameType, g_trackIndex,
         g_numPlayers, g_raceOptions.drones, g_raceOptions.laps);
     mode_Request(MODE_RACE_REQUESTED);
@@ -622,19 +742,6 @@ int banner_ReadyToEnd()
 }
 void carmodel_ClearPartSlots(int) {}
 void raceaudio_StartCarSounds(int) {}
-int ghostrec_PlayTick(int player, float* stepLength)
-{
-  std::vector<standins::GhostTick>& queued = standins::GhostTicks(player);
-  if (queued.empty())
-  {
-    *stepLength = g_secondsPerTick;
-    return 0;
-  }
-  const standins::GhostTick t = queued.front();
-  queued.erase(queued.begin());
-  *stepLength = t.length;
-  return t.answer;
-}
 void raceaudio_UpdateCar(int) {}
 void raceaudio_UpdateListeners() {}
 void rumble_Request(int, int) {}
@@ -665,8 +772,6 @@ int tobj_Place(AreaNode*, int16_t, int, int, int, int, int)
 }
 void sky_Build() {}
 void sky_Reset() {}
-void ghostrec_Init() {}
-void ghostrec_Finish() {}
 // The race HUD's labels, one a pass: a track picture lying on the ground at the first area
 // (pass 0), a view-space marker of the same picture (pass 2) and a half-transparent screen bar
 // (pass 1).

@@ -12,6 +12,7 @@
 #include "car/core/input.h"
 #include "car/core/math.h"
 #include "car/core/race.h"
+#include "car/sim/ghostrec.h"
 
 namespace standins
 {
@@ -51,13 +52,16 @@ struct Series
   int grid[6];
 };
 Series& SeriesStandings();
-// The ghost player's answers for a human-list entry of game type 2, one a call, first in first
-// out: the step length it plays at and whether the car steps (-1 not this tick, 0 once, 1 once
-// more). With none queued the car steps once a tick at the race's rate.
-struct GhostTick
-{
-  int answer;
-  float length;
-};
-std::vector<GhostTick>& GhostTicks(int player);
+// The profiles' stored ghosts, in memory until the card files land: a header and its ticks
+// (the three arrays, `header.count` each), and whether its load fails as a damaged file's does.
+// Entries stay where they are until cleared.
+GhostEntry* StoreGhost(const GhostHeader& header, const std::vector<uint8_t>& ticks,
+                       bool damaged = false);
+void ClearGhosts();
+// A finished recording's ticks packed as the card keeps them: the steering and pedal arrays
+// moved next to the control bytes (the recording's buffer holds the track's capacity each).
+std::vector<uint8_t> PackRecording(const GhostEntry& recording);
+// The ghosts the probe's set-up page chooses in game type 2: the last ones saved, up to three.
+// The race-end's high scores save a finished recording there (and free its buffer).
+std::vector<GhostEntry*>& SavedGhosts();
 } // namespace standins

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "car/core/flow.h"
 #include "car/core/gs.h"
@@ -16,6 +17,7 @@
 #include "car/probe/standins/standins.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
+#include "car/sim/ghostrec.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/racetime.h"
@@ -136,48 +138,38 @@ TEST_F(RaceSim, TheClockBeforeTheStart)
   EXPECT_FLOAT_EQ(g_cars[2].carTime, -3.0f);
 }
 
-// Game type 2: the ghost car (slot 1, the second on the human list) steps as its player
-// answers. Recorded at 0.02 s a tick and played at 60 ticks a second it skips one tick in six;
+// Game type 2: the ghost car (slot 1, the second on the human list) steps as its recording's
+// rate asks. Recorded at 0.02 s a tick and played at 60 ticks a second it skips one tick in six;
 // recorded at 1/60 s and played at 50 it steps twice in one tick of five; either way its clock
-// keeps the race's.
+// keeps the race's and each step takes the next recorded tick.
 TEST_F(RaceSim, AGhostCarKeepsItsRecordedRate)
 {
   struct Case
   {
     float raceStep, recorded;
     int ticks, steps;
-    std::vector<standins::GhostTick> answers;
   };
-  for (const Case& c : {
-           Case{1.0f / 60,
-                0.02f,
-                6,
-                5,
-                {{0, 0.02f}, {0, 0.02f}, {0, 0.02f}, {-1, 0}, {0, 0.02f}, {0, 0.02f}}},
-           Case{0.02f,
-                1.0f / 60,
-                5,
-                6,
-                {{0, 1.0f / 60},
-                 {0, 1.0f / 60},
-                 {1, 1.0f / 60},
-                 {0, 1.0f / 60},
-                 {0, 1.0f / 60},
-                 {0, 1.0f / 60}}},
-       })
+  for (const Case& c : {Case{1.0f / 60, 0.02f, 6, 5}, Case{0.02f, 1.0f / 60, 5, 6}})
   {
     Field(0, 2);
     g_gameType = 2;
     g_secondsPerTick = c.raceStep;
     g_numPlayers = 0; // no pad read
+    GhostHeader header{};
+    header.mode = 1;
+    header.secondsPerTick = c.recorded;
+    header.count = 20;
+    std::vector<uint8_t> ticks(3 * header.count, 0x01); // neutral, no steering, no pedals
+    GhostEntry ghost{ticks.data(), &header};
+    g_ghostSlots[1] = &ghost;
     g_cars[1].stepLength = c.recorded;
     race_SetTick(0);
-    standins::GhostTicks(1) = c.answers;
     for (int t = 0; t < c.ticks; t++)
       race_Tick();
-    EXPECT_TRUE(standins::GhostTicks(1).empty()) << c.recorded;
+    g_ghostSlots[1] = nullptr;
     EXPECT_EQ(g_cars[0].tick, c.ticks) << "the player steps every tick";
     EXPECT_EQ(g_cars[1].tick, c.steps) << c.recorded;
+    EXPECT_EQ(header.index, uint32_t(c.steps)) << c.recorded;
     EXPECT_FLOAT_EQ(g_cars[1].stepLength, c.recorded);
     EXPECT_NEAR(g_cars[1].carTime, g_raceTime, 1e-6f) << c.recorded;
   }
