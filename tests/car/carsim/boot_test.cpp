@@ -49,6 +49,27 @@ TEST(CarsimBoot, AHumanOnTheRoadScriptAndFiveComputerCarsLapTheRingThreeTimes)
     EXPECT_GE(Laps(r.out, c), 3.0) << "car " << c << "\n" << r.out;
 }
 
+// The race against ghosts: the human's one lap on the road script, recorded and saved at his
+// finish, then raced twice more as a ghost car beside him as he drives it again. The ghost keeps
+// the recorded pose (position, velocity, orientation) every frame to its finish, at the recorded
+// time, and is the same in both races.
+TEST(CarsimBoot, ARecordedDriveRacesAsAGhostCar)
+{
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "carsim", .args = "--ghost --laps 1 --frames 9000 --script road", .frames = 100000});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"carsim: track 0, game type 2, 1 humans, 0 drones, 9000 frames\n",
+              "kesh: lap:0,103.55\n", "kesh: ghost saved:6424 ticks, 103.55 s\n",
+              "carsim: race hash 9441ecf6 over 6277 frames\n", "kesh: lap:0,103.55\n",
+              "kesh: lap:1,103.55\n", "kesh: lap:0,103.55\n", "kesh: lap:1,103.55\n",
+              "carsim: ghost: the recorded drive's pose every frame to its finish, finished at "
+              "frame 6213 (recorded 6213)\n",
+              "carsim: ghost raced twice: every pose agreed\n",
+              "carsim: the human beside it: as he drove alone\n", "carsim: done\n"});
+}
+
 TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
 {
   const bootrun::Result r = bootrun::Run(

@@ -4,7 +4,7 @@
 // ticks run frame by frame (the humans from pad 0-3, the console's input script or a pad), with
 // the field's state hash printed and the harness's checks on every car every frame.
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
-//              [--hash-every N] [--catch-up 0-5] [--script road] [--twice]
+//              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road] [--twice] [--ghost]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -14,6 +14,10 @@
 // follow the road: it does not see the car). At the end each car's laps round the ring (by its
 // heading round the track's centre) and the checks' counts are printed: a car under the road, a
 // non-finite value, a car off the main path's corridor, a racing car outside its route section.
+// --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
+// drive, recorded and saved at its finish, races twice more as a ghost car beside the human,
+// and the harness says whether the ghost's pose was the recorded drive's every frame and the
+// same in both races.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +36,7 @@
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "car/sim/drone.h"
+#include "car/sim/ghostrec.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/route.h"
@@ -51,8 +56,10 @@ struct Options
   int frames = 600;
   int hashEvery = 60;
   int catchUp = 0;
+  int laps = 3;
   bool twice = false;
   bool road = false;
+  bool ghost = false;
 };
 
 bool Number(const char* text, int lo, int hi, int* out)
@@ -77,6 +84,11 @@ bool Parse(int argc, char** argv, Options* o)
       o->twice = true;
       continue;
     }
+    if (!std::strcmp(a, "--ghost"))
+    {
+      o->ghost = true;
+      continue;
+    }
     if (!std::strcmp(a, "--track"))
       ok = Number(v, 0, 18, &o->track);
     else if (!std::strcmp(a, "--humans"))
@@ -91,6 +103,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 1, 100000, &o->hashEvery);
     else if (!std::strcmp(a, "--catch-up"))
       ok = Number(v, 0, 5, &o->catchUp);
+    else if (!std::strcmp(a, "--laps"))
+      ok = Number(v, 1, 9, &o->laps);
     else if (!std::strcmp(a, "--script"))
       ok = o->road = !std::strcmp(v, "road");
     else if (!std::strcmp(a, "-nosound"))
@@ -297,11 +311,41 @@ bool UntilRacing(int n)
   return g_gameMode == MODE_RACING;
 }
 
+// Frames until the flow has a mode bit of `mode` (the race's end and the set-up page), at most n.
+bool UntilMode(uint32_t mode, int n)
+{
+  for (int f = 0; f < n && !(g_gameMode & mode); f++)
+    game_LoopFrame();
+  return (g_gameMode & mode) != 0;
+}
+
+// The poses of the cars in slots 0 and 1, frame by frame.
+struct PoseLog
+{
+  std::vector<uint32_t> hash[2];
+  int finished[2] = {-1, -1}; // the frame its racer finished
+};
+
+uint32_t PoseHash(const CarState& c)
+{
+  const float words[] = {
+      c.position.x, c.position.y,       c.position.z,       c.velocity.x,       c.velocity.y,
+      c.velocity.z, c.orientation.m[0], c.orientation.m[2], c.orientation.m[4], c.orientation.m[8]};
+  uint32_t h = 2166136261u;
+  for (float w : words)
+  {
+    uint32_t bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    h = (h ^ bits) * 16777619u;
+  }
+  return h;
+}
+
 // The line choice's clock as the track load set it (no line is chosen before the start).
 float g_firstChoiceTime = 0;
 
 // One race of o.frames racing frames; every frame's hash into hashes.
-bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
+bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* poses = nullptr)
 {
   if (!UntilRacing(2000))
   {
@@ -327,6 +371,12 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
       DriveByRoad(g_humanCarList[0], f);
     const uint32_t h = car_StateHash();
     hashes->push_back(h);
+    for (int s = 0; s < 2 && poses; s++)
+    {
+      poses->hash[s].push_back(PoseHash(g_cars[s]));
+      if (poses->finished[s] < 0 && g_carRacers[s].flow.finished)
+        poses->finished[s] = f;
+    }
     all = (all ^ h) * 16777619u;
     if (print && f % o.hashEvery == 0)
       std::printf("carsim: frame %d tick %d hash %08x\n", f, g_raceTick, h);
@@ -345,6 +395,51 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes)
   }
   return true;
 }
+// After the recorded race: its end hands the finished recording to the high scores, whose
+// stand-in saves it, and the flow goes back to the set-up page. Two races follow with the saved
+// ghost in slot 1 beside the human, who drives as before.
+bool RaceTheGhost(const Options& o, const PoseLog& recorded)
+{
+  if (!UntilMode(MODE_MAINMENU, 3000) || standins::SavedGhosts().empty())
+  {
+    std::printf("carsim: no ghost was saved (mode 0x%x)\n", g_gameMode);
+    return false;
+  }
+  GhostEntry* ghost = standins::SavedGhosts().front();
+  PoseLog replay[2];
+  for (PoseLog& log : replay)
+  {
+    g_gameType = 2;
+    g_numPlayers = 1;
+    for (int k = 0; k < GHOST_SLOTS; k++)
+      g_ghostSlots[k] = k == 1 ? ghost : nullptr;
+    // The human's pad starts each race idle, as it did the first.
+    {
+      std::lock_guard lock(s_roadPad.mutex);
+      s_roadPad.on = false;
+    }
+    mode_Request(MODE_RACE_REQUESTED);
+    std::vector<uint32_t> hashes;
+    if (!Race(o, false, &hashes, &log) || !UntilMode(MODE_MAINMENU, 3000))
+      return false;
+  }
+  const std::vector<uint32_t>& drive = recorded.hash[0];
+  size_t n = 0;
+  while (n < drive.size() && n < replay[0].hash[1].size() && drive[n] == replay[0].hash[1][n])
+    n++;
+  // The recording ends at the finish; the ghost coasts after it.
+  const int finish = recorded.finished[0];
+  std::printf("carsim: ghost: %s, finished at frame %d (recorded %d)\n",
+              finish > 0 && int(n) >= finish ? "the recorded drive's pose every frame to its finish"
+                                             : "off the recorded drive",
+              replay[0].finished[1], finish);
+  std::printf("carsim: ghost raced twice: %s\n",
+              replay[0].hash[1] == replay[1].hash[1] ? "every pose agreed" : "the poses differ");
+  std::printf("carsim: the human beside it: %s\n",
+              replay[0].hash[0] == drive && replay[1].hash[0] == drive ? "as he drove alone"
+                                                                       : "not as he drove alone");
+  return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -357,6 +452,12 @@ int main(int argc, char** argv)
   Options o;
   if (!Parse(argc, argv, &o))
     return 1;
+  if (o.ghost)
+  {
+    o.gameType = 2;
+    o.humans = 1;
+    o.drones = 0;
+  }
   game_Init();
   if (o.road)
     console::ee::AddFieldHook(RoadPadHook, nullptr);
@@ -369,14 +470,17 @@ int main(int argc, char** argv)
   g_gameType = o.gameType;
   g_numPlayers = static_cast<int8_t>(o.humans);
   g_raceOptions.drones = static_cast<int8_t>(o.drones);
-  g_raceOptions.laps = 3;
+  g_raceOptions.laps = static_cast<int8_t>(o.laps);
   g_raceOptions.paceCars = static_cast<int8_t>(o.catchUp);
   mode_Request(MODE_RACE_REQUESTED);
   std::printf("carsim: track %d, game type %d, %d humans, %d drones, %d frames\n", o.track,
               o.gameType, o.humans, o.drones, o.frames);
   std::vector<uint32_t> first;
   const int32_t firstLine = g_nextDroneLine;
-  if (!Race(o, true, &first))
+  PoseLog recorded;
+  if (!Race(o, true, &first, &recorded))
+    return 1;
+  if (o.ghost && !RaceTheGhost(o, recorded))
     return 1;
   if (o.twice)
   {
