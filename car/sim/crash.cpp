@@ -184,8 +184,10 @@ void car_CheckRespawns()
       continue;
     CarState& car = g_cars[slot];
     CarRacer& r = g_carRacers[slot];
+    // A flight that has ended (-2) still runs until the car lands: the racer's position is the
+    // fall's until then, and a second fall would leave the car out of the race.
     if (r.position.y < -190.0f && r.flow.raceStatus == 0 && r.flow.respawnState == 0 &&
-        car.respawnSequence < 0)
+        car.respawnSequence == -1)
     {
       car.resetGranted = 1;
       if (g_gameType == 4)

@@ -173,6 +173,25 @@ TEST_F(Respawn, FallsGoBackOneAFrameAfterTheGrace)
   EXPECT_EQ(g_carRacers[2].flow.respawnState, 2);
 }
 
+// A fallen car's flight that has ended (-2) still runs until it lands, its racer still where it
+// fell: it does not fall a second time, which would leave it out of the race.
+TEST_F(Respawn, AFallenCarFallsOnceUntilItLands)
+{
+  g_numRacers = 4;
+  g_raceTime = 10;
+  g_carRacers[1].position.y = -200;
+  for (int16_t sequence : {0, 3, -2})
+  {
+    g_cars[1].respawnSequence = sequence;
+    car_CheckRespawns();
+    EXPECT_EQ(g_carRacers[1].flow.respawnState, 0) << sequence;
+    EXPECT_EQ(g_carRacers[1].flow.raceStatus, 0) << sequence;
+  }
+  g_cars[1].respawnSequence = -1;
+  car_CheckRespawns();
+  EXPECT_EQ(g_carRacers[1].flow.respawnState, 2);
+}
+
 // A computer car creeping under 25 ft/s is respawned once 6 s have passed; at speed it is not.
 TEST_F(Respawn, ACreepingComputerCarIsRespawnedAfterSixSeconds)
 {
