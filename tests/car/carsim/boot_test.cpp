@@ -43,7 +43,7 @@ TEST(CarsimBoot, AHumanOnTheRoadScriptAndFiveComputerCarsLapTheRingThreeTimes)
               "kesh: lap:4,302.33\n", "kesh: lap:0,309.66\n",
               "carsim: frame 18618: the race left its racing mode",
               "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
-              "section\n",
+              "section, 0 out of place\n",
               "carsim: race hash c8d1ccfa over 18617 frames\n", "carsim: done\n"});
   for (int c = 0; c <= 5; c++)
     EXPECT_GE(Laps(r.out, c), 3.0) << "car " << c << "\n" << r.out;
@@ -70,6 +70,32 @@ TEST(CarsimBoot, ARecordedDriveRacesAsAGhostCar)
               "carsim: the human beside it: as he drove alone\n", "carsim: done\n"});
 }
 
+// A computer car crashed at 10 s flies back 3.5 s later and lands; one dropped below the world
+// at 15 s starts its flight in the next frame, the start's 5 s of grace long past, and drives on
+// once landed. The race goes on with every car checked (the idle human's own resets besides).
+TEST(CarsimBoot, ACrashedCarAndAFallenOneRespawn)
+{
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "carsim", .args = "--frames 1500 --crash 2@600 --drop 3@900", .frames = 100000});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"carsim: frame 600 car 2: crashed at 10.02 s\n",
+              "carsim: frame 812 car 2: respawn flight starts at 13.55 s\n",
+              "carsim: frame 816 car 2: respawn flight lands at 13.62 s\n",
+              "carsim: frame 900 car 3: dropped at 15.02 s\n",
+              "carsim: frame 902 car 3: respawn flight starts at 15.05 s\n",
+              "carsim: frame 906 car 3: respawn flight lands at 15.12 s\n",
+              "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
+              "section, 0 out of place\n",
+              "carsim: race hash 5ac73df1 over 1500 frames\n", "carsim: done\n"});
+  // Both drive on after landing: no second flight.
+  EXPECT_EQ(r.out.find("car 3: respawn flight starts", r.out.find("car 3: respawn flight lands")),
+            std::string::npos)
+      << r.out;
+  EXPECT_GT(Laps(r.out, 3), 0.2) << r.out;
+}
+
 TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
 {
   const bootrun::Result r = bootrun::Run(
@@ -79,7 +105,7 @@ TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
       r.out,
       {"carsim: frame 300 tick 301 hash 183fe694\n", "carsim: frame 900 tick 901 hash 4d30aa15\n",
        "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
-       "section\n",
+       "section, 0 out of place\n",
        "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
 }
 } // namespace

@@ -5,6 +5,7 @@
 // the field's state hash printed and the harness's checks on every car every frame.
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
 //              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road] [--twice] [--ghost]
+//              [--crash SLOT@FRAME] [--drop SLOT@FRAME]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -14,6 +15,8 @@
 // follow the road: it does not see the car). At the end each car's laps round the ring (by its
 // heading round the track's centre) and the checks' counts are printed: a car under the road, a
 // non-finite value, a car off the main path's corridor, a racing car outside its route section.
+// --crash crashes the car in SLOT at racing frame FRAME, --drop moves it 250 ft down (below the
+// world's floor); each car's respawn flights are printed as they start and land.
 // --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
 // drive, recorded and saved at its finish, races twice more as a ghost car beside the human,
 // and the harness says whether the ghost's pose was the recorded drive's every frame and the
@@ -60,6 +63,7 @@ struct Options
   bool twice = false;
   bool road = false;
   bool ghost = false;
+  int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0;
 };
 
 bool Number(const char* text, int lo, int hi, int* out)
@@ -70,6 +74,17 @@ bool Number(const char* text, int lo, int hi, int* out)
     return false;
   *out = static_cast<int>(v);
   return true;
+}
+
+// SLOT@FRAME.
+bool SlotAt(const char* text, int* slot, int* frame)
+{
+  char* end = nullptr;
+  const long s = std::strtol(text, &end, 10);
+  if (!end || *end != '@' || s < 0 || s >= CAR_SLOTS)
+    return false;
+  *slot = static_cast<int>(s);
+  return Number(end + 1, 1, 100000, frame);
 }
 
 bool Parse(int argc, char** argv, Options* o)
@@ -103,6 +118,10 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 1, 100000, &o->hashEvery);
     else if (!std::strcmp(a, "--catch-up"))
       ok = Number(v, 0, 5, &o->catchUp);
+    else if (!std::strcmp(a, "--crash"))
+      ok = SlotAt(v, &o->crashSlot, &o->crashFrame);
+    else if (!std::strcmp(a, "--drop"))
+      ok = SlotAt(v, &o->dropSlot, &o->dropFrame);
     else if (!std::strcmp(a, "--laps"))
       ok = Number(v, 1, 9, &o->laps);
     else if (!std::strcmp(a, "--script"))
@@ -125,7 +144,8 @@ struct Watch
 {
   float lastAngle[CAR_SLOTS];
   float turned[CAR_SLOTS]; // radians round the ring in the driving direction
-  int under = 0, nonFinite = 0, offPath = 0, offSection = 0;
+  int under = 0, nonFinite = 0, offPath = 0, offSection = 0, offOrder = 0;
+  int16_t sequence[CAR_SLOTS]; // the respawn flight's step last frame, -1 none
 };
 
 bool Finite(const CarState& car)
@@ -178,6 +198,29 @@ bool InSection(int slot)
   return (node - start + n) % n <= length + slack || (start - node + n) % n <= slack;
 }
 
+// Whether the race frame's places put a ahead of b: finished cars first, by finish time (equal
+// times in slot order), then the racing ones by whole units of progress. Cars whose order the
+// places leave open (equal progress), retired ones and cars out of use answer nothing.
+bool Placed(int a, int b, bool* ahead)
+{
+  const CarRacer &ra = g_carRacers[a], &rb = g_carRacers[b];
+  auto retired = [](int s)
+  { return g_carRacers[s].flow.raceStatus > 0 && g_cars[s].lapsCompleted < g_raceOptions.laps; };
+  if (!g_cars[a].inUse || !g_cars[b].inUse || retired(a) || retired(b))
+    return false;
+  const bool fa = ra.flow.finished == 1, fb = rb.flow.finished == 1;
+  const int32_t pa = static_cast<int32_t>(ra.progress), pb = static_cast<int32_t>(rb.progress);
+  if (fa && fb)
+    *ahead = ra.finishTime < rb.finishTime || (ra.finishTime == rb.finishTime && a < b);
+  else if (fa != fb)
+    *ahead = fa;
+  else if (pa != pb)
+    *ahead = pa > pb;
+  else
+    return false;
+  return true;
+}
+
 void Check(Watch* w, int frame)
 {
   for (int s = 0; s < CAR_SLOTS; s++)
@@ -193,7 +236,8 @@ void Check(Watch* w, int frame)
     }
     // Under the ground: no part of the ring's road lies below -3 (the bank's inner edge), nor
     // its walls' feet below -4; a car's centre there has gone through it.
-    if (car.respawnSequence < 0 && car.position.y < -5.0f)
+    if (car.respawnSequence == -1 && g_carRacers[s].flow.respawnState == 0 &&
+        car.position.y < -5.0f)
     {
       if (w->under++ < 5)
         std::printf("carsim: frame %d car %d: under the ground at %.2f\n", frame, s,
@@ -215,6 +259,12 @@ void Check(Watch* w, int frame)
         std::printf("carsim: frame %d car %d: node %d outside route %d\n", frame, s,
                     g_carRacers[s].mainNode, car.route);
     }
+    // The respawn flights as they start and land, by the car's clock.
+    // -1 none; 0 and up the flight's steps, -2 ended until the car lands.
+    if ((car.respawnSequence != -1) != (w->sequence[s] != -1))
+      std::printf("carsim: frame %d car %d: respawn flight %s at %.2f s\n", frame, s,
+                  car.respawnSequence != -1 ? "starts" : "lands", double(car.carTime));
+    w->sequence[s] = car.respawnSequence;
     const float a = std::atan2(car.position.z, car.position.x);
     float d = a - w->lastAngle[s];
     if (d > 3.14159265f)
@@ -224,6 +274,19 @@ void Check(Watch* w, int frame)
     w->turned[s] += g_trackBackward ? -d : d;
     w->lastAngle[s] = a;
   }
+  // The places follow the finish times and the progress every frame.
+  const bool located = g_gameType != 1 && g_gameType != 4 && g_gameType != 6;
+  for (int a = 0; a < CAR_SLOTS && located; a++)
+    for (int b = a + 1; b < CAR_SLOTS; b++)
+    {
+      bool ahead;
+      if (!Placed(a, b, &ahead) ||
+          ahead == (g_carRacers[a].racePosition < g_carRacers[b].racePosition))
+        continue;
+      if (w->offOrder++ < 5)
+        std::printf("carsim: frame %d: car %d placed %d, car %d placed %d\n", frame, a,
+                    g_carRacers[a].racePosition, b, g_carRacers[b].racePosition);
+    }
 }
 
 // The road script's pad 0: written by the harness after each frame, laid over the host's
@@ -356,7 +419,10 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
     g_firstChoiceTime = g_lineChoiceTime;
   Watch w{};
   for (int s = 0; s < CAR_SLOTS; s++)
+  {
     w.lastAngle[s] = std::atan2(g_cars[s].position.z, g_cars[s].position.x);
+    w.sequence[s] = -1;
+  }
   uint32_t all = 2166136261u;
   for (int f = 1; f <= o.frames; f++)
   {
@@ -367,6 +433,18 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       break;
     }
     Check(&w, f);
+    if (f == o.crashFrame && o.crashSlot >= 0 && g_cars[o.crashSlot].inUse)
+    {
+      g_cars[o.crashSlot].crashed = 1;
+      std::printf("carsim: frame %d car %d: crashed at %.2f s\n", f, o.crashSlot,
+                  double(g_cars[o.crashSlot].carTime));
+    }
+    if (f == o.dropFrame && o.dropSlot >= 0 && g_cars[o.dropSlot].inUse)
+    {
+      g_cars[o.dropSlot].position.y -= 250.0f;
+      std::printf("carsim: frame %d car %d: dropped at %.2f s\n", f, o.dropSlot,
+                  double(g_cars[o.dropSlot].carTime));
+    }
     if (o.road && g_humanCarCount > 0)
       DriveByRoad(g_humanCarList[0], f);
     const uint32_t h = car_StateHash();
@@ -389,8 +467,8 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
                     g_cars[s].driverKind == CAR_DRIVER_HUMAN ? "human" : "computer",
                     double(w.turned[s] / 6.2831853f), double(g_cars[s].speed), g_cars[s].route);
     std::printf("carsim: checks: %d under the ground, %d not finite, %d off the road, %d off "
-                "the route section\n",
-                w.under, w.nonFinite, w.offPath, w.offSection);
+                "the route section, %d out of place\n",
+                w.under, w.nonFinite, w.offPath, w.offSection, w.offOrder);
     std::printf("carsim: race hash %08x over %d frames\n", all, int(hashes->size()));
   }
   return true;
