@@ -13,6 +13,7 @@
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/core/track.h"
+#include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
@@ -129,6 +130,40 @@ TEST_F(RaceTime, FinishersFirstInTimeOrderThenTheRestByProgress)
   const std::vector<int> want = {3, 2, 0, 1}; // slots 0-3
   for (int s = 0; s < 4; s++)
     EXPECT_EQ(g_carRacers[s].racePosition, want[size_t(s)]) << s;
+}
+
+// The last human to finish cuts the race timer to one second. In the ghost race only the player
+// counts: a ghost car (human-driven, slot 1) finishing first cuts nothing; in other types every
+// human does.
+TEST_F(RaceTime, TheLastHumansFinishCutsTheTimer)
+{
+  struct Case
+  {
+    int type;
+    int first, second;  // finishing order
+    bool cutAfterFirst; // the timer at one second after the first finish
+  };
+  for (const Case& c : {Case{2, 1, 0, false}, Case{2, 0, 1, true}, Case{0, 1, 0, false}})
+  {
+    g_gameType = c.type;
+    g_numPlayers = 2;
+    g_allHumansFinished = 0;
+    for (int s : {0, 1})
+    {
+      g_cars[s].driverKind = CAR_DRIVER_HUMAN;
+      g_carRacers[s].flow.finished = 0;
+    }
+    clock_TimerStart(30.0f);
+    race_FinishCar(c.first, 60.0f);
+    EXPECT_EQ(g_allHumansFinished, c.cutAfterFirst ? 1 : 0) << c.type << " " << c.first;
+    EXPECT_NEAR(clock_TimerRemaining(), c.cutAfterFirst ? 1.0f : 30.0f, 1e-4f) << c.type;
+    race_FinishCar(c.second, 61.0f);
+    EXPECT_EQ(g_allHumansFinished, 1) << c.type << " " << c.second;
+    EXPECT_NEAR(clock_TimerRemaining(), 1.0f, 1e-4f) << c.type;
+  }
+  g_gameType = 0;
+  g_numPlayers = 1;
+  g_allHumansFinished = 0;
 }
 
 TEST_F(RaceTime, TheTimeLimits)
