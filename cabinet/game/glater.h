@@ -45,12 +45,9 @@ bool race_local_finished();
 void race_reset_viewed();
 // The countdown number the race's sim manager sends (lone cabinet: its own).
 int32_t link_countdown(int32_t remaining_ms);
-// The results screen shown / removed; the high-score offer.
+// The results screen shown / removed.
 void results_show();
 void results_hide();
-void hiscore_offer();
-// The high-score tables back to their defaults.
-void hiscore_clear();
 // The HUD's notices: a lap's time and the extended time, each for 3 s; the final-lap text;
 // the tune display (at the race's start and each tune change); the markers over the other
 // cars, placed after each camera frame.

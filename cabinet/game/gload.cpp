@@ -23,6 +23,7 @@ namespace game
 {
 int32_t g_loaded_group = GROUP_NONE;
 CarSlot g_car_slots[CAR_SLOTS] = {};
+uint8_t g_local_transmission = 1;
 int16_t g_car_lib[CAR_SLOTS] = {};
 uint8_t g_start_abort = 0, g_join_abort = 0;
 int32_t (*g_loading_hook)(int32_t) = nullptr;

@@ -35,6 +35,8 @@ struct CarSlot
   int8_t kind, model, owner;
 };
 extern CarSlot g_car_slots[CAR_SLOTS];
+// The local car's transmission: 1 automatic, 0 manual (the car select sets it).
+extern uint8_t g_local_transmission;
 // The library slot each car's library starts at.
 extern int16_t g_car_lib[CAR_SLOTS];
 

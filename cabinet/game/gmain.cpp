@@ -12,6 +12,7 @@
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcredit.h"
+#include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
@@ -314,6 +315,7 @@ void CabGameMain()
   later_start();
   g_state = ATTRACT;
   game_options_read(g_options);
+  hiscore_load();
   sw_flush();
   CabFrameLoop();
 }

@@ -11,6 +11,7 @@
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcredit.h"
+#include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
@@ -375,7 +376,7 @@ void game_state_step()
   case HISCORE:
     // A real race just ended: the continue window opens.
     g_credits.after_game = g_demo ? 0 : 1;
-    hiscore_offer();
+    hiscore_offer(s_track);
     lamp_set(~0x1F8);
     game_state_set(ATTRACT);
     break;

@@ -17,6 +17,7 @@
 #include "cabinet/game/gcheck.h"
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/game/gcredit.h"
+#include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
@@ -239,11 +240,105 @@ void race_sim_tick()
   for (int i = 0; i < 4; i++)
     raw[ctl::raw_index(i)] = uint8_t(pot_raw(i));
   ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
+  ctl::wheel_step(ctl::g_ctl);
   s_gas = ctl::g_ctl.value[ctl::IN_GAS];
 }
 
+namespace
+{
+constexpr int32_t ENTRY_MS = 20000, TABLE_MS = 20000;
+bool s_entry_shown = false;
+int32_t s_table_track = -1, s_table_start = 0;
+
+// The name-entry page: the strip of nine characters around the cursor, the typed name.
+void NameEntryPage()
+{
+  NameEntry& n = g_name_entry;
+  if (!s_entry_shown)
+  {
+    s_entry_shown = true;
+    s_logo = false;
+    Clear();
+    name_entry_start();
+    timer_set(ENTRY_MS);
+    ctl::gas_disarm(ctl::g_ctl);
+    char time[12];
+    race_time_text(int32_t(n.time), time, sizeof time, 'h');
+    eng::text_printf(6, 20, TXT_YELLOW, "ENTER YOUR NAME");
+    eng::text_printf(8, 24, TXT_LIGHT, "%s", time);
+  }
+  NameInput in{};
+  in.detent13 = ctl::detent_index_plain(ctl::g_ctl, 13, 1);
+  in.detent2 = ctl::detent_index_plain(ctl::g_ctl, 2, 1);
+  in.wheel = ctl::g_ctl.o;
+  in.select = ctl::gas_press(ctl::g_ctl);
+  in.abort = g_buttons.edge & BTN_ABORT;
+  in.nearly_done = timer_nearly_done();
+  in.now = game_clock();
+  if (name_entry_step(in))
+  {
+    s_entry_shown = false;
+    gsnd_play(0x805E);
+    Clear();
+    return;
+  }
+  for (int32_t i = n.first; i <= n.last && i < HS_CHARSET; i++)
+    eng::text_printf(10, 20 + 2 * (i - n.first), i == n.cursor ? TXT_RED : TXT_LIGHT, "%c",
+                     g_hs_charset[i]);
+  eng::text_printf(12, 24, TXT_YELLOW, "%-8s", n.name);
+}
+
+// A table page: its ten best on the left, the next nine (or those around the new entry)
+// on the right, the new entry flashing.
+void TablePage()
+{
+  if (s_table_track != g_hiscores.page_track)
+  {
+    s_table_track = g_hiscores.page_track;
+    s_table_start = game_clock();
+    s_logo = false;
+    Clear();
+    eng::text_printf(4, 22, TXT_YELLOW, "TRACK %ld BEST TIMES", long(s_table_track + 1));
+  }
+  HsPage page;
+  hiscore_rows(s_table_track, page);
+  const bool flash = game_clock() >> 9 & 1;
+  auto colour = [flash](const HsRow& r) {
+    return r.look == 2 ? (flash ? TXT_RED : TXT_LIGHT) : r.look == 1 ? TXT_YELLOW : TXT_LIGHT;
+  };
+  for (int i = 0; i < 10; i++)
+    eng::text_printf(6 + i, 2, colour(page.left[i]), "%2ld %s", long(i + 1), page.left[i].text);
+  for (int j = 0; j < 9; j++)
+    eng::text_printf(6 + j, 34, colour(page.right[j]), "%s", page.right[j].text);
+  if (g_credits.after_game && g_continues_offered && !g_tournament.on && g_credits.cost)
+    eng::text_printf(17, 27, TXT_YELLOW, "CONTINUE");
+  if (game_clock() - s_table_start < TABLE_MS)
+    return;
+  // Hiding it closes the continue window.
+  g_credits.after_game = 0;
+  g_hiscores.page_track = s_table_track = -1;
+  Clear();
+}
+} // namespace
+
 bool attract_step()
 {
+  if (g_name_entry.pending)
+  {
+    NameEntryPage();
+    return false;
+  }
+  if (g_hiscores.page_track >= 0)
+  {
+    TablePage();
+    eng::text_printf(19, 24, TXT_LIGHT, "CREDITS %ld  ", long(g_credits.credits));
+    if (!start_action(ctl::gas_press(ctl::g_ctl)))
+      return false;
+    g_hiscores.page_track = s_table_track = -1;
+    g_credits.after_game = 0;
+    lib_level(1);
+    return true;
+  }
   if (!s_logo)
   {
     s_logo = true;
@@ -477,6 +572,4 @@ void results_hide()
   Clear();
 }
 
-void hiscore_offer() {}
-void hiscore_clear() {}
 } // namespace game

@@ -364,4 +364,42 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   EXPECT_TRUE(std::regex_search(
       out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
 }
+
+// The wheel held at raw position x from retrace `at`.
+std::string Wheel(int at, int x)
+{
+  return std::to_string(at) + " 0 stick left " + std::to_string(x) + " 128\n";
+}
+
+// A finished race (the gas held through both laps), its results cut by ABORT: name entry
+// starts some 4308. Then "ABC" on the wheel (some 20 units of its travel a count of the
+// stick, 315 a detent): hard left runs the cursor to "A", the first detent out keeps it,
+// each detent on is the next letter; hard right runs it to "}".
+std::string NameEntryGame()
+{
+  std::string s = Start(GAME) + Press(GAME + 600, "UP", 2700) + Press(GAME + 3400, "CROSS", 10);
+  s += Wheel(4320, 0);
+  const int detent[3] = {66, 81, 96};
+  for (int k = 0; k < 3; k++)
+    s += Wheel(4400 + 70 * k, detent[k]) + Press(4440 + 70 * k, "UP");
+  s += Wheel(4610, 255) + Wheel(4760, 189) + Press(4800, "UP");
+  return s;
+}
+
+TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
+{
+  const std::string out = Play("entry", NameEntryGame(), 4400);
+  // The finish, the stop, the name entry's call.
+  ExpectInOrder(out, {"command 0x803c", "command 0x8000", "command 0x8042"});
+  const cabshot::Shot typing = Picture("typing", NameEntryGame(), 4600);
+  EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
+  EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
+  // "}" ends it: the page's call, then the raced track's table with the new row first.
+  const std::string ended = Play("entered", NameEntryGame(), 4860);
+  EXPECT_GT(RetraceOf(ended, "command 0x805e"), 4800) << ended;
+  const cabshot::Shot table = Picture("table", NameEntryGame(), 4860);
+  EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
+  EXPECT_TRUE(cabshot::Has(table, " 1 ABC")) << table.text;
+  EXPECT_TRUE(cabshot::Has(table, "11 9:99.99")) << table.text;
+}
 } // namespace
