@@ -12,6 +12,7 @@
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcredit.h"
+#include "cabinet/game/gattract.h"
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
@@ -313,6 +314,7 @@ void CabGameMain()
   camera_default();
   camera_reset();
   later_start();
+  attract_start();
   g_state = ATTRACT;
   game_options_read(g_options);
   hiscore_load();

@@ -1,12 +1,10 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
-// game image until each lands: one logo page that waits for the start action and, after a
-// while, loads a demo race that a start aborts; track and car selects on timers (one human
-// car of model 0, the other slots drones), a race whose cars are driven along the road's
-// points through its checkpoints (the human's at the gas pedal's speed, the drones on the grid
-// ahead of it each at its own), the nearest two drones' engine voices, the HUD's time, speed,
-// lap, place, notices and markers on the text layer, results and the high-score offer inert,
-// no tournament, no world effects, a cabinet alone on the link.
-#include "cabinet/coin/coin.h"
+// game image until each lands: track and car selects on timers (one human car of model 0, the
+// other slots drones), a race whose cars are driven along the road's points through its
+// checkpoints (the human's at the gas pedal's speed, the drones on the grid ahead of it each
+// at its own; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
+// time, speed, lap, place, notices and markers on the text layer, no tournament, no world
+// effects, a cabinet alone on the link.
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
@@ -16,8 +14,7 @@
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/libc/cab_math.h"
-#include "cabinet/game/gcredit.h"
-#include "cabinet/game/ghiscore.h"
+#include "cabinet/game/gattract.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
@@ -30,12 +27,8 @@ namespace game
 namespace
 {
 constexpr int32_t TRACK_MS = 3000;
-constexpr int32_t DEMO_LOAD_MS = 8000; // on the logo page before the demo race loads
-int32_t s_logo_start = 0;
-bool s_demo_tried = false;
 int32_t s_select_start = -1;
 int32_t s_track = 0;
-bool s_logo = false;
 volatile int32_t s_gas = 0;
 // Each car on the road's centre line: its point, the feet past it, how often it passed the
 // distance table's start (its laps for the places), its speed.
@@ -63,9 +56,10 @@ int32_t Speed()
   return s_gas * 150 / 4096;
 }
 
+// In a demo every car is a drone.
 int32_t CarSpeed(int32_t slot)
 {
-  return slot == LOCAL_CAR ? Speed() : s_run[slot].mph;
+  return slot == LOCAL_CAR && !g_demo ? Speed() : s_run[slot].mph;
 }
 
 // Moves car `r` on `ft` along the road's points.
@@ -142,6 +136,8 @@ void VoiceStop(int32_t c)
 // The two drones nearest the viewed car, within reach, play their engines on their channels.
 void Voices()
 {
+  if (g_demo)
+    return; // a demo is not heard
   const Runner& me = s_run[g_viewed_car];
   int32_t near[VOICES] = {-1, -1};
   float best[VOICES] = {0, 0};
@@ -213,12 +209,6 @@ void later_start()
   ctl::ctl_start(ctl::g_ctl, eng::game_ms());
 }
 
-int32_t attract_page()
-{
-  return s_demo_tried ? 10 : 0;
-}
-void screens_credit_reset() {}
-void logo_hide() {}
 bool select_reverse()
 {
   return false;
@@ -242,133 +232,6 @@ void race_sim_tick()
   ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
   ctl::wheel_step(ctl::g_ctl);
   s_gas = ctl::g_ctl.value[ctl::IN_GAS];
-}
-
-namespace
-{
-constexpr int32_t ENTRY_MS = 20000, TABLE_MS = 20000;
-bool s_entry_shown = false;
-int32_t s_table_track = -1, s_table_start = 0;
-
-// The name-entry page: the strip of nine characters around the cursor, the typed name.
-void NameEntryPage()
-{
-  NameEntry& n = g_name_entry;
-  if (!s_entry_shown)
-  {
-    s_entry_shown = true;
-    s_logo = false;
-    Clear();
-    name_entry_start();
-    timer_set(ENTRY_MS);
-    ctl::gas_disarm(ctl::g_ctl);
-    char time[12];
-    race_time_text(int32_t(n.time), time, sizeof time, 'h');
-    eng::text_printf(6, 20, TXT_YELLOW, "ENTER YOUR NAME");
-    eng::text_printf(8, 24, TXT_LIGHT, "%s", time);
-  }
-  NameInput in{};
-  in.detent13 = ctl::detent_index_plain(ctl::g_ctl, 13, 1);
-  in.detent2 = ctl::detent_index_plain(ctl::g_ctl, 2, 1);
-  in.wheel = ctl::g_ctl.o;
-  in.select = ctl::gas_press(ctl::g_ctl);
-  in.abort = g_buttons.edge & BTN_ABORT;
-  in.nearly_done = timer_nearly_done();
-  in.now = game_clock();
-  if (name_entry_step(in))
-  {
-    s_entry_shown = false;
-    gsnd_play(0x805E);
-    Clear();
-    return;
-  }
-  for (int32_t i = n.first; i <= n.last && i < HS_CHARSET; i++)
-    eng::text_printf(10, 20 + 2 * (i - n.first), i == n.cursor ? TXT_RED : TXT_LIGHT, "%c",
-                     g_hs_charset[i]);
-  eng::text_printf(12, 24, TXT_YELLOW, "%-8s", n.name);
-}
-
-// A table page: its ten best on the left, the next nine (or those around the new entry)
-// on the right, the new entry flashing.
-void TablePage()
-{
-  if (s_table_track != g_hiscores.page_track)
-  {
-    s_table_track = g_hiscores.page_track;
-    s_table_start = game_clock();
-    s_logo = false;
-    Clear();
-    eng::text_printf(4, 22, TXT_YELLOW, "TRACK %ld BEST TIMES", long(s_table_track + 1));
-  }
-  HsPage page;
-  hiscore_rows(s_table_track, page);
-  const bool flash = game_clock() >> 9 & 1;
-  auto colour = [flash](const HsRow& r) {
-    return r.look == 2 ? (flash ? TXT_RED : TXT_LIGHT) : r.look == 1 ? TXT_YELLOW : TXT_LIGHT;
-  };
-  for (int i = 0; i < 10; i++)
-    eng::text_printf(6 + i, 2, colour(page.left[i]), "%2ld %s", long(i + 1), page.left[i].text);
-  for (int j = 0; j < 9; j++)
-    eng::text_printf(6 + j, 34, colour(page.right[j]), "%s", page.right[j].text);
-  if (g_credits.after_game && g_continues_offered && !g_tournament.on && g_credits.cost)
-    eng::text_printf(17, 27, TXT_YELLOW, "CONTINUE");
-  if (game_clock() - s_table_start < TABLE_MS)
-    return;
-  // Hiding it closes the continue window.
-  g_credits.after_game = 0;
-  g_hiscores.page_track = s_table_track = -1;
-  Clear();
-}
-} // namespace
-
-bool attract_step()
-{
-  if (g_name_entry.pending)
-  {
-    NameEntryPage();
-    return false;
-  }
-  if (g_hiscores.page_track >= 0)
-  {
-    TablePage();
-    eng::text_printf(19, 24, TXT_LIGHT, "CREDITS %ld  ", long(g_credits.credits));
-    if (!start_action(ctl::gas_press(ctl::g_ctl)))
-      return false;
-    g_hiscores.page_track = s_table_track = -1;
-    g_credits.after_game = 0;
-    lib_level(1);
-    return true;
-  }
-  if (!s_logo)
-  {
-    s_logo = true;
-    s_logo_start = game_clock();
-    s_demo_tried = false;
-    Clear();
-    eng::text_printf(8, 26, TXT_YELLOW, "RACE");
-    eng::text_printf(12, 20, TXT_LIGHT, "PRESS GAS TO START");
-  }
-  eng::text_printf(14, 24, TXT_LIGHT, "CREDITS %ld  ", long(g_credits.credits));
-  bool start = false;
-  if (!s_demo_tried && game_clock() - s_logo_start >= DEMO_LOAD_MS)
-  {
-    // The demo race's load, which a start aborts: the price is paid by then.
-    s_demo_tried = true;
-    g_demo = 1;
-    eng::text_printf(16, 22, TXT_LIGHT, "LOADING DEMO");
-    const bool loaded = load_race(0, false, true);
-    g_demo = 0;
-    eng::text_clear_rows(16, 16, 0, TXT_COLUMNS - 1);
-    start = !loaded && g_start_abort;
-  }
-  else
-    start = start_action(ctl::gas_press(ctl::g_ctl));
-  if (!start)
-    return false;
-  s_logo = false;
-  // The logo's start: back to the base libraries with the language's.
-  lib_level(1);
-  return true;
 }
 
 int32_t track_select_step()
@@ -471,6 +334,9 @@ void race_step()
   check_frame(pos);
   Voices();
   const RaceCar& me = g_cars[g_viewed_car];
+  // A demo shows the race displays only on the pages that have them.
+  if (g_demo && !g_attract.displays)
+    return;
   eng::text_printf(5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  LAP %ld/%ld  PLACE %ld  ",
                    long(timer_remaining() / 1000), long(CarSpeed(g_viewed_car)),
                    long(me.laps < g_race.record.laps ? me.laps + 1 : g_race.record.laps),
@@ -559,17 +425,6 @@ void race_reset_viewed() {}
 int32_t link_countdown(int32_t remaining_ms)
 {
   return remaining_ms > 0 ? (remaining_ms - 1) / 1000 : 0;
-}
-
-void results_show()
-{
-  Clear();
-  eng::text_printf(8, 26, TXT_YELLOW, "RESULTS");
-}
-
-void results_hide()
-{
-  Clear();
 }
 
 } // namespace game

@@ -116,16 +116,18 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
 {
   const std::string out =
       Play("flow", Start(GAME) + Press(GAME + 900, "R3") + Start(GAME + 3500), GAME + 3700);
-  // The attract tune (its MUSIC lamp 0x10 lit), the start, the countdown's numerals with
-  // their start lights, the go with the race's first tune, MUSIC stepping to the next, out of
-  // time with the car standing: the race ends unfinished, its tune stops, the results hold the
-  // ABORT lamp, the lamps go out on the way back to attract, where a second credit starts.
-  ExpectInOrder(out, {"command 0x8001", "latch 4 = 0x10", "command 0x8052", "command 0x80d3",
-                      "command 0x8092", "latch 4 = 0x30", "command 0x8093", "latch 4 = 0x50",
-                      "command 0x8094", "latch 4 = 0x90", "latch 4 = 0x10", "command 0x8095",
-                      "command 0x8052", "command 0x8053", "command 0x8050", "command 0x809a",
-                      "command 0x8000", "command 0x805c", "command 0x8051", "latch 4 = 0x08",
-                      "latch 4 = 0x00", "command 0x80d3"});
+  // The attract tune (its MUSIC lamp 0x10 lit until the first page puts lamps 3-9 out), the
+  // start (the music stopped), the countdown's numerals with their start lights, the go with
+  // the race's first tune, MUSIC stepping to the next, out of time with the car standing: the
+  // race ends unfinished, its tune stops, the results hold the ABORT lamp, the lamps go out on
+  // the way back to attract, where a second credit starts.
+  ExpectInOrder(out, {"command 0x8001", "latch 4 = 0x10", "latch 4 = 0x00", "command 0x8052",
+                      "command 0x8000", "command 0x8002", "command 0x80d3", "command 0x8092",
+                      "latch 4 = 0x20", "command 0x8093", "latch 4 = 0x40", "command 0x8094",
+                      "latch 4 = 0x80", "latch 4 = 0x00", "command 0x8095", "command 0x8052",
+                      "command 0x8053", "command 0x8050", "command 0x809a", "command 0x8000",
+                      "command 0x805c", "command 0x8051", "latch 4 = 0x08", "latch 4 = 0x00",
+                      "command 0x80d3"});
   // Three coins 20 frames apart: three coin sounds at least 501 ms apart, and the credit's
   // sound once the third completes it, before the start.
   size_t at = 0;
@@ -141,7 +143,8 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   EXPECT_LT(RetraceOf(out, "command 0x8091"), RetraceOf(out, "command 0x80d3"));
   EXPECT_GT(RetraceOf(out, "command 0x8091"), GAME + 40);
   // Stopping everything holds the game until the port has emptied and 100 ms more.
-  EXPECT_GE(RetraceOf(out, "command 0x805c") - RetraceOf(out, "command 0x8000"), 6) << out;
+  const std::string race = out.substr(out.find("command 0x8095"));
+  EXPECT_GE(RetraceOf(race, "command 0x805c") - RetraceOf(race, "command 0x8000"), 6) << out;
   // One of the three start announcements, and its own follow-up 4 s (some 240 frames) later.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, std::regex("command 0x(809c|809e|80a0)"))) << out;
@@ -154,7 +157,7 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
   EXPECT_LE(after - go, 250) << out;
   // The lone cabinet's own number reaches 0 with some 1000 ms left: the numeral and its
   // light go before the timer's last 500 ms hand over to the go.
-  const int dark = RetraceOf(out.substr(out.find("latch 4 = 0x90")), "latch 4 = 0x10");
+  const int dark = RetraceOf(out.substr(out.find("latch 4 = 0x80")), "latch 4 = 0x00");
   EXPECT_GE(RetraceOf(out, "command 0x8095") - dark, 25) << out;
   // The countdown numerals a second apart.
   EXPECT_NEAR(RetraceOf(out, "command 0x8093") - RetraceOf(out, "command 0x8092"), 60, 2);
@@ -173,7 +176,8 @@ TEST(GameRun, TheWholeGameIsHeardAndTheResultsAreQuiet)
   auto loud = [&left](int from, int to)
   { return wavleft::Loudness(left, size_t(from) * 800, size_t(to) * 800); };
   const int tune = RetraceOf(out, "command 0x8052"), go = RetraceOf(out, "command 0x8095");
-  const int stop = RetraceOf(out, "command 0x8000");
+  // The stop after the race (the start's own stop came before it).
+  const int stop = RetraceOf(out.substr(out.find("command 0x8095")), "command 0x8000");
   ASSERT_GT(tune, 0) << out;
   ASSERT_GT(go, 0) << out;
   ASSERT_GT(stop, go) << out;
@@ -391,6 +395,10 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   const std::string out = Play("entry", NameEntryGame(), 4400);
   // The finish, the stop, the name entry's call.
   ExpectInOrder(out, {"command 0x803c", "command 0x8000", "command 0x8042"});
+  // The results once the race is over: the only human car, in the first slot, wins.
+  const cabshot::Shot results = Picture("results", NameEntryGame(), 4280);
+  EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
+  EXPECT_TRUE(cabshot::Has(results, "0:31.25")) << results.text;
   const cabshot::Shot typing = Picture("typing", NameEntryGame(), 4600);
   EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
   EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
@@ -401,5 +409,30 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
   EXPECT_TRUE(cabshot::Has(table, " 1 ABC")) << table.text;
   EXPECT_TRUE(cabshot::Has(table, "11 9:99.99")) << table.text;
+}
+
+TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
+{
+  // Seven coins at three a credit: two credits and a coin.
+  std::string coins;
+  for (int k = 0; k < 7; k++)
+    coins += Press(GAME + 100 + 20 * k, "SELECT");
+  // Movie 4 first, with nothing paid in.
+  const cabshot::Shot empty = Picture("empty", "", GAME + 50);
+  EXPECT_TRUE(cabshot::Has(empty, "INSERT COINS")) << empty.text;
+  EXPECT_TRUE(cabshot::Has(empty, "CREDITS 0/3")) << empty.text;
+  // The advisory page over a demo race, then "WINRACE".
+  const cabshot::Shot advisory = Picture("advisory", coins, 1400);
+  EXPECT_TRUE(cabshot::Has(advisory, "ADVISORY")) << advisory.text;
+  EXPECT_TRUE(cabshot::Has(advisory, "Version 1.00")) << advisory.text;
+  EXPECT_TRUE(cabshot::Has(advisory, "PRESS START")) << advisory.text;
+  EXPECT_TRUE(cabshot::Has(advisory, "CREDITS 2 1/3")) << advisory.text;
+  EXPECT_FALSE(cabshot::Has(advisory, "SPEED")) << "a demo without the race displays";
+  const cabshot::Shot winrace = Picture("winrace", coins, 2200);
+  EXPECT_TRUE(cabshot::Has(winrace, "WINRACE")) << winrace.text;
+  // Page 16: a demo race with its displays, every car a drone.
+  const cabshot::Shot demo = Picture("demo", coins, 2800);
+  EXPECT_TRUE(cabshot::Has(demo, "SPEED 100")) << demo.text;
+  EXPECT_FALSE(cabshot::Has(demo, "WINRACE")) << demo.text;
 }
 } // namespace
