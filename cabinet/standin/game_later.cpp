@@ -15,6 +15,7 @@
 #include "cabinet/game/gcheck.h"
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/game/gattract.h"
+#include "cabinet/game/ghud.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
@@ -45,9 +46,6 @@ Runner s_run[RACE_CARS];
 int32_t s_last_ms = 0;
 constexpr double GRID_FT = 30; // between the cars on the grid
 constexpr int32_t VOICES = 2;
-// The HUD's notices: until when each shows.
-int32_t s_lap_until = 0, s_extended_until = 0, s_final_until = 0, s_tune_until = 0;
-constexpr int32_t NOTICE_MS = 3000;
 // The markers' cells on the text layer (-1 none).
 int32_t s_marker_row[RACE_CARS] = {-1, -1, -1, -1, -1, -1, -1, -1}, s_marker_col[RACE_CARS];
 
@@ -333,51 +331,14 @@ void race_step()
   s_last_ms = now;
   check_frame(pos);
   Voices();
-  const RaceCar& me = g_cars[g_viewed_car];
   // A demo shows the race displays only on the pages that have them.
   if (g_demo && !g_attract.displays)
     return;
-  eng::text_printf(5, 2, TXT_LIGHT, "TIME %3ld  SPEED %3ld  LAP %ld/%ld  PLACE %ld  ",
-                   long(timer_remaining() / 1000), long(CarSpeed(g_viewed_car)),
-                   long(me.laps < g_race.record.laps ? me.laps + 1 : g_race.record.laps),
-                   long(g_race.record.laps), long(me.place + 1));
-  // The notices, each on its own row until its time is up.
-  if (s_lap_until && now >= s_lap_until)
-    eng::text_clear_rows(7, 7, 0, TXT_COLUMNS - 1);
-  if (s_extended_until && now >= s_extended_until)
-    eng::text_clear_rows(8, 8, 0, TXT_COLUMNS - 1);
-  if (s_final_until && now >= s_final_until)
-    eng::text_clear_rows(9, 9, 0, TXT_COLUMNS - 1);
-  if (s_tune_until && now >= s_tune_until)
-    eng::text_clear_rows(6, 6, 0, TXT_COLUMNS - 1);
-  s_lap_until = now >= s_lap_until ? 0 : s_lap_until;
-  s_extended_until = now >= s_extended_until ? 0 : s_extended_until;
-  s_final_until = now >= s_final_until ? 0 : s_final_until;
-  s_tune_until = now >= s_tune_until ? 0 : s_tune_until;
-}
-
-void hud_lap_time(int32_t ms)
-{
-  eng::text_printf(7, 2, TXT_LIGHT, "LAP TIME %ld.%02ld", long(ms / 1000), long(ms % 1000 / 10));
-  s_lap_until = game_clock() + NOTICE_MS;
-}
-
-void hud_extended()
-{
-  eng::text_printf(8, 2, TXT_YELLOW, "EXTENDED TIME");
-  s_extended_until = game_clock() + NOTICE_MS;
-}
-
-void hud_final_lap()
-{
-  eng::text_printf(9, 2, TXT_YELLOW, "FINAL LAP");
-  s_final_until = game_clock() + NOTICE_MS;
-}
-
-void hud_tune()
-{
-  eng::text_printf(6, 2, TXT_LIGHT, "TUNE %ld", long((g_tune + 1) % (TUNE_COUNT + 1)));
-  s_tune_until = game_clock() + NOTICE_MS;
+  HudView view{};
+  view.mph = float(CarSpeed(g_viewed_car));
+  view.automatic = g_local_transmission == 1;
+  view.reverse_held = g_buttons.level & BTN_REVERSE;
+  hud_frame(view);
 }
 
 void hud_markers_place()
@@ -412,6 +373,7 @@ bool race_humans_slow()
 
 void race_end()
 {
+  hud_clear();
   for (int32_t c = 0; c < RACE_CARS; c++)
     VoiceStop(c);
   MarkersErase();

@@ -66,9 +66,10 @@ std::string Play(const std::string& name, const std::string& script, int retrace
   return res.out;
 }
 
-// The last picture of a run to `retraces` on a blank battery RAM.
+// The last picture of a run to `retraces` on a blank battery RAM (or one with mkcabbram's
+// `counters`).
 cabshot::Shot Picture(const std::string& name, const std::string& script, int retraces,
-                      const std::string& env = "")
+                      const std::string& env = "", const std::string& counters = "")
 {
   const fs::path dir =
       fs::path(testing::TempDir()) / ("game-" + name + "-" + std::to_string(getpid()));
@@ -76,6 +77,12 @@ cabshot::Shot Picture(const std::string& name, const std::string& script, int re
   fs::create_directories(dir);
   const std::string disk = (dir / "disk.img").string();
   fs::copy_file(std::string(DISCS) + "/cabinet_game.img", disk);
+  if (!counters.empty())
+  {
+    const std::string make =
+        std::string(MKCABBRAM) + " " + (dir / "cab.bram").string() + " " + counters;
+    EXPECT_EQ(boardrun::RunCommand(make).status, 0);
+  }
   boardrun::Run r;
   r.image = GAME_BIN;
   r.disk = disk;
@@ -316,6 +323,10 @@ TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
   ExpectInOrder(out.substr(out.find("command 0x809a")),
                 {"command 0x8085", "command 0x809b", "command 0x809a", "command 0x805c"});
   EXPECT_GE(ended, GAME + 2800) << "ended while the car was still fast";
+  // Out of time and still driving: the time left shows 0, never below.
+  const cabshot::Shot over =
+      Picture("over", Start(GAME) + Press(GAME + 2500, "UP", 300), warned + 20);
+  EXPECT_TRUE(cabshot::Has(over, "TIME 000")) << over.text;
 }
 
 TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
@@ -328,8 +339,19 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
                       "command 0x809a", "latch 4 = 0x08"});
   const size_t home = out.find("command 0x803c");
   ASSERT_NE(home, std::string::npos) << out;
-  EXPECT_EQ(out.find("command 0x8085", out.rfind("retrace ", home)), std::string::npos)
-      << "the last line's bonus was given";
+  // After it only the last seconds' beeps (0x8085 as well): the first as the 5 s left become
+  // 4, the next frame, then a second apart; none at the line itself, where the bonus would be.
+  int beeps = 0, last = RetraceOf(out, "command 0x803c");
+  for (size_t at = out.find("command 0x8085", out.rfind("retrace ", home)); at != std::string::npos;
+       at = out.find("command 0x8085", at + 1))
+  {
+    const int r = std::stoi(out.substr(out.rfind("retrace ", at) + 8));
+    EXPECT_GE(r - last, beeps ? 55 : 1) << "the last line's bonus was given, or a beep came early";
+    last = r;
+    beeps++;
+  }
+  EXPECT_GE(beeps, 4);
+  EXPECT_LE(beeps, 5);
   // Five seconds left after the finish: the warning some 4.5 s (270 frames) later, the race
   // ended only once the gas is let go, finished (no stop-everything).
   EXPECT_NEAR(RetraceOf(out, "command 0x809a") - RetraceOf(out, "command 0x803c"), 270, 3);
@@ -430,9 +452,12 @@ TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
   EXPECT_FALSE(cabshot::Has(advisory, "SPEED")) << "a demo without the race displays";
   const cabshot::Shot winrace = Picture("winrace", coins, 2200);
   EXPECT_TRUE(cabshot::Has(winrace, "WINRACE")) << winrace.text;
-  // Page 16: a demo race with its displays, every car a drone.
+  // Page 16: a demo race with its displays, every car a drone, at 100 mph; in Km/h (Speed
+  // Units, the game options' bit 15) 161.
   const cabshot::Shot demo = Picture("demo", coins, 2800);
-  EXPECT_TRUE(cabshot::Has(demo, "SPEED 100")) << demo.text;
+  EXPECT_TRUE(cabshot::Has(demo, "SPEED 100 MPH")) << demo.text;
   EXPECT_FALSE(cabshot::Has(demo, "WINRACE")) << demo.text;
+  const cabshot::Shot kph = Picture("kph", coins, 2800, "", "--counter 0x17=0x8000");
+  EXPECT_TRUE(cabshot::Has(kph, "SPEED 161 KPH")) << kph.text;
 }
 } // namespace

@@ -1,0 +1,49 @@
+// ghud.h -- the race HUD's rules: the speed in its units and its digits, the time left with its
+// last seconds' beeps, the race time, the place and its lamp, the gear, the wrong-way warning,
+// the notices' fading, the gauge's needle and the markers' order; drawn on the text layer
+// until the "MARKERS" blit set is built.
+//
+// Serves the race (hud_frame with what it knows of the viewed car) and the game flow
+// (hud_lap_time, hud_extended, hud_final_lap, hud_tune from glater.h).
+#pragma once
+
+#include <cstdint>
+
+namespace game
+{
+// The speed shown: the mph truncated, x 1.61 in Km/h (units 1).
+int32_t hud_speed(float mph, int units);
+// Hundreds, tens and units of |speed|.
+void hud_speed_digits(int32_t speed, uint8_t out[3]);
+// The place shown: place + 1 clamped to 1-8.
+int32_t hud_place(int32_t place);
+// Going the wrong way: half the heading error beyond 3 pi / 8.
+bool hud_wrong_way(float heading_error);
+// The wrong-way element `ms` after it was shown: its scale and y (still for 3 s, then over
+// 500 ms to half size 224 lower).
+struct WrongWayLook
+{
+  float scale, y;
+};
+WrongWayLook hud_wrong_way_look(int32_t ms);
+// A notice's transparency `left` ms before its end: 0 until its last second, then rising to
+// 255 (`span` 1000 for the lap time, 3000 for the extended notice).
+int32_t hud_notice_fade(int32_t left, int32_t span);
+// The gauge's needle at angle `a`: on a circle of 60 around (244, -26).
+void hud_needle(float a, float& x, float& y);
+// The gear element: AUTOSHIFT's state (1, 2 while REVERSE is held) or the shifter's gear.
+int32_t hud_gear_state(bool automatic, bool reverse_held, bool countdown, int32_t gear);
+
+// What the race gives the HUD of the viewed car each frame.
+struct HudView
+{
+  float mph;
+  float heading_error;
+  bool automatic, reverse_held;
+  int32_t gear;
+};
+// One frame of the HUD (PLAYGAME, and demos with the race displays).
+void hud_frame(const HudView& view);
+// Every HUD text gone (the race's end).
+void hud_clear();
+} // namespace game

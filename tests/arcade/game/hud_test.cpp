@@ -1,0 +1,86 @@
+// hud_test.cpp -- the race HUD's rules: the speed in its units, the place, the wrong way and
+// its warning's move, the notices' fading, the needle and the gear.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cabinet/game/ghud.h"
+
+namespace
+{
+using namespace game;
+
+TEST(HudSpeed, TruncatedThenInTheUnits)
+{
+  struct Case
+  {
+    float mph;
+    int units;
+    int32_t shown;
+  } cases[] = {{100.0f, 1, 161}, {100.0f, 0, 100}, {99.9f, 0, 99},  {99.9f, 1, 159},
+               {0.4f, 1, 0},     {150.0f, 1, 241}, {-12.5f, 0, -12}};
+  for (const Case& c : cases)
+    EXPECT_EQ(hud_speed(c.mph, c.units), c.shown) << c.mph << " " << c.units;
+  uint8_t d[3];
+  hud_speed_digits(-127, d);
+  EXPECT_EQ(d[0] * 100 + d[1] * 10 + d[2], 127) << "the digits of |speed|";
+  hud_speed_digits(1234, d);
+  EXPECT_EQ(d[0], 2);
+}
+
+TEST(HudPlace, ClampedToOneToEight)
+{
+  const int32_t places[][2] = {{0, 1}, {7, 8}, {9, 8}, {-3, 1}, {3, 4}};
+  for (const auto& p : places)
+    EXPECT_EQ(hud_place(p[0]), p[1]) << p[0];
+}
+
+TEST(HudWrongWay, HalfTheHeadingErrorBeyondThreeEighthsOfPi)
+{
+  const float edge = 2 * 1.1780972f;
+  EXPECT_FALSE(hud_wrong_way(0));
+  EXPECT_FALSE(hud_wrong_way(edge - 0.01f));
+  EXPECT_TRUE(hud_wrong_way(edge + 0.01f));
+  EXPECT_TRUE(hud_wrong_way(-edge - 0.01f));
+  EXPECT_FALSE(hud_wrong_way(-edge + 0.01f));
+  // Still for 3 s, then over half a second to half size, 224 lower.
+  struct Case
+  {
+    int32_t ms;
+    float scale, y;
+  } cases[] = {
+      {0, 1, 123}, {3000, 1, 123}, {3250, 0.75f, 235}, {3500, 0.5f, 347}, {9000, 0.5f, 347}};
+  for (const Case& c : cases)
+  {
+    const WrongWayLook l = hud_wrong_way_look(c.ms);
+    EXPECT_FLOAT_EQ(l.scale, c.scale) << c.ms;
+    EXPECT_FLOAT_EQ(l.y, c.y) << c.ms;
+  }
+}
+
+TEST(HudNotices, FadeInTheirLastSecond)
+{
+  struct Case
+  {
+    int32_t left, span, fade;
+  } cases[] = {{3000, 1000, 0}, {1000, 1000, 0}, {500, 1000, 127},
+               {0, 1000, 255},  {500, 3000, 42}, {0, 3000, 85}};
+  for (const Case& c : cases)
+    EXPECT_EQ(hud_notice_fade(c.left, c.span), c.fade) << c.left << " " << c.span;
+}
+
+TEST(HudGauge, TheNeedleOnItsCircleAndTheGear)
+{
+  float x = 0, y = 0;
+  hud_needle(0, x, y);
+  EXPECT_NEAR(x, 304, 1e-3);
+  EXPECT_NEAR(y, -26, 1e-3);
+  hud_needle(float(M_PI / 2), x, y);
+  EXPECT_NEAR(x, 244, 1e-3);
+  EXPECT_NEAR(y, -86, 1e-3);
+  EXPECT_EQ(hud_gear_state(true, false, false, 3), 1);
+  EXPECT_EQ(hud_gear_state(true, true, false, 3), 2);
+  EXPECT_EQ(hud_gear_state(true, true, true, 3), 1) << "not during the countdown";
+  EXPECT_EQ(hud_gear_state(false, true, false, 3), 3);
+}
+} // namespace
