@@ -13,6 +13,7 @@
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/gattract.h"
+#include "cabinet/game/gfog.h"
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
@@ -259,6 +260,7 @@ void CabGameStep()
   credit_watch();
   snd_volume_buttons(g_state == ATTRACT);
   game_state_step();
+  fog_frame();
   eng::blit_run_callbacks();
   g_profile.phase = 2;
   eng::draw_frame();
