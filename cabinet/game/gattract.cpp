@@ -206,8 +206,11 @@ void ShowPage(int32_t page)
   }
   else if (const int32_t movie = MovieOf(page))
   {
-    // The movie's frames with a black backdrop, streamed as the attract group.
-    lib_level(6);
+    // The movie's frames with a black backdrop, streamed after the attract group.
+    char lib[24];
+    libc::snprintf(lib, sizeof lib, "MOVIES/MOVIE%ld", long(movie));
+    if (lib_level(6))
+      stream_library(lib, false, false);
     a.movie = movie;
     a.frame = -1;
     a.frame_ms = game_clock();

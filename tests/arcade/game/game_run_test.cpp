@@ -433,16 +433,31 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   EXPECT_TRUE(cabshot::Has(table, "11 9:99.99")) << table.text;
 }
 
+// Pixels of the picture that are not black.
+int Lit(const cabshot::Shot& s)
+{
+  int n = 0;
+  for (uint32_t p : s.pixels)
+    n += (p & 0xFFFFFF) != 0;
+  return n;
+}
+
 TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
 {
   // Seven coins at three a credit: two credits and a coin.
   std::string coins;
   for (int k = 0; k < 7; k++)
     coins += Press(GAME + 100 + 20 * k, "SELECT");
-  // Movie 4 first, with nothing paid in.
+  // Movie 4 first, its frame over the whole screen, with nothing paid in.
   const cabshot::Shot empty = Picture("empty", "", GAME + 50);
   EXPECT_TRUE(cabshot::Has(empty, "INSERT COINS")) << empty.text;
   EXPECT_TRUE(cabshot::Has(empty, "CREDITS 0/3")) << empty.text;
+  EXPECT_EQ(Lit(empty), 512 * 384);
+  // Its 60 frames of 44 ms end the page early: the advisory follows, with the screen dark
+  // but for the texts.
+  const cabshot::Shot after = Picture("after", "", GAME + 400);
+  EXPECT_TRUE(cabshot::Has(after, "ADVISORY")) << after.text;
+  EXPECT_LT(Lit(after), 512 * 384 / 10);
   // The advisory page over a demo race, then "WINRACE".
   const cabshot::Shot advisory = Picture("advisory", coins, 1400);
   EXPECT_TRUE(cabshot::Has(advisory, "ADVISORY")) << advisory.text;
