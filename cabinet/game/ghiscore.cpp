@@ -171,7 +171,7 @@ bool hs_clean(char name[HS_NAME])
   for (int32_t i = 0; i < HS_NAME - 1 && name[i]; i++)
     if (!InFont(name[i]))
     {
-      eng::msgf(2, "Bad character '%c' (0x%02lx) in str[%ld] detected",
+      eng::msgf(4, "Bad character '%c' (0x%02lx) in str[%ld] detected",
                 name[i] >= ' ' && name[i] < 0x7F ? name[i] : '?', long(uint8_t(name[i])), long(i));
       name[i] = ' ';
       bad = true;

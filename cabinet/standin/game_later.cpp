@@ -219,8 +219,6 @@ int32_t link_own_slot()
 {
   return 0;
 }
-void world_objects_load(int32_t) {}
-void car_particles_setup() {}
 
 void race_sim_tick()
 {

@@ -1,0 +1,106 @@
+// gworld.h -- the world-object table with its spatial groups, the hits applied to it, the
+// trackside types' models and behaviour (trees, poles, crowds, flags, cones, time gates), and
+// the car visuals' bookkeeping: damage levels and their models, each car's ring of effect
+// objects and the pool of skid segments.
+//
+// Serves the race load and step (world_reset, world_add, world_apply_hit) and the car visuals
+// (damage_*, effect_next_object, skid_*); open for the tests until the world's node types and
+// the cars' part models are drawn.
+#pragma once
+
+#include <cstdint>
+
+namespace game
+{
+constexpr int WORLD_OBJECTS = 300, WORLD_GROUPS = 30;
+enum WorldType : int8_t
+{
+  WT_NONE = 0,
+  WT_FENCE,
+  WT_WINDOW_A,
+  WT_WINDOW_B,
+  WT_POLE,
+  WT_TREE,
+  WT_CROWD,
+  WT_FLAG,
+  WT_METER,
+  WT_CONE,
+  WT_MARKER,
+  WT_TIMER,
+  WT_FOG,
+};
+struct WorldObject;
+using WorldHit = void (*)(WorldObject& object, int32_t car);
+struct WorldObject
+{
+  int16_t next;  // of its group, -1 none
+  int16_t group; // -1 free
+  float pos[3];
+  float orient[3][3];
+  float radius; // twice the model's size
+  bool active;
+  WorldType type;
+  int16_t param;
+  int16_t model, base_model, frames;
+  char name[9];
+  WorldHit hit;
+  float velocity[3], spin[3];
+  int32_t hit_ms; // when it was hit (-1 never)
+};
+struct WorldGroup
+{
+  int16_t count;
+  float radius, clearance;
+  float centre[3], box_min[3], box_max[3];
+  int16_t first, last;
+};
+extern WorldObject g_world[WORLD_OBJECTS];
+extern WorldGroup g_groups[WORLD_GROUPS];
+extern int32_t g_world_count;
+
+// The race load's reset: the table and the groups empty, the too-many warning re-armed.
+void world_reset();
+// A node's object: its type (by the node's type name and parameter), group, world-matrix
+// translation (t0, t1, t2 gives the position (t2, t0, -t1)), orientation and model size. The
+// index, or -1 (warned: the 301st once a race, a group of 30 or more each time).
+int32_t world_add(const char* type_name, int16_t param, int32_t group, const float t[3],
+                  const float orient[3][3], float model_size);
+// An object-state message applied: an active object with a hit handler gets it, then goes
+// inactive. Anything else changes nothing.
+void world_apply_hit(int32_t id, int32_t car);
+// The cone's flight a frame on at `now` (velocity, spin and its knocked model for 5 s).
+void cone_step(WorldObject& cone, int32_t now);
+// A time gate's added time: its parameter's seconds, at most what is left below the limit.
+int32_t timer_gate_add(int16_t param, int32_t room_ms);
+// The car that hit a cone: its velocity, at `now`.
+void cone_hit(WorldObject& cone, const float car_velocity[3], int32_t now);
+
+// The damage word's level of panel p (0-4): its status field, 0 without the Car Damage
+// option; the crash field's roof level 3 shows as 2.
+int32_t damage_level(uint32_t word, int32_t panel, bool damage_on);
+// A heavy impact on body corner `corner` (0-3): its field up by one, at most 2.
+uint32_t damage_impact(uint32_t word, int32_t corner);
+// The model-handle entry of car c's panel p at level l.
+int32_t damage_model_entry(int32_t car, int32_t panel, int32_t level);
+// The next of car c's 48 effect objects (wrapping after 47).
+int32_t effect_next_object(int32_t car);
+void effects_reset();
+
+// The skid segments: 100 in a free list and a used list.
+constexpr int SKID_SEGMENTS = 100;
+struct SkidSegment
+{
+  bool used;
+  int32_t stamp; // when it was laid
+  uint8_t colour;
+};
+extern SkidSegment g_skids[SKID_SEGMENTS];
+void skid_reset();
+// A new segment at `now`: a free one, or with none free the most faded used one.
+int32_t skid_take(int32_t now, uint8_t colour);
+// Segment k's alpha at `now`: (255 - colour) + age / (2000 + 20 x free) x 255.
+int32_t skid_alpha(int32_t k, int32_t now);
+// Every used segment faded a frame on: a fully faded one back to the pool.
+void skid_fade(int32_t now);
+int32_t skid_free_count();
+} // namespace game

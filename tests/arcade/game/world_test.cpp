@@ -1,0 +1,174 @@
+// world_test.cpp -- the world-object table and its groups, hits applied, the trackside types'
+// models, the cone's flight and the time gates; damage levels and their models, the effect
+// ring and the skid pool.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cabinet/engine/emsg.h"
+#include "cabinet/game/gworld.h"
+
+namespace
+{
+using namespace game;
+constexpr float ID[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+int Logged(const char* text)
+{
+  int n = 0;
+  for (int k = 0; k < eng::MSG_LINES; k++)
+    n += std::strstr(eng::msg_line(k), text) != nullptr;
+  return n;
+}
+
+TEST(WorldTable, TheThreeHundredAndFirstObjectWarnsOnceARaceAndBadGroupsAreSkipped)
+{
+  eng::msg_reset();
+  world_reset();
+  const float t[3] = {1, 2, 3};
+  for (int i = 0; i < WORLD_OBJECTS; i++)
+    ASSERT_EQ(world_add("Cone", 0, i % WORLD_GROUPS, t, ID, 2), i);
+  EXPECT_EQ(world_add("Cone", 0, 0, t, ID, 2), -1);
+  EXPECT_EQ(world_add("Cone", 0, 0, t, ID, 2), -1);
+  EXPECT_EQ(Logged("too many targets, max is 300"), 1);
+  // The next race warns again.
+  world_reset();
+  for (int i = 0; i <= WORLD_OBJECTS; i++)
+    world_add("Pole", 0, 1, t, ID, 1);
+  EXPECT_EQ(Logged("too many targets, max is 300"), 2);
+  world_reset();
+  EXPECT_EQ(world_add("Tree", 1, 30, t, ID, 1), -1);
+  EXPECT_EQ(Logged("bad group (30) for object Tree, index 0, max:30"), 1);
+  EXPECT_EQ(g_world_count, 0);
+}
+
+TEST(WorldTable, PositionsGroupsAndTheTypesModels)
+{
+  world_reset();
+  const float a[3] = {10, 20, 30}, b[3] = {10, 20, 70};
+  ASSERT_EQ(world_add("Tree", 7, 4, a, ID, 2.5f), 0);
+  const WorldObject& tree = g_world[0];
+  EXPECT_FLOAT_EQ(tree.pos[0], 30);
+  EXPECT_FLOAT_EQ(tree.pos[1], 10);
+  EXPECT_FLOAT_EQ(tree.pos[2], -20);
+  EXPECT_FLOAT_EQ(tree.radius, 5);
+  EXPECT_EQ(tree.base_model, 343) << "a tree's parameter above 4 is tree 0";
+  EXPECT_EQ(tree.frames, 6);
+  EXPECT_STREQ(tree.name, "Tree0");
+  ASSERT_EQ(world_add("Fence", 0, 4, b, ID, 2.5f), 1);
+  const WorldGroup& g = g_groups[4];
+  EXPECT_EQ(g.count, 2);
+  EXPECT_EQ(g.first, 0);
+  EXPECT_EQ(g.last, 1);
+  EXPECT_EQ(tree.next, 1);
+  EXPECT_FLOAT_EQ(g.centre[0], 50);
+  EXPECT_FLOAT_EQ(g.radius, 25) << "half the box's largest extent";
+  struct Case
+  {
+    const char* type;
+    int16_t param;
+    int16_t base;
+  } cases[] = {{"Pole", 12, 377}, {"Pole", 3, 379}, {"Pole", 5, 375},    {"Tree", 2, 352},
+               {"Crowd", 1, 397}, {"Flag", 5, 425}, {"WindowA", 0, 361}, {"Meter", 0, 338},
+               {"Cone", 0, 336},  {"Timer", 5, -1}};
+  for (const Case& c : cases)
+  {
+    const int32_t id = world_add(c.type, c.param, 5, a, ID, 1);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(g_world[id].base_model, c.base) << c.type << " " << c.param;
+  }
+}
+
+TEST(WorldTable, AHitOnAnInactiveObjectChangesNothing)
+{
+  world_reset();
+  const float t[3] = {0, 0, 0};
+  static int s_hits;
+  s_hits = 0;
+  const int32_t id = world_add("Fence", 0, 0, t, ID, 1);
+  g_world[id].hit = [](WorldObject&, int32_t) { s_hits++; };
+  world_apply_hit(id, 2);
+  EXPECT_EQ(s_hits, 1);
+  EXPECT_FALSE(g_world[id].active);
+  world_apply_hit(id, 3);
+  EXPECT_EQ(s_hits, 1) << "already hit by another car";
+  world_apply_hit(WORLD_OBJECTS, 1);
+  world_apply_hit(-1, 1);
+}
+
+TEST(WorldTable, AConeFliesAndShowsItsKnockedModelForFiveSeconds)
+{
+  world_reset();
+  const float t[3] = {0, 0, 0}, v[3] = {80, 0, 8};
+  WorldObject& cone = g_world[world_add("Cone", 0, 0, t, ID, 1)];
+  cone_hit(cone, v, 0);
+  EXPECT_FLOAT_EQ(cone.velocity[0], 10);
+  EXPECT_FLOAT_EQ(cone.spin[1], 0.4f);
+  cone_step(cone, 16);
+  EXPECT_EQ(cone.model, 337);
+  EXPECT_FLOAT_EQ(cone.velocity[1], -0.075f);
+  EXPECT_FLOAT_EQ(cone.pos[0], 10);
+  cone_step(cone, 4999);
+  EXPECT_EQ(cone.model, 337);
+  cone_step(cone, 5000);
+  EXPECT_EQ(cone.model, 336);
+  // Time gates: their seconds, at most what is left below the limit.
+  EXPECT_EQ(timer_gate_add(5, 3000), 3000);
+  EXPECT_EQ(timer_gate_add(5, 9000), 5000);
+  EXPECT_EQ(timer_gate_add(5, -100), 0);
+}
+
+TEST(CarDamage, APanelRisesToTwoAndStopsAndDamageOffShowsLevelZero)
+{
+  uint32_t word = 0;
+  for (int k = 0; k < 3; k++)
+    word = damage_impact(word, 1);
+  EXPECT_EQ(damage_level(word, 1, true), 2);
+  EXPECT_EQ(word, 0x80000000u) << "a third impact changes nothing";
+  EXPECT_EQ(damage_level(word, 0, true), 0);
+  for (int p = 0; p < 4; p++)
+    word = damage_impact(damage_impact(word, p), p);
+  word |= 3u << 22; // on its roof
+  for (int p = 0; p < 5; p++)
+  {
+    EXPECT_EQ(damage_level(word, p, true), 2) << p;
+    EXPECT_EQ(damage_level(word, p, false), 0) << p;
+  }
+  // Panel models: level + 29 a car + 3 a panel + 14; the roof's 3 stays within the car.
+  EXPECT_EQ(damage_model_entry(0, 0, 0), 14);
+  EXPECT_EQ(damage_model_entry(2, 4, 2), 2 + 58 + 12 + 14);
+  EXPECT_EQ(damage_model_entry(7, 4, damage_level(word, 4, true)), 7 * 29 + 28);
+}
+
+TEST(CarEffects, TheFortyNinthEffectReusesTheFirstObject)
+{
+  effects_reset();
+  for (int k = 0; k < 48; k++)
+    EXPECT_EQ(effect_next_object(3), k);
+  EXPECT_EQ(effect_next_object(3), 0);
+  EXPECT_EQ(effect_next_object(4), 0) << "each car its own ring";
+}
+
+TEST(SkidMarks, AnEmptyPoolRecyclesTheMostFadedSegmentAndFadedOnesReturn)
+{
+  skid_reset();
+  for (int k = 0; k < SKID_SEGMENTS; k++)
+    ASSERT_EQ(skid_take(1000 + k, 200), k);
+  EXPECT_EQ(skid_free_count(), 0);
+  // The oldest (laid first) is the most faded.
+  EXPECT_EQ(skid_take(1500, 200), 0);
+  EXPECT_EQ(g_skids[0].stamp, 1500);
+  // A lighter one laid later can be more faded than an older dark one.
+  g_skids[50].colour = 10;
+  EXPECT_EQ(skid_take(1600, 200), 50);
+  // Fading: fully faded once its age reaches colour / 255 of 2000 + 20 a free segment.
+  skid_reset();
+  const int32_t k = skid_take(0, 51);
+  EXPECT_EQ(skid_alpha(k, 0), 204);
+  skid_fade(3960 / 10 - 1);
+  EXPECT_TRUE(g_skids[k].used);
+  skid_fade(3980 / 5 + 1);
+  EXPECT_FALSE(g_skids[k].used);
+}
+} // namespace
