@@ -212,6 +212,66 @@ void world_apply_hit(int32_t id, int32_t car)
   o.active = false;
 }
 
+int32_t g_nearest_fog = -1;
+
+int32_t world_car_hits(int32_t car, const HitCar& c, bool viewed)
+{
+  constexpr float REACH = 11.2f, AHEAD = 7, SIDE = 3;
+  int32_t hits = 0;
+  float nearest = 1e16f;
+  if (viewed)
+    g_nearest_fog = -1;
+  for (int32_t k = 0; k < WORLD_GROUPS; k++)
+  {
+    const WorldGroup& g = g_groups[k];
+    if (g.count == 0)
+      continue;
+    float d2 = 0;
+    for (int i = 0; i < 3; i++)
+      d2 += (c.pos[i] - g.centre[i]) * (c.pos[i] - g.centre[i]);
+    const float reach = (g.radius + REACH) * (g.radius + REACH);
+    if (g_world[g.first].type == WT_FOG)
+    {
+      if (viewed && d2 - reach < nearest)
+      {
+        nearest = d2 - reach;
+        g_nearest_fog = k;
+      }
+      continue;
+    }
+    if (!c.collides || d2 >= reach)
+      continue;
+    for (int32_t id = g.first; id >= 0; id = g_world[id].next)
+    {
+      const WorldObject& o = g_world[id];
+      if (!o.active)
+        continue;
+      float rel[3], r2 = 0;
+      for (int i = 0; i < 3; i++)
+      {
+        rel[i] = o.pos[i] - c.pos[i];
+        r2 += rel[i] * rel[i];
+      }
+      if (r2 >= (o.radius + REACH) * (o.radius + REACH))
+        continue;
+      float side = 0, ahead = 0;
+      for (int i = 0; i < 3; i++)
+      {
+        side += rel[i] * c.orient[0][i];
+        ahead += rel[i] * c.orient[2][i];
+      }
+      const bool window = o.base_model == 361 || o.base_model == 368;
+      const bool inside = (ahead <= AHEAD && ahead >= -AHEAD && side <= SIDE && side >= -SIDE) ||
+                          (window && r2 < (o.radius / 3) * (o.radius / 3));
+      if (!inside)
+        continue;
+      world_apply_hit(id, car);
+      hits++;
+    }
+  }
+  return hits;
+}
+
 void cone_hit(WorldObject& cone, const float car_velocity[3], int32_t now)
 {
   for (int i = 0; i < 3; i++)

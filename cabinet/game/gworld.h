@@ -68,6 +68,21 @@ int32_t world_add(const char* type_name, int16_t param, int32_t group, const flo
 // An object-state message applied: an active object with a hit handler gets it, then goes
 // inactive. Anything else changes nothing.
 void world_apply_hit(int32_t id, int32_t car);
+// A car as the hit test sees it: where it is, its frame (rows: right, up, forward), whether it
+// collides at all.
+struct HitCar
+{
+  float pos[3];
+  float orient[3][3];
+  bool collides;
+};
+// Car `car`'s hits this frame: each group's sphere, then each active object within its own
+// (radius + 11.2) and the car's footprint (7 ahead or behind, 3 to the side; the windows a
+// third of their radius around them). A lone cabinet's object-state message comes straight
+// back, so each hit is applied at once. The viewed car also finds the nearest fog volume.
+int32_t world_car_hits(int32_t car, const HitCar& c, bool viewed);
+// The fog volume nearest the viewed car (-1 none), for the fog's step.
+extern int32_t g_nearest_fog;
 // The cone's flight a frame on at `now` (velocity, spin and its knocked model for 5 s).
 void cone_step(WorldObject& cone, int32_t now);
 // A time gate's added time: its parameter's seconds, at most what is left below the limit.

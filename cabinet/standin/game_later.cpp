@@ -16,6 +16,7 @@
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/game/gattract.h"
 #include "cabinet/game/ghud.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
@@ -327,6 +328,22 @@ void race_step()
     g_cars[c].distance = r.wraps * lap + (at > 0 ? at : 0) + int32_t(r.along);
   }
   s_last_ms = now;
+  // Each car against the world's objects.
+  for (int32_t c = 0; c < g_race_car_count; c++)
+  {
+    HitCar hit{};
+    float f[3];
+    Forward(s_run[c], f);
+    const float rows[3][3] = {{f[2], 0, -f[0]}, {0, 1, 0}, {f[0], 0, f[2]}};
+    for (int i = 0; i < 3; i++)
+    {
+      hit.pos[i] = s_run[c].pos[i];
+      for (int j = 0; j < 3; j++)
+        hit.orient[i][j] = rows[i][j];
+    }
+    hit.collides = true;
+    world_car_hits(c, hit, c == g_viewed_car);
+  }
   check_frame(pos);
   Voices();
   // A demo shows the race displays only on the pages that have them.

@@ -97,6 +97,32 @@ TEST(WorldTable, AHitOnAnInactiveObjectChangesNothing)
   world_apply_hit(-1, 1);
 }
 
+TEST(WorldTable, ACarHitsWhatLiesInItsFootprintOnce)
+{
+  world_reset();
+  // Objects at engine positions (x, y, z) = (t2, t0, -t1): one 6 ahead, one 5 to the side
+  // (inside its sphere, outside the footprint), a fog volume.
+  const float ahead[3] = {0, -6, 0}, side[3] = {0, 0, 5}, fog[3] = {0, 0, 0};
+  const int32_t cone = world_add("Cone", 0, 2, ahead, ID, 1);
+  const int32_t off = world_add("Cone", 0, 2, side, ID, 1);
+  world_add("Fog", 0, 3, fog, ID, 1);
+  HitCar car{};
+  for (int i = 0; i < 3; i++)
+    car.orient[i][i] = 1;
+  car.collides = true;
+  EXPECT_EQ(world_car_hits(1, car, true), 1);
+  EXPECT_FALSE(g_world[cone].active);
+  EXPECT_TRUE(g_world[off].active);
+  EXPECT_EQ(g_nearest_fog, 3);
+  EXPECT_EQ(world_car_hits(2, car, false), 0) << "the cone is down already";
+  // A car that does not collide hits nothing.
+  world_reset();
+  world_add("Cone", 0, 2, ahead, ID, 1);
+  car.collides = false;
+  EXPECT_EQ(world_car_hits(1, car, false), 0);
+  EXPECT_TRUE(g_world[0].active);
+}
+
 TEST(WorldTable, AConeFliesAndShowsItsKnockedModelForFiveSeconds)
 {
   world_reset();
