@@ -3,7 +3,8 @@
 // drones driving away, each iteration the game step (switches, coins, the state's handler
 // with the race step, checkpoints, places, cameras, markers and the sounds of the car and the
 // nearest drones, the blits' callbacks, the frame's draw) and the frame's simulation ticks
-// (3.33 at 5 ms). BM_DrawFrame is the frame's draw alone: the rasteriser's share, given beside it.
+// (3.33 at 5 ms); BM_GameFrameWorld the same with 300 world objects tested against every car.
+// BM_DrawFrame is the frame's draw alone: the rasteriser's share, given beside it.
 // Goal: the game's side (BM_GameFrame less BM_DrawFrame) under 10% of one core at 60 frames a
 // second, 1.67 ms. Compare the CPU column, the image's thread.
 #include <benchmark/benchmark.h>
@@ -28,6 +29,8 @@
 #include "cabinet/game/game.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gplace.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/nvram/ee.h"
 #include "cabinet/sound/snd.h"
 #include "console/base/settings.h"
@@ -111,6 +114,38 @@ void BM_GameFrame(benchmark::State& state)
   }
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+// The same with the world's table full: 300 objects in 30 groups around the standing car, of
+// a kind without a hit handler so that every one stays active and is tested each frame.
+void BM_GameFrameWorld(benchmark::State& state)
+{
+  if (!Start())
+  {
+    state.SkipWithError("the race did not load");
+    return;
+  }
+  float at[3];
+  road_point(g_race_road, g_track.checks[0].road_point, at);
+  const float id[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  world_reset();
+  for (int k = 0; k < WORLD_OBJECTS; k++)
+  {
+    // The table's axes: the position (t2, t0, -t1).
+    const float pos[3] = {at[0] + float(k % 10) - 5, at[1] + 2, at[2] + float(k / 10) - 15};
+    const float t[3] = {pos[1], -pos[2], pos[0]};
+    world_add("Post", 0, k / 10, t, id, 1);
+  }
+  int ticks = 0;
+  for (auto _ : state)
+  {
+    eng::TimerCalc(false);
+    CabGameStep();
+    for (int k = 0; k < (++ticks % 3 == 0 ? 4 : 3); k++)
+      race_sim_tick();
+  }
+  world_reset();
+}
+BENCHMARK(BM_GameFrameWorld)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawFrame(benchmark::State& state)
 {
