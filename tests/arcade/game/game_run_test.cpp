@@ -266,6 +266,14 @@ TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
                       "command 0x80d3"});
   EXPECT_GE(RetraceOf(out.substr(out.rfind("command 0x805c")), "command 0x80d3"), GAME + 7000)
       << out;
+  // Between the games the raced track's table offers the continue.
+  const cabshot::Shot table =
+      Picture("continue-table", Start(GAME), GAME + 3460, "", "--counter 0x15=0x40");
+  EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
+  EXPECT_TRUE(cabshot::Has(table, "CONTINUE")) << table.text;
+  const cabshot::Shot plain = Picture("plain-table", Start(GAME), GAME + 3460);
+  EXPECT_TRUE(cabshot::Has(plain, "TRACK 1 BEST TIMES")) << plain.text;
+  EXPECT_FALSE(cabshot::Has(plain, "CONTINUE")) << "no continue price, no continue";
 }
 
 TEST(GameRun, MusicStepsThroughTheTunesAndSilenceAndWraps)
