@@ -450,6 +450,22 @@ int Lit(const cabshot::Shot& s)
   return n;
 }
 
+TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
+{
+  // The race options at their defaults with Free Game for Winner on.
+  const std::string free = "--counter 0x18=0x12ab635";
+  const cabshot::Shot results = Picture("free", NameEntryGame(), 4280, "", free);
+  EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
+  EXPECT_TRUE(cabshot::Has(results, "FREE GAME")) << results.text;
+  // Once the name is in, the free game starts with no coin and no button.
+  const std::string out = Play("free-start", NameEntryGame(), 4900, free);
+  ASSERT_GT(RetraceOf(out, "command 0x805e"), 4800) << out;
+  EXPECT_GT(RetraceOf(out.substr(out.find("command 0x805e")), "command 0x80d3"), 4800) << out;
+  // Without the option there is neither.
+  const cabshot::Shot paid = Picture("paid", NameEntryGame(), 4280);
+  EXPECT_FALSE(cabshot::Has(paid, "FREE GAME")) << paid.text;
+}
+
 TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
 {
   // Seven coins at three a credit: two credits and a coin.
