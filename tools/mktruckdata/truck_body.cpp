@@ -205,6 +205,15 @@ truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel, in
   ids.push_back(5096);
   truckmesh::MeshSpec m = truckmesh::Join(pieces, ids);
   m.extraData = MudBlock(m, m.parts.size() - 1);
+  // Two headlights at the front of the body and two brake lamps (blue, green, red) at its back:
+  // the lamps the racer's glows drive.
+  for (float x : {-2.4f, 2.4f})
+  {
+    m.lights.push_back(
+        {{0, 0, 1}, {0.9f, 0.95f, 1.0f}, {x, 2.8f, 9.0f}, 0.8f, 60.0f, 100, 0, 0, 5096});
+    m.lights.push_back(
+        {{0, 0, -1}, {0.1f, 0.1f, 1.0f}, {x, 2.8f, -8.0f}, 0.6f, 12.0f, 200, 0, 0, 5096});
+  }
   static const float LOD[5] = {60, 120, 200, 300, 0};
   m.lodDistance2 = LOD[level] * LOD[level];
   m.nextLevel = nextLevel;

@@ -238,32 +238,6 @@ RacerRecord* racer_Create(RacerSetupEntry* entry)
   return racer;
 }
 
-void racer_DrawTruck(WorldOb* ob)
-{
-  auto* racer = static_cast<RacerRecord*>(ob->owner.get());
-  Mesh* mesh = MeshOf(ob);
-  TruckAnimRecord* records = racer != nullptr ? racer->truckTextures.get() : nullptr;
-  if (mesh == nullptr || records == nullptr)
-    return;
-  Mesh* level = mesh3d_SelectLOD(mesh, nullptr);
-  truckanim_ResetPartSlots(level);
-  const PhysTruck* t = racer->physics.get();
-  // 65536 units a turn; the rear wheels are not steered.
-  const auto steer = static_cast<int32_t>(7281.0f * racer->controls.steering);
-  float centres[4][3], m[16], spin[4];
-  for (int k = 0; k < 4; ++k)
-  {
-    const PhysWheel& w = t->wheels[k];
-    truckanim_PoseWheel(records, k, k < 2 ? steer : 0, static_cast<int32_t>(w.displaySpin & 0xFFFF),
-                        level, centres[k], m, w.displaySuspension);
-    spin[k] = w.spin;
-  }
-  truckanim_PoseAxles(records, centres[0], centres[1], centres[2], centres[3], level);
-  truckanim_DrawTruck(records, ob, racer->deformation.get(), 1, spin,
-                      static_cast<TruckAnimChannel*>(racer->partAnims.get()));
-  hud_SetTagScale(1.6f);
-}
-
 void racer_SetHeadlights(RacerRecord* racer, int on)
 {
   // A set-up entry whose creation failed holds no racer.

@@ -185,7 +185,8 @@ struct RacerModule
   int lightsOn, boosting;
   Ptr32<TmuTexture> tagTexture;
   Ptr32<Ptr32<void>> carriedFrames; // model objects
-  int carriedHighest, carriedCurrent, carriedTimer;
+  int carriedHighest, carriedCurrent;
+  float carriedTimer; // frames, advancing faster with the carrier's speed
   float tagAlpha[16];
   int tagSettings[2];
   int lampIndex;
@@ -212,10 +213,22 @@ bool racer_LoadTags(int mode);
 // 36 (either case); -1 for any other character.
 int racer_TagFrameHighest(const char* name);
 int racer_WindgenCallback(WorldOb* ob);
-// The truck object's draw callback (its owner the racer): the level by distance, the wheels posed
-// from the physics' display values (the front ones steered), the axles between them, the truck
-// drawn from its animation records with its wheels' spin and its part animations.
+// ---- racerdraw.cpp: drawing a racer ----
+// The truck object's draw callback (its owner the racer), under its lamp record: the lamps'
+// glows, the level by distance, the wheels posed from the physics' display values (the front
+// ones steered), the axles between them; see-through while the collision countdown runs, the
+// ramming glow, the wreck for a wrecked driven racer, else the truck from its animation records
+// with its wheels' spin and its part animations; a carried flag or bomb. The colour state and
+// colour W are the caller's again after it.
 void racer_DrawTruck(WorldOb* ob);
+// The brake and head lamps' glows smoothed toward their targets and written to their lights.
+void racer_UpdateLampGlows(RacerRecord* racer);
+// Where a carried item sits in the truck's frame: its type's mast top.
+void racer_CarrierPoint(float* out, const RacerRecord* racer);
+// The truck's drawing alpha while its collision countdown runs: half see-through from 30 on.
+float racer_PickupAlpha(int countdown);
+// The ramming glow's colour W at a frame: a 16-frame pulse up to 0.5.
+float racer_RammingGlow(uint32_t frame);
 int racer_ModuleInit();
 void racer_ModuleReset();
 // ---- racerframe.cpp: a racer from frame to frame ----

@@ -51,6 +51,8 @@ float race_CatchUpBoost();
 int race_IsConvertingMode();
 void raceflow_UnitDropped();
 void raceflow_NitroLamp(RacerRecord* racer, int on);
+// The racer's record in the lamp table (0-11) while its lamp is lit, else -1.
+int raceflow_LampIndex(const RacerRecord* racer);
 void raceflow_EnteredMarked(RacerRecord* racer);
 // The link control record of the racer's unit into the controls (steering, throttle, brake,
 // buttons, events); 0 when the unit is gone.

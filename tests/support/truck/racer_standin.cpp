@@ -207,6 +207,13 @@ void raceflow_NitroLamp(RacerRecord* racer, int on)
   Racers().lamps[racer->slot & 15] = on;
 }
 
+// The lamp table's records are the slots' until the race flow keeps its own.
+int raceflow_LampIndex(const RacerRecord* racer)
+{
+  const int slot = racer->slot & 15;
+  return slot < 12 && Racers().lamps[slot] > 0 ? slot : -1;
+}
+
 void raceflow_EnteredMarked(RacerRecord* racer)
 {
   Record("raceflow_EnteredMarked " + Slot(racer));

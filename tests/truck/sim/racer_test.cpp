@@ -265,7 +265,7 @@ TEST_F(Racers, TheDrawPosesTheWheelsFromThePhysicsDisplay)
     const uint32_t before = dmaPktCount();
     racer_DrawTruck(ob);
     EXPECT_GT(dmaPktCount(), before) << c.what << ": the truck drawn";
-    EXPECT_EQ(truck_support::TakeCalls(), std::vector<std::string>{"hud_SetTagScale 1.600000"});
+    EXPECT_TRUE(truck_support::TakeCalls().empty()) << c.what;
     std::vector<TruckPartSlot> drawn(truckanim_Slots, truckanim_Slots + TRUCKANIM_SLOTS);
     // The same level posed by hand.
     auto* level = static_cast<Mesh*>(ob->mesh.get());
