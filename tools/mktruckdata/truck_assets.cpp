@@ -152,6 +152,12 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
         FlameFrame(k),
         truckmesh::Box(x, 3.0f, -8.2f - (0.6f + u), 0.35f - 0.1f * u, 0.02f, 0.6f + u, 1, flame)));
   }
+  // Its exhaust flame: a tongue of the flame texture about its own axis, its tip toward -z, which
+  // the flame module stretches and widens.
+  std::string exhaust = FLAME_TEMPLATE;
+  exhaust.replace(9, 2, "EX");
+  world->push_back(
+      truckmesh::MeshEntry(exhaust, truckmesh::Box(0, 0, -0.7f, 0.3f, 0.3f, 0.7f, 1, flame)));
   // The racer tags of every game mode, and the items a carrier shows over its truck: the flag's
   // cloth a little further round each of its twelve frames, and the bomb, a block of its own.
   uint32_t seed = 90;

@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "truck/engine/flow.h"
 #include "engine/mesh3d.h"
 #include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/mstack.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/rand.h"
 #include "truck/engine/record.h"
+#include "truck/engine/xform.h"
+#include "truck/sim/flame.h"
 
 #define TRUCK(name, body, second, shadow, tyres, sounds, flames, letter, rating, schemes)          \
   {                                                                                                \
@@ -461,7 +465,46 @@ int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* o
     c.start = c.current = 0.0f;
     c.end = static_cast<float>(counts[g] - 1);
   }
+  if (books[0] != nullptr)
+    trucks_AddExhaustFlames(truck, &ch[2]);
   return 0;
+}
+
+int trucks_AddExhaustFlames(int truck, TruckAnimChannel* channel)
+{
+  if (truck < 0 || truck >= TRUCKS_COUNT || channel->items.get() == nullptr)
+    return 0;
+  char name[12];
+  std::memcpy(name, trucks_Info[truck].flameFrames, sizeof(name));
+  name[9] = 'E', name[10] = 'X';
+  auto* mesh = obsys_Exists(name) ? static_cast<Mesh*>(obsys_Load(name)) : nullptr;
+  if (mesh == nullptr)
+    return 0;
+  // Two pipes either side of the body's tail, behind the flipbook's tongues.
+  TruckFlipbook* last = channel->items.get();
+  while (last->next.get() != nullptr)
+    last = last->next.get();
+  int added = 0;
+  for (float x : {-EXHAUST_X, EXHAUST_X})
+  {
+    const ObjectMark mark = obsys_GetMark();
+    auto* item = static_cast<TruckFlipbook*>(obsys_AllocLow(sizeof(TruckFlipbook)));
+    FlameRecord* flame = item != nullptr ? flame_Create(mesh, 1.0f, 0.8f, 0.15f, 0.3f) : nullptr;
+    if (flame == nullptr)
+    {
+      obsys_Release(mark);
+      break;
+    }
+    *item = TruckFlipbook{};
+    item->kind = 2;
+    item->flame = flame;
+    item->at[0] = x, item->at[1] = EXHAUST_Y, item->at[2] = EXHAUST_Z;
+    last->next = item;
+    last = item;
+    ++channel->itemCount;
+    ++added;
+  }
+  return added;
 }
 
 TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group)
@@ -552,6 +595,15 @@ void trucks_DrawChannels(WorldOb*, TruckAnimChannel* channels)
       continue;
     for (const TruckFlipbook* b = ch.items.get(); b != nullptr; b = b->next.get())
     {
+      if (b->kind == 2)
+      {
+        Xform at;
+        xform_TranslationVec(&at, b->at);
+        mstack_Push(&at);
+        flame_DrawFlames(b->flame.get());
+        mstack_Pop();
+        continue;
+      }
       if (b->kind != 1 || b->frameCount <= 0 || b->frames.get() == nullptr)
         continue;
       float alpha = 0.0f;

@@ -70,14 +70,19 @@ extern TruckInfo trucks_Info[TRUCKS_COUNT];
 // A channel item.
 struct WorldOb;
 
+struct FlameRecord;
+
+// Kind 1 a flipbook of frame meshes, kind 2 an exhaust flame (FLAME) at a place on the truck.
 struct TruckFlipbook
 {
-  int32_t kind; // 1 flipbook
+  int32_t kind;
   int32_t frameCount;
   int32_t culledDraw;
   float startAlpha, endAlpha;
   Ptr32<Ptr32<Mesh>> frames;
   Ptr32<TruckFlipbook> next;
+  Ptr32<FlameRecord> flame;
+  float at[3];
 };
 
 struct TruckAnimChannel
@@ -128,7 +133,13 @@ int trucks_FlameFrameCount(const char* flameTemplate);
 // flame flipbooks on channels 2-4; racerFlags bit 1 (the local racer) draws them culled. Until
 // the racer record lands the racer is given by its truck and flags. -1 when the channels cannot
 // be had or the flame frames are incomplete (the flipbooks' memory given back), else 0.
+// Channel 2 also takes the truck's exhaust flames when the world holds its flame mesh.
 int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* out);
+// The exhaust flame mesh (the flame template with "EX" for its last two characters) as two
+// flame items after the channel's flipbook, one a pipe; the items added.
+int trucks_AddExhaustFlames(int truck, TruckAnimChannel* channel);
+// Where the pipes' flames sit on the truck (x either side).
+constexpr float EXHAUST_X = 2.4f, EXHAUST_Y = 4.4f, EXHAUST_Z = -8.0f;
 TruckAnimChannel* trucks_GetChannel(TruckAnimChannel* channels, int k, int group);
 // Advances all 14 channels one update.
 int trucks_UpdateChannels(TruckAnimChannel* channels);

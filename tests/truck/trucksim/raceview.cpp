@@ -6,6 +6,7 @@
 #include "tests/support/truck/racer_standin.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/camera.h"
+#include "truck/sim/flame.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
@@ -23,6 +24,8 @@ void Init()
 {
   camera_ModuleInit();
   racecam_ModuleInit();
+  flame_ModuleInit();
+  flame_ModuleReset();
 }
 
 void Launch(RacerRecord* const* racers, int count, int view)
