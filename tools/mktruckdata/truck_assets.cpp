@@ -157,7 +157,7 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
   std::string exhaust = FLAME_TEMPLATE;
   exhaust.replace(9, 2, "EX");
   world->push_back(
-      truckmesh::MeshEntry(exhaust, truckmesh::Box(0, 0, -0.7f, 0.3f, 0.3f, 0.7f, 1, flame)));
+      truckmesh::MeshEntry(exhaust, truckmesh::Box(0, 0, -1.8f, 0.6f, 0.6f, 1.8f, 1, flame)));
   // The racer tags of every game mode, and the items a carrier shows over its truck: the flag's
   // cloth a little further round each of its twelve frames, and the bomb, a block of its own.
   uint32_t seed = 90;

@@ -465,8 +465,9 @@ int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* o
     c.start = c.current = 0.0f;
     c.end = static_cast<float>(counts[g] - 1);
   }
-  if (books[0] != nullptr)
-    trucks_AddExhaustFlames(truck, &ch[2]);
+  // With the burning nitro's flipbook.
+  if (books[1] != nullptr)
+    trucks_AddExhaustFlames(truck, &ch[3]);
   return 0;
 }
 
@@ -489,7 +490,7 @@ int trucks_AddExhaustFlames(int truck, TruckAnimChannel* channel)
   {
     const ObjectMark mark = obsys_GetMark();
     auto* item = static_cast<TruckFlipbook*>(obsys_AllocLow(sizeof(TruckFlipbook)));
-    FlameRecord* flame = item != nullptr ? flame_Create(mesh, 1.0f, 0.8f, 0.15f, 0.3f) : nullptr;
+    FlameRecord* flame = item != nullptr ? flame_Create(mesh, 1.0f, 1.5f, 0.15f, 0.3f) : nullptr;
     if (flame == nullptr)
     {
       obsys_Release(mark);

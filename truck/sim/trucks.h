@@ -133,7 +133,8 @@ int trucks_FlameFrameCount(const char* flameTemplate);
 // flame flipbooks on channels 2-4; racerFlags bit 1 (the local racer) draws them culled. Until
 // the racer record lands the racer is given by its truck and flags. -1 when the channels cannot
 // be had or the flame frames are incomplete (the flipbooks' memory given back), else 0.
-// Channel 2 also takes the truck's exhaust flames when the world holds its flame mesh.
+// Channel 3, the burning nitro's, also takes the truck's exhaust flames when the world holds
+// its flame mesh.
 int trucks_LoadAssets(int truck, uint32_t racerFlags, Ptr32<TruckAnimChannel>* out);
 // The exhaust flame mesh (the flame template with "EX" for its last two characters) as two
 // flame items after the channel's flipbook, one a pipe; the items added.

@@ -267,9 +267,12 @@ void carAI_UpdateHumanWreck(RacerRecord* racer)
 
 void powerup_CollectUnder(RacerRecord*) {}
 
+// A rewarded launch takes a small nitro, as a canister would give (ten times for a racer not
+// human-driven).
 void powerup_CollectStart(RacerRecord* racer)
 {
   Record("powerup_CollectStart " + Slot(racer));
+  racer_UsePowerupSlot(&racer->nitro, (racer->flags & RACER_HUMAN) ? 3.0f : 30.0f);
 }
 
 int race_TrackNumber()

@@ -134,13 +134,13 @@ TEST_F(Flames, TheModuleOffDrawsNothing)
   EXPECT_EQ(flame_State.current.get(), nullptr) << "none current after the draw";
 }
 
-// The truck whose world holds its exhaust flame carries two on its first flame channel, one a
-// pipe; the flames come back with the channels' memory.
-TEST_F(Flames, ATrucksBoostChannelCarriesItsExhaustFlames)
+// The truck whose world holds its exhaust flame carries two on its burning nitro's channel, one
+// a pipe.
+TEST_F(Flames, ATrucksNitroChannelCarriesItsExhaustFlames)
 {
   Ptr32<TruckAnimChannel> channels;
   ASSERT_EQ(trucks_LoadAssets(0, 0, &channels), 0);
-  const TruckAnimChannel& c = channels.get()[2];
+  const TruckAnimChannel& c = channels.get()[3];
   ASSERT_EQ(c.itemCount, 3);
   const TruckFlipbook* book = c.items.get();
   ASSERT_EQ(book->kind, 1);
@@ -162,9 +162,9 @@ TEST_F(Flames, ATrucksBoostChannelCarriesItsExhaustFlames)
   {
     Ptr32<TruckAnimChannel> other;
     trucks_LoadAssets(t, 0, &other);
-    if (other.get() != nullptr && other.get()[2].items.get() != nullptr)
+    if (other.get() != nullptr && other.get()[3].items.get() != nullptr)
     {
-      EXPECT_EQ(other.get()[2].itemCount, 1) << t;
+      EXPECT_EQ(other.get()[3].itemCount, 1) << t;
     }
   }
 }

@@ -799,3 +799,34 @@ TEST(TrucksimBoot, TheWheelsLayFlameTrailsWhileBoostedAndTyreMarksWhenTheySlide)
         << golden;
   }
 }
+
+// A rewarded launch takes a nitro; held on after the start boost, it ignites and burns, and this
+// unit's truck shows its exhaust flames at the body's back corners beside the burn's tongue.
+// Golden of the truck from behind with the nitro burning (frame 207).
+TEST(TrucksimBoot, TheBurningNitroShowsTheExhaustFlames)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(PNG_DIR) / "nitro_flames";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --racers 2 --release 120 --log-every 10 "
+                            "--script 0:U,10:UB,45:UA,75:UB,121:U,130:UA --frames 215",
+                    .frames = 500,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=10"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_NE(
+      out.find("trucksim: frame 120 green light, racer 0 launch stage 5, boost 1, power-up 1"),
+      std::string::npos)
+      << out;
+  const fs::path shot = bootrun::ShotBetween(dir, "trucksim", 421, 421);
+  ASSERT_FALSE(shot.empty()) << "no frame at field 421";
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/race_nitro_flames.png", w, h, px,
+                                   {.alpha = false}),
+            "");
+}
