@@ -602,13 +602,61 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
       },
       pictures));
   // Tuning records: keyed and in order.
+  // The skies: definition 0 maps every track to the second, a clear day under a dome of its
+  // own; the first keeps the built-in dome's name. Both domes are boxes round the eye, their
+  // colour bluer toward the top, lit by the definitions' ambient.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"
-                                    "SUN_DIR vec3 0.25 0.9 -0.35\n"
-                                    "CLOUD_SPEED one 1.5\n"
+                                    "DOME_MESH_NAME str G_XCLWDOBP0\n"
+                                    "FLAGS one 2\n"
+                                    "SKY_HEIGHT one 600.0\n"
+                                    "VIEWABLE_DISTANCE one 5200.0\n"
+                                    "SCROLL_SPEED one 2\n"
+                                    "AMBIENT vec3 0.6 0.5 0.7\n"
+                                    "LIGHT0_POWER one 1\n"
+                                    "LIGHT0_START_ELEV one 12000\n"
+                                    "LIGHT0_END_ELEV one 14000\n"
+                                    "LIGHT0_START_ANG one 0\n"
+                                    "LIGHT0_END_ANG one 8000\n"
+                                    "LIGHT0_SPEED one 30\n"
+                                    "LIGHT0_COLOR vec3 0.3 0.5 1.0\n"
+                                    "LIGHT0_INTENSITY one 0.8\n"
+                                    "LIGHT0_RADIUS one 400.0\n"
+                                    "LIGHT0_RADIAL_ATTENUATION one 0.5\n"
+                                    "SUN_START_ANG one 40000\n"
+                                    "SUN_END_ANG one 42000\n"
+                                    "SUN_CYCLE_TIME one 120.0\n"
+                                    "DEFAULT_TRACK_SKY_MAP str BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB\n"
                                     "BEGIN_RECORD NO_KEY\n"
-                                    "SKY_NAME str Night rain\n"
-                                    "CLOUD_SPEED one 3.25\n"));
+                                    "SKY_NAME str Clear day\n"
+                                    "DOME_MESH_NAME str G_XCLRDOMP0\n"
+                                    "FLAGS one 3\n"
+                                    "SCROLL_SPEED one 2\n"
+                                    "AMBIENT vec3 1.0 1.0 1.0\n"));
+  for (const char* dome : {"G_XCLWDOBP0", "G_XCLRDOMP0"})
+  {
+    truckmesh::MaterialSpec air;
+    air.mode = 0;
+    const bool clear = dome[3] == 'C' && dome[4] == 'L' && dome[5] == 'R';
+    air.color[0] = clear ? 0.95f : 0.55f, air.color[1] = clear ? 0.7f : 0.35f;
+    air.color[2] = clear ? 0.45f : 0.45f;
+    truckmesh::MeshSpec m = truckmesh::Box(0, 0, 0, 100, 100, 100, 1, air);
+    for (truckmesh::Position& p : m.positions)
+      if (p.y > 0)
+        p.colorWord = 0x3F99999Au; // 1.2: brighter overhead
+    w.push_back(truckmesh::MeshEntry(dome, m));
+  }
+  // The sun of track letter A: a soft yellow disc.
+  w.push_back(ParticleTexture(
+      "TAFSUN1_A20", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+        const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+        const float d = std::fmin(std::sqrt(dx * dx + dy * dy), 1.0f);
+        return static_cast<uint32_t>(255.0f * (1.0f - d * d)) << 24 | 0x60F0FFu;
+      },
+      pictures));
   w.push_back(Record("D_TRUKCAM_A", "BEGIN_RECORD CHASE\n"
                                     "CAM_KEY str CHASE\n"
                                     "DISTANCE one 18.0\n"

@@ -1,5 +1,6 @@
 // camera.cpp -- the CAMERA module (camera.h).
 #include "truck/sim/camera.h"
+#include "truck/sim/sky.h"
 
 #include <cmath>
 #include <cstring>

@@ -91,8 +91,7 @@ int camera_ModuleInit();
 void camera_ModuleReset();
 
 // What the module calls in modules that land later (tests/support/truck stands in): the race
-// set-up's track (-1 when no race is set up) and its racers (null past the last), and the sky's
-// clear and draw.
+// set-up's track (-1 when no race is set up) and its racers (null past the last). The sky's pass
+// is the SKY module's (sky.h).
 int race_TrackNumber();
 RacerRecord* race_GetRacer(int index);
-void sky_ClearScreen();

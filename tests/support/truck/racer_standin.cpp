@@ -285,9 +285,3 @@ RacerRecord* race_GetRacer(int index)
   const std::vector<RacerRecord*>& race = Racers().race;
   return index >= 0 && static_cast<size_t>(index) < race.size() ? race[index] : nullptr;
 }
-
-// Nothing drawn: the sky is not built yet. The packet-build flag tells a new track's first pass.
-void sky_ClearScreen()
-{
-  Record("sky_ClearScreen reload " + std::to_string(camera_BuildPass));
-}

@@ -330,14 +330,15 @@ TEST(TruckObsys, RecordLoadReadsAndReleasesTheObject)
 {
   OpenWorld("records", Demo());
   const RecordField fields[] = {{"SKY_NAME", 0, 0, sizeof(Sky::name), offsetof(Sky, name)},
-                                {"CLOUD_SPEED", 1, 0, {}, offsetof(Sky, speed)},
-                                {"SUN_DIR", 4, 0, {}, offsetof(Sky, sun)},
+                                {"SKY_HEIGHT", 1, 0, {}, offsetof(Sky, speed)},
+                                {"AMBIENT", 4, 0, {}, offsetof(Sky, sun)},
                                 {}};
   const Ends before = Now();
   EXPECT_EQ(record_Load("D_SKYDEFS01", fields, s_skies, NextSky), 1);
   EXPECT_STREQ(s_skies[0].name, "Dusk over the quarry");
-  EXPECT_EQ(s_skies[1].speed, 3.25f);
-  EXPECT_EQ(s_skies[0].sun[1], 0.9f);
+  EXPECT_EQ(s_skies[0].speed, 600.0f);
+  EXPECT_STREQ(s_skies[1].name, "Clear day");
+  EXPECT_EQ(s_skies[0].sun[1], 0.5f);
   EXPECT_EQ(Now(), before) << "the object is gone again";
   EXPECT_EQ(record_Load("D_SKYDEFS0", fields, s_skies, NextSky), RECORD_BAD_NAME);
   EXPECT_EQ(record_Load("D_NOSUCHREC", fields, s_skies, NextSky), RECORD_NO_OBJECT);

@@ -14,6 +14,7 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/xlucent.h"
 #include "truck/sim/camera.h"
+#include "truck/sim/sky.h"
 
 namespace
 {
@@ -138,16 +139,16 @@ TEST_F(Camera, TheEleventhOverlayIsRefusedUntilOneIsRemoved)
 
 TEST_F(Camera, OnlyANewTracksFirstScenePassesTheSkyWithTheReloadFlag)
 {
+  sky_Stats = SkyStats{};
   camera_DrawScene();
-  EXPECT_TRUE(truck_support::TakeCalls().empty()) << "no race set up: no sky";
+  EXPECT_EQ(sky_Stats.passes, 0u) << "no race set up: no sky";
   truck_support::Racers().track = 0;
   camera_DrawScene();
   camera_DrawScene();
   truck_support::Racers().track = 3;
   camera_DrawScene();
-  EXPECT_EQ(truck_support::TakeCalls(),
-            (std::vector<std::string>{"sky_ClearScreen reload 1", "sky_ClearScreen reload 0",
-                                      "sky_ClearScreen reload 1"}));
+  EXPECT_EQ(sky_Stats.passes, 3u);
+  EXPECT_EQ(sky_Stats.buildPasses, 2u) << "each new track's first";
   EXPECT_EQ(camera_BuildPass, 0);
   EXPECT_EQ(camera_TrackNumber, 3);
 }

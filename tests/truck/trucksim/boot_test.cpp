@@ -684,7 +684,8 @@ TEST(TrucksimBoot, ATruckHeldAtFullThrottleIsLiftedEightHundredOnARestingOneIsNo
 // a black screen; the start's sweep takes it round the truck's side in 30 frames as the picture
 // fades in, then it settles behind the truck at the truck camera's 55 ft and 12000 elevation
 // (about 22 ft up) and blends on behind it from the green light, the truck under way. Goldens
-// of the sweep beside the grid half faded in (frame 12) and of the grid from behind (frame 57).
+// of the sweep beside the grid half faded in (frame 12, the sun over the dome's far side) and of
+// the grid from behind (frame 57), both under the track's sky.
 TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
 {
   namespace fs = std::filesystem;

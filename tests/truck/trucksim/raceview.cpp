@@ -10,6 +10,7 @@
 #include "truck/sim/physics.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/sky.h"
 
 namespace raceview
 {
@@ -26,6 +27,7 @@ void Init()
   racecam_ModuleInit();
   flame_ModuleInit();
   flame_ModuleReset();
+  sky_ModuleInit();
 }
 
 void Launch(RacerRecord* const* racers, int count, int view)
@@ -35,6 +37,9 @@ void Launch(RacerRecord* const* racers, int count, int view)
   truck_support::RacerStandins& flow = truck_support::Racers();
   flow.track = 0;
   flow.race.assign(racers, racers + count);
+  // The track's set-up: its sky by its letter.
+  sky_ModuleReset();
+  sky_Setup(sky_LoadSun(static_cast<char>('A' + flow.track)));
   // The race's launch: the camera from the front side of the truck, at once.
   racecam_BuildSurfaceFilter();
   racecam_SetTarget(racer_State.local.get());

@@ -1,0 +1,189 @@
+// sky_test.cpp -- the SKY module over the generated world and over objects of its own: the
+// definitions read or the built-in table kept, the track map, the lights' and the sun's time,
+// the scroll, the dome drawn round the eye and the sun behind it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_view.h"
+#include "tests/truck/engine/draw_fixture.h"
+#include "tests/truck/engine/world_fixture.h"
+#include "tools/mkrecord/record_text.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/obsys.h"
+#include "truck/engine/xlucent.h"
+#include "truck/sim/camera.h"
+#include "truck/sim/sky.h"
+
+namespace
+{
+class Sky : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    truck_test::OpenWorld("sky", truck_test::Demo());
+    truck_test::BeginFramePacket();
+    gfx_SetProjection(16384, 100000.0f);
+    truck_support::LookAt(&view_, 0, 0, 0, 0, 0, 10);
+    camera_State.eye[0] = camera_State.eye[1] = camera_State.eye[2] = 0.0f;
+    truck_support::TakeDebugLog();
+    sky_State = SkyModule{};
+    ASSERT_EQ(sky_ModuleInit(), 1);
+    sky_ModuleReset();
+    gameloop_Clock.framesThisStep = 1;
+    gameloop_Clock.tickRate = 2;
+  }
+  static View view_;
+};
+View Sky::view_;
+
+// The world's two definitions; the rest stay built in. Definition 0's map sends every track to
+// the second; an index from the map outside the table takes the first.
+TEST_F(Sky, TheWorldsDefinitionsAndTheTrackMapPickTheSky)
+{
+  const SkyDefinition& d0 = sky_State.definitions[0];
+  const SkyDefinition& d1 = sky_State.definitions[1];
+  EXPECT_STREQ(d0.name, "Dusk over the quarry");
+  EXPECT_EQ(d0.skyHeight, 600.0f);
+  EXPECT_EQ(d0.lights[0].power, 1);
+  EXPECT_EQ(d0.lights[0].startElevation, 12000);
+  EXPECT_FLOAT_EQ(d0.lights[0].colour[2], 1.0f);
+  EXPECT_FLOAT_EQ(d0.sunRate, 1.0f / 120.0f);
+  EXPECT_STREQ(d1.name, "Clear day");
+  EXPECT_STREQ(d1.trackSkyMap, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") << "an empty map filled";
+  EXPECT_EQ(d1.flags, SKY_FLARE | SKY_SUN);
+  EXPECT_STREQ(sky_State.definitions[2].name, "Sky2");
+  EXPECT_STREQ(sky_State.definitions[2].domeMesh, "G_XCLWDOBP0");
+  EXPECT_EQ(truck_support::TakeDebugLog().find("Unable to load sky file"), std::string::npos);
+
+  EXPECT_EQ(sky_LoadSun('A'), 1);
+  EXPECT_NE(sky_State.sun.get(), nullptr) << "TAFSUN1_A20";
+  EXPECT_EQ(sky_LoadSun('C'), 1);
+  EXPECT_NE(truck_support::TakeDebugLog().find("sky: Missing sun texture TCFSUN1_A20"),
+            std::string::npos);
+  EXPECT_EQ(sky_State.sun.get(), nullptr);
+  const struct
+  {
+    char letter;
+    int index;
+  } maps[] = {{'A', 3}, {'B', 0}, {'C', 14}, {'D', 0}};
+  std::strcpy(sky_State.definitions[0].trackSkyMap, "D\x7fO");
+  for (const auto& c : maps)
+    EXPECT_EQ(sky_LoadSun(c.letter), c.index) << c.letter;
+  EXPECT_EQ(sky_Setup(1), -1) << "none current before";
+  EXPECT_EQ(sky_Setup(0), 1);
+  EXPECT_EQ(sky_State.current, &sky_State.definitions[0]);
+}
+
+// Without the object, or with one of more records than the table, the built-in table stands.
+TEST_F(Sky, AnUnreadableObjectLeavesTheBuiltInTable)
+{
+  for (int records : {0, 16})
+  {
+    std::string text;
+    for (int k = 0; k < records; ++k)
+      text += "BEGIN_RECORD NO_KEY\nSKY_NAME str Mine\nSKY_HEIGHT one 9.0\n";
+    std::vector<truckworld::Entry> world = truck_test::Demo();
+    for (truckworld::Entry& e : world)
+      if (e.name == "D_SKYDEFS01")
+      {
+        std::string error;
+        // No sky object at all: the name taken by another record.
+        if (records == 0)
+          e.name = "D_NOTASKY01";
+        else
+          e.data = mkrecord::Parse(text, &error);
+      }
+    truck_test::OpenWorld("sky", world);
+    truck_support::TakeDebugLog();
+    sky_ModuleReset();
+    EXPECT_NE(
+        truck_support::TakeDebugLog().find("Unable to load sky file -- reverting to #define array"),
+        std::string::npos)
+        << records;
+    for (int k = 0; k < SKY_DEFINITIONS; ++k)
+    {
+      const SkyDefinition b = sky_BuiltIn(k);
+      EXPECT_STREQ(sky_State.definitions[k].name, b.name) << records;
+      EXPECT_EQ(sky_State.definitions[k].skyHeight, 512.0f) << records;
+    }
+    EXPECT_EQ(sky_State.definitions[0].trackSkyMap[0], '\0') << "the built-in map is empty";
+    EXPECT_EQ(sky_LoadSun('E'), 0) << "an empty map: the first sky";
+  }
+}
+
+// A light of speed 0 is at its end at once, one of 2 s half way after a second; a sun cycle of
+// 0 or 1 s leaves the sun where it starts.
+TEST_F(Sky, TheLightsAndTheSunMoveOnTheirClocks)
+{
+  ASSERT_EQ(sky_Setup(0), -1);
+  SkyDefinition& d = *sky_State.current;
+  d.lights[0] = SkyLight{0, 0, 1000, 2000, 0, 0, 0, 1};
+  d.lights[1] = SkyLight{0, 0, 1000, 2000, 2, 0, 0, 1};
+  ASSERT_EQ(sky_Setup(0), 0);
+  sky_UpdateTime();
+  EXPECT_EQ(d.lights[0].angle, 2000.0f);
+  EXPECT_EQ(d.lights[0].elevation, 1000.0f);
+  for (int f = 1; f < 30; ++f)
+    sky_UpdateTime();
+  EXPECT_FLOAT_EQ(d.lights[1].angle, 1000.0f);
+  EXPECT_FLOAT_EQ(d.lights[1].elevation, 500.0f);
+  for (float cycle : {0.0f, 1.0f})
+  {
+    d.sunCycleTime = cycle;
+    d.sunRate = 0.0f;
+    d.sunStartAngle = 100, d.sunEndAngle = 9000;
+    d.sunStartElevation = 200, d.sunEndElevation = 7000;
+    sky_State.sunTimer = 50.0f;
+    sky_UpdateTime();
+    EXPECT_EQ(sky_State.sunAngle, 100) << cycle;
+    EXPECT_EQ(sky_State.sunElevation, 200) << cycle;
+  }
+  d.sunCycleTime = 10.0f, d.sunRate = 0.1f, sky_State.sunTimer = 5.0f - 1.0f / 30.0f;
+  sky_UpdateTime();
+  EXPECT_EQ(sky_State.sunAngle, 100 + 4450);
+}
+
+// Each pass scrolls by 2 to the scroll speed, wrapping at 65536, and draws the dome round the
+// eye; the sun behind the eye has no screen position.
+TEST_F(Sky, APassScrollsAndDrawsTheDome)
+{
+  ASSERT_EQ(sky_Setup(sky_LoadSun('A')), -1);
+  ASSERT_NE(sky_State.current->dome.get(), nullptr);
+  sky_State.current->scrollSpeed = 2;
+  sky_State.scroll = 65534;
+  const uint32_t from = dmaPktCount();
+  sky_ClearScreen();
+  EXPECT_EQ(sky_State.scroll, 2);
+  EXPECT_GT(dmaPktCount(), from) << "the dome drawn";
+  sky_ClearScreen();
+  EXPECT_EQ(sky_State.scroll, 6);
+  EXPECT_EQ(sky_State.frames, 2u);
+  // The sun stands at angle + 256 and elevation 13652 (about 75 degrees down from the zenith):
+  // looking away from it there is none on the screen.
+  xlucent_Reset();
+  truck_support::LookAt(&view_, 0, 0, 0, 0, -10, 0);
+  sky_State.sunAngle = 0;
+  sky_DrawSun();
+  const float* d = &sky_State.sunScreen[0];
+  truck_support::LookAt(&view_, 0, 0, 0, -std::cos(6.2831853f * 256 / 65536) * 10, -2.6f,
+                        -std::sin(6.2831853f * 256 / 65536) * 10);
+  sky_State.sunAngle = 0;
+  sky_DrawSun();
+  EXPECT_EQ(d[0], -1.0f) << "behind the eye";
+  EXPECT_EQ(d[1], -1.0f);
+  EXPECT_EQ(xlucent_RecordCount(), 0);
+  truck_support::LookAt(&view_, 0, 0, 0, std::cos(6.2831853f * 256 / 65536) * 10, 2.6f,
+                        std::sin(6.2831853f * 256 / 65536) * 10);
+  sky_State.sunAngle = 0;
+  sky_DrawSun();
+  EXPECT_GT(xlucent_RecordCount(), 0) << "in front: its square queued";
+  EXPECT_GE(d[0], 0.0f);
+  EXPECT_GE(d[1], 0.0f);
+}
+} // namespace

@@ -1,0 +1,131 @@
+// sky.h -- the SKY module: the sky behind a race, from the track's sky definition (up to 15 of
+// them in the world's "D_SKYDEFS01", else a built-in table): a dome mesh centred on the eye and
+// scaled past the world, lit by the definition's ambient and its three moving sky lights, and
+// the sun as a small billboard on a daily arc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/ee/memory.h"
+#include "truck/engine/light.h"
+#include "truck/engine/record.h"
+
+using console::ee::Ptr32;
+
+struct Mesh;
+struct TmuTexture;
+
+// Angles are 16-bit, 65536 a turn.
+struct SkyLight
+{
+  int16_t startElevation, startAngle, endElevation, endAngle;
+  int16_t speed; // seconds from start to end
+  int16_t motif, flags;
+  int16_t power; // the light is used when not 0
+  float colour[3];
+  float intensity, radialAttenuation, radius;
+  // Run time.
+  float elevation, angle, rampRate;
+  uint32_t ticks;
+  float farPosition[3];
+  float attenuation2;
+  uint8_t spare[12];
+};
+static_assert(sizeof(SkyLight) == 84);
+
+constexpr uint16_t SKY_FLARE = 0x1;
+constexpr uint16_t SKY_SUN = 0x2;
+constexpr uint16_t SKY_CLOUDS = 0x4;
+constexpr uint16_t SKY_LOADED = 0x8;
+
+struct SkyDefinition
+{
+  char name[30];
+  char domeMesh[12];
+  char cloudTexture[12];
+  uint16_t flags; // SKY_*
+  int16_t blockSizeLog2;
+  float skyHeight, tileFactor, viewableDistance;
+  int16_t scrollSpeed, scrollDirection;
+  float alphaScale;
+  float ambient[3];
+  SkyLight lights[3];
+  int16_t controlsWorldAmbient;
+  int16_t sunStartAngle, sunStartElevation, sunEndAngle, sunEndElevation;
+  float sunCycleTime;
+  // Run time.
+  float blockSize;
+  Ptr32<Mesh> dome;
+  Ptr32<TmuTexture> cloud;
+  uint16_t blockMask;
+  float sunRate;
+  char trackSkyMap[32]; // a track's letter picks its definition's letter
+};
+static_assert(sizeof(SkyDefinition) == 412);
+static_assert(offsetof(SkyDefinition, lights) == 92);
+
+constexpr int SKY_DEFINITIONS = 15;
+constexpr int SKY_KEYS = 55;
+
+struct SkyModule
+{
+  SkyDefinition definitions[SKY_DEFINITIONS];
+  SkyDefinition* current;
+  int ready;
+  int pending; // a definition index the next sky pass sets up, -1 none
+  int enabled;
+  uint16_t scroll;
+  uint32_t frames;
+  Ptr32<TmuTexture> sun;
+  int flareOff;
+  uint16_t sunAngle, sunElevation;
+  float sunHalfSize, sunTimer;
+  int ambientOverride;
+  float overrideColour[4];
+  float cloudDensity;
+  float scale;        // the dome's uniform scale
+  float tanHalfView;  // of the widened field of view
+  float sunScreen[2]; // -1 when not on the screen
+  Light lights[3];
+  uint32_t savedColour[9];
+};
+extern SkyModule sky_State;
+
+// Sky passes made, and those made during the packet-build pass.
+struct SkyStats
+{
+  uint32_t passes, buildPasses;
+};
+extern SkyStats sky_Stats;
+
+// The record reader's key table: SKY_KEYS entries and the empty one.
+const RecordField* sky_KeyTable();
+// The built-in definition every slot holds when the world's object cannot be read.
+SkyDefinition sky_BuiltIn(int index);
+
+// Module table entry "SKY": not ready, scale 1, the sun's half-size 3 and its resting angle and
+// elevation, nothing pending; then ready; 1.
+int sky_ModuleInit();
+// Reset list: no sun, the definitions read again (the built-in table, with its message, when
+// the object cannot be read), their loaded flags cleared and sun rates set; scale 1, no ambient
+// override, clouds dense.
+void sky_ModuleReset();
+// 1 when the object's records were read into the table (at most 15; an empty track map becomes
+// all 'A'); else the built-in table stands and the result is 0.
+int sky_ReadDefinition(const char* name);
+void* sky_NextDefinitionRecord(void* definition);
+// The track's sky index from definition 0's map (outside 0-14: 0), its dome loaded, and the
+// sun texture "T_FSUN1_A20" with the letter as its second character.
+int sky_LoadSun(char trackLetter);
+void sky_LoadDome(int index);
+// Makes definition index current (its dome loaded first when not yet); the previous index or -1.
+int sky_Setup(int index);
+// The sky pass of the scene draw: the lights' and sun's time, the dome under them, the scroll.
+void sky_ClearScreen();
+void sky_UpdateTime();
+void sky_SetLights(int on);
+void sky_DrawDome();
+void sky_DrawSun();
+void sky_SetAmbientOverride(int on, float a, float b, float c, float d);
+void sky_SetCloudDensity(float density);
