@@ -657,14 +657,50 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         return static_cast<uint32_t>(255.0f * (1.0f - d * d)) << 24 | 0x60F0FFu;
       },
       pictures));
-  w.push_back(Record("D_TRUKCAM_A", "BEGIN_RECORD CHASE\n"
-                                    "CAM_KEY str CHASE\n"
-                                    "DISTANCE one 18.0\n"
-                                    "HEIGHT one 6.5\n"
-                                    "BEGIN_RECORD BUMPER\n"
-                                    "CAM_KEY str BUMPER\n"
-                                    "DISTANCE one 0.5\n"
-                                    "ANGLES vec3 0 -2 70000\n"));
+  // The race cameras: every truck letter's views (driver, overhead, chopper and a last record,
+  // which is never selected), and the demo track's (letter A) shots, springs and confinement.
+  std::string truckCameras;
+  const auto camera =
+      [&truckCameras](const char* id, float length, float height, float tetherY, float offsetZ)
+  {
+    truckCameras += std::string("BEGIN_RECORD NO_KEY\nCAMERA_ID str ") + id +
+                    "\nTETHER_ELASTICITY one 0.075\nTETHER_LENGTH one " + std::to_string(length) +
+                    "\nROLL_DAMPENING one 1.0\nPOSITION_INTERPOLATION one 0.85"
+                    "\nTARGET_INTERPOLATION one 0.85\nPOSITION_Y_INTERPOLATION one 0.7"
+                    "\nTARGET_Y_INTERPOLATION one 0.7\nANGLE_INTERPOLATION one 0.75"
+                    "\nROLL_INTERPOLATION one 0.75\nHEIGHT one " +
+                    std::to_string(height) + "\nLOCAL_TETHER_Y one " + std::to_string(tetherY) +
+                    "\nLOCAL_OFFSET_Z one " + std::to_string(offsetZ) +
+                    "\nLOCAL_OFFSET_WEIGHT one 1.0\nLOOKAHEAD_DIST one 100.0"
+                    "\nLOOKAHEAD_TLPF one 2\nVELOCITY_LOOKAHEAD_DIST one 100.0\n";
+  };
+  camera("DRIVER", 6.0f, 16384.0f, 5.0f, 40.0f);
+  camera("OVERHEAD", 55.0f, 12000.0f, 0.0f, 15.0f);
+  camera("CHOPPER", 90.0f, 8000.0f, 0.0f, 30.0f);
+  camera("SPARE", 55.0f, 12000.0f, 0.0f, 15.0f);
+  for (const char letter : std::string("HOFRSGCDIPBVKAEJ"))
+    w.push_back(Record(std::string("D_TRUKCAM_") + letter, truckCameras));
+  w.push_back(Record("D_TRAKCAM_A",
+                     "BEGIN_RECORD NO_KEY\nCAMERA_ID str GAMEOVER\n"
+                     "TETHER_LENGTH one 80.0\nHEIGHT one 9000.0\nANGLE one 32768.0\n"
+                     "POSITION_INTERPOLATION one 0.15\nTARGET_INTERPOLATION one 0.15\n"
+                     "BEGIN_RECORD NO_KEY\nCAMERA_ID str GRID\n"
+                     "TETHER_LENGTH one 40.0\nHEIGHT one 14000.0\n"
+                     "BEGIN_RECORD NO_KEY\nCAMERA_ID str SPARE\n"));
+  std::string springs;
+  for (int k = 0; k < 4; ++k)
+    springs += "BEGIN_RECORD NO_KEY\nFLAGS one 0\nXZ_SPRING_TENSION one " +
+               std::string(k == 2 ? "100.0" : "140.0") +
+               "\nXZ_SPRING_DAMPER one 15.0\nXZ_SPRING_TENSION2 one 0.2\nY_SPRING_TENSION one "
+               "90.0\nY_SPRING_DAMPER one 15.0\nY_SPRING_FALL_TENSION one 140.0\n"
+               "Y_SPRING_FALL_DAMPER one 15.0\nLOOKAHEAD_FACTOR one 1.5\n";
+  w.push_back(Record("DA_SPRINGC1", springs));
+  w.push_back(Record("DA_CONFINE1", "BEGIN_RECORD NO_KEY\nFLAGS one 0\n"
+                                    "BEGIN_RECORD NO_KEY\nFLAGS one 1\nY_RESTORATION one 1.0\n"
+                                    "Y_ADDITIONAL one 1.4\nMAX_Y one 20.0\n"
+                                    "BASE_CONFINEMENT_RADIUS one 25.0\n"
+                                    "CONF_RAD_SPEED_SCALAR one 20.0\n"
+                                    "BEGIN_RECORD NO_KEY\nFLAGS one 1\nMAX_Y one 35.0\n"));
   // The trucks' physics data and the surface types.
   for (Entry& e : truckphys::Entries())
     w.push_back(std::move(e));

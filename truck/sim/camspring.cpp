@@ -50,7 +50,7 @@ const CamSpringParams& Params()
 
 void racecam_ComputeEye(RaceCamera* c, float* eyeOut)
 {
-  const RacerRecord* racer = c->racer;
+  const RacerRecord* racer = c->racer.get();
   const Orient& o = racer->truck->orient;
   const PhysTruck& t = *racer->physics;
   float local[3], T[3];
@@ -118,7 +118,7 @@ void racecam_AverageLookahead(const RaceCamera* c, float* out)
 
 void racecam_ComputeTarget(RaceCamera* c, float* out)
 {
-  const RacerRecord* racer = c->racer;
+  const RacerRecord* racer = c->racer.get();
   const Orient& o = racer->truck->orient;
   const PhysTruck& t = *racer->physics;
   const float* pos = o.pos;
@@ -276,7 +276,7 @@ void camspring_Force(CamSpringState* st, const float* d)
   for (int i = 0; i < 3; i += 2)
     st->force[i] =
         d[i] * R.xzTension - st->velocity[i] * R.xzDamper + R.xzTension2 * d[i] * std::fabs(d[i]);
-  const RacerRecord* racer = S.working.racer;
+  const RacerRecord* racer = S.working.racer.get();
   const bool rising = racer != nullptr && racer->physics->airTicks > 0 &&
                       racer->physics->body.LinearVelocity_WS[1] > 0.0f;
   st->fallCounter = rising ? std::min(st->fallCounter + 1, 30) : std::max(st->fallCounter - 1, 0);

@@ -131,6 +131,9 @@ int racecam_ModuleInit()
   S.truckView = 0;
   for (CamSpringParams& p : S.springs)
     p = CamSpringParams{0, 140.0f, 15.0f, 0.2f, 90.0f, 15.0f, 0.0f, 140.0f, 15.0f, 0.0f, 1.5f};
+  S.confines[0] = S.confines[3] = CamConfineParams{};
+  S.confines[1] = CamConfineParams{1, 1.0f, 1.4f, 20.0f, {0, 0}, 25.0f, 20.0f, 0.01f, 0.005f, 0.5f};
+  S.confines[2] = CamConfineParams{1, 2.0f, 2.0f, 35.0f, {0, 0}, 35.0f, 30.0f, 0.04f, 0.007f, 0.3f};
   S.mode = 1;
   return 1;
 }
@@ -186,7 +189,8 @@ int racecam_SetMode(int mode)
 RacerRecord* racecam_SetTarget(RacerRecord* racer)
 {
   RacerRecord* previous = S.target;
-  S.target = S.working.racer = S.selected.racer = racer;
+  S.working.racer = S.selected.racer = racer;
+  S.target = racer;
   return previous;
 }
 
@@ -203,7 +207,7 @@ int racecam_Setup(int angle, int height, const float* offset, int frames, float 
   RaceCamera& w = S.working;
   if (frames <= 0)
   {
-    RacerRecord* racer = w.racer;
+    RacerRecord* racer = w.racer.get();
     w = t;
     w.racer = racer;
     w.angle = s.angle, w.height = s.height, w.tetherLength = s.tetherLength;
@@ -236,7 +240,7 @@ int racecam_SelectView(int index)
   if (index < 0 || index >= S.truckCount)
     return -1;
   const int previous = S.truckView;
-  RacerRecord* racer = S.selected.racer;
+  RacerRecord* racer = S.selected.racer.get();
   S.selected = S.truckTable[index];
   S.selected.racer = racer;
   S.truckView = static_cast<uint16_t>(index);
@@ -263,7 +267,7 @@ void racecam_SelectSlot(int slot)
   }
   if (slot < S.trackCount)
   {
-    RacerRecord* racer = S.selected.racer;
+    RacerRecord* racer = S.selected.racer.get();
     S.selected = S.trackTable[slot];
     S.selected.racer = racer;
   }
@@ -293,7 +297,7 @@ void racecam_UpdateFollow()
   ++S.frameCounter;
   S.driverView = S.truckView == 0 && S.framesLeft == 0;
   RaceCamera& w = S.working;
-  S.target = w.racer;
+  S.target = w.racer.get();
   if (S.target == nullptr)
     return;
   if (S.framesLeft > 0)

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+#include "console/ee/memory.h"
+#include "truck/engine/record.h"
 #include "truck/sim/camera.h"
+
+using console::ee::Ptr32;
 
 struct PathSector;
 struct RacerRecord;
@@ -20,7 +24,7 @@ struct RaceCamera
   float angleInterp, rollInterp;
   float height, angle; // 16-bit angles held in floats
   float localTether[3];
-  RacerRecord* racer;
+  Ptr32<RacerRecord> racer;
   float localOffset[3];
   float localOffsetWeight, lookaheadPointWeight, lookaheadDist, lookaheadBaseDist;
   int32_t lookaheadFilter; // 0-3: a mean over 1, 2, 4 or 8 frames
@@ -37,6 +41,19 @@ struct CamSpringParams
   float lookaheadFactor;
 };
 static_assert(sizeof(CamSpringParams) == 44);
+
+// Loaded and kept per track; no motion reads it.
+struct CamConfineParams
+{
+  int32_t flags;
+  float yRestoration, yAdditional, maxY;
+  float unnamed[2];
+  float baseRadius, radiusSpeedScalar, radiusAngularScalar, pathLookaheadDelta, springiness;
+};
+static_assert(sizeof(CamConfineParams) == 44);
+
+constexpr int RACECAM_CAMERA_BUFFER = 128;
+constexpr int RACECAM_CAMERA_KEYS = 25, RACECAM_SPRING_KEYS = 11, RACECAM_CONFINE_KEYS = 9;
 
 struct CamSpringState
 {
@@ -60,6 +77,7 @@ struct RacecamModule
   uint16_t framesLeft;
   float stepLength, stepHeight, stepAngle, stepOffset[3];
   CamSpringParams springs[4];
+  CamConfineParams confines[4];
   float blendRate, offsetScale, rollBlend;
   float look[3], eye[3];
   CameraRecord request;
@@ -91,6 +109,25 @@ int racecam_ModuleInit();
 void racecam_ModuleReset();
 void racecam_MakeDefaults(int which);
 void racecam_BuildSurfaceFilter();
+// ---- racecamload.cpp: the definitions' objects ----
+// Kind 1 the track's ("D_TRAKCAM_" with its letter, then "D<letter>_SPRINGC1" and
+// "D<letter>_CONFINE1"), any other the player's truck's ("D_TRUKCAM_" with its letter): the
+// table is the object's records but the last, or the built-in one without records. The
+// records read.
+int racecam_LoadDefinitions(int kind, char letter);
+// Up to 128 cameras into a table from the level heap (more are cut with a message); 0 with
+// none, or when the heap cannot hold them (never a count without a table).
+int racecam_LoadCameras(const char* name, RaceCamera** tableOut);
+// Up to four records replacing all four of the table when the read succeeds (more are cut with
+// a message); the records read, 0 when the table kept its values.
+int racecam_LoadSprings(const char* name);
+int racecam_LoadConfine(const char* name);
+void* racecam_NextCameraRecord(void* d);
+void* racecam_NextSpringRecord(void* d);
+void* racecam_NextConfineRecord(void* d);
+const RecordField* racecam_CameraKeys();
+const RecordField* racecam_SpringKeys();
+const RecordField* racecam_ConfineKeys();
 
 int racecam_SetMode(int mode);
 RacerRecord* racecam_SetTarget(RacerRecord* racer);

@@ -12,6 +12,7 @@
 #include "truck/engine/sector.h"
 #include "truck/engine/worldlight.h"
 #include "truck/sim/gamecoll.h"
+#include "truck/sim/racecam.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"

@@ -120,12 +120,6 @@ void carAI_AddRacer(RacerRecord* racer)
 
 void carAI_Update(RacerRecord*) {}
 
-void racecam_LoadDefinitions(int set, char letter)
-{
-  Record("racecam_LoadDefinitions " + std::to_string(set) + " " + std::string(1, letter));
-  racecam_MakeDefaults(set == 1 ? 1 : 2); // as when the world holds no camera object
-}
-
 void sound_LoadBanks(int mix, const char* name)
 {
   Record("sound_LoadBanks " + std::to_string(mix) + " " + name);

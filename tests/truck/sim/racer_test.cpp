@@ -34,6 +34,7 @@
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
@@ -194,7 +195,7 @@ TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
        SETUP_HUMAN | SETUP_LOCAL,
        4,
        true,
-       {"deform_InitTruck 2", "rsound_InitRacer 1 4", "racecam_LoadDefinitions 2 " + letter}},
+       {"deform_InitTruck 2", "rsound_InitRacer 1 4"}},
       {"no such truck",
        0,
        TRUCKS_COUNT,
@@ -203,9 +204,17 @@ TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
   };
   for (const auto& c : cases)
   {
+    racecam_ModuleInit();
     RacerRecord* r = Make(c.setup, c.truck, 1, 0);
     ASSERT_NE(r, nullptr) << c.what;
     EXPECT_EQ(truck_support::TakeCalls(), c.calls) << c.what;
+    // The local player's truck cameras are its letter's object's, all but the last.
+    const bool local = (c.setup & SETUP_LOCAL) != 0;
+    EXPECT_EQ(racecam_State.truckCount, local ? 3 : 0) << c.what << " (truck " << letter << ")";
+    if (local)
+    {
+      EXPECT_STREQ(racecam_State.truckTable[1].name, "OVERHEAD") << c.what;
+    }
     const WorldOb* ob = r->truck.get();
     const PhysTruck* p = r->physics.get();
     EXPECT_EQ(ob->mesh.get() != nullptr, c.body) << c.what;

@@ -37,7 +37,8 @@ void Launch(RacerRecord* const* racers, int count, int view)
   truck_support::RacerStandins& flow = truck_support::Racers();
   flow.track = 0;
   flow.race.assign(racers, racers + count);
-  // The track's set-up: its sky by its letter.
+  // The track's set-up: its cameras and its sky by its letter.
+  racecam_LoadDefinitions(1, static_cast<char>('A' + flow.track));
   sky_ModuleReset();
   sky_Setup(sky_LoadSun(static_cast<char>('A' + flow.track)));
   // The race's launch: the camera from the front side of the truck, at once.
