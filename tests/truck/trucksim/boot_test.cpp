@@ -831,3 +831,37 @@ TEST(TrucksimBoot, TheBurningNitroShowsTheExhaustFlames)
                                    {.alpha = false}),
             "");
 }
+
+// The view buttons in the race: triangle takes the chopper's view, L1 the driver's, R1 back to
+// the overhead one; the camera follows each (the chopper's eye far behind and high, the
+// driver's on the truck).
+TEST(TrucksimBoot, TheViewButtonsChangeTheRaceCamera)
+{
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "trucksim",
+       .args = "--race 1 --racers 2 --release 30 --log-every 60 --draw-every 30 --frames 181 "
+               "--script 0:U,60:U2,64:U,105:U0,109:U,150:U1,154:U",
+       .frames = 500});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  const auto at = [&](int frame, float* ahead, float* above)
+  {
+    const std::string key = "trucksim: frame " + std::to_string(frame) + " camera ";
+    const size_t p = out.find(key);
+    int fade = 0, mode = 0, view = -1;
+    if (p != std::string::npos)
+      std::sscanf(out.c_str() + p + key.size(),
+                  "%f ahead %f above %*f aside, fade %d, mode %d, view %d", ahead, above, &fade,
+                  &mode, &view);
+    return view;
+  };
+  float ahead[4] = {}, above[4] = {};
+  EXPECT_EQ(at(45, &ahead[0], &above[0]), 1) << out;
+  EXPECT_EQ(at(90, &ahead[2], &above[2]), 2);
+  EXPECT_EQ(at(135, &ahead[1], &above[1]), 0);
+  EXPECT_EQ(at(180, &ahead[3], &above[3]), 1);
+  EXPECT_GT(ahead[1], -15.0f) << "the driver's eye on the truck";
+  const auto far = [&](int k) { return std::hypot(ahead[k], above[k]); };
+  EXPECT_GT(far(2), far(0) + 10.0f) << "the chopper further off than the overhead";
+  EXPECT_GT(above[2], above[0] + 15.0f) << "and higher";
+}

@@ -50,6 +50,21 @@ void Launch(RacerRecord* const* racers, int count, int view)
   racecam_Setup(LAUNCH_ANGLE, START_HEIGHT, nullptr, 0, TRUCK_CAMERA_LENGTH);
   camera_SetFadeLevel(255);
   camera_FadeIn(FADE_FRAMES);
+  racer_State.viewButtonsEnabled = 1;
+}
+
+void ViewButtons(uint32_t held)
+{
+  // L1, R1 and triangle: the driver's, the overhead and the chopper view, on a new press.
+  static constexpr struct
+  {
+    uint32_t pad, event;
+  } VIEWS[] = {{0x4, 0x100000}, {0x8, 0x200000}, {0x10, 0x400000}};
+  static uint32_t s_held = 0;
+  for (const auto& v : VIEWS)
+    if ((held & v.pad) && !(s_held & v.pad))
+      truck_support::Racers().pad.events |= v.event;
+  s_held = held;
 }
 
 void Update(int frame, int start)
@@ -74,9 +89,10 @@ void Update(int frame, int start)
   const float* h = local->physics->heading;
   const float dx = camera_State.eye[0] - p[0], dz = camera_State.eye[2] - p[2];
   std::printf(
-      "trucksim: frame %d camera %.1f ahead %.1f above %.1f aside, fade %d, mode %d\n", frame,
-      static_cast<double>(dx * h[0] + dz * h[1]), static_cast<double>(camera_State.eye[1] - p[1]),
-      static_cast<double>(dx * h[1] - dz * h[0]), camera_GetFadeLevel(), racecam_State.mode);
+      "trucksim: frame %d camera %.1f ahead %.1f above %.1f aside, fade %d, mode %d, view %d\n",
+      frame, static_cast<double>(dx * h[0] + dz * h[1]),
+      static_cast<double>(camera_State.eye[1] - p[1]), static_cast<double>(dx * h[1] - dz * h[0]),
+      camera_GetFadeLevel(), racecam_State.mode, racecam_State.truckView);
 }
 
 void DrawScene()

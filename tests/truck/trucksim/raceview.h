@@ -5,6 +5,8 @@
 // scene driver with the fade after it.
 #pragma once
 
+#include <cstdint>
+
 struct RacerRecord;
 
 namespace raceview
@@ -17,6 +19,9 @@ void Init();
 void Launch(RacerRecord* const* racers, int count, int view);
 // The camera processes for the race's frame (the green light at frame start).
 void Update(int frame, int start);
+// The view buttons of the held pad buttons (L1, R1, triangle: views 0, 1, 2), as the pad's new
+// view events, before the race's frame latches the pad.
+void ViewButtons(uint32_t held);
 // The scene from the camera; the caller draws its own text and then calls Finish.
 void DrawScene();
 // The fade and the overlays, after everything else.

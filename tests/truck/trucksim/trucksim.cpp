@@ -13,7 +13,8 @@
 // (default 300); --hash-every prints the trucks' hash every Nth frame (default 1), --log-every each
 // truck's place, speed, gear, rpm and wheels down (default 30). --script is
 // a list "FRAME:KEYS,..." of controls held from that frame of the drive on (KEYS of U throttle,
-// D brake, L and R steering, A and B the pad's cross and circle, "-" none), ORed with the pad's.
+// D brake, L and R steering, A and B the pad's cross and circle, 0 1 2 its L1, R1 and triangle,
+// "-" none), ORed with the pad's.
 // --twice drives the whole drive again in the same process from a fresh set-up and says whether
 // every frame's hash agreed.
 // --race races LAPS laps of the demo track instead: N racers (12) made from a set-up, racer 0
@@ -21,7 +22,8 @@
 // K-1 linked units driven by the pilot at their own throttles, the rest drones (K is N unless
 // given); --truck is racer 0's truck, the others take the drone list's; --mode is the game mode
 // whose tags are loaded; --release is the green light's frame, the start's countdown running
-// to it (A and B the racer's two pedal buttons); --view is the truck camera shown (1, 0-3), the
+// to it (A and B the racer's two pedal buttons; L1, R1 and triangle change to views 0, 1 and 2);
+// --view is the truck camera shown (1, 0-3), the
 // race cameras sweeping round the truck at the start and blending behind it from the green
 // light, the picture fading in from black. The race ends when every driven
 // racer has finished, or after --frames frames; the places are printed. --draw-every draws
@@ -140,6 +142,15 @@ bool ReadScript(const char* text, std::vector<Step>* script)
         break;
       case 'B':
         s.held |= PAD_CIRCLE;
+        break;
+      case '0': // L1, R1, triangle: the race's views 0-2
+        s.held |= 0x4;
+        break;
+      case '1':
+        s.held |= 0x8;
+        break;
+      case '2':
+        s.held |= 0x10;
         break;
       case '-':
         break;
@@ -357,6 +368,8 @@ std::vector<uint32_t> Drive(const Options& o, View& view)
   {
     padRead();
     const uint32_t held = ScriptAt(o.script, f) | padGetButtons();
+    if (o.racing)
+      raceview::ViewButtons(held);
     hashes.push_back(o.racing ? race::Frame(held, f) : drive::Frame(held, f));
     worldcoll_SetClassFilter(nullptr, 0);
     if (o.racing)
