@@ -22,8 +22,6 @@ void deform_InitTruck(Mesh* mesh, Ptr32<void>* out, int kind);
 void carAI_InitRacer(RacerRecord* racer);
 void carAI_AddRacer(RacerRecord* racer);
 void carAI_Update(RacerRecord* racer);
-// The glide between the player's view and the chase view while the truck flies, 0..1.
-void racecam_SetGlide(float glide);
 // The pad's lamp outputs (bits 1, 2, 4 the views, 8 and 16 the power-up slots).
 void raceflow_SetLamps(uint32_t bits, int on);
 

@@ -1098,7 +1098,7 @@ void FollowView(RacerRecord* racer)
       racer_SelectView(1, true);
     m.viewGlide = std::min(1.0f, m.viewGlide + 0.2f);
   }
-  racecam_SetGlide(m.viewGlide);
+  racecam_SetShrink(m.viewGlide);
 }
 } // namespace
 

@@ -125,11 +125,6 @@ void sound_LoadBanks(int mix, const char* name)
   Record("sound_LoadBanks " + std::to_string(mix) + " " + name);
 }
 
-void racecam_SetGlide(float glide)
-{
-  Racers().glide = glide;
-}
-
 void raceflow_SetLamps(uint32_t bits, int on)
 {
   Racers().lampBits = on ? (Racers().lampBits | bits) : (Racers().lampBits & ~bits);

@@ -364,11 +364,12 @@ TEST_F(RacerFrame, ViewsHideTheCabsTruckAndLightTheirLamps)
   Frames(r, 3);
   EXPECT_EQ(racer_State.currentView, 1);
   EXPECT_EQ(racer_State.chosenView, 0);
-  EXPECT_NEAR(truck_support::Racers().glide, 0.6f, 1e-6f);
+  EXPECT_NEAR(racecam_State.rollBlend, 0.6f, 1e-6f);
+  EXPECT_NEAR(racecam_State.offsetScale, 0.4f, 1e-6f);
   r->physics->flags &= ~PT_LAUNCH;
   Frames(r, 1);
   EXPECT_EQ(racer_State.currentView, 0);
-  EXPECT_NEAR(truck_support::Racers().glide, 0.5f, 1e-6f);
+  EXPECT_NEAR(racecam_State.rollBlend, 0.5f, 1e-6f);
   // The view buttons: the last of 0x400000, 0x100000, 0x200000 found wins.
   racer_State.viewButtonsEnabled = 1;
   r->controls.events = 0x400000 | 0x200000;
