@@ -1,6 +1,7 @@
 // camera.cpp -- the CAMERA module (camera.h).
 #include "truck/sim/camera.h"
 #include "truck/sim/sky.h"
+#include "truck/sim/surface.h"
 
 #include <cmath>
 #include <cstring>
@@ -331,6 +332,29 @@ void camera_DrawOverlays()
       o->draw();
     o = next;
   }
+}
+
+void camera_LoadSurfaceFlags()
+{
+  for (int n = 0; n < 40; ++n)
+  {
+    const SurfaceType* t = surface_GetType(n);
+    S.surfaceFlags[n] = t != nullptr && !(t->flags & SURF_WALL_SILENT) ? 1u : 0u;
+  }
+}
+
+void camera_StartShake(float amplitude, const float* direction)
+{
+  S.shakeAmplitude = amplitude;
+  for (int i = 0; i < 3; ++i)
+    S.shakeDirection[i] = direction[i];
+  S.shaking = 1;
+}
+
+void camera_StopShake()
+{
+  S.shaking = 0;
+  S.shakeAmplitude = 0.0f;
 }
 
 int camera_ModuleInit()

@@ -61,6 +61,7 @@ struct CameraModule
   float shakeAmplitude, shakeDirection[3];
   int shaking;
   int lastSkyTrack; // -100 until a sky is drawn; the pass of a new one raises camera_BuildPass
+  uint32_t surfaceFlags[40]; // 1 for a surface type the camera meets; nothing reads them yet
   CameraFade fade;
   CameraOverlay overlays[10];
   CameraOverlay *freeList, *activeList;
@@ -86,6 +87,12 @@ void camera_DrawFade();
 CameraOverlay* camera_NewOverlay(CameraOverlayCallback callback);
 void camera_RemoveOverlay(CameraOverlay* overlay);
 void camera_DrawOverlays();
+
+// The track's camera surface flags: 1 for each surface type present and not silent (0x20).
+void camera_LoadSurfaceFlags();
+// A shake offsets the eye and the target by amplitude x direction until it is stopped.
+void camera_StartShake(float amplitude, const float* direction);
+void camera_StopShake();
 
 int camera_ModuleInit();
 void camera_ModuleReset();

@@ -18,6 +18,7 @@
 #include "truck/sim/physics.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/surface.h"
 
 namespace
 {
@@ -108,5 +109,42 @@ TEST_F(CameraWorld, TheRaceCamerasPullHoldsAtAHundredAndAHalf)
   EXPECT_LE(racecam_State.pull, 100.5f);
   EXPECT_GE(racecam_State.pull, 100.0f);
   EXPECT_GT(racecam_State.pullIn, 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The surface flags of the demo world's table: every present type but the silent wall; a
+// shake moves the view's eye and target by its offset until it stops.
+TEST_F(CameraWorld, TheSurfaceFlagsAndTheShake)
+{
+  surface_ModuleInit();
+  camera_LoadSurfaceFlags();
+  int present = 0, silent = 0;
+  for (int n = 0; n < 40; ++n)
+  {
+    const SurfaceType* t = surface_GetType(n);
+    present += t != nullptr;
+    silent += t != nullptr && (t->flags & SURF_WALL_SILENT);
+    EXPECT_EQ(camera_State.surfaceFlags[n], t && !(t->flags & SURF_WALL_SILENT) ? 1u : 0u) << n;
+  }
+  ASSERT_GT(silent, 0) << "the table holds a silent wall";
+  ASSERT_GT(present, silent);
+  CameraRecord r{};
+  r.eyeOffset[0] = x_, r.eyeOffset[1] = road_ + 20.0f, r.eyeOffset[2] = z_;
+  r.targetOffset[0] = x_ + 30.0f, r.targetOffset[1] = road_, r.targetOffset[2] = z_;
+  r.eyeRateXZ = r.eyeRateY = r.targetRateXZ = r.targetRateY = 1.0f;
+  r.upGoal[1] = 1.0f;
+  camera_SetCurrent(&r);
+  camera_Update();
+  const float still[3] = {camera_View.eye[0], camera_View.eye[1], camera_View.eye[2]};
+  const float up[3] = {0.0f, 1.0f, 0.0f};
+  camera_StartShake(2.5f, up);
+  camera_Update();
+  EXPECT_NEAR(camera_View.eye[1], still[1] + 2.5f, 1e-3f);
+  EXPECT_NEAR(camera_View.eye[0], still[0], 1e-3f);
+  camera_StopShake();
+  camera_Update();
+  EXPECT_NEAR(camera_View.eye[1], still[1], 1e-3f);
 }
 } // namespace

@@ -39,6 +39,7 @@ void Launch(RacerRecord* const* racers, int count, int view)
   flow.race.assign(racers, racers + count);
   // The track's set-up: its cameras and its sky by its letter.
   racecam_LoadDefinitions(1, static_cast<char>('A' + flow.track));
+  camera_LoadSurfaceFlags();
   sky_ModuleReset();
   sky_Setup(sky_LoadSun(static_cast<char>('A' + flow.track)));
   // The race's launch: the camera from the front side of the truck, at once.
