@@ -60,11 +60,23 @@ const NamedType TYPES[GAMECOLL_TYPES] = {
     {"PARTS___", Type(0x1, 29, 0, 255, 2, 0.1f, 0.05f, 0.07f)},
 };
 
+// The object flag of an object with motion data of its own.
+constexpr uint32_t WOB_MOVING = 0x10;
+
 const CollDescriptor DEFAULT_TYPE = Type(0, 0, 0, 255, 0, 0.75f, 0.05f, 0.05f);
 
-// The handlers by pair class, five wide. Classes 0 against 0 and the racers' pairs keep the
-// pass's own two-body response until their handlers land.
-const ObjCollPairHit HANDLERS[5 * 5] = {};
+// The handlers by pair class (row A, column B), five wide: 0 world objects, 2 human or converted
+// racers, 3 drones, 4 power-ups (which keep the pass's own response until they land).
+constexpr ObjCollPairHit NONE = nullptr;
+// clang-format off
+const ObjCollPairHit HANDLERS[5 * 5] = {
+    &gamecoll_CollideObjects,  NONE, &physcoll_ObjectHitsTruck,  &physcoll_ObjectHitsTruck, NONE,
+    NONE,                      NONE, NONE,                       NONE,                      NONE,
+    &physcoll_TruckHitsObject, NONE, &physcoll_PlayerHitsPlayer, &physcoll_PlayerHitsDrone, NONE,
+    &physcoll_TruckHitsObject, NONE, &physcoll_DroneHitsPlayer,  &physcoll_DroneHitsDrone,  NONE,
+    NONE,                      NONE, NONE,                       NONE,                      NONE,
+};
+// clang-format on
 
 bool IsRacerType(const SysColl* sc)
 {
@@ -113,6 +125,23 @@ uint32_t BodySpheres(const Mesh* mesh, CollSphere* out)
     out[i] = CollSphere{0, static_cast<uint16_t>(4 + i), r, {x, y, z}};
   }
   return 3;
+}
+
+// The mesh's spheres, else three from its box on the level heap; null when it has neither.
+CollSphereSet* ObjectSpheres(const WorldOb* ob)
+{
+  const Mesh* mesh = static_cast<const Mesh*>(ob->mesh.get());
+  if (const CollSphereSet* own = MeshSpheres(mesh); own != nullptr && own->count != 0)
+    return const_cast<CollSphereSet*>(own);
+  auto* set = static_cast<CollSphereSet*>(level_Alloc(sizeof(CollSphereSet)));
+  auto* spheres = static_cast<CollSphere*>(level_Alloc(3 * sizeof(CollSphere)));
+  if (set == nullptr || spheres == nullptr)
+    return nullptr;
+  const uint32_t n = BodySpheres(mesh, spheres);
+  if (n == 0)
+    return nullptr;
+  *set = CollSphereSet{n, spheres};
+  return set;
 }
 } // namespace
 
@@ -183,6 +212,63 @@ SysColl* gamecoll_InitRacer(RacerRecord* racer)
   ob->collision = sc->record.get();
   ob->owner = racer;
   return sc;
+}
+
+SysColl* gamecoll_InitById(uint32_t number, WorldOb* ob, int fromPool)
+{
+  void* mark = level_GetMark();
+  ob->collision = nullptr;
+  SysColl* sc = syscoll_Alloc(fromPool);
+  if (sc == nullptr)
+    return nullptr;
+  const CollDescriptor* d = gamecoll_GetType(number);
+  bool refused = false;
+  if (d->pairClass == 0 && !ob->body)
+  {
+    debug_Print("General collision object type %d requires motion data, removing collision\n",
+                static_cast<int>(number));
+    refused = true;
+  }
+  else if (d->pairClass != 0 && d->pairClass != 4 && d->pairClass != 1)
+  {
+    debug_Print("Missing or unknown game collision type %d, removing collision\n",
+                static_cast<int>(number));
+    refused = true;
+  }
+  if (refused)
+  {
+    syscoll_Free(sc);
+    level_Release(mark);
+    return nullptr;
+  }
+  // syscoll_Init gives the record back itself when it refuses.
+  if (!syscoll_Init(sc, d, nullptr, nullptr, ob, ObjectSpheres(ob), nullptr))
+  {
+    ob->collision = nullptr;
+    level_Release(mark);
+    return nullptr;
+  }
+  ob->collision = sc->record.get();
+  // A moving object meets the world through its own body's contacts, not the pass's.
+  if (ob->flags & WOB_MOVING)
+    sc->record->flags &= ~OBJCOLL_WORLD;
+  return sc;
+}
+
+int gamecoll_CollideObjects(ObjColl* a, ObjColl* b, const float* point, const float* normal,
+                            const float* push)
+{
+  WorldOb* obA = a->object.get();
+  WorldOb* obB = b->object.get();
+  // Our meshes carry no impact-sound sets: the contact is silent.
+  if (obA->body && obB->body)
+    rbody_CollideTwoWay(obA->body.get(), obB->body.get(), point, normal, 1, 1.0f,
+                        a->sphereRecord->descriptor.response, b->sphereRecord->descriptor.response);
+  for (int k = 0; k < 3; ++k)
+    obA->orient.pos[k] += push[k], obB->orient.pos[k] -= push[k];
+  worldob_UpdateBounds(obA, 0);
+  worldob_UpdateBounds(obB, 0);
+  return 0;
 }
 
 void gamecoll_SetHandlers()

@@ -24,6 +24,13 @@ uint32_t gamecoll_TypeByName(const char* name);
 // The racer's collision record (human or converted racers type 19, else 20), kept in its
 // physics record and its truck's object; null with the level heap back at its mark.
 SysColl* gamecoll_InitRacer(RacerRecord* racer);
+// A debris or wreck object's record by type number: a world object (class 0) needs a rigid
+// body, and the racer and unknown types are refused, each with its message; null with the
+// level heap back at its mark. A moving object's record leaves world contacts to its body.
+SysColl* gamecoll_InitById(uint32_t number, WorldOb* ob, int fromPool);
+// Two world objects: the two-way impulse with each type's response, pushed apart.
+int gamecoll_CollideObjects(ObjColl* a, ObjColl* b, const float* point, const float* normal,
+                            const float* push);
 // Installs the object-against-world response and the handler table.
 void gamecoll_SetHandlers();
 void gamecoll_ModuleReset();

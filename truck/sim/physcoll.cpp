@@ -195,6 +195,20 @@ void physcoll_SetTruckTruckHook(PhysTruckTruckHook hook)
   s_truckHook = hook;
 }
 
+void physcoll_CallTruckObjectHook(RacerRecord* racer, void* object, const float* truckVelocity,
+                                  const float* objectVelocity)
+{
+  if (s_objectHook != nullptr)
+    s_objectHook(racer, object, truckVelocity, objectVelocity);
+}
+
+void physcoll_CallTruckTruckHook(RacerRecord* a, RacerRecord* b, const float* va, const float* vb,
+                                 int aApproaching, int bApproaching, float aWeight, float bWeight)
+{
+  if (s_truckHook != nullptr)
+    s_truckHook(a, b, va, vb, aApproaching, bApproaching, aWeight, bWeight);
+}
+
 int physcoll_TruckHitsPolygon(RacerRecord* racer, const float* point, const float* separation,
                               const float* normal, uint32_t surface)
 {

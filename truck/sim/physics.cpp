@@ -181,6 +181,7 @@ void physics_InitTruck(PhysTruck* truck, WorldOb* ob, float* layout)
   truck->catchUpRatio = 1.0f;
   truck->centredness = 1.0f;
   truck->recoveryRamp = 1.0f;
+  truck->lastObjectClass = truck->lastTruckRacer = -1;
   truck->slipRecovery = 1.0f;
   truck->tractionScale = 1.0f;
   truck->nitroWindow = static_cast<uint16_t>(d->NITRO_HEAVYHIT_TICKS[0]);

@@ -11,6 +11,7 @@
 
 using console::ee::Ptr32;
 
+struct RacerRecord;
 struct PathSector;
 struct Sector;
 struct SurfaceType;
@@ -187,7 +188,16 @@ struct PhysTruck
   int16_t stuntCountdown;
   uint16_t pad3;
   uint32_t wallWords[4];
-  uint8_t reserve[32];
+  // Owned by the truck and object responses: the frame and class type (-1 none) of the last
+  // object hit, the frame and racer number of the last truck hit, the last launch's horizontal
+  // speed, and the racer that last knocked this truck over.
+  uint32_t lastObjectFrame;
+  int32_t lastObjectClass;
+  uint32_t lastTruckFrame;
+  int32_t lastTruckRacer;
+  float lastLaunchSpeed;
+  Ptr32<RacerRecord> knockedBy;
+  uint8_t reserve[8];
 };
 static_assert(sizeof(PhysTruck) == 3088);
 

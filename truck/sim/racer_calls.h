@@ -84,3 +84,22 @@ uint32_t rsound_RoutingMask(const RacerRecord* racer);
 // The body's dent at a point along a direction (its own copy of the vertices).
 void deform_Apply(Mesh* mesh, void* deformation, const float* point, const float* direction,
                   float amount);
+
+// What the trucks' contacts with each other call: the car AI's look at the hit (its two impact
+// weights, which the contact does not read back), the item game's flag take and bomb pass (1
+// when the item changed hands), the race's mode byte and score, and the sound system's instance
+// settings (its flags, reference distance and the call that keeps its position) and the
+// category the next sounds start in.
+struct ObjColl;
+void carAI_AdjustImpactScales(ObjColl* a, ObjColl* b, const float* point, const float* normal,
+                              const float* separation, float* weightA, float* weightB);
+int racer_TakeFlag(RacerRecord* holder, RacerRecord* taker, int knockOver);
+int racer_PassBomb(RacerRecord* from, RacerRecord* to);
+int race_ModeByte();
+void race_AddPoints(int points);
+uint32_t sound_GetFlags(void* sound);
+void sound_SetFlags(void* sound, uint32_t flags);
+void sound_SetReferenceDistance(void* sound, float distance);
+void sound_SetPositionCallback(void* sound, void (*update)(void* sound));
+void sound_SetPosition(void* sound, const float* position);
+void sound_SetCategory(uint32_t category);

@@ -38,6 +38,7 @@ struct SoundStandin
   uint32_t id = 0;
   void* owner = nullptr;
   void (*done)(void*) = nullptr;
+  uint32_t flags = 0;
 };
 SoundStandin s_sounds[16];
 uint32_t s_nextSound = 0;
@@ -273,4 +274,54 @@ RacerRecord* race_GetRacer(int index)
 {
   const std::vector<RacerRecord*>& race = Racers().race;
   return index >= 0 && static_cast<size_t>(index) < race.size() ? race[index] : nullptr;
+}
+
+void carAI_AdjustImpactScales(ObjColl*, ObjColl*, const float*, const float*, const float*, float*,
+                              float*)
+{
+}
+
+int racer_TakeFlag(RacerRecord* holder, RacerRecord* taker, int knockOver)
+{
+  Record("racer_TakeFlag " + Slot(holder) + " " + Slot(taker) + " " + std::to_string(knockOver));
+  return Racers().itemAnswer;
+}
+
+int racer_PassBomb(RacerRecord* from, RacerRecord* to)
+{
+  Record("racer_PassBomb " + Slot(from) + " " + Slot(to));
+  return Racers().itemAnswer;
+}
+
+int race_ModeByte()
+{
+  return Racers().raceMode;
+}
+
+void race_AddPoints(int points)
+{
+  Racers().points += points;
+}
+
+uint32_t sound_GetFlags(void* sound)
+{
+  return static_cast<SoundStandin*>(sound)->flags;
+}
+
+void sound_SetFlags(void* sound, uint32_t flags)
+{
+  static_cast<SoundStandin*>(sound)->flags = flags;
+  Record("sound_SetFlags " + std::to_string(static_cast<SoundStandin*>(sound)->id) + " " +
+         std::to_string(flags));
+}
+
+void sound_SetReferenceDistance(void*, float) {}
+
+void sound_SetPositionCallback(void*, void (*)(void*)) {}
+
+void sound_SetPosition(void*, const float*) {}
+
+void sound_SetCategory(uint32_t category)
+{
+  Racers().soundCategory = category;
 }

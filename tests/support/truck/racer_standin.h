@@ -35,6 +35,10 @@ struct RacerStandins
   int fadeAnswer = 1;                         // sound_FadeVolume's
   uint32_t routingMask = 0;                   // sound_SetRoutingMask's last
   int scrapeLevels[2] = {};                   // sound_SetVolumePitch's last volume and pitch
+  int raceMode = 0;                           // race_ModeByte
+  int points = 0;                             // race_AddPoints's total
+  int itemAnswer = 0;                         // racer_TakeFlag's and racer_PassBomb's
+  uint32_t soundCategory = 2;                 // sound_SetCategory's last
 };
 // Set before the racers are made; reset with a fresh value.
 RacerStandins& Racers();

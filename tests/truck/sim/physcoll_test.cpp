@@ -1,8 +1,9 @@
 // physcoll_test.cpp -- a truck against the world's polygons and its game-collision type: the
 // wall contact's sequence of impact, sparks and scrape, the severity threshold, the silent wall,
 // the branch into the wall, the hazards, the speed clamp, the roof's launch back onto the
-// wheels, and the type table with the racers' records. The generated world's trucks on the demo
-// loop, each hit given by hand.
+// wheels, and the type table with the racers' records; trucks against trucks (the push shares,
+// ramming, the knock's sound, the facing factors, the wrecks' launches) and against objects.
+// The generated world's trucks on the demo loop, each hit given by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "tests/truck/engine/world_fixture.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
+#include "truck/engine/level.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/rand.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/tws.h"
@@ -27,6 +30,7 @@
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/surface.h"
+#include "truck/sim/trucks.h"
 #include "truck/sim/truckanim.h"
 
 namespace
@@ -395,5 +399,372 @@ TEST_F(PhysColl, ATruckOnItsRoofOnTheRoadIsLaunchedBackUpright)
   EXPECT_GT(ob->orient.rot[4], 0.99f) << "upright";
   EXPECT_NEAR(ob->orient.pos[1], 2.7f, 0.3f) << "on its wheels at its ride height";
   EXPECT_FALSE(r->physics->flags & (PT_STUNTS | PT_UPSIDE_DOWN));
+}
+} // namespace
+
+namespace
+{
+constexpr uint32_t PT_RAMMING = 0x80, PT_HIGH_LAUNCH = 0x8, PT_THROWN = 0x400;
+constexpr float MPH = 1.4666667f;
+
+// Two trucks on the demo road, A at z and B ahead of it along +z, the contact between them.
+class TruckPair : public PhysColl
+{
+protected:
+  // On the road at (6020, z), level, facing +z, moving at v; the path found by a first update.
+  void OnRoad(RacerRecord* r, float z, float v)
+  {
+    WorldOb* ob = r->truck.get();
+    tws_Clear(&ob->membership);
+    const float rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(ob->orient.rot, rot, sizeof(rot));
+    ob->orient.pos[0] = 6020.0f, ob->orient.pos[1] = 2.7f, ob->orient.pos[2] = z;
+    racer_InitWorldObject(r);
+    racer_StartRace(r);
+    racer_Update(r);
+    std::memcpy(ob->orient.rot, rot, sizeof(rot));
+    ob->orient.pos[0] = 6020.0f, ob->orient.pos[1] = 2.7f, ob->orient.pos[2] = z;
+    Moving(r, v);
+    truck_support::TakeCalls();
+  }
+  // Moving along +z at v, having come from v / 60 behind.
+  static void Moving(RacerRecord* r, float v)
+  {
+    Still(r, v);
+    PhysTruck* t = r->physics.get();
+    t->flags &= ~(PT_STUNTS | PT_LAUNCH | PT_HIGH_LAUNCH);
+    const float* p = r->truck->orient.pos;
+    t->body.PrevPosition[0] = p[0], t->body.PrevPosition[1] = p[1];
+    t->body.PrevPosition[2] = p[2] - v / 60.0f;
+    t->velocityDir[0] = 0.0f, t->velocityDir[1] = 1.0f;
+    t->pathDir[0] = 0.0f, t->pathDir[1] = 1.0f;
+  }
+  static ObjColl* Rec(RacerRecord* r) { return static_cast<ObjColl*>(r->physics->gameColl.get()); }
+  // The pass's contact of A behind B: the normal from B back to A, the separation moving A out.
+  static int Contact(ObjColl* a, ObjColl* b)
+  {
+    const float* pa = a->object->orient.pos;
+    const float point[3] = {pa[0], pa[1], pa[2] + 6.0f};
+    const float normal[3] = {0, 0, -1}, push[3] = {0, 0, -0.5f};
+    const ObjCollPairHit handler = syscoll_PairHandler(a->sphereRecord->descriptor.pairClass,
+                                                       b->sphereRecord->descriptor.pairClass);
+    EXPECT_NE(handler, nullptr);
+    return handler != nullptr ? handler(a, b, point, normal, push) : -1;
+  }
+  void SetUp() override
+  {
+    PhysColl::SetUp();
+    gamecoll_SetHandlers();
+  }
+};
+
+// Two drones that touch make no sound and are pushed apart by the full separation each.
+TEST_F(TruckPair, TwoDronesTouchSilentlyAndEachMovesAFullSeparation)
+{
+  RacerRecord* a = Make(0);
+  RacerRecord* b = Make(0);
+  OnRoad(a, 0.0f, 200.0f);
+  OnRoad(b, 11.0f, 100.0f);
+  EXPECT_EQ(Contact(Rec(a), Rec(b)), 0);
+  EXPECT_TRUE(Sounds().empty());
+  EXPECT_FLOAT_EQ(a->truck->orient.pos[2], -0.5f);
+  EXPECT_FLOAT_EQ(b->truck->orient.pos[2], 11.5f);
+  EXPECT_LT(a->physics->body.LinearVelocity_WS[2], 200.0f) << "the knock slows the one behind";
+  EXPECT_EQ(a->physics->lastTruckRacer, b->slot);
+  EXPECT_EQ(b->physics->lastTruckRacer, a->slot);
+}
+
+// A player's truck ramming (its nitro's heavy-hit window over) while closing on a drone knocks
+// the drone high off the road, keeps its own speed and place; the drone moves one separation.
+// Two rammers knock neither over and share the push by mass.
+TEST_F(TruckPair, ARammingPlayerKnocksTheDroneOverAndKeepsItsSpeed)
+{
+  RacerRecord* a = Make(SETUP_HUMAN | SETUP_LOCAL);
+  RacerRecord* b = Make(SETUP_HUMAN);
+  truck_support::Racers().raceMode = 1;
+  const struct
+  {
+    bool bRams;
+    float massA, massB;
+    float moveA, moveB; // along z
+  } cases[] = {{false, 1.0f, 1.0f, 0.0f, 0.5f}, {true, 2.0f, 1.0f, -2.0f / 3.0f, 1.0f / 3.0f}};
+  for (const auto& c : cases)
+  {
+    OnRoad(a, 0.0f, 300.0f);
+    OnRoad(b, 11.0f, 100.0f);
+    if (!c.bRams)
+      b->flags &= ~(RACER_HUMAN | RACER_CONVERTED);
+    const float massA = a->physics->body.Mass, massB = b->physics->body.Mass;
+    a->physics->body.Mass *= c.massA, b->physics->body.Mass = massA * c.massB;
+    a->physics->flags |= PT_RAMMING;
+    if (c.bRams)
+    {
+      b->physics->flags |= PT_RAMMING;
+      b->physics->body.PrevPosition[2] = 11.0f + 1.0f; // B backs into A
+    }
+    const uint16_t knocks = a->hitCount;
+    const int points = truck_support::Racers().points;
+    ObjColl* ra = Rec(a);
+    ObjColl* rb = Rec(b);
+    // A drone against a player comes to the player's handler with the pair turned round.
+    if (!c.bRams)
+    {
+      const float* pa = a->truck->orient.pos;
+      const float point[3] = {pa[0], pa[1], pa[2] + 6.0f};
+      const float normal[3] = {0, 0, 1}, push[3] = {0, 0, 0.5f};
+      EXPECT_EQ(syscoll_PairHandler(3, 2)(rb, ra, point, normal, push), 0);
+    }
+    else
+      Contact(ra, rb);
+    const uint32_t launched = b->physics->flags & PT_HIGH_LAUNCH;
+    EXPECT_EQ(launched != 0, !c.bRams) << c.bRams;
+    EXPECT_FLOAT_EQ(a->truck->orient.pos[2], c.moveA) << c.bRams;
+    EXPECT_FLOAT_EQ(b->truck->orient.pos[2], 11.0f + c.moveB) << c.bRams;
+    if (!c.bRams)
+    {
+      EXPECT_FLOAT_EQ(a->physics->body.LinearVelocity_WS[2], 300.0f) << "kept its speed";
+      EXPECT_EQ(b->physics->knockedBy.get(), a);
+      EXPECT_EQ(a->hitCount, knocks + 1) << "counted in mode 1";
+      EXPECT_EQ(truck_support::Racers().points, points + 200) << "this unit's player scores";
+    }
+    else
+    {
+      EXPECT_EQ(a->hitCount, knocks);
+      EXPECT_LT(a->physics->body.LinearVelocity_WS[2], 300.0f);
+    }
+    a->physics->body.Mass = massA, b->physics->body.Mass = massB;
+    b->flags |= RACER_HUMAN;
+    a->physics->flags &= ~PT_RAMMING, b->physics->flags &= ~PT_RAMMING;
+  }
+}
+
+// Trucks in contact for several frames knock once; again only after more than three frames
+// apart, or when both have hit another truck since. The entry is the first whose threshold
+// times the top speed the relative speed does not pass.
+TEST_F(TruckPair, TrucksInContactSoundOnceThenOnlyAfterAGap)
+{
+  static TSTableEntry knocks[2] = {{0x1111, 0.5f, 200, 128, 200, 0},
+                                   {0x2222, 1.0f, 250, 128, 200, 0}};
+  static TruckSoundCategory categories[TRUCK_SOUND_SLOTS];
+  categories[3] = TruckSoundCategory{2, 0, knocks};
+  RacerRecord* a = Make(SETUP_HUMAN);
+  RacerRecord* b = Make(0);
+  RacerRecord* c = Make(0);
+  trucks_Info[a->truckType].soundCategories = categories;
+  const struct
+  {
+    uint32_t advance; // frames since the last contact
+    bool third;       // both hit the third truck just before
+    bool sounds;
+  } steps[] = {{1, false, true}, {1, false, false}, {1, false, false}, {3, false, false},
+               {4, false, true}, {1, true, true},   {1, false, false}};
+  for (const auto& s : steps)
+  {
+    for (uint32_t f = 0; f < s.advance; ++f)
+      gameloop_AdvanceFrame(1, 0);
+    OnRoad(a, 0.0f, 300.0f);
+    OnRoad(b, 11.0f, 100.0f);
+    if (s.third)
+      a->physics->lastTruckRacer = b->physics->lastTruckRacer = c->slot;
+    Contact(Rec(a), Rec(b));
+    const std::vector<std::string> heard = Sounds();
+    EXPECT_EQ(!heard.empty(), s.sounds) << s.advance << " " << s.third;
+    if (!heard.empty())
+    {
+      EXPECT_EQ(heard[0].rfind("sound_Spawn 4369 200 128", 0), 0u) << heard[0];
+    }
+  }
+  trucks_Info[a->truckType].soundCategories = nullptr;
+}
+
+// The facing factors: B straight ahead of A along the track gives A 0.5 and B 0.7, behind the
+// other way round, side by side 0.9 each; A's nitro on a player takes 15 % off A's and adds it
+// to B's.
+TEST_F(TruckPair, FacingFactorsFollowWhereTheOtherTruckLies)
+{
+  RacerRecord* a = Make(SETUP_HUMAN);
+  RacerRecord* b = Make(0);
+  const struct
+  {
+    float bx, bz;
+    bool nitro;
+    float ka, kb;
+  } cases[] = {{0, 12, false, 0.5f, 0.7f},
+               {0, -12, false, 0.7f, 0.5f},
+               {10, 0, false, 0.9f, 0.9f},
+               {-10, 0, false, 0.9f, 0.9f},
+               {0, 12, true, 0.5f * 0.85f, 0.7f * 1.1764706f}};
+  for (const auto& c : cases)
+  {
+    OnRoad(a, 0.0f, 0.0f);
+    OnRoad(b, 0.0f, 0.0f);
+    b->truck->orient.pos[0] += c.bx, b->truck->orient.pos[2] += c.bz;
+    a->physics->nitroActive = c.nitro ? 1 : 0;
+    float ka, kb;
+    physcoll_FacingFactors(a, b, &ka, &kb);
+    EXPECT_NEAR(ka, c.ka, 1e-4f) << c.bx << " " << c.bz << " " << c.nitro;
+    EXPECT_NEAR(kb, c.kb, 1e-4f) << c.bx << " " << c.bz << " " << c.nitro;
+  }
+}
+
+// A launch's speed is capped at 880 ft/s before it is split into its vertical and horizontal
+// parts: a hitter at 600 mph or at 2000 mph throws the truck alike, a slower one less far.
+TEST_F(TruckPair, ALaunchIsCappedAt880BeforeItIsSplit)
+{
+  RacerRecord* a = Make(0);
+  RacerRecord* hitter = Make(SETUP_HUMAN);
+  const struct
+  {
+    float hitterMph;
+    bool capped;
+  } cases[] = {{600.0f, true}, {2000.0f, true}, {100.0f, false}};
+  std::vector<float> h;
+  for (const auto& c : cases)
+  {
+    OnRoad(a, 0.0f, 100.0f);
+    OnRoad(hitter, -12.0f, c.hitterMph * MPH);
+    rand_LcgSetSeed(1234);
+    physcoll_LaunchTruck(a->physics.get(), hitter->physics.get());
+    EXPECT_TRUE(a->physics->flags & PT_THROWN);
+    h.push_back(a->physics->lastLaunchSpeed);
+    const float* v = a->physics->body.LinearVelocity_WS;
+    EXPECT_LE(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 880.01f);
+    EXPECT_GT(v[1], 0.0f) << "thrown upward";
+    if (c.capped)
+    {
+      EXPECT_GT(h.back(), 880.0f * (1.0f - 0.4f * 0.4f * 0.4f)) << c.hitterMph;
+    }
+  }
+  EXPECT_EQ(h[0], h[1]);
+  EXPECT_LT(h[2], h[0]);
+  // The body thrown after it takes over its spin, and the truck is no longer thrown.
+  static WorldOb wreck;
+  static RigidBody body;
+  wreck.body = &body;
+  body.Flags = 0x20;
+  physcoll_ThrowBody(a->physics.get(), &wreck);
+  EXPECT_FALSE(a->physics->flags & PT_THROWN);
+  EXPECT_FALSE(body.Flags & 0x20) << "rotates freely";
+  EXPECT_EQ(body.AngularMomentum_WS[0], a->physics->body.AngularMomentum_WS[0]);
+  EXPECT_GT(body.LinearVelocity_WS[1], 0.0f);
+}
+} // namespace
+
+namespace
+{
+// A general object on the road ahead of a truck: a world object with the truck's body for its
+// mesh and a rigid body of its own when it has motion data.
+class TruckObject : public TruckPair
+{
+protected:
+  WorldOb* Object(float z, bool motion)
+  {
+    WorldOb* ob = worldob_Alloc();
+    EXPECT_NE(ob, nullptr);
+    worldob_InitWithMesh(
+        ob, static_cast<Mesh*>(m_racers.empty() ? nullptr : m_racers[0]->truck->mesh.get()));
+    ob->orient.pos[0] = 6020.0f, ob->orient.pos[1] = 3.0f, ob->orient.pos[2] = z;
+    if (motion)
+    {
+      auto* body = static_cast<RigidBody*>(level_AllocClear(sizeof(RigidBody)));
+      const float inv[9] = {0.01f, 0, 0, 0, 0.01f, 0, 0, 0, 0.01f};
+      rbody_Init(body, &ob->orient, inv, 0, 50.0f, -32.0f);
+      ob->body = body;
+    }
+    m_objects.push_back(ob);
+    return ob;
+  }
+  void TearDown() override
+  {
+    for (WorldOb* ob : m_objects)
+      tws_Clear(&ob->membership);
+    TruckPair::TearDown();
+  }
+  std::vector<WorldOb*> m_objects;
+};
+
+// By number: a world object needs motion data, the racer and unknown kinds are refused, each
+// with its message; 30 and beyond read the default type.
+TEST_F(TruckObject, TypesByNumberNeedMotionDataAndAKnownKind)
+{
+  Make(0);
+  const struct
+  {
+    uint32_t number;
+    bool motion;
+    const char* message; // null: a record
+  } cases[] = {
+      {23, false, "General collision object type 23 requires motion data, removing collision\n"},
+      {19, true, "Missing or unknown game collision type 19, removing collision\n"},
+      {0, true, "Missing or unknown game collision type 0, removing collision\n"},
+      {23, true, nullptr},
+      {30, true, nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    truck_support::TakeDebugLog();
+    WorldOb* ob = Object(20.0f, c.motion);
+    void* before = level_GetMark();
+    SysColl* sc = gamecoll_InitById(c.number, ob, 0);
+    const std::string log = truck_support::TakeDebugLog();
+    if (c.message != nullptr)
+    {
+      EXPECT_EQ(sc, nullptr) << c.number;
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+      EXPECT_EQ(ob->collision.get(), nullptr);
+      EXPECT_EQ(level_GetMark(), before) << "the level heap back at its mark";
+    }
+    else
+    {
+      ASSERT_NE(sc, nullptr) << c.number << log;
+      EXPECT_EQ(ob->collision.get(), sc->record.get());
+      EXPECT_FLOAT_EQ(sc->descriptor.response, gamecoll_GetType(c.number)->response);
+      EXPECT_GT(sc->record->local->count, 0u) << "spheres from its box";
+    }
+  }
+}
+
+// A truck into an object: pushed by their masses; the kick-up never throws it more than 140
+// ft/s up; an object that racers plough through (flag 0x2) lets a player's truck through only
+// above 70 mph of closing speed, exactly 70 does not.
+TEST_F(TruckObject, PloughingNeedsMoreThan70MphAndTheKickUpStopsAt140)
+{
+  RacerRecord* r = Make(SETUP_HUMAN);
+  const struct
+  {
+    float closing;  // ft/s
+    uint16_t flags; // the object type's
+    bool ploughs;
+    float kickUp; // the object's upward speed after, at most
+  } cases[] = {
+      {102.666667f, 0x3, false, 0.0f},
+      {110.0f, 0x3, true, 0.0f},
+      {1000.0f, 0x9, false, 140.0f},
+  };
+  for (const auto& c : cases)
+  {
+    OnRoad(r, 0.0f, c.closing);
+    r->physics->horizontalSpeed = c.closing;
+    WorldOb* ob = Object(11.0f, true);
+    SysColl* sc = gamecoll_InitById(28, ob, 0);
+    ASSERT_NE(sc, nullptr) << truck_support::TakeDebugLog();
+    sc->descriptor.flags = c.flags;
+    const float truckZ = r->truck->orient.pos[2], obZ = ob->orient.pos[2];
+    EXPECT_EQ(Contact(Rec(r), sc->record.get()), 0);
+    EXPECT_EQ((r->physics->flags & PT_LAUNCH) != 0, c.ploughs) << c.closing;
+    const float vy = ob->body->LinearVelocity_WS[1];
+    if (c.kickUp > 0.0f)
+      EXPECT_NEAR(vy, c.kickUp, 1.0f);
+    else
+      EXPECT_LT(vy, 1.0f);
+    // The shares of the one separation by mass: the truck's 2 m_o / (m_o + m_t).
+    const float mt = r->physics->body.Mass, mo = ob->body->Mass;
+    const float w = 2.0f * mo / (mo + mt);
+    EXPECT_NEAR(r->truck->orient.pos[2] - truckZ, -0.5f * w, 1e-4f);
+    EXPECT_NEAR(ob->orient.pos[2] - obZ, 0.5f * (2.0f - w), 1e-4f);
+    EXPECT_EQ(r->physics->lastObjectClass, -1) << "no track instance";
+    objcoll_Release(ob->collision.get());
+    ob->collision = nullptr;
+  }
 }
 } // namespace

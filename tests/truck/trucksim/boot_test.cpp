@@ -605,7 +605,7 @@ TEST(TrucksimBoot, TheStartLineLaunchEarnsItsRewardsAndPullsAway)
 // The set-up's twelve entries: this unit's truck the chosen one, the linked units' and the
 // drones' from the drone list (never trucks 7 or 14), each made and on the grid; the drones
 // wait for the car AI at the line while the driven racers leave it, until the driven ones
-// reach them. The flag mode's tags load
+// reach them and shove them into the drones ahead. The flag mode's tags load
 // with the flag's twelve frames.
 TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
 {
@@ -655,6 +655,13 @@ TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
       EXPECT_GT(distance[1], distance[0] + 10.0f) << k << " shoved on";
     }
   }
+  // The contacts as they begin: a driven truck's into a drone, and a shoved drone's into the
+  // drone ahead of it, before the drones' own pair gets the silent push.
+  const size_t driven = out.find("(driven) meets racer 4 (drone)");
+  const size_t drones = out.find("(drone) meets racer 6 (drone)");
+  EXPECT_NE(driven, std::string::npos) << out;
+  EXPECT_NE(drones, std::string::npos) << out;
+  EXPECT_LT(driven, drones) << "the drones meet once shoved";
 }
 // This unit's truck held by its brakes at full throttle on the grid is stuck: on the 60th frame
 // it is lifted 800 ft on along the road and set down upright; the drone resting beside it

@@ -15,6 +15,7 @@
 #include "tests/support/truck/truck_log.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/path.h"
+#include "truck/engine/render_calls.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/shadow.h"
 #include "truck/engine/skid.h"
@@ -225,6 +226,36 @@ constexpr uint32_t RACE_KEY = 0x8000;
 void RacersProcess();
 void WorldProcess();
 void PlacesProcess();
+
+// The frame each pair of racers last touched, and who last knocked each racer over.
+uint32_t g_touched[MAX_RACERS][MAX_RACERS];
+const RacerRecord* g_knockedBy[MAX_RACERS];
+
+// A contact between two trucks as it begins (after more than three frames apart), and each
+// knock-over.
+void LogTrucks(int k, RacerRecord* r, int frame)
+{
+  const PhysTruck* t = r->physics.get();
+  const uint32_t now = frame_GetCounter();
+  const int j = t->lastTruckRacer;
+  if (t->lastTruckFrame == now && j > k && j < MAX_RACERS)
+  {
+    const uint32_t before = g_touched[k][j];
+    if (before == 0 || before + 3 < now || before > now)
+    {
+      const RacerRecord* o = Racer(j);
+      auto kind = [](const RacerRecord* x)
+      { return (x->flags & (RACER_HUMAN | RACER_CONVERTED)) ? "driven" : "drone"; };
+      std::printf("trucksim: frame %d racer %d (%s) meets racer %d (%s)\n", frame, k, kind(r), j,
+                  o != nullptr ? kind(o) : "?");
+    }
+    g_touched[k][j] = now;
+  }
+  if (t->knockedBy.get() != g_knockedBy[k] && t->knockedBy)
+    std::printf("trucksim: frame %d racer %d knocked over by racer %d\n", frame, k,
+                t->knockedBy->slot);
+  g_knockedBy[k] = t->knockedBy.get();
+}
 } // namespace
 
 bool Start(const Options& o)
@@ -387,6 +418,9 @@ void WorldProcess()
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
       LogWall(k, r, frame);
+  for (int k = 0; k < g_count; ++k)
+    if (RacerRecord* r = Racer(k))
+      LogTrucks(k, r, frame);
   // The game loop's shadow pass, after the trucks have moved and before the draw.
   shadow_UpdateAll();
   // The stand-ins' records are the tests'; the harness shows the collision sounds of the frame.
