@@ -21,9 +21,9 @@ struct R2Instance
 {
   float pos[3];
   int16_t angles[3];
-  uint16_t flags;    // 0x400: dynamic
-  uint16_t activity; // bits 13-15: the activity kinds 1, 2 and 4 that keep it live
-  uint16_t pad16;
+  uint16_t flags;     // 0x400: dynamic
+  uint16_t activity;  // bits 13-15: the activity kinds 1, 2 and 4 that keep it live
+  uint16_t gameColl;  // the game-collision type it names (flag 0x4), plus 1; 0 none
   uint16_t classType; // +0x18
   uint16_t argument;
   float scale;
@@ -36,6 +36,7 @@ struct R2Instance
 static_assert(sizeof(R2Instance) == 52 && offsetof(R2Instance, classType) == 0x18);
 
 constexpr uint16_t R2_DYNAMIC = 0x400;
+constexpr uint16_t R2_GAME_COLLISION = 0x4;
 
 // A positional sound emitter an instance carries (212 bytes, as a sector's): the sound engine's
 // own fields, the part of the object's mesh it sits on, its place in the object's space (which a

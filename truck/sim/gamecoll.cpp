@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "truck/engine/actsys.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
@@ -60,8 +61,8 @@ const NamedType TYPES[GAMECOLL_TYPES] = {
     {"PARTS___", Type(0x1, 29, 0, 255, 2, 0.1f, 0.05f, 0.07f)},
 };
 
-// The object flag of an object with motion data of its own.
-constexpr uint32_t WOB_MOVING = 0x10;
+// An object with motion data of its own starts at rest, until something touches it.
+constexpr uint32_t WOB_MOVING = WOB_AT_REST;
 
 const CollDescriptor DEFAULT_TYPE = Type(0, 0, 0, 255, 0, 0.75f, 0.05f, 0.05f);
 
@@ -211,6 +212,51 @@ SysColl* gamecoll_InitRacer(RacerRecord* racer)
   t->gameColl = sc->record.get();
   ob->collision = sc->record.get();
   ob->owner = racer;
+  return sc;
+}
+
+SysColl* gamecoll_InitObject(WorldOb* ob, const R2Instance* instance, int fromPool)
+{
+  void* mark = level_GetMark();
+  ob->collision = nullptr;
+  const uint32_t number = instance->gameColl != 0 ? instance->gameColl - 1u : 0u;
+  const char* name = gamecoll_TypeName(number < GAMECOLL_TYPES ? number : 0);
+  SysColl* sc = syscoll_Alloc(fromPool);
+  if (sc == nullptr)
+    return nullptr;
+  CollDescriptor d = *gamecoll_GetType(number < GAMECOLL_TYPES ? number : 0);
+  bool refused = false;
+  if (d.pairClass == 0 && !ob->body)
+  {
+    debug_Print("General collision object type %s requires motion data, removing collision\n",
+                name);
+    refused = true;
+  }
+  else if (d.pairClass != 0 && d.pairClass != 4 && d.pairClass != 1)
+  {
+    debug_Print("Missing or unknown game collision type %s, removing collision\n", name);
+    refused = true;
+  }
+  if (refused)
+  {
+    syscoll_Free(sc);
+    level_Release(mark);
+    return nullptr;
+  }
+  if (d.pairClass == 0)
+    ob->flags |= WOB_MOVING;
+  // Kicked up by the trucks that hit it.
+  if (instance->flags & 0x8)
+    d.flags |= 0x8;
+  if (!syscoll_Init(sc, &d, nullptr, nullptr, ob, ObjectSpheres(ob), nullptr))
+  {
+    ob->collision = nullptr;
+    level_Release(mark);
+    return nullptr;
+  }
+  ob->collision = sc->record.get();
+  if (ob->flags & WOB_MOVING)
+    sc->record->flags &= ~OBJCOLL_WORLD;
   return sc;
 }
 

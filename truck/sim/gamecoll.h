@@ -8,6 +8,7 @@
 
 #include "truck/engine/syscoll.h"
 
+struct R2Instance;
 struct RacerRecord;
 struct WorldOb;
 
@@ -24,6 +25,10 @@ uint32_t gamecoll_TypeByName(const char* name);
 // The racer's collision record (human or converted racers type 19, else 20), kept in its
 // physics record and its truck's object; null with the level heap back at its mark.
 SysColl* gamecoll_InitRacer(RacerRecord* racer);
+// A track object's record by the type its instance names (none or one past the table: type
+// 0); the messages and the level heap as gamecoll_InitById. A world object (class 0) starts at
+// rest; the instance's flag 0x8 adds the kick-up.
+SysColl* gamecoll_InitObject(WorldOb* ob, const R2Instance* instance, int fromPool);
 // A debris or wreck object's record by type number: a world object (class 0) needs a rigid
 // body, and the racer and unknown types are refused, each with its message; null with the
 // level heap back at its mark. A moving object's record leaves world contacts to its body.

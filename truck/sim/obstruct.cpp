@@ -195,6 +195,15 @@ ObstructData* Obstruct_Create(WorldOb* ob, int type, float mass, float gravity)
     debug_Print("Obstruct_Create: Illegal obstruct type index %d\n", type);
     return nullptr;
   }
+  // A body needs a mass and a size: none, or one past all reason, would fill it with
+  // infinities.
+  const float scale = ob->scale;
+  if (!(mass > 0.0f && mass <= OBSTRUCT_MAX_MASS) || !(scale > 0.0f && scale <= OBSTRUCT_MAX_SCALE))
+  {
+    debug_Print("Obstruct_Create: Illegal mass %g or scale %g\n", static_cast<double>(mass),
+                static_cast<double>(scale));
+    return nullptr;
+  }
   void* mark = level_GetMark();
   auto* d = static_cast<ObstructData*>(level_AllocClear(sizeof(ObstructData)));
   RigidBody* rb = ob->body.get();
@@ -225,6 +234,11 @@ void obstruct_SetPhysicsInfo(WorldOb* ob, int type, float mass, float gravity)
   ObstructData* d = DataOf(ob);
   if (d == nullptr || !ob->body)
     return;
+  if (!(mass > 0.0f && mass <= OBSTRUCT_MAX_MASS))
+  {
+    debug_Print("obstruct_SetPhysicsInfo: Illegal mass %g\n", static_cast<double>(mass));
+    return;
+  }
   d->type = &TYPES[type];
   if (ob->mesh)
     InitBody(ob, ob->body.get(), TYPES[type], mass, gravity);

@@ -15,6 +15,9 @@ struct R2Instance;
 struct WorldOb;
 
 constexpr int OBSTRUCT_TYPES = 7;
+// The largest mass and scale an obstruction's body takes.
+constexpr float OBSTRUCT_MAX_MASS = 1e6f;
+constexpr float OBSTRUCT_MAX_SCALE = 1000.0f;
 // The object flag of an obstruction asleep.
 constexpr uint32_t OBSTRUCT_ASLEEP = 0x10;
 // Data flags: touching the ground this frame, resting on a nearly level surface.
@@ -53,7 +56,8 @@ struct ObstructData
 
 const ObstructType* obstruct_GetType(int index);
 // New physics data (and a rigid body when the object has none) from the level heap, or null
-// with its message: a type of 7 or more, or too little room. The caller keeps the data.
+// with its message: a type of 7 or more, a mass or scale not above 0 (or past the largest), or
+// too little room. The caller keeps the data.
 ObstructData* Obstruct_Create(WorldOb* ob, int type, float mass, float gravity);
 // A new type for an obstruction that has its data and body: the body made again to match.
 void obstruct_SetPhysicsInfo(WorldOb* ob, int type, float mass, float gravity);

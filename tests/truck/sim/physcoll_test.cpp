@@ -17,6 +17,7 @@
 #include "tests/support/truck/truck_track.h"
 #include "tests/truck/engine/world_fixture.h"
 #include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/actsys.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
 #include "truck/engine/objcoll.h"
@@ -721,6 +722,52 @@ TEST_F(TruckObject, TypesByNumberNeedMotionDataAndAKnownKind)
       EXPECT_FLOAT_EQ(sc->descriptor.response, gamecoll_GetType(c.number)->response);
       EXPECT_GT(sc->record->local->count, 0u) << "spheres from its box";
     }
+  }
+}
+
+// By the instance's type: the same refusals with the type's name; a world object starts at rest
+// and off the world's contacts until something wakes it, and the instance's flag 0x8 adds the
+// kick-up.
+TEST_F(TruckObject, TrackObjectsTakeTheTypeTheirInstanceNames)
+{
+  Make(0);
+  static R2Instance instance;
+  const struct
+  {
+    uint16_t gameColl; // type + 1
+    uint16_t flags;
+    bool motion;
+    const char* message; // null: a record
+  } cases[] = {
+      {24, 0, false,
+       "General collision object type BARREL__ requires motion data, removing "
+       "collision\n"},
+      {0, 0, true, "Missing or unknown game collision type NONE____, removing collision\n"},
+      {20, 0, true, "Missing or unknown game collision type HUMRACER, removing collision\n"},
+      {25, 0, true, nullptr},
+      {24, 0x8, true, nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    truck_support::TakeDebugLog();
+    instance = R2Instance{};
+    instance.gameColl = c.gameColl, instance.flags = c.flags;
+    WorldOb* ob = Object(20.0f, c.motion);
+    SysColl* sc = gamecoll_InitObject(ob, &instance, 0);
+    const std::string log = truck_support::TakeDebugLog();
+    if (c.message != nullptr)
+    {
+      EXPECT_EQ(sc, nullptr) << c.gameColl;
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+      continue;
+    }
+    ASSERT_NE(sc, nullptr) << c.gameColl << log;
+    EXPECT_EQ(sc->descriptor.id, c.gameColl - 1);
+    EXPECT_TRUE(ob->flags & 0x10) << "at rest";
+    EXPECT_FALSE(sc->record->flags & OBJCOLL_WORLD);
+    EXPECT_EQ((sc->descriptor.flags & 0x8) != 0, (c.flags & 0x8) != 0);
+    objcoll_Release(ob->collision.get());
+    ob->collision = nullptr;
   }
 }
 
