@@ -12,6 +12,7 @@
 #include "truck/engine/worldob.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physics.h"
+#include "truck/sim/powerup.h"
 #include "truck/sim/racer.h"
 
 namespace
@@ -67,15 +68,20 @@ constexpr uint32_t WOB_MOVING = WOB_AT_REST;
 const CollDescriptor DEFAULT_TYPE = Type(0, 0, 0, 255, 0, 0.75f, 0.05f, 0.05f);
 
 // The handlers by pair class (row A, column B), five wide: 0 world objects, 2 human or converted
-// racers, 3 drones, 4 power-ups (which keep the pass's own response until they land).
+// racers, 3 drones, 4 power-ups.
 constexpr ObjCollPairHit NONE = nullptr;
+constexpr ObjCollPairHit OBJECTS = &gamecoll_CollideObjects;
+constexpr ObjCollPairHit OB_TRUCK = &physcoll_ObjectHitsTruck, TRUCK_OB = &physcoll_TruckHitsObject;
+constexpr ObjCollPairHit P_P = &physcoll_PlayerHitsPlayer, P_D = &physcoll_PlayerHitsDrone;
+constexpr ObjCollPairHit D_P = &physcoll_DroneHitsPlayer, D_D = &physcoll_DroneHitsDrone;
+constexpr ObjCollPairHit POWERUP = &powerup_CollideCallback;
 // clang-format off
 const ObjCollPairHit HANDLERS[5 * 5] = {
-    &gamecoll_CollideObjects,  NONE, &physcoll_ObjectHitsTruck,  &physcoll_ObjectHitsTruck, NONE,
-    NONE,                      NONE, NONE,                       NONE,                      NONE,
-    &physcoll_TruckHitsObject, NONE, &physcoll_PlayerHitsPlayer, &physcoll_PlayerHitsDrone, NONE,
-    &physcoll_TruckHitsObject, NONE, &physcoll_DroneHitsPlayer,  &physcoll_DroneHitsDrone,  NONE,
-    NONE,                      NONE, NONE,                       NONE,                      NONE,
+    OBJECTS,  NONE, OB_TRUCK, OB_TRUCK, NONE,
+    NONE,     NONE, NONE,     NONE,     NONE,
+    TRUCK_OB, NONE, P_P,      P_D,      POWERUP,
+    TRUCK_OB, NONE, D_P,      D_D,      POWERUP,
+    NONE,     NONE, POWERUP,  POWERUP,  NONE,
 };
 // clang-format on
 
@@ -126,6 +132,12 @@ uint32_t BodySpheres(const Mesh* mesh, CollSphere* out)
     out[i] = CollSphere{0, static_cast<uint16_t>(4 + i), r, {x, y, z}};
   }
   return 3;
+}
+
+// Only the power-ups' class has a pair filter.
+ObjCollFilter PairFilter(uint8_t pairClass)
+{
+  return pairClass == 4 ? &gamecoll_PowerupPairTest : nullptr;
 }
 
 // The mesh's spheres, else three from its box on the level heap; null when it has neither.
@@ -248,7 +260,7 @@ SysColl* gamecoll_InitObject(WorldOb* ob, const R2Instance* instance, int fromPo
   // Kicked up by the trucks that hit it.
   if (instance->flags & 0x8)
     d.flags |= 0x8;
-  if (!syscoll_Init(sc, &d, nullptr, nullptr, ob, ObjectSpheres(ob), nullptr))
+  if (!syscoll_Init(sc, &d, nullptr, PairFilter(d.pairClass), ob, ObjectSpheres(ob), nullptr))
   {
     ob->collision = nullptr;
     level_Release(mark);
@@ -288,7 +300,7 @@ SysColl* gamecoll_InitById(uint32_t number, WorldOb* ob, int fromPool)
     return nullptr;
   }
   // syscoll_Init gives the record back itself when it refuses.
-  if (!syscoll_Init(sc, d, nullptr, nullptr, ob, ObjectSpheres(ob), nullptr))
+  if (!syscoll_Init(sc, d, nullptr, PairFilter(d->pairClass), ob, ObjectSpheres(ob), nullptr))
   {
     ob->collision = nullptr;
     level_Release(mark);

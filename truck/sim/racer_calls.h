@@ -103,3 +103,11 @@ void sound_SetReferenceDistance(void* sound, float distance);
 void sound_SetPositionCallback(void* sound, void (*update)(void* sound));
 void sound_SetPosition(void* sound, const float* position);
 void sound_SetCategory(uint32_t category);
+
+// What collecting a power-up calls: the race's game flags (1: power-ups allowed), the pick-up
+// sample for this unit's racer, the audits' power-up seconds and the race flow's nitro message
+// (0 small, 1 medium, 2 large).
+uint32_t race_GetGameFlags();
+void raceflow_PickupSound();
+void audits_AddPowerups(int seconds);
+void race_MsgNitro(int size);

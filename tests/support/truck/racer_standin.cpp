@@ -325,3 +325,23 @@ void sound_SetCategory(uint32_t category)
 {
   Racers().soundCategory = category;
 }
+
+uint32_t race_GetGameFlags()
+{
+  return Racers().gameFlags;
+}
+
+void raceflow_PickupSound()
+{
+  Record("raceflow_PickupSound");
+}
+
+void audits_AddPowerups(int seconds)
+{
+  Record("audits_AddPowerups " + std::to_string(seconds));
+}
+
+void race_MsgNitro(int size)
+{
+  Record("race_MsgNitro " + std::to_string(size));
+}

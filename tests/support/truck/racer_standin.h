@@ -39,6 +39,7 @@ struct RacerStandins
   int points = 0;                             // race_AddPoints's total
   int itemAnswer = 0;                         // racer_TakeFlag's and racer_PassBomb's
   uint32_t soundCategory = 2;                 // sound_SetCategory's last
+  uint32_t gameFlags = 1;                     // race_GetGameFlags: power-ups allowed
 };
 // Set before the racers are made; reset with a fresh value.
 RacerStandins& Racers();

@@ -1,0 +1,199 @@
+// powerup_test.cpp -- power-ups: the lap rules per racer slot, the amounts each kind feeds
+// (ten times for a racer not human-driven, within the slot's capacity), the off switch, and the
+// float kinds' reach. Records in the static image, no world.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/truck_log.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/objcoll.h"
+#include "truck/engine/worldob.h"
+#include "truck/sim/gamecoll.h"
+#include "truck/sim/powerup.h"
+#include "truck/sim/racer.h"
+
+namespace
+{
+// In the static image: the records hold 32-bit addresses.
+PowerupRecord s_record;
+RacerRecord s_racer;
+WorldOb s_truck, s_powerup;
+Mesh s_mesh;
+SysColl s_truckSc, s_powerupSc;
+ObjColl s_truckRec, s_powerupRec;
+
+class Powerups : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    powerup_ModuleInit();
+    powerup_SetDroneCollect(0);
+    truck_support::Racers() = truck_support::RacerStandins{};
+    s_record = PowerupRecord{};
+    for (int8_t& l : s_record.lapsTaken)
+      l = -1;
+    s_racer = RacerRecord{};
+    s_racer.flags = RACER_HUMAN | RACER_LOCAL;
+    s_racer.lap = 1;
+    s_racer.nitro = PowerupSlot{0, 0, POWERUP_EMPTY, 0.0f, 20.0f};
+    s_racer.second = PowerupSlot{1, 0, POWERUP_EMPTY, 0.0f, 50.0f};
+    s_truck = WorldOb{};
+    s_truck.owner = &s_racer;
+    s_truck.mesh = &s_mesh;
+    s_powerup = WorldOb{};
+    s_powerup.owner = &s_record;
+    s_record.object = &s_powerup;
+    truck_support::TakeCalls();
+  }
+  // A truck record and a power-up record of the type, as the pass pairs them.
+  static void Pair(uint32_t type, uint8_t truckClass)
+  {
+    s_truckSc = SysColl{};
+    s_truckSc.descriptor = *gamecoll_GetType(truckClass == 2 ? 19 : 20);
+    s_truckSc.record = &s_truckRec;
+    s_truckRec = ObjColl{};
+    s_truckRec.object = &s_truck;
+    s_truckRec.sphereRecord = &s_truckSc;
+    s_powerupSc = SysColl{};
+    s_powerupSc.descriptor = *gamecoll_GetType(type);
+    s_powerupSc.record = &s_powerupRec;
+    s_powerupRec = ObjColl{};
+    s_powerupRec.object = &s_powerup;
+    s_powerupRec.sphereRecord = &s_powerupSc;
+  }
+};
+
+// A power-up taken on lap 2 comes again on lap 3, never twice on one lap; a single-lap one
+// with appearance lap 2 is there only on lap 2; one from lap 2 on is not there on lap 1.
+TEST_F(Powerups, LapRulesPerRacerSlot)
+{
+  const struct
+  {
+    uint8_t appearance;
+    uint16_t flags;
+    int lap;
+    int slot;
+    int taken; // 0 taken, 1 refused
+  } steps[] = {
+      {0, 0, 2, 0, 0},
+      {0, 0, 2, 0, 1},
+      {0, 0, 2, 1, 0},
+      {0, 0, 3, 0, 0},
+      {0, 0, 3, 0, 1},
+      {2, POWERUP_SINGLE_LAP, 1, 0, 1},
+      {2, POWERUP_SINGLE_LAP, 2, 0, 0},
+      {2, POWERUP_SINGLE_LAP, 2, 0, 1},
+      {2, POWERUP_SINGLE_LAP, 3, 0, 1},
+      {2, POWERUP_SINGLE_LAP, 3, 5, 1},
+      {2, 0, 1, 2, 1},
+      {2, 0, 3, 2, 0},
+      {2, 0, 4, 2, 0},
+  };
+  uint8_t appearance = 255;
+  uint16_t flags = 0xffff;
+  for (const auto& s : steps)
+  {
+    if (s.appearance != appearance || s.flags != flags)
+    {
+      SetUp();
+      appearance = s.appearance, flags = s.flags;
+      s_record.appearanceLap = appearance, s_record.flags = flags;
+    }
+    EXPECT_EQ(powerup_Take(&s_record, s.lap, s.slot, 1), s.taken)
+        << "appearance " << int(s.appearance) << " flags " << s.flags << " lap " << s.lap
+        << " slot " << s.slot;
+  }
+}
+
+// Each kind feeds its slot: small and medium nitro alike 3.0 s, large 6.0; the tyres 4, 7, 10;
+// a drone (allowed to collect) or a converted racer ten times as much, within the capacity.
+TEST_F(Powerups, EachKindFeedsItsSlotWithinItsCapacity)
+{
+  const struct
+  {
+    uint32_t flags;
+    uint32_t type;
+    float nitro, second;
+  } cases[] = {
+      {RACER_HUMAN, 1, 3.0f, 0.0f},  {RACER_HUMAN, 5, 3.0f, 0.0f},
+      {RACER_HUMAN, 9, 6.0f, 0.0f},  {RACER_HUMAN, 10, 0.0f, 4.0f},
+      {RACER_HUMAN, 14, 0.0f, 7.0f}, {RACER_HUMAN, 18, 0.0f, 10.0f},
+      {0, 12, 0.0f, 50.0f},          {RACER_CONVERTED, 2, 20.0f, 0.0f},
+      {RACER_HUMAN, 19, 0.0f, 0.0f},
+  };
+  powerup_SetDroneCollect(1);
+  for (const auto& c : cases)
+  {
+    SetUp();
+    powerup_SetDroneCollect(1);
+    s_racer.flags = c.flags;
+    EXPECT_EQ(powerup_Collect(c.type, nullptr, &s_truck), c.type <= 18 ? 1 : 0) << c.type;
+    EXPECT_FLOAT_EQ(s_racer.nitro.amount, c.nitro) << c.flags << " " << c.type;
+    EXPECT_FLOAT_EQ(s_racer.second.amount, c.second) << c.flags << " " << c.type;
+  }
+  // Without the switch a drone takes nothing.
+  SetUp();
+  s_racer.flags = 0;
+  EXPECT_EQ(powerup_Collect(12, nullptr, &s_truck), 0);
+  EXPECT_EQ(s_racer.second.amount, 0.0f);
+}
+
+// Through the pass's pair: the power-up's type collected once a lap, this unit's nitro audited
+// and announced; switched off, or in a race without power-ups, nothing.
+TEST_F(Powerups, ThePairCollectsOnceALapUnlessSwitchedOff)
+{
+  Pair(3, 2);
+  gamecoll_SetHandlers();
+  ASSERT_EQ(syscoll_PairHandler(4, 2), &powerup_CollideCallback);
+  ASSERT_EQ(syscoll_PairHandler(2, 4), &powerup_CollideCallback);
+  const float p[3] = {0, 0, 0};
+  powerup_CollideCallback(&s_powerupRec, &s_truckRec, p, p, p);
+  EXPECT_FLOAT_EQ(s_racer.nitro.amount, 6.0f);
+  const std::vector<std::string> calls = truck_support::TakeCalls();
+  EXPECT_EQ(calls, (std::vector<std::string>{"raceflow_PickupSound", "audits_AddPowerups 6",
+                                             "race_MsgNitro 2"}));
+  powerup_CollideCallback(&s_truckRec, &s_powerupRec, p, p, p);
+  EXPECT_FLOAT_EQ(s_racer.nitro.amount, 6.0f) << "not twice on one lap";
+  s_racer.lap = 2;
+  powerup_SetDisabled(1);
+  powerup_CollideCallback(&s_powerupRec, &s_truckRec, p, p, p);
+  EXPECT_FLOAT_EQ(s_racer.nitro.amount, 6.0f) << "switched off";
+  powerup_SetDisabled(0);
+  truck_support::Racers().gameFlags = 0;
+  powerup_CollideCallback(&s_powerupRec, &s_truckRec, p, p, p);
+  EXPECT_FLOAT_EQ(s_racer.nitro.amount, 6.0f) << "a race without power-ups";
+  truck_support::Racers().gameFlags = 1;
+  powerup_CollideCallback(&s_powerupRec, &s_truckRec, p, p, p);
+  EXPECT_FLOAT_EQ(s_racer.nitro.amount, 12.0f) << "lap 2";
+}
+
+// A float kind ("SFLTNTRO") pairs only with a truck that reaches up to it: the power-up's
+// height less its radius no more than the truck's height plus its mesh's size; the plain kind
+// at any height; nothing but a truck ever.
+TEST_F(Powerups, AFloatPowerupIsTakenOnlyByATruckThatReachesIt)
+{
+  s_mesh.bounds.radius = 5.0f;
+  s_powerup.localSphere[3] = 2.0f;
+  s_truck.orient.pos[1] = 3.0f;
+  const struct
+  {
+    uint32_t type;
+    float height;
+    uint8_t otherClass;
+    int pairs;
+  } cases[] = {
+      {4, 10.0f, 2, 1}, {4, 10.01f, 2, 0}, {4, 30.0f, 3, 0}, {1, 30.0f, 2, 1}, {4, 5.0f, 0, 0}};
+  for (const auto& c : cases)
+  {
+    Pair(c.type, 2);
+    s_truckSc.descriptor.pairClass = c.otherClass;
+    s_powerup.orient.pos[1] = c.height;
+    EXPECT_EQ(gamecoll_PowerupPairTest(&s_powerupSc, &s_truckSc), c.pairs)
+        << c.type << " at " << c.height << " class " << int(c.otherClass);
+  }
+}
+} // namespace

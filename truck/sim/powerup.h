@@ -1,0 +1,52 @@
+// powerup.h -- power-ups: track objects (nitro canisters, spiked tyres) a truck collects by
+// driving through them, each remembering per racer slot the lap it was last taken on, some
+// only from or only on a given lap. Collection comes through the collision pass's power-up
+// pairs. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "console/ee/memory.h"
+#include "engine/orient.h"
+
+using console::ee::Ptr32;
+
+struct ObjColl;
+struct SysColl;
+struct WorldOb;
+
+constexpr uint16_t POWERUP_SINGLE_LAP = 0x1;
+constexpr int POWERUP_SLOTS = 16;
+
+// One power-up object's record (the object's owner word).
+struct PowerupRecord
+{
+  Ptr32<void> animation;
+  Ptr32<WorldOb> object;
+  Ptr32<PowerupRecord> next;
+  Orient home;
+  uint8_t appearanceLap; // 0 every lap; n from lap n on, or only on it when single-lap
+  uint8_t bob;
+  uint16_t flags;                  // POWERUP_SINGLE_LAP
+  int8_t lapsTaken[POWERUP_SLOTS]; // per racer slot, -1 none
+};
+
+// Available to the racer in slot s on lap L.
+bool powerup_IsAvailable(const PowerupRecord* record, int lap, int slot);
+// 0 when it can be taken (and, storing, the lap is kept as taken), else 1.
+int powerup_Take(PowerupRecord* record, int lap, int slot, int store);
+// The pair filter's test: the truck's racer may take it now.
+bool powerup_CanCollect(const WorldOb* powerup, const WorldOb* truck);
+// 1 when a slot was fed: types 1-9 the nitro (3, 3, 6 s), 10-18 the second slot (4, 7, 10),
+// ten times as much for a racer not human-driven, within the slot's capacity.
+int powerup_Collect(uint32_t type, WorldOb* powerup, WorldOb* truck);
+// The power-up pairs' handler: the power-up's type through powerup_Collect.
+int powerup_CollideCallback(ObjColl* a, ObjColl* b, const float* point, const float* normal,
+                            const float* push);
+// The class-4 pair filter: a power-up pairs with a truck whose racer may take it, a float kind
+// only when it hangs no higher than the truck reaches.
+int gamecoll_PowerupPairTest(SysColl* own, SysColl* other);
+void powerup_SetDisabled(int disabled);
+void powerup_SetDroneCollect(int on);
+int powerup_ModuleInit();
+void powerup_ModuleReset();
