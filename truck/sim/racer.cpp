@@ -11,6 +11,7 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/worldlight.h"
+#include "truck/sim/carai.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer_calls.h"

@@ -19,9 +19,6 @@ using RacerControls = PhysControls;
 
 int rsound_InitRacer(RacerRecord* racer, int truck);
 void deform_InitTruck(Mesh* mesh, Ptr32<void>* out, int kind);
-void carAI_InitRacer(RacerRecord* racer);
-void carAI_AddRacer(RacerRecord* racer);
-void carAI_Update(RacerRecord* racer);
 // The pad's lamp outputs (bits 1, 2, 4 the views, 8 and 16 the power-up slots).
 void raceflow_SetLamps(uint32_t bits, int on);
 
@@ -61,8 +58,6 @@ void link_WriteControls(int slot, const RacerControls* record);
 void raceflow_LatchPad(RacerControls* pad);
 
 void rsound_NitroControl(RacerRecord* racer, uint32_t nitroState);
-void carAI_ForgetRacer(RacerRecord* racer);
-void carAI_FindRacer(RacerRecord* racer);
 void carAI_UpdateHumanWreck(RacerRecord* racer);
 // The power-ups: the nitro cans under a lifted truck, the start-line reward.
 void powerup_CollectUnder(RacerRecord* racer);

@@ -17,6 +17,7 @@
 #include "truck/engine/vec3.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/carai.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racecam.h"

@@ -1,4 +1,4 @@
-// racer_standin.cpp -- the racer sound, game collision, deformation, car AI, race camera,
+// racer_standin.cpp -- the racer sound, game collision, deformation, car AI wrecks, race camera,
 // weather, HUD, race flow and per-frame calls that racers make, until their modules land:
 // recorded with their arguments; the race set-up the camera reads and the sky's pass.
 #include "tests/support/truck/racer_standin.h"
@@ -108,18 +108,6 @@ void deform_InitTruck(Mesh*, Ptr32<void>*, int kind)
 {
   Record("deform_InitTruck " + std::to_string(kind));
 }
-
-void carAI_InitRacer(RacerRecord* racer)
-{
-  Record("carAI_InitRacer " + Slot(racer));
-}
-
-void carAI_AddRacer(RacerRecord* racer)
-{
-  Record("carAI_AddRacer " + Slot(racer));
-}
-
-void carAI_Update(RacerRecord*) {}
 
 void sound_LoadBanks(int mix, const char* name)
 {
@@ -239,16 +227,6 @@ void raceflow_LatchPad(RacerControls* pad)
 }
 
 void rsound_NitroControl(RacerRecord*, uint32_t) {}
-
-void carAI_ForgetRacer(RacerRecord* racer)
-{
-  Record("carAI_ForgetRacer " + Slot(racer));
-}
-
-void carAI_FindRacer(RacerRecord* racer)
-{
-  Record("carAI_FindRacer " + Slot(racer));
-}
 
 void carAI_UpdateHumanWreck(RacerRecord* racer)
 {

@@ -34,6 +34,7 @@
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/carai.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
@@ -416,6 +417,7 @@ TEST_F(RacerWorld, TheTruckGoesIntoTheWorldWithItsControllers)
   for (const auto& c : cases)
   {
     racer_ModuleReset();
+    carAI_ModuleReset();
     truck_support::Racers().demo = c.demo;
     RacerRecord* r = Make(c.setup);
     ASSERT_NE(r, nullptr);
@@ -431,9 +433,13 @@ TEST_F(RacerWorld, TheTruckGoesIntoTheWorldWithItsControllers)
     EXPECT_EQ(r->ownController.get(), c.own) << c.what;
     EXPECT_EQ(r->flags & RACER_LIGHTS, 0u) << c.what << ": lights off";
     EXPECT_EQ(racer_State.lightsOn, 0);
-    const std::vector<std::string> calls = {"carAI_InitRacer 5", "carAI_AddRacer 5",
-                                            "weather_NewWindgen 2 50 0"};
+    const std::vector<std::string> calls = {"weather_NewWindgen 2 50 0"};
     EXPECT_EQ(truck_support::TakeCalls(), calls) << c.what;
+    // The car AI took the racer into its list.
+    const bool human = (c.setup & SETUP_HUMAN) != 0;
+    EXPECT_EQ(carAI_numHumans, human ? 1 : 0) << c.what;
+    EXPECT_EQ(carAI_numDrones, human ? 0 : 1) << c.what;
+    EXPECT_EQ(human ? carAI_humans[0] : carAI_drones[0], r) << c.what;
     EXPECT_NE(r->truck->windgen.get(), nullptr);
     // This track has no path: the racer's update finds none and ends there.
     EXPECT_EQ(r->pathSector.get(), nullptr);

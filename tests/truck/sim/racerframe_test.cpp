@@ -26,6 +26,7 @@
 #include "truck/engine/worldcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racecam.h"
+#include "truck/sim/carai.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
@@ -55,6 +56,7 @@ protected:
   {
     truck_test::OpenWorld("racerframe", truck_test::Demo());
     truckanim_ModuleReset();
+    carAI_ModuleReset();
     shadow_ModuleInit();
     shadow_ModuleReset();
     sector_UnloadCache();
@@ -219,8 +221,10 @@ TEST_F(RacerFrame, TheManualGearboxShiftsFromTheLinksButtonsAndMarksTheDirection
   racer_HumanControl(r);
   EXPECT_EQ(r->flags & RACER_HUMAN, 0u);
   EXPECT_EQ(r->activeController.get(), reinterpret_cast<void*>(&carAI_Update));
-  EXPECT_EQ(truck_support::TakeCalls(),
-            (std::vector<std::string>{"carAI_ForgetRacer 0", "raceflow_UnitDropped"}));
+  EXPECT_EQ(truck_support::TakeCalls(), (std::vector<std::string>{"raceflow_UnitDropped"}));
+  ASSERT_EQ(carAI_numDrones, 1) << "the car AI drives it as a drone";
+  EXPECT_EQ(carAI_drones[0], r);
+  EXPECT_EQ(carAI_numHumans, 0);
 }
 
 // Held in first at high revs: after 300 frames of over-rev the gearbox is automatic for good.
@@ -724,7 +728,8 @@ TEST_F(RacerFrame, ParkingTakesADroneOutButNeverTheLocalPlayer)
   EXPECT_TRUE(drone->flags & RACER_PARKED);
   EXPECT_TRUE(drone->truck->flags & WOB_INACTIVE);
   EXPECT_EQ(drone->step.get(), nullptr);
-  EXPECT_EQ(truck_support::TakeCalls(), (std::vector<std::string>{"carAI_FindRacer 0"}));
+  EXPECT_EQ(carAI_numDrones, 0) << "the car AI no longer counts it";
+  EXPECT_EQ(carAI_numHumans, 1);
   EXPECT_EQ(drone->shadow.get(), nullptr);
   EXPECT_FALSE(drone->truck->flags & WOB_HAS_SHADOW) << "its shadow freed";
   EXPECT_FALSE(local->flags & RACER_PARKED);

@@ -609,8 +609,10 @@ TEST(TrucksimBoot, TheStartLineLaunchEarnsItsRewardsAndPullsAway)
 // with the flag's twelve frames.
 TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
 {
-  const bootrun::Result r = Ground(
-      "--race 1 --humans 4 --mode 3 --truck 3 --script 0:U --draw-every 30 --log-every 10", 61);
+  const bootrun::Result r =
+      Ground("--race 1 --humans 4 --mode 3 --truck 3 --script 0:U --draw-every 30 --log-every 10 "
+             "--ai-off",
+             61);
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   EXPECT_NE(out.find("trucksim: tags of mode 3 loaded, 12 carried frames\n"), std::string::npos)
@@ -663,13 +665,92 @@ TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
   EXPECT_NE(drones, std::string::npos) << out;
   EXPECT_LT(driven, drones) << "the drones meet once shoved";
 }
+// Eleven drones driven by the car AI race the scripted truck three laps: the drones pace
+// themselves on their desired race distances, the places change as the race goes, every racer
+// completes its laps, and the race is the same in a second drive and a second boot.
+TEST(TrucksimBoot, ElevenDronesRaceTheScriptedTruckThreeLapsAndEveryoneFinishes)
+{
+  const std::string race = "--race 3 --humans 1 --script 0:U --draw-every 300 --hash-every 30 "
+                           "--log-every 300 ";
+  const bootrun::Result r = Ground(race + "--twice", 9000, 2);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  float length = 0;
+  const size_t grid = out.find("trucksim: 12 racers on the grid, 3 laps of ");
+  ASSERT_NE(grid, std::string::npos) << out;
+  std::sscanf(out.c_str() + grid + 43, "%f", &length);
+  ASSERT_GT(length, 30000.0f);
+  const auto finishes = Finishes(out);
+  ASSERT_EQ(finishes.size(), 24u) << "every racer finished in each race\n" << out;
+  int human = 0, firstFrame = -1, humanFrame = -1;
+  for (size_t i = 0; i < 12; ++i)
+  {
+    EXPECT_EQ(finishes[i + 12], finishes[i]) << "the second race finished alike";
+    if (finishes[i].first == 0)
+      human = finishes[i].second;
+    const std::string key = "trucksim: place " + std::to_string(i + 1) + " racer " +
+                            std::to_string(finishes[i].first) + " (";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << out;
+    const size_t close = out.find("), ", at);
+    float distance = 0;
+    int frame = -1;
+    ASSERT_EQ(
+        std::sscanf(out.c_str() + close + 3, "%f ft, finished at frame %d", &distance, &frame), 2);
+    EXPECT_NEAR(distance, 3.0f * length, 0.02f * length) << key;
+    if (i == 0)
+      firstFrame = frame;
+    if (finishes[i].first == 0)
+      humanFrame = frame;
+  }
+  // The drones keep the race close: the scripted truck finishes among them, not laps behind.
+  EXPECT_GT(human, 1);
+  EXPECT_LT(humanFrame - firstFrame, 900) << out;
+  // The places change as the race goes: the scripted truck starts last and passes drones.
+  const std::string atStart = "trucksim: frame 0 racer 0 lap 1 at ";
+  const size_t early = out.find(atStart);
+  ASSERT_NE(early, std::string::npos);
+  const std::string line = out.substr(early, out.find('\n', early) - early);
+  EXPECT_NE(line.find("place 12,"), std::string::npos) << line;
+  EXPECT_LT(human, 12);
+  // Each drone's desired distance is logged and followed: after the pack has formed, no drone
+  // is further from it than the pack's spread.
+  size_t logged = 0;
+  for (size_t at = 0; (at = out.find("trucksim: frame ", at)) != std::string::npos; ++at)
+  {
+    int frame = 0, drone = 0;
+    float desired = 0, error = 0;
+    if (std::sscanf(out.c_str() + at, "trucksim: frame %d drone %d desired %f ft, error %f", &frame,
+                    &drone, &desired, &error) != 4)
+      continue;
+    ++logged;
+    EXPECT_GT(desired, 0.0f);
+    if (frame >= 1200)
+    {
+      EXPECT_LT(std::fabs(error), 8000.0f) << out.substr(at, out.find('\n', at) - at);
+    }
+  }
+  EXPECT_GT(logged, 11u * 20u);
+  EXPECT_NE(out.find("trucksim: the second drive agreed every frame"), std::string::npos) << out;
+  const bootrun::Result again = Ground(race, 900);
+  const auto first = Hashes(out), second = Hashes(again.out);
+  ASSERT_GE(second.size(), 30u) << again.out;
+  for (const auto& [frame, hash] : second)
+  {
+    if (frame < 900)
+    {
+      EXPECT_EQ(hash, first.at(frame)) << "frame " << frame;
+    }
+  }
+}
+
 // This unit's truck held by its brakes at full throttle on the grid is stuck: on the 60th frame
 // it is lifted 800 ft on along the road and set down upright; the drone resting beside it
 // without throttle is left where it stands.
 TEST(TrucksimBoot, ATruckHeldAtFullThrottleIsLiftedEightHundredOnARestingOneIsNot)
 {
-  const bootrun::Result r =
-      Ground("--race 1 --racers 2 --humans 1 --script 0:UD --draw-every 30 --log-every 30", 120);
+  const bootrun::Result r = Ground(
+      "--race 1 --racers 2 --humans 1 --script 0:UD --draw-every 30 --log-every 30 --ai-off", 120);
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   float from = 0, to = 0;

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "tests/support/truck/mproc_standin.h"
+#include "tests/support/truck/carai_standin.h"
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/path.h"
 #include "truck/engine/render_calls.h"
@@ -22,6 +24,7 @@
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/carai.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
@@ -256,6 +259,19 @@ void LogTrucks(int k, RacerRecord* r, int frame)
                 t->knockedBy->slot);
   g_knockedBy[k] = t->knockedBy.get();
 }
+
+// Each racing drone's desired race distance (its distance and progress error), throttle and
+// rank among the drones.
+void LogDrones(int frame)
+{
+  for (int k = 0; k < g_count; ++k)
+    if (const RacerRecord* r = Racer(k); r && !Driven(k) && !(r->flags & RACER_GAME_OVER))
+      std::printf("trucksim: frame %d drone %d desired %.0f ft, error %.0f, throttle %.3f, rank "
+                  "%d\n",
+                  frame, k, static_cast<double>(r->raceDistance + r->ai.progressError),
+                  static_cast<double>(r->ai.progressError), static_cast<double>(r->ai.aiThrottle),
+                  r->ai.droneRank);
+}
 } // namespace
 
 bool Start(const Options& o)
@@ -281,6 +297,10 @@ bool Start(const Options& o)
   physics_LoadSurfaceFlags();
   physics_LoadFlameTextures();
   racer_ModuleReset();
+  carAI_ModuleReset();
+  truck_support::CarAI() = truck_support::CarAIStandins{};
+  truck_support::CarAI().laps = o.laps;
+  truck_support::CarAI().gameMode = o.mode;
   trucks_ModuleReset();
   physcoll_ModuleReset();
   gamecoll_SetHandlers();
@@ -329,6 +349,10 @@ bool Start(const Options& o)
     racer_StepLap(r, 1); // over the line behind the grid
   }
   worldcoll_SetClassFilter(nullptr, 0);
+  // The race launch: the car AI drives the drones, its camera following this unit's racer.
+  truck_support::CarAI().followed = Racer(0);
+  carAI_enabled = o.aiOff ? 0 : 1;
+  carAI_StartRace();
   truck_support::TakeCalls();
   PrintRacerMessages();
   std::printf("trucksim: %d racers on the grid, %d laps of %.0f ft\n", made, o.laps,
@@ -376,6 +400,8 @@ void RacersProcess()
   }
   else
     links.countdownPhase = 4, links.countdownFrame = 0;
+  if (frame == g_o.start)
+    truck_support::CarAI().startFrame = gameloop_Clock.frameCounter;
   if (frame == g_o.start)
     for (int k = 0; k < g_count; ++k)
       if (RacerRecord* r = Racer(k))
@@ -451,6 +477,8 @@ void PlacesProcess()
     std::printf("trucksim: frame %d trails %u strips closed, %u points free\n", frame,
                 skid_ClosedStrips(), skid_FreePoints());
   if (frame % g_o.logEvery == 0)
+    LogDrones(frame);
+  if (frame % g_o.logEvery == 0)
     for (int k = 0; k < g_count; ++k)
       if (const RacerRecord* r = Racer(k))
       {
@@ -486,7 +514,7 @@ uint32_t Frame(uint32_t held, int frame)
 bool Over()
 {
   for (int k = 0; k < g_count; ++k)
-    if (Racer(k) && Driven(k) && g_finishFrame[k] < 0)
+    if (Racer(k) && g_finishFrame[k] < 0)
       return false;
   return true;
 }

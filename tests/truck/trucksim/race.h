@@ -15,14 +15,15 @@ constexpr int MAX_RACERS = 12;
 
 struct Options
 {
-  int laps = 3;      // "--race LAPS": laps to finish
-  int racers = 12;   // "--racers N": entries of the set-up (1-12)
-  int humans = -1;   // "--humans K": entries 0 to K-1 driven (0 this unit's), the rest drones
-  int type = 0;      // "--truck T": the local racer's truck; the others the drone list's
-  int mode = 0;      // "--mode M": the game mode whose tags are loaded (0-4)
-  int start = 0;     // "--release F": the green light's frame
-  int hashEvery = 1; // every Nth frame the racers' hash is printed
-  int logEvery = 30; // each racer's lap, distance and speed every Nth frame
+  int laps = 3;       // "--race LAPS": laps to finish
+  int racers = 12;    // "--racers N": entries of the set-up (1-12)
+  int humans = -1;    // "--humans K": entries 0 to K-1 driven (0 this unit's), the rest drones
+  int type = 0;       // "--truck T": the local racer's truck; the others the drone list's
+  int mode = 0;       // "--mode M": the game mode (0-4), whose tags are loaded
+  bool aiOff = false; // "--ai-off": the drones take their idle link controls and stand
+  int start = 0;      // "--release F": the green light's frame
+  int hashEvery = 1;  // every Nth frame the racers' hash is printed
+  int logEvery = 30;  // each racer's lap, distance and speed every Nth frame
 };
 
 // Makes the racers and puts them on the grid; false when no racer could be made.
@@ -36,7 +37,7 @@ bool Start(const Options& o);
 // throttles, racer_Update and the tripwires for each racer, the laps; the collision pass, the
 // wheels' pass and the shadows; the places. The hash of every racer's place.
 uint32_t Frame(uint32_t held, int frame);
-// Every driven racer has finished.
+// Every racer has finished.
 bool Over();
 // The places: the finishers in their order, then the rest by race distance.
 void PrintPlaces();

@@ -6,7 +6,8 @@
 // truck (the console keeps PNG frames under CONSOLE_SCREENSHOTS).
 //   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
 //                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
-//                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V]] [--draw-every N]
+//                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V] [--ai-off]]
+//                [--draw-every N]
 // --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
 // --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
 // --release holds them settling until that frame; --frames is how many frames are driven
@@ -20,15 +21,15 @@
 // --race races LAPS laps of the demo track instead: N racers (12) made from a set-up, racer 0
 // this unit's (the pad and the script; the pilot steers it while neither steers), racers 1 to
 // K-1 linked units driven by the pilot at their own throttles, the rest drones (K is N unless
-// given); --truck is racer 0's truck, the others take the drone list's; --mode is the game mode
-// whose tags are loaded; --release is the green light's frame, the start's countdown running
-// to it (A and B the racer's two pedal buttons; L1, R1 and triangle change to views 0, 1 and 2);
-// --view is the truck camera shown (1, 0-3), the
-// race cameras sweeping round the truck at the start and blending behind it from the green
-// light, the picture fading in from black. The race ends when every driven
-// racer has finished, or after --frames frames; the places are printed. --draw-every draws
-// every Nth frame only (1), the others shown as they were: a long race's boot is bound by the
-// drawing.
+// given), driven by the car AI (--ai-off leaves it off: they take their units' idle link
+// controls and stand); --truck is racer 0's truck, the others take the drone list's; --mode is
+// the game mode, whose tags are loaded; --release is the green light's frame, the start's
+// countdown running to it (A and B the racer's two pedal buttons; L1, R1 and triangle change to
+// views 0, 1 and 2); --view is the truck camera shown (1, 0-3), the race cameras sweeping round
+// the truck at the start and blending behind it from the green light, the picture fading in from
+// black. The race ends when every racer, drones too, has finished, or after --frames frames; the
+// places are printed. --draw-every draws every Nth frame only (1), the others shown as they
+// were: a long race's boot is bound by the drawing.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -173,6 +174,11 @@ bool Parse(int argc, char** argv, Options* o)
     if (std::strcmp(a, "--twice") == 0 || std::strcmp(a, "--drones") == 0)
     {
       (a[2] == 't' ? o->twice : o->drive.drones) = true;
+      continue;
+    }
+    if (std::strcmp(a, "--ai-off") == 0)
+    {
+      o->race.aiOff = true;
       continue;
     }
     bool ok = true;
