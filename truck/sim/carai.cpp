@@ -320,6 +320,17 @@ bool Linked()
 }
 } // namespace
 
+float carAI_Excitement(const float* results, int n)
+{
+  if (n <= 0)
+    return 1.0f;
+  float s = 0.0f;
+  for (int i = 0; i < n && i < 5; ++i)
+    s += results[i] * kRecentWeights[i];
+  s *= 5.0f;
+  return kExcitement[s < 0.0f ? 0 : s > 5.0f ? 5 : static_cast<int>(s)];
+}
+
 void carAI_UpdateWinStats(int track)
 {
   const uint32_t d = operator_TrackDifficulty(track);
@@ -341,17 +352,7 @@ void carAI_UpdateWinStats(int track)
   int n = 5;
   float results[5] = {};
   racestat_WinRate(&n, results);
-  if (n <= 0 || g <= 0.0f)
-    carAI_stats[STAT_EXCITEMENT] = 1.0f;
-  else
-  {
-    float s = 0.0f;
-    for (int i = 0; i < n && i < 5; ++i)
-      s += results[i] * kRecentWeights[i];
-    s *= 5.0f;
-    const int index = s < 0.0f ? 0 : s > 5.0f ? 5 : static_cast<int>(s);
-    carAI_stats[STAT_EXCITEMENT] = kExcitement[index];
-  }
+  carAI_stats[STAT_EXCITEMENT] = g <= 0.0f ? 1.0f : carAI_Excitement(results, n);
   gamenet_SetLocalStats(carAI_stats);
 }
 

@@ -68,6 +68,8 @@ void carAI_SetHumanDamage(int on);
 void carAI_UpdateRubberBand();
 void carAI_UpdateWinStats(int track);
 void carAI_MergeLinkedStats();
+// The excitement scale of up to five recent results (1.0 won), newest first; 1.0 for none.
+float carAI_Excitement(const float* results, int n);
 
 // ---- caraidrive.cpp: the per-frame controller and the branch choosers ----
 void carAI_Update(RacerRecord* racer);
