@@ -27,7 +27,7 @@ void PutFloat(r2build::Bytes& b, float f)
   Put32(b, v);
 }
 
-constexpr uint32_t DEGREES = 10, LEVELS = 4, CLASSES = 4;
+constexpr uint32_t DEGREES = 3, LEVELS = 4, CLASSES = 4;
 } // namespace
 
 const char* const BODY_MESHES[16] = {"gvvnewravp0", "gvvoutlawp0", "gvvgenerap0", "gvvthrashp0",
@@ -97,19 +97,24 @@ r2build::Bytes TurningTable(int truck)
   Put32(b, CLASSES);
   Put32(b, 0);
   const uint32_t samples = 180 / DEGREES;
-  for (uint32_t block = 0; block < CLASSES + LEVELS - 1; ++block)
-  {
-    // Faster blocks turn wider; trucks differ a little.
-    const float speed = 80.0f + 60.0f * static_cast<float>(block);
-    const float radius = (40.0f + 0.8f * static_cast<float>(truck)) * (1.0f + 0.6f * block);
-    for (uint32_t n = 0; n < samples; ++n)
+  // Class c's blocks at levels 0 (the gentlest) to LEVELS - 1, classes in order: block
+  // c x LEVELS + j. Each is a circle's arc at the class's speed; the radius shrinks with the
+  // steering amount and grows with the speed, and the trucks differ a little.
+  for (uint32_t c = 0; c < CLASSES; ++c)
+    for (uint32_t j = 0; j < LEVELS; ++j)
     {
-      const float a = static_cast<float>((n + 1) * DEGREES) * 3.14159265f / 180.0f;
-      PutFloat(b, radius * (1.0f - std::cos(a)));
-      PutFloat(b, radius * std::sin(a));
-      PutFloat(b, radius * a / speed * 30.0f);
+      const float speed = 80.0f + 120.0f * static_cast<float>(c);
+      const float steer = static_cast<float>(j + 1) / static_cast<float>(LEVELS);
+      const float radius = (60.0f + 0.8f * static_cast<float>(truck)) *
+                           (1.0f + (speed / 150.0f) * (speed / 150.0f)) / steer;
+      for (uint32_t n = 0; n < samples; ++n)
+      {
+        const float a = static_cast<float>((n + 1) * DEGREES) * 3.14159265f / 180.0f;
+        PutFloat(b, radius * (1.0f - std::cos(a)));
+        PutFloat(b, radius * std::sin(a));
+        PutFloat(b, radius * a / speed * 30.0f);
+      }
     }
-  }
   return b;
 }
 

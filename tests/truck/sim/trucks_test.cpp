@@ -14,6 +14,7 @@
 #include "tools/mktruckdata/truck_assets.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/obsys.h"
+#include "truck/sim/caraiplan.h"
 #include "truck/sim/trucks.h"
 
 namespace
@@ -293,22 +294,28 @@ TEST(TruckAssets, TheWorldsEntriesGoByTheRostersNames)
   } frames[] = {{0, "GVV_RAVFL00"}, {11, "GVV_RAVFL0B"}, {12, "GVV_RAVFL1C"}, {35, "GVV_RAVFL2Z"}};
   for (const auto& f : frames)
     EXPECT_EQ(truckassets::FlameFrame(f.k), f.name);
-  // Header, then seven blocks of 18 samples {x, z, frames}; a block's first sample is 10
-  // degrees round its arc, at its speed.
+  // Header, then sixteen blocks of 60 samples {x, z, frames} in the planner's order (class c's
+  // levels in turn): the planner takes it; a class's speed is its blocks', the first sample 3
+  // degrees round the arc; a higher level turns tighter.
   const r2build::Bytes table = truckassets::TurningTable(3);
-  ASSERT_EQ(table.size(), 16u + 7u * 18u * 12u);
-  uint32_t head[4];
-  std::memcpy(head, table.data(), sizeof(head));
-  EXPECT_EQ(head[0], 10u);
-  EXPECT_EQ(head[1], 4u);
-  EXPECT_EQ(head[2], 4u);
-  for (int block : {0, 3, 6})
+  ASSERT_EQ(table.size(), 16u + 16u * 60u * 12u);
+  const auto* t = caraiplan_CheckTable(table.data(), static_cast<uint32_t>(table.size()), "T");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->degreesPerSample, 3u);
+  EXPECT_EQ(t->levels, 4u);
+  EXPECT_EQ(t->classes, 4u);
+  const auto* samples = reinterpret_cast<const TurnSample*>(t + 1);
+  for (uint32_t c = 0; c < 4; ++c)
   {
-    float s[3];
-    std::memcpy(s, table.data() + 16 + 12 * 18 * block, sizeof(s));
-    const float speed = 80.0f + 60.0f * static_cast<float>(block);
-    EXPECT_NEAR(std::sqrt(s[0] * s[0] + s[1] * s[1]) / s[2] * 30.0f, speed, 0.002f * speed)
-        << block;
+    const float speed = 80.0f + 120.0f * static_cast<float>(c);
+    float last = 1e30f;
+    for (uint32_t j = 0; j < 4; ++j)
+    {
+      const TurnSample& f = samples[60 * caraiplan_Block(t, c, j)];
+      EXPECT_NEAR(std::sqrt(f.x * f.x + f.z * f.z) / f.t * 30.0f, speed, 0.002f * speed) << c;
+      EXPECT_LT(f.z, last) << "level " << j << " tighter than " << j - 1;
+      last = f.z;
+    }
   }
 }
 } // namespace
