@@ -1,0 +1,161 @@
+// carai_bench.cpp -- the car AI's frame: eleven drones of the generated trucks, with their
+// turning tables, and this unit's racer on the demo track's road; each drone's controller
+// (carAI_Update: the path search, hint, aim point, the corridor planner, the pace against the
+// human and the pack) timed, the racers' own frame (physics and path) between frames not.
+// Every 300 frames the trucks are put back on the road (not timed). Real clock.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/truck_disc.h"
+#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_main.h"
+#include "tests/support/truck/truck_track.h"
+#include "tools/mktruckdata/truck_world.h"
+#include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/objcoll.h"
+#include "truck/engine/obsys.h"
+#include "truck/engine/r2.h"
+#include "truck/engine/rbody.h"
+#include "truck/engine/shadow.h"
+#include "truck/engine/tws.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/worldob.h"
+#include "tests/support/truck/carai_standin.h"
+#include "truck/sim/carai.h"
+#include "truck/sim/physdata.h"
+#include "truck/sim/racer.h"
+#include "truck/sim/surface.h"
+#include "truck/sim/truckanim.h"
+
+namespace
+{
+constexpr int RACERS = 12;
+RacerSetupEntry g_setup[RACERS];
+
+// The demo textures' pictures.
+std::vector<mkgdf::Input> DemoPictures()
+{
+  std::vector<mkgdf::Input> pictures;
+  truckworld::DemoWorld(&pictures);
+  return pictures;
+}
+
+bool Load()
+{
+  static bool loaded = false;
+  if (loaded)
+    return true;
+  // The trucks' bodies and animation data from the generated world, the track beside them.
+  std::vector<mkgdf::Input> files;
+  for (mkgdf::Input& p : DemoPictures())
+    files.push_back(std::move(p));
+  std::string error;
+  if (!truckworld::Files(truckworld::DemoWorld(nullptr), &files, &error) ||
+      !truck_support::BootArchive("racerbench", files) || truck_support::StartEngine() != 1 ||
+      r2_Open("gd3.r2") != 0)
+    return false;
+  truckanim_ModuleReset();
+  shadow_ModuleInit();
+  shadow_ModuleReset();
+  loaded = truck_support::LoadTrack(mktrucktrack::Build(mktrucktrack::DemoLoop())) != nullptr;
+  worldcoll_ModuleReset();
+  rbody_InitPool();
+  surface_ModuleInit();
+  physdata_ModuleInit();
+  for (int c = 0; c < 4; ++c) // the road, the verges and the walls' surfaces grip
+  {
+    SurfaceType* s = surface_GetType(c);
+    s->peakFriction = 1.0f, s->slipFriction = 0.8f;
+  }
+  physics_LoadSurfaceFlags();
+  racer_ModuleInit();
+  gameloop_SetTickRate(2);
+  truck_support::RacerStandins& s = truck_support::Racers();
+  // Racer 0 the human on this unit at full throttle, the others drones.
+  for (int i = 0; i < RACERS; ++i)
+  {
+    const auto flags = static_cast<uint16_t>(i == 0 ? SETUP_HUMAN | SETUP_LOCAL : 0);
+    g_setup[i] =
+        RacerSetupEntry{flags, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i), {}, nullptr};
+    g_setup[i].racer = racer_Create(&g_setup[i]);
+    loaded = loaded && g_setup[i].racer;
+    s.input[i].throttle = 1.0f;
+    s.input[i].steering = 0.02f;
+  }
+  truck_support::TakeDebugLog();
+  truck_support::TakeCalls();
+  return loaded;
+}
+
+// Two rows of six across the road, 20 ft across and 300 ft along, facing along it, then the
+// race launch and the green light.
+void Place()
+{
+  carAI_ModuleReset();
+  for (int i = 0; i < RACERS; ++i)
+  {
+    RacerRecord* r = g_setup[i].racer.get();
+    WorldOb* ob = r->truck.get();
+    tws_Clear(&ob->membership);
+    const float a = 0.05f * static_cast<float>(i / 2),
+                rad = 6010.0f + 20.0f * static_cast<float>(i % 2);
+    const float c = std::cos(a), s = std::sin(a);
+    ob->orient.pos[0] = rad * c, ob->orient.pos[1] = 30.0f, ob->orient.pos[2] = rad * s;
+    const float rot[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
+    std::memcpy(ob->orient.rot, rot, sizeof(rot));
+    PhysTruck* t = r->physics.get();
+    const float zero[3] = {0, 0, 0};
+    rbody_SetVelocities(&t->body, zero, zero);
+    r->pathSector = nullptr;
+    r->lap = 0, r->raceDistance = r->lapDistance = 0.0f;
+    r->pickupFrames = 0;
+    r->flags &= ~(RACER_PICKUP | RACER_RACING);
+    r->step = nullptr;
+    racer_InitWorldObject(r);
+    racer_StartRace(r);
+  }
+  carAI_enabled = 1;
+  truck_support::CarAI().startFrame = gameloop_Clock.frameCounter;
+  carAI_StartRace();
+  truck_support::TakeCalls();
+  truck_support::TakeDebugLog();
+}
+
+void BM_CarAIOfElevenDrones(benchmark::State& state)
+{
+  if (!Load())
+  {
+    state.SkipWithError("the demo track or the racers did not load");
+    return;
+  }
+  int frame = 0, tables = 0;
+  Place();
+  for (const RacerSetupEntry& e : g_setup)
+    tables += e.racer->ai.turnTable ? 1 : 0;
+  for (auto _ : state)
+  {
+    for (int i = 1; i < RACERS; ++i)
+      carAI_Update(g_setup[i].racer.get());
+    state.PauseTiming();
+    gameloop_AdvanceFrame(4, 0);
+    for (RacerSetupEntry& e : g_setup)
+      racer_Update(e.racer.get());
+    if (++frame == 300)
+    {
+      Place();
+      frame = 0;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["drones with tables"] = tables;
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_CarAIOfElevenDrones)->Unit(benchmark::kMicrosecond);
+} // namespace
