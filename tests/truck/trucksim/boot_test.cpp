@@ -953,3 +953,47 @@ TEST(TrucksimBoot, TheViewButtonsChangeTheRaceCamera)
   EXPECT_GT(far(2), far(0) + 10.0f) << "the chopper further off than the overhead";
   EXPECT_GT(above[2], above[0] + 15.0f) << "and higher";
 }
+
+// The drones' pack takes the demo track's first bend ahead of the scripted truck, seen from the
+// race camera behind it four seconds after the start: a golden of the pack in the bend.
+TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(PNG_DIR) / "race_pack";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --humans 1 --script 0:U --log-every 120 --frames 125",
+                    .frames = 400,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=60"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  const fs::path shot = bootrun::ShotBetween(dir, "trucksim", 241, 241);
+  ASSERT_FALSE(shot.empty()) << "no frame at field 241";
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/race_pack_first_bend.png", w, h, px,
+                                   {.alpha = false}),
+            "");
+  // Every drone is under way and ahead of the scripted truck, which started last.
+  float own = 0;
+  const std::string mine = "trucksim: frame 120 racer 0 lap 1 at ";
+  const size_t at = out.find(mine);
+  ASSERT_NE(at, std::string::npos) << out;
+  float x, y, z, speed;
+  ASSERT_EQ(std::sscanf(out.c_str() + at + mine.size(), "%f %f %f, %f ft", &x, &y, &z, &own), 4);
+  for (int k = 1; k < 12; ++k)
+  {
+    const std::string key = "trucksim: frame 120 racer " + std::to_string(k) + " lap 1 at ";
+    const size_t p = out.find(key);
+    ASSERT_NE(p, std::string::npos) << key;
+    float distance = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + p + key.size(), "%f %f %f, %f ft, %f ft/s", &x, &y, &z,
+                          &distance, &speed),
+              5);
+    EXPECT_GT(speed, 150.0f) << k;
+    EXPECT_GT(distance, own - 100.0f) << k;
+  }
+}
