@@ -468,3 +468,85 @@ TEST(RaceStat, TheSwitchedOffStoreKeepsNoRaceAndReportsNone)
   EXPECT_EQ(results[0], 7.0f) << "nothing written";
 }
 } // namespace
+
+namespace
+{
+// A fork: two arms side by side across z = 100, arm 0 from x 0 to 40, arm 1 from 60 to 100.
+struct Fork
+{
+  PathPoint edges[4];
+  PathSector branch, arms[2];
+  Ptr32<PathSector> armList[2];
+  PathSectorList list;
+};
+Fork s_fork;
+
+void MakeFork()
+{
+  Fork& f = s_fork;
+  f = Fork{};
+  for (int i = 0; i < 2; ++i)
+  {
+    PathPoint& e = f.edges[i];
+    e.x = 60.0f * static_cast<float>(i), e.z = 100.0f, e.dirX = 1.0f, e.width = 40.0f;
+    f.arms[i].farEdge = &f.edges[i];
+    f.arms[i].nearEdge = &f.edges[2 + i];
+    f.arms[i].flags = PATH_BRANCH_ARM;
+    f.arms[i].pPrev = Ptr32<PathSector>(&f.branch).addr();
+    f.armList[i] = &f.arms[i];
+  }
+  f.list.count = 2;
+  f.list.arms = f.armList;
+  f.branch.flags = PATH_NEXT_LIST;
+  f.branch.pNext = Ptr32<PathSectorList>(&f.list).addr();
+}
+} // namespace
+
+TEST_F(CarAI, AtAForkTheDroneTakesTheArmItsWayCrossesOrTheNearest)
+{
+  MakeFork();
+  const struct
+  {
+    float x;
+    int arm;
+  } cases[] = {{20, 0}, {80, 1}, {50, 0} /* equally near: the first */, {52, 1}, {-30, 0}};
+  for (const auto& c : cases)
+  {
+    carAI_chooserRacer = CarAIChooser{nullptr, c.x, 50.0f};
+    EXPECT_EQ(carAI_ChooseByGeometry(&s_fork.list, false), c.arm) << c.x;
+  }
+}
+
+TEST_F(CarAI, AChasingDroneFollowsItsTargetsArmUnlessTheTargetIsOutOfReach)
+{
+  MakeFork();
+  RacerRecord* d = Racer(0, 0, 1000);
+  RacerRecord* t = Racer(1, RACER_HUMAN, 1500);
+  const struct
+  {
+    PathSector* at; // the target's sector
+    float ahead;
+    int result;
+  } cases[] = {
+      {&s_fork.arms[1], 500, 1},                       // on arm 1: that arm
+      {&s_fork.arms[0], 500, 0},   {nullptr, 500, -1}, // no sector
+      {&s_fork.arms[1], -10, -1},                      // behind
+      {&s_fork.arms[1], 4000, -2},                     // more than 3500 ahead
+      {&s_fork.branch, 500, -1},                       // in the branching sector itself
+  };
+  for (const auto& c : cases)
+  {
+    t->pathSector = c.at;
+    t->raceDistance = d->raceDistance + c.ahead;
+    EXPECT_EQ(carAI_ChooseTowardTarget(d, t, &s_fork.list, &s_fork.branch), c.result) << c.ahead;
+  }
+  // The next-sector chooser: a drone in chase mode takes its target's arm over the geometry;
+  // out of reach, the geometry's.
+  d->ai.target = t, d->ai.aiMode = 2;
+  carAI_chooserRacer = CarAIChooser{d, 20.0f, 50.0f};
+  t->pathSector = &s_fork.arms[1];
+  t->raceDistance = d->raceDistance + 500;
+  EXPECT_EQ(carAI_ChooseNextSector(&s_fork.list, &s_fork.branch, nullptr), 1);
+  t->raceDistance = d->raceDistance + 4000;
+  EXPECT_EQ(carAI_ChooseNextSector(&s_fork.list, &s_fork.branch, nullptr), 0);
+}
