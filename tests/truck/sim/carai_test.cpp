@@ -550,3 +550,32 @@ TEST_F(CarAI, AChasingDroneFollowsItsTargetsArmUnlessTheTargetIsOutOfReach)
   t->raceDistance = d->raceDistance + 4000;
   EXPECT_EQ(carAI_ChooseNextSector(&s_fork.list, &s_fork.branch, nullptr), 0);
 }
+
+// In the race's first frame no frame has passed: the leading drone leaves the human's skill as
+// it was; a converted racer runs after the last drone (its pace fraction of rank N of N).
+TEST_F(CarAI, TheFirstFrameKeepsTheSkillAndAConvertedRacerRunsBehindTheDrones)
+{
+  RacerRecord* h = Racer(0, RACER_HUMAN, 1000);
+  RacerRecord* d = Racer(1, 0, 1200);
+  RacerRecord* c = Racer(2, RACER_CONVERTED, 1100);
+  h->ai.skill = 0.5f;
+  carAI_avgSkill = 0.75f;
+  truck_support::CarAI().startFrame = gameloop_Clock.frameCounter;
+  const float motion[2] = {0, 1};
+  const float e = carAI_UpdateSpeed(d, nullptr, nullptr, 0, motion, 0, 1);
+  EXPECT_TRUE(std::isfinite(e));
+  EXPECT_EQ(h->ai.skill, 0.5f);
+  EXPECT_EQ(carAI_avgSkill, 0.75f);
+  // Ninety frames on, the leading drone rates the human; the converted racer, far from every
+  // human, takes the pace of rank 1 of 1 with no frame of the opening fall left.
+  truck_support::CarAI().startFrame = gameloop_Clock.frameCounter - 90;
+  carAI_UpdateSpeed(d, nullptr, nullptr, 0, motion, 0, 1);
+  EXPECT_NE(h->ai.skill, 0.5f);
+  EXPECT_TRUE(std::isfinite(h->ai.skill));
+  h->raceDistance = h->lapDistance = -5000; // far behind
+  c->ai.aiThrottle = 0.0f;
+  c->raceDistance = c->lapDistance = 100000;
+  carAI_UpdateSpeed(c, nullptr, nullptr, 0, motion, 0, 1);
+  EXPECT_FLOAT_EQ(carAI_PaceFraction(1, 1, 90, 0), (0.65f - 0.2f) * 0.86f);
+  EXPECT_FLOAT_EQ(c->ai.aiThrottle, (0.65f - 0.2f) * 0.86f) << "beyond its desired distance";
+}
