@@ -665,6 +665,9 @@ static void PutPath(Image& img, const Track& t)
     const PathSectorDef& s = t.pathSectors[i];
     const uint32_t at = sectorAt(static_cast<int>(i));
     img.Word(at, s.flags);
+    for (uint32_t k = 0; k < 16; ++k)
+      if (s.hints[k] != 0)
+        img.Word(at + 4 + 4 * k, s.hints[k]);
     img.Word(at + 72, pointsAt + PATH_POINT_BYTES * static_cast<uint32_t>(s.nearPoint));
     img.Word(at + 76, pointsAt + PATH_POINT_BYTES * static_cast<uint32_t>(s.farPoint));
     if (s.prev >= 0)
@@ -1563,6 +1566,30 @@ Track DemoLoop()
   t.pathPoints[47].y = t.pathPoints[48].y = BRIDGE - 0.5f;
   for (int p = 46; p <= 48; ++p)
     ps[static_cast<size_t>(p)].flags |= 0x800000;
+  // The drones' driving hints, a stretch of each kind (the two lanes of the fork take their
+  // places'): the centre at full throttle; the inside line (0.2) with nitro allowed; the outside
+  // line (0.8) at 0.94 through the fog; a lateral index of 0.75 either side of the centre, which
+  // switches the planner off; the centre again up to and over the bridge; 0.98 with nitro
+  // allowed. Trucks 8 and up lift a little more through the fog (0.9).
+  for (size_t i = 0; i < ps.size(); ++i)
+  {
+    const int place = i < PLACES ? static_cast<int>(i) : static_cast<int>(i) - 50;
+    for (uint32_t k = 0; k < 16; ++k)
+    {
+      uint32_t h = 0;
+      if (place >= 10 && place < 20)
+        h = 0x2 | 0x4000;
+      else if (place >= 20 && place < 30)
+        h = 0x1 | ((k < 8 ? 25u : 21u) << 9);
+      else if (place >= 30 && place < 38)
+        h = 0x4 | (20u << 3);
+      else if (place >= 38 && place < 45)
+        h = 0x4 | (20u << 3) | 0x100;
+      else if (place >= 50)
+        h = (29u << 9) | 0x4000;
+      ps[i].hints[k] = h;
+    }
+  }
   return t;
 }
 

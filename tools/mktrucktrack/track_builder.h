@@ -133,6 +133,7 @@ struct PathSectorDef
   uint32_t flags;
   int nearPoint, farPoint;
   int prev = -1, next = -1;
+  uint32_t hints[16] = {}; // the drones' driving hint word of each truck type
 };
 
 struct Track

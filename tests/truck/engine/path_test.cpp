@@ -108,6 +108,23 @@ TEST_F(TruckPath, TheDemoNetworkIsClosedMeasuredAndBridged)
   EXPECT_GT(path_ShadowLinkCount, 0u);
   for (uint32_t i = 0; i < path_ShadowLinkCount; ++i)
     EXPECT_GT(path_ShadowLinks[i].count, 0) << i << " of " << path_ShadowLinkCount;
+  // The drones' hint words reach their sectors, a stretch of each kind; the fork's outer lane
+  // takes its places'.
+  const struct
+  {
+    int sector, truck;
+    uint32_t hint;
+  } hints[] = {{0, 0, 0},
+               {15, 3, 0x4002},
+               {25, 0, 0x1 | 25u << 9},
+               {25, 12, 0x1 | 21u << 9},
+               {33, 5, 0x4 | 20u << 3},
+               {40, 5, 0x4 | 20u << 3 | 0x100},
+               {47, 0, 0},
+               {55, 15, 29u << 9 | 0x4000},
+               {60, 2, 0x4002}};
+  for (const auto& h : hints)
+    EXPECT_EQ(At(h.sector)->driveHints[h.truck], h.hint) << h.sector << " " << h.truck;
 
   // A track without shadow-receiving road loaded after it has neither shadow records.
   path_Reset();
