@@ -37,6 +37,16 @@ const TurnTable* caraiplan_CheckTable(const void* object, uint32_t size, const c
     debug_Print("carAI: turning table %s refused: its blocks run past its %u bytes\n", name, size);
     return nullptr;
   }
+  // A sample that is no number would steer the truck by NaN: the whole table is refused.
+  const auto* samples = reinterpret_cast<const TurnSample*>(t + 1);
+  for (uint64_t k = 0; k < blocks * (180 / g); ++k)
+    if (!std::isfinite(samples[k].x) || !std::isfinite(samples[k].z) ||
+        !std::isfinite(samples[k].t))
+    {
+      debug_Print("carAI: turning table %s refused: sample %llu is no number\n", name,
+                  static_cast<unsigned long long>(k));
+      return nullptr;
+    }
   return t;
 }
 

@@ -114,6 +114,17 @@ TEST(CarAIPlan, ATableIsRefusedForItsHeaderOrBlocksPastItsEnd)
     EXPECT_NE(log.find(c.why), std::string::npos) << log;
   }
   EXPECT_EQ(caraiplan_CheckTable(good.data(), 8, "XVDSHORT"), nullptr) << "no whole header";
+  // A sample that is no number, anywhere, would steer by NaN.
+  for (const float bad : {std::nanf(""), INFINITY})
+    for (const size_t at : {sizeof(TurnTable), good.size() - sizeof(float)})
+    {
+      std::vector<uint8_t> b = good;
+      std::memcpy(b.data() + at, &bad, sizeof bad);
+      truck_support::TakeDebugLog();
+      EXPECT_EQ(caraiplan_CheckTable(b.data(), static_cast<uint32_t>(b.size()), "XVDNAN"), nullptr)
+          << at;
+      EXPECT_NE(truck_support::TakeDebugLog().find("is no number"), std::string::npos);
+    }
 }
 
 TEST(CarAIPlan, TheSampleAtAHeadingChangeAndTheWholeSamplesBeforeIt)
