@@ -113,6 +113,8 @@ int8_t font_Select(int font);
 
 // Simulation, cameras, effects, HUD and the scene renderer.
 void trail_Init();
+// The skid marks' step, once a displayed frame after the effect attachments.
+void trail_Update();
 void trail_FreeAll();
 void race_Pause();
 void race_InitCars();

@@ -8,6 +8,7 @@
 #include "car/core/math.h"
 #include "car/core/race.h"
 #include "car/sim/carstate.h"
+#include "car/visuals/attach.h"
 
 // The computer driver's block: where the car is on its line's segment, what it aims at, and the
 // line and node it follows (the cameras and the respawn read them too).
@@ -43,6 +44,9 @@ struct CarRacer
   uint8_t racePosition;
   float finishTime;
   int32_t bodyInstance;
+  // The car's effects (brake lights, sparks, wheels, shadow, body, wings, weapon mount), run once
+  // a displayed frame; not on the attachment pool's lists.
+  EffectAttachment effectSlots[EFFECT_SLOT_COUNT];
   int16_t speedometer;
   int16_t path, node, mainNode;
   float progress, bestProgress, odometer;

@@ -654,6 +654,7 @@ void carsel_ResetCarModels(int flag)
 
 // ---- simulation, cameras, effects and the renderer -------------------------------------------
 void trail_Init() {}
+void trail_Update() {}
 void trail_FreeAll() {}
 void car_GetPosition(int car, Vec3* out)
 {
@@ -740,7 +741,6 @@ int banner_ReadyToEnd()
 {
   return 1;
 }
-void carmodel_ClearPartSlots(int) {}
 void raceaudio_StartCarSounds(int) {}
 void raceaudio_UpdateCar(int) {}
 void raceaudio_UpdateListeners() {}
@@ -925,10 +925,7 @@ void carmodel_ResolveModels(int flag)
   Say("carmodel_ResolveModels:%d", flag);
 }
 void carmodel_ResolveWeaponModels() {}
-void fx_InitAttachments() {}
 void fx_InitForTrack() {}
-void fx_ReleaseAllAttachments() {}
-void fx_RunAttachments() {}
 void fx_UpdateSightLines() {}
 void fx_Spawn(int effect, int car, float)
 {
