@@ -37,6 +37,13 @@ void inrace_Run();
 void gameopt_InitPlayers();
 void gameopt_StoreToProfiles();
 void carsel_ResetCarModels(int flag);
+// The car selection's tables the car models read: per model slot the data set that holds its
+// car (-1 none), the hidden button-sequence options, and per player the car-select option byte.
+extern int8_t g_carSlotDataSet[52];
+extern uint8_t g_hiddenMineOption1, g_hiddenMineOption2, g_flashCarsOption;
+extern uint8_t g_carSelectOption[4];
+// The car selection's 52 part records, emptied when its models are resolved afresh.
+void carview_ResetPartRecords();
 extern uint8_t g_pauseMenuOpen;
 extern uint8_t g_inRaceMenuState;
 extern uint8_t g_padCheckSuspended;
@@ -116,6 +123,8 @@ void trail_Init();
 // The skid marks' step, once a displayed frame after the effect attachments.
 void trail_Update();
 void trail_FreeAll();
+// The track's object placements, after the model-id table is filled.
+void tobj_Load();
 void race_Pause();
 void race_InitCars();
 void race_BuildField();

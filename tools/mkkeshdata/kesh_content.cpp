@@ -11,6 +11,7 @@
 
 #include "car/core/res.h"
 #include "car/core/tex.h"
+#include "car/visuals/carmodel.h"
 #include "tools/mkcartrack/coll_builder.h"
 #include "tools/mkcartrack/route_builder.h"
 #include "tools/mkcartrack/track_builder.h"
@@ -64,8 +65,59 @@ carset::Set CarSet(int car)
                 {"tyre", 64, 64},
                 {"HOODSHEEN", 64, 32},
                 {car % 2 ? "C1_BRAKE" : "C3_BRAKE2", 16, 16, 1}};
+  // The nine parts the car model assembly names, sized as a car's pieces.
+  constexpr float PART_RADIUS[CAR_PART_COUNT] = {2.5f, 1.2f, 2.5f, 0.4f, 2.4f,
+                                                 2.4f, 1.2f, 0.4f, 0.6f};
+  for (int part = 0; part < CAR_PART_COUNT; ++part)
+    s.models.push_back({std::string(carmodel_CarPrefix(car - 1)) + carmodel_PartSuffix(part),
+                        PART_RADIUS[part], 1});
   s.padding = 150000u + 5000u * unsigned(car);
   return s;
+}
+
+// Sizes of the fixed model entries as drawn: wheel, effects, weapons, wings, track objects.
+float EntryRadius(int entry)
+{
+  if (entry == MODEL_ENTRY_WHEEL)
+    return 0.5f;
+  if (entry < MODEL_ENTRY_WEAPON)
+    return entry >= MODEL_ENTRY_SPARK && entry < MODEL_ENTRY_THRUSTER ? 0.6f : 1.0f;
+  if (entry < MODEL_ENTRY_CONE)
+    return 0.8f;
+  return 1.5f;
+}
+
+// The shared sets every race loads ("wings.lzs") or the race tracks load ("vehicles.lzs"): the
+// wheel, effect, weapon and wing models with the rims, effect and fire pictures; the track
+// objects' models with both mine looks.
+constexpr int WINGS_ROW = RES_FIRST_FRONT_END + 16, VEHICLES_ROW = RES_FIRST_FRONT_END + 17;
+
+void AddVehicleModels(int row, carset::Set& s)
+{
+  const bool wings = row == WINGS_ROW;
+  const int first = wings ? MODEL_ENTRY_WHEEL : MODEL_ENTRY_CONE;
+  const int last = wings ? MODEL_ENTRY_CONE : MODEL_ID_COUNT;
+  for (int e = first; e < last; ++e)
+    s.models.push_back({carmodel_EntryName(e), EntryRadius(e), 1});
+  if (!wings)
+  {
+    s.models.push_back({"MINEG1", 1.0f, 1});
+    s.models.push_back({"MINE1", 2.0f, 1});
+    return;
+  }
+  for (int r = 0; r < RIM_COUNT; ++r)
+  {
+    char name[24];
+    carmodel_RimName(r, name, sizeof name);
+    s.pictures.push_back({name, 32, 32});
+  }
+  for (int k = 0; k < FX_PICTURE_COUNT; ++k)
+    if (std::string(carmodel_FxPictureName(k)) != "ARROW")
+      s.pictures.push_back({carmodel_FxPictureName(k), 32, 32, k < 9 ? 1u : 0u});
+  for (int k = 1; k <= 10; ++k)
+    s.pictures.push_back({Name("SHEEN", k), 32, 32});
+  for (const char* fire : {"FIREGEN01", "FIREGEN03", "FIREGEN05", "FIREGEN07", "FIREGEN10"})
+    s.pictures.push_back({fire, 32, 32, 1});
 }
 
 // The names the texture rules single out, each on one track (the track's own list is on its
@@ -133,6 +185,12 @@ carset::Set SetOf(int i)
 {
   if (i < 24)
     return PictureSet(4, 2, 0, 0);
+  if (i == WINGS_ROW || i == VEHICLES_ROW)
+  {
+    carset::Set s = PictureSet(6, 3, i % 3, 0);
+    AddVehicleModels(i, s);
+    return s;
+  }
   if (i < RES_FIRST_CAR)
     return PictureSet(6, 3, i % 3, i == 41 ? 200000u : 0u);
   if (i < RES_FIRST_PAINT_JOB)

@@ -647,15 +647,41 @@ void gameopt_InitPlayers()
   g_numViews = 1;
 }
 void gameopt_StoreToProfiles() {}
+int8_t g_carSlotDataSet[52] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+uint8_t g_hiddenMineOption1 = 0, g_hiddenMineOption2 = 0, g_flashCarsOption = 0;
+uint8_t g_carSelectOption[4] = {};
+void carview_ResetPartRecords() {}
+namespace
+{
+// The car sets this stand-in loaded, by car type (a car screen's own stay).
+int s_carSetSlots[CAR_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+} // namespace
+// The car models of the race's field: each entry's car set loaded (once a car type) and named as
+// its slot's data set.
 void carsel_ResetCarModels(int flag)
 {
   Say("carsel_ResetCarModels:%d", flag);
+  for (int slot = 0; slot < RACE_SLOTS; ++slot)
+  {
+    g_carSlotDataSet[slot] = -1;
+    const RaceSetupEntry& e = g_raceSetup[slot];
+    if (!e.presence || e.kind == RACE_KIND_EMPTY || e.carType < 0 || e.carType >= CAR_TYPES)
+      continue;
+    int set = res_Find(RES_FIRST_CAR + e.carType);
+    if (set < 0)
+      set = s_carSetSlots[e.carType] = res_Load(RES_FIRST_CAR + e.carType, 0, 0, 0, nullptr);
+    g_carSlotDataSet[slot] = static_cast<int8_t>(set);
+  }
 }
 
 // ---- simulation, cameras, effects and the renderer -------------------------------------------
 void trail_Init() {}
 void trail_Update() {}
 void trail_FreeAll() {}
+void tobj_Load() {}
 void car_GetPosition(int car, Vec3* out)
 {
   *out = car >= 0 && car < RACE_SLOTS ? g_cars[car].position : Vec3{};
@@ -827,7 +853,6 @@ struct CarModel
   uint16_t modelId = MODEL_FREE;
 };
 CarModel s_carModels[CAR_SLOTS];
-int s_carSetSlots[CAR_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // Still the instance this stand-in made: the instance tables are reset behind its back.
 bool Placed(const CarModel& c)
@@ -920,11 +945,6 @@ void fx_UpdateCars(int car)
   if (car >= 0 && car < CAR_SLOTS)
     PlaceCar(car);
 }
-void carmodel_ResolveModels(int flag)
-{
-  Say("carmodel_ResolveModels:%d", flag);
-}
-void carmodel_ResolveWeaponModels() {}
 void fx_InitForTrack() {}
 void fx_UpdateSightLines() {}
 void fx_Spawn(int effect, int car, float)

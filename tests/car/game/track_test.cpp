@@ -30,6 +30,7 @@
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
 #include "car/sim/colldata.h"
+#include "car/visuals/carmodel.h"
 #include "tools/mkcarsets/set_builder.h"
 #include "tools/mkcartrack/coll_builder.h"
 #include "tools/mkcartrack/route_builder.h"
@@ -204,6 +205,7 @@ TEST_F(CarTrack, TheSharedRaceSetsFollowTheViewsTheGameTypeAndTheSelection)
     g_gameType = c.gameType;
     g_trackBackward = static_cast<uint8_t>(c.backward);
     standins::Calls().clear();
+    g_modelIds[0] = 1234; // a race looks the parts up again: none are in these sets
     ASSERT_EQ(track_Load(c.track, 1, 0), 1) << c.what;
     for (int f : c.loaded)
       EXPECT_GE(res_Find(f), 0) << c.what << ": " << g_gameFileTable.name[f];
@@ -211,8 +213,7 @@ TEST_F(CarTrack, TheSharedRaceSetsFollowTheViewsTheGameTypeAndTheSelection)
       EXPECT_LT(res_Find(f), 0) << c.what << ": " << g_gameFileTable.name[f];
     const bool selecting = c.mode == MODE_CARSEL;
     EXPECT_EQ(Called("carsel_ResetCarModels:0"), !selecting) << c.what;
-    EXPECT_TRUE(Called(selecting ? "carmodel_ResolveModels:0" : "carmodel_ResolveModels:1"))
-        << c.what;
+    EXPECT_EQ(g_modelIds[0], selecting ? 1234 : MODEL_ID_NONE) << c.what;
     track_Unload(c.track);
     res_UnloadAll();
   }
@@ -230,6 +231,7 @@ TEST_F(CarTrack, ARestartRebuildsOnTheKeptSetsWithoutALoadingScreen)
   EXPECT_EQ(loadEffectStartCount(), starts + 1);
   const int scene = g_trackLoad.scene.slot, worlds = g_trackLoad.worlds.slot;
   standins::Calls().clear();
+  g_modelIds[0] = 1234;
   g_raceRestart = 1;
   ASSERT_EQ(game_RaceInit(1, 0), 1);
   EXPECT_EQ(g_raceRestart, 0);
@@ -237,7 +239,7 @@ TEST_F(CarTrack, ARestartRebuildsOnTheKeptSetsWithoutALoadingScreen)
   EXPECT_EQ(g_trackLoad.scene.slot, scene);
   EXPECT_EQ(g_trackLoad.worlds.slot, worlds);
   EXPECT_TRUE(res_IsLoaded(scene));
-  EXPECT_TRUE(Called("carmodel_ResolveModels:1")) << "the car models are looked up again";
+  EXPECT_EQ(g_modelIds[0], MODEL_ID_NONE) << "the car models are looked up again";
   EXPECT_FALSE(Called("carsel_ResetCarModels:0")) << "the selection's models are kept";
   ASSERT_NE(g_areaTree, nullptr);
   EXPECT_GE(g_areaFirstInstance, 0) << "the areas are built again";
