@@ -42,6 +42,9 @@ void carsel_ResetCarModels(int flag);
 extern int8_t g_carSlotDataSet[52];
 extern uint8_t g_hiddenMineOption1, g_hiddenMineOption2, g_flashCarsOption;
 extern uint8_t g_carSelectOption[4];
+// The car selection's turntable transforms, 12 a preview group; null outside the screen.
+struct Transform;
+extern Transform* g_carPreviewTransforms;
 // The car selection's 52 part records, emptied when its models are resolved afresh.
 void carview_ResetPartRecords();
 extern uint8_t g_pauseMenuOpen;
@@ -125,6 +128,11 @@ void trail_Update();
 void trail_FreeAll();
 // The track's object placements, after the model-id table is filled.
 void tobj_Load();
+// A car's particles from emitter slot 0-7 (wheels 0-3, the car, its wreck, its wing jets);
+// splash: wheel slots in water; wingOffset: the wing's mount in car axes, or null.
+void fire_EmitForCar(int16_t car, int16_t slot, int splash, const Vec3* wingOffset);
+// A car's skid marks, after its effect slots ran.
+void trail_EmitForCar(int16_t car);
 void race_Pause();
 void race_InitCars();
 void race_BuildField();

@@ -43,10 +43,14 @@ struct CarRacer
   uint8_t displayFlag;
   uint8_t racePosition;
   float finishTime;
-  int32_t bodyInstance;
+  int32_t bodyInstance; // the shown car body, -1 none
   // The car's effects (brake lights, sparks, wheels, shadow, body, wings, weapon mount), run once
   // a displayed frame; not on the attachment pool's lists.
   EffectAttachment effectSlots[EFFECT_SLOT_COUNT];
+  // The car's looks: its lit colour of the last two frames (0xffff until the first), the sheen's
+  // alpha, and non-zero while the car is drawn as another object.
+  uint32_t tint, tintPrevious;
+  uint8_t sheenFade, altBody;
   int16_t speedometer;
   int16_t path, node, mainNode;
   float progress, bestProgress, odometer;

@@ -91,6 +91,30 @@ void carmodel_ResolveModels(int loadAll);
 // The nine part models of one preview slot in one data set.
 void carmodel_FindPartModels(int16_t slot, int16_t carType, int16_t dataSet);
 
+// Assembles slot `slot`'s instance tree, visible in the views of viewMask; race: every piece
+// with a transform of its own and the race's pieces (sparks, brake lights and trim of the track,
+// paint). A slot whose body cannot be made holds nothing.
+void carmodel_Build(int slot, int viewMask, int race);
+// One piece: -1 when the model is MODEL_ID_NONE or the instance or transform tables are full.
+int32_t carmodel_AddPart(uint16_t modelId, int viewMask, int32_t parent, uint32_t flags, int slot,
+                         int previewTransform, int ownTransform);
+// Links car type t's paintable pictures of the slot's data set to their paint-job textures.
+void carmodel_LinkTextures(int slot, int carType, int paint);
+void carmodel_SetTint(int slot, const uint8_t* tint);
+// Preview only: -1 hides the sheen layer, 0-10 shows "SHEEN<n>" in the group's view.
+void carmodel_SetSheen(int carType, int group, int sheen);
+// Re-selects the racer's models: the hulk for car type 13 (wreck bit set), the car's own body
+// otherwise (wreck bit cleared as the player's car-select option says); the hood in hood view,
+// the wheels hidden from inside the car.
+void carmodel_Refresh(int racer, int carType, int full);
+// Race set-up: every racer in the race built and its effect slots installed.
+void carmodel_BuildRaceCars();
+void carmodel_AttachEffects(int racer);
+// The body and its subtree hidden, the racer's effects shut down: one racer (the end of the
+// attract demo race) or every racer (track unload).
+void carmodel_FreeCar(int racer);
+void carmodel_FreeAll();
+
 // Race field set-up (race_BuildField): every effect slot of racer slot `slot` without callback
 // and without instance.
 void carmodel_ClearPartSlots(int slot);

@@ -68,9 +68,10 @@ carset::Set CarSet(int car)
   // The nine parts the car model assembly names, sized as a car's pieces.
   constexpr float PART_RADIUS[CAR_PART_COUNT] = {2.5f, 1.2f, 2.5f, 0.4f, 2.4f,
                                                  2.4f, 1.2f, 0.4f, 0.6f};
+  // The body's layers have a far level too, so that cars down the road still show.
   for (int part = 0; part < CAR_PART_COUNT; ++part)
     s.models.push_back({std::string(carmodel_CarPrefix(car - 1)) + carmodel_PartSuffix(part),
-                        PART_RADIUS[part], 1});
+                        PART_RADIUS[part], PART_RADIUS[part] >= 2.0f ? 2 : 1});
   s.padding = 150000u + 5000u * unsigned(car);
   return s;
 }

@@ -664,6 +664,14 @@ int s_carSetSlots[CAR_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 
 void carsel_ResetCarModels(int flag)
 {
   Say("carsel_ResetCarModels:%d", flag);
+  // The last race's sets go first (a car screen's own stay).
+  for (int type = 0; type < CAR_TYPES; ++type)
+    if (s_carSetSlots[type] >= 0)
+    {
+      if (res_GetFileIndex(s_carSetSlots[type]) == RES_FIRST_CAR + type)
+        res_Unload(s_carSetSlots[type], 1);
+      s_carSetSlots[type] = -1;
+    }
   for (int slot = 0; slot < RACE_SLOTS; ++slot)
   {
     g_carSlotDataSet[slot] = -1;
@@ -682,6 +690,9 @@ void trail_Init() {}
 void trail_Update() {}
 void trail_FreeAll() {}
 void tobj_Load() {}
+void trail_EmitForCar(int16_t) {}
+void fire_EmitForCar(int16_t, int16_t, int, const Vec3*) {}
+Transform* g_carPreviewTransforms = nullptr;
 void car_GetPosition(int car, Vec3* out)
 {
   *out = car >= 0 && car < RACE_SLOTS ? g_cars[car].position : Vec3{};
@@ -838,120 +849,12 @@ void hud_FreeSplitFrame() {}
 void countdown_Update(int) {}
 void trackanim_Init() {}
 void trackanim_Update() {}
-// Each car in the field is its car set's "BODY" model, placed where the simulation has the car
-// every frame, with the "HOODSHEEN" model on top under the set's sheen picture (the
-// view-dependent path, following the direction to the body), so that the race draws its cars
-// through the scene renderer.
-namespace
-{
-struct CarModel
-{
-  int slot = -1; // the car set's data-set slot
-  int16_t instance = -1;
-  Transform* transform = nullptr;
-  Transform* sheenTransform = nullptr;
-  uint16_t modelId = MODEL_FREE;
-};
-CarModel s_carModels[CAR_SLOTS];
-
-// Still the instance this stand-in made: the instance tables are reset behind its back.
-bool Placed(const CarModel& c)
-{
-  return c.instance >= 0 && c.instance < g_instanceCount &&
-         g_instances[c.instance].modelId == c.modelId &&
-         g_instances[c.instance].transform.get() == c.transform;
-}
-
-void PlaceCar(int car)
-{
-  CarModel& c = s_carModels[car];
-  if (!Placed(c))
-    return;
-  c.transform->position = g_cars[car].position;
-  c.transform->orientation = g_cars[car].orientation;
-}
-} // namespace
-
-void carmodel_BuildRaceCars()
-{
-  for (int car = 0; car < CAR_SLOTS && car < RACE_SLOTS; ++car)
-  {
-    CarModel& c = s_carModels[car];
-    // The transforms stay this car's while its instance does (the pool is reset with the
-    // tables).
-    Transform *kept = nullptr, *keptSheen = nullptr;
-    if (Placed(c))
-    {
-      inst_DestroyWithChildren(c.instance, 1);
-      kept = c.transform;
-      keptSheen = c.sheenTransform;
-    }
-    c.instance = -1;
-    if (!g_raceSetup[car].presence || !g_cars[car].inUse)
-      continue;
-    const int type = g_raceSetup[car].carType >= 0 && g_raceSetup[car].carType < CAR_TYPES
-                         ? g_raceSetup[car].carType
-                         : 0;
-    c.slot = res_Find(RES_FIRST_CAR + type);
-    if (c.slot < 0)
-      c.slot = s_carSetSlots[type] = res_Load(RES_FIRST_CAR + type, 0, 0, 0, nullptr);
-    if (c.slot < 0)
-      continue;
-    const int id = model_FindByName("BODY", c.slot, c.slot);
-    c.transform = id < 0 ? nullptr : kept ? kept : inst_AllocTransform();
-    if (!c.transform)
-      continue;
-    c.modelId = static_cast<uint16_t>(id);
-    c.instance = inst_Add(c.modelId, c.transform, -1, 0);
-    PlaceCar(car);
-    const int sheen = model_FindByName("HOODSHEEN", c.slot, c.slot);
-    uint16_t pictureId = 0;
-    PictureRecord* picture = model_FindPicture("HOODSHEEN", &pictureId, c.slot, c.slot);
-    Transform* onTop = nullptr;
-    if (sheen >= 0 && picture && c.instance >= 0)
-      onTop = keptSheen ? keptSheen : inst_AllocTransform();
-    c.sheenTransform = onTop;
-    if (!onTop)
-      continue;
-    *onTop = {};
-    onTop->orientation.at(0, 0) = onTop->orientation.at(1, 1) = onTop->orientation.at(2, 2) = 1.0f;
-    onTop->position.y = 1.2f;
-    const int16_t i = inst_Add(static_cast<uint16_t>(sheen), onTop, c.instance, 1u << 19);
-    if (i >= 0)
-      g_instances[i].lodPicture[0] = picture;
-  }
-}
-
-void carmodel_FreeAll()
-{
-  for (CarModel& c : s_carModels)
-  {
-    if (Placed(c))
-      inst_DestroyWithChildren(c.instance, 1);
-    c = {};
-  }
-  // Only the sets loaded here: a car screen's own stay.
-  for (int type = 0; type < CAR_TYPES; ++type)
-    if (s_carSetSlots[type] >= 0)
-    {
-      if (res_GetFileIndex(s_carSetSlots[type]) == RES_FIRST_CAR + type)
-        res_Unload(s_carSetSlots[type], 1);
-      s_carSetSlots[type] = -1;
-    }
-}
-
-void fx_UpdateCars(int car)
-{
-  if (car >= 0 && car < CAR_SLOTS)
-    PlaceCar(car);
-}
 void fx_InitForTrack() {}
 void fx_UpdateSightLines() {}
 void fx_Spawn(int effect, int car, float)
 {
   Say("fx_Spawn:%d,%d", effect, car);
 }
-void carmodel_Refresh(int, int, int) {}
 void fire_Update() {}
 void fire_ClearBurstFlag(int) {}
 void banner_Init() {}

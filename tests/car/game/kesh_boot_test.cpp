@@ -118,9 +118,10 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // past the fog. A corner of a track picture is drawn over them as a cut 2D element.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
-  // SELECT puts the camera close behind the player's car, still on the grid: the cars are their
-  // sets' body models with the hood's sheen on top, the player's standing on the ground picture
-  // (depth-tested against it), the drones' ahead on the road, the scenery beside it.
+  // SELECT puts the camera close behind the player's car, still on the grid: the cars as the car
+  // model assembly builds them (body, sheen layer and four wheels), the player's standing on the
+  // ground picture (depth-tested against it), the drones ahead on the road, the scenery beside
+  // it.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 421, 421), "kesh-chase.png");
 }
 

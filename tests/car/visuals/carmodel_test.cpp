@@ -1,17 +1,27 @@
 // carmodel_test.cpp -- the model-id table over the generated sets: every fixed entry and every
 // part found in its own car's set, the mine look, missing names and rims, the headlights' size,
-// and the car selection's empty part entries.
+// and the car selection's empty part entries; the cars built from it: the track's brake lights
+// and trim, the police bar, refreshes for the hulk and the camera modes, missing parts and full
+// tables; and the effect slots that drive them: brake lights, wheels, the body and its light.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "car/core/flow.h"
+#include "car/core/inst.h"
+#include "car/core/math.h"
 #include "car/core/mode.h"
 #include "car/core/model.h"
 #include "car/core/race.h"
 #include "car/core/res.h"
+#include "car/sim/cartype.h"
+#include "car/sim/racer.h"
+#include "car/visuals/attach.h"
+#include "car/visuals/carfx.h"
 #include "car/visuals/carmodel.h"
+#include "car/visuals/wheelfx.h"
 #include "tests/support/car/port_disc.h"
 #include "tools/mkcarsets/set_builder.h"
 #include "tools/mkkeshdata/kesh_content.h"
@@ -159,4 +169,355 @@ TEST_F(CarModelIds, TheHeadlightsAreSizedAndTheSelectionEmptiesThePartEntries)
   g_modelIds[0] = 77;
   carmodel_ResolveModels(0);
   EXPECT_EQ(g_modelIds[0], 77) << "only the rims, the wheel and the pictures";
+}
+
+namespace
+{
+bool HiddenIn(int32_t inst, int view)
+{
+  const uint32_t f = inst_GetFlags(static_cast<int16_t>(inst));
+  return (f & (0x100u << view)) || (f & 0x80000000u);
+}
+bool HiddenEverywhere(int32_t inst)
+{
+  return HiddenIn(inst, 0) && HiddenIn(inst, 1) && HiddenIn(inst, 2) && HiddenIn(inst, 3);
+}
+bool ShownEverywhere(int32_t inst)
+{
+  return !HiddenIn(inst, 0) && !HiddenIn(inst, 1) && !HiddenIn(inst, 2) && !HiddenIn(inst, 3);
+}
+
+// The race's cars built over the generated sets: racer 0 car type 3 (the police paint on request),
+// racer 1 car type 0, both computer cars seen from outside.
+class CarModels : public CarModelIds
+{
+protected:
+  void SetUp() override
+  {
+    CarModelIds::SetUp();
+    inst_ResetTables();
+    g_trackIndex = 0;
+    g_gameType = 0;
+    for (int s = 0; s < CAR_SLOTS; ++s)
+    {
+      g_cars[s] = {};
+      g_carRacers[s] = {};
+      g_carRacers[s].flow.view = -1;
+      g_carRacers[s].cameraMode = 2;
+      carmodel_ClearPartSlots(s);
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+      g_cars[s].inUse = 1;
+      g_cars[s].carType = static_cast<uint8_t>(g_raceSetup[s].carType);
+      g_cars[s].typeParams = g_carTypeParams[g_cars[s].carType];
+      g_cars[s].driverKind = CAR_DRIVER_COMPUTER;
+    }
+  }
+  void Build()
+  {
+    carmodel_ResolveWeaponModels();
+    carmodel_ResolveModels(1);
+    carmodel_BuildRaceCars();
+  }
+  static const CarModelSlot& Slot(int s) { return g_carModelSlots[s]; }
+  static const char* Shown(int32_t inst)
+  {
+    return inst < 0 ? "" : ModelName(g_instances[inst].modelId);
+  }
+};
+} // namespace
+
+TEST_F(CarModels, TracksThreeAndFiveShowTheSecondBrakeLightsAndTheTrim)
+{
+  const struct
+  {
+    int track;
+    const char* brake;
+    bool trim;
+  } cases[] = {{0, "CAR4BRAKE", false},
+               {3, "CAR4BRAKE2", true},
+               {5, "CAR4BRAKE2", true},
+               {4, "CAR4BRAKE", false}};
+  for (const auto& c : cases)
+  {
+    inst_ResetTables();
+    g_trackIndex = c.track;
+    Build();
+    EXPECT_STREQ(Shown(Slot(0).brake), c.brake) << c.track;
+    ASSERT_EQ(Slot(0).trim >= 0, c.trim) << c.track;
+    if (c.trim)
+    {
+      EXPECT_STREQ(Shown(Slot(0).trim), "CAR4TRIM");
+      EXPECT_TRUE(ShownEverywhere(Slot(0).trim));
+    }
+    EXPECT_TRUE(HiddenEverywhere(Slot(0).brake)) << "dark until the car brakes";
+    EXPECT_STREQ(Shown(Slot(1).body), "CAR1FRAME1");
+    for (int32_t w : Slot(1).wheel)
+      EXPECT_STREQ(Shown(w), "WHEEL_DCWHEEL1_");
+    for (int32_t s : Slot(1).spark)
+      EXPECT_TRUE(HiddenEverywhere(s));
+  }
+}
+
+TEST_F(CarModels, ThePoliceBarComesWithPaintFiveOfCarTypeThreeAndEveryPreview)
+{
+  g_raceSetup[0].paint = 0;
+  g_cars[0].paint = 0;
+  Build();
+  EXPECT_EQ(Slot(0).extra, -1) << "absent is -1, never instance 0";
+  inst_ResetTables();
+  g_raceSetup[0].paint = 5;
+  g_cars[0].paint = 5;
+  Build();
+  ASSERT_GE(Slot(0).extra, 0);
+  EXPECT_STREQ(Shown(Slot(0).extra), "CAR4_PLCCAR");
+  EXPECT_EQ(g_instances[Slot(0).extra].transform.get() != nullptr, true);
+  // The preview: every car type 3 slot, hidden.
+  carmodel_FindPartModels(13 + 3, 3, g_carSlotDataSet[0]);
+  carmodel_Build(13 + 3, 2, 0);
+  ASSERT_GE(Slot(16).extra, 0);
+  EXPECT_TRUE(HiddenEverywhere(Slot(16).extra));
+  for (int32_t s : Slot(16).spark)
+    EXPECT_EQ(s, -1);
+}
+
+TEST_F(CarModels, TheHulkAndBackAndTheCameraModes)
+{
+  Build();
+  carmodel_Refresh(1, CAR_TYPE_HULK, 1);
+  EXPECT_STREQ(Shown(Slot(1).body), "CAR1HULK1");
+  EXPECT_TRUE(HiddenEverywhere(Slot(1).hood));
+  for (int32_t w : Slot(1).wheel)
+    EXPECT_TRUE(HiddenEverywhere(w));
+  EXPECT_TRUE(g_carRacers[1].effectFlags & 0x10);
+  EXPECT_TRUE(g_cars[1].effectFlags & 0x10);
+  carmodel_Refresh(1, 0, 1);
+  EXPECT_STREQ(Shown(Slot(1).body), "CAR1FRAME1");
+  EXPECT_FALSE(g_carRacers[1].effectFlags & 0x10) << "a computer car leaves its wreck";
+  // A human with car-select option 1 keeps the wreck bit; option 2 clears the fire bits.
+  const struct
+  {
+    uint8_t option;
+    uint32_t kept;
+  } humans[] = {{1, 0x70}, {2, 0x10}, {0, 0x60}};
+  for (const auto& h : humans)
+  {
+    g_cars[1].driverKind = CAR_DRIVER_HUMAN;
+    g_carSelectOption[1] = h.option;
+    g_carRacers[1].effectFlags = g_cars[1].effectFlags = 0x70;
+    carmodel_Refresh(1, 0, 1);
+    EXPECT_EQ(g_carRacers[1].effectFlags, h.kept) << int(h.option);
+  }
+  g_carRacers[1].effectFlags = g_cars[1].effectFlags = 0;
+  const struct
+  {
+    int8_t mode;
+    bool hood, wheels;
+  } modes[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, false, true}};
+  for (const auto& m : modes)
+  {
+    g_carRacers[1].cameraMode = m.mode;
+    carmodel_Refresh(1, 0, 1);
+    EXPECT_EQ(ShownEverywhere(Slot(1).hood), m.hood) << int(m.mode);
+    for (int32_t w : Slot(1).wheel)
+      EXPECT_EQ(ShownEverywhere(w), m.wheels) << int(m.mode);
+  }
+}
+
+TEST_F(CarModels, SheenValuesOutsideMinusOneToTenChangeNothing)
+{
+  carmodel_FindPartModels(3, 3, g_carSlotDataSet[0]);
+  carmodel_Build(3, 1, 0);
+  const int32_t sheen = Slot(3).sheen;
+  ASSERT_GE(sheen, 0);
+  const uint32_t flags = inst_GetFlags(static_cast<int16_t>(sheen));
+  PictureRecord* picture = g_instances[sheen].lodPicture[0].get();
+  for (int v : {11, -2})
+  {
+    carmodel_SetSheen(3, 0, v);
+    EXPECT_EQ(inst_GetFlags(static_cast<int16_t>(sheen)), flags) << v;
+    EXPECT_EQ(g_instances[sheen].lodPicture[0].get(), picture) << v;
+  }
+  carmodel_SetSheen(3, 0, 4);
+  EXPECT_EQ(std::string(g_instances[sheen].lodPicture[0]->name, 6), "SHEEN4");
+  EXPECT_FALSE(HiddenIn(sheen, 0));
+  EXPECT_TRUE(HiddenIn(sheen, 1)) << "only the group's view";
+  carmodel_SetSheen(3, 0, -1);
+  EXPECT_TRUE(HiddenEverywhere(sheen));
+}
+
+// A part the set lacks, or a table with no room left, leaves the piece out: never instance -1
+// used as an index, never a piece of another car.
+TEST_F(CarModels, MissingPartsAndFullTablesAreSkipped)
+{
+  carmodel_ResolveWeaponModels();
+  carmodel_ResolveModels(1);
+  g_modelIds[1 * CAR_PART_COUNT + PART_HOOD] = MODEL_ID_NONE;
+  g_modelIds[0 * CAR_PART_COUNT + PART_FRAME] = MODEL_ID_NONE;
+  carmodel_BuildRaceCars();
+  EXPECT_EQ(Slot(0).body, -1);
+  EXPECT_EQ(Slot(0).wheel[0], -1) << "nothing hangs without a body";
+  EXPECT_EQ(Slot(1).hood, -1);
+  EXPECT_GE(Slot(1).body, 0);
+  for (int s = 0; s < 2; ++s)
+    fx_UpdateCars(s);
+  carmodel_FreeAll();
+  // The instance table full: every piece left out.
+  inst_ResetTables();
+  Transform* t = inst_AllocTransform();
+  while (inst_Add(g_modelIds[MODEL_ENTRY_WHEEL], t, -1, 0) >= 0)
+  {
+  }
+  carmodel_ResolveModels(1);
+  carmodel_BuildRaceCars();
+  EXPECT_EQ(Slot(1).body, -1);
+  for (int s = 0; s < 2; ++s)
+    fx_UpdateCars(s);
+}
+
+TEST_F(CarModels, BrakeLightsShowWhileBrakingOutsideTheCarAndNeverOnAWreck)
+{
+  Build();
+  const struct
+  {
+    uint32_t flags;
+    int8_t cameraMode;
+    bool lit;
+  } cases[] = {{0x1000, 2, true},  {0x1000, 3, true},  {0, 2, false},
+               {0x1010, 2, false}, {0x1000, 0, false}, {0x1000, 1, false}};
+  for (const auto& c : cases)
+  {
+    g_carRacers[1].effectFlags = c.flags;
+    g_carRacers[1].cameraMode = c.cameraMode;
+    fx_UpdateCars(1);
+    EXPECT_EQ(ShownEverywhere(Slot(1).brake), c.lit) << std::hex << c.flags << " " << c.cameraMode;
+  }
+}
+
+TEST_F(CarModels, WheelsSpinSmoothlyUpTo64AndBlurAbove)
+{
+  Build();
+  EffectAttachment& slot = g_carRacers[1].effectSlots[7 + 2];
+  const int32_t wheel = Slot(1).wheel[2];
+  ASSERT_EQ(slot.inst, wheel);
+  const int rim = carmodel_DefaultRim(0);
+  const struct
+  {
+    float spin, step;
+    bool blurred;
+  } cases[] = {{64.0f, 64.0f * 0.05f, false}, {64.1f, 3.7f, true}, {10.0f, 0.5f, false}};
+  for (const auto& c : cases)
+  {
+    g_cars[1].wheels[2].spin = c.spin;
+    slot.owner.angle = 1.0f;
+    slot.timer = 2.0f;
+    g_raceTime = 2.05f;
+    slot.update(&slot, 1);
+    EXPECT_NEAR(slot.owner.angle, 1.0f + c.step, 1e-4f) << c.spin;
+    EXPECT_EQ(slot.timer, 2.05f);
+    EXPECT_EQ(g_instances[wheel].lodPicture[0].get(),
+              g_rimPictures[c.blurred ? rim : RIM_COUNT / 2 + rim])
+        << c.spin;
+  }
+  // Shut down: hidden, no callback, no instance.
+  slot.update(&slot, 0);
+  EXPECT_EQ(slot.update, nullptr);
+  EXPECT_EQ(slot.inst, -1);
+  EXPECT_TRUE(HiddenEverywhere(wheel));
+}
+
+TEST_F(CarModels, ComputerWheelsHideFromInsideAndAWreckHidesThem)
+{
+  Build();
+  const struct
+  {
+    int8_t cameraMode;
+    uint32_t flags;
+    bool shown;
+  } cases[] = {{2, 0, true}, {1, 0, false}, {0, 0, false}, {2, 0x10, false}};
+  for (const auto& c : cases)
+  {
+    g_carRacers[1].cameraMode = c.cameraMode;
+    g_carRacers[1].effectFlags = c.flags;
+    fx_UpdateCars(1);
+    EXPECT_EQ(ShownEverywhere(Slot(1).wheel[0]), c.shown) << int(c.cameraMode);
+  }
+}
+
+// Row racerIndex + 1 of the wheel scales exists only for the four players: a human-driven car in
+// a later slot (a ghost) takes the computer cars' row instead of reading past the table.
+TEST_F(CarModels, WheelScaleRowsStopAtTheFourPlayers)
+{
+  g_raceSetup[1].carType = 10;
+  g_cars[1].carType = 10;
+  g_cars[1].typeParams = g_carTypeParams[10];
+  g_carSlotDataSet[1] = static_cast<int8_t>(res_Load(RES_FIRST_CAR + 10, 0, 0, 0, nullptr));
+  Build();
+  g_wheelScaleFront[2][10] = 2.0f;
+  const struct
+  {
+    uint8_t kind;
+    float scale;
+  } cases[] = {{CAR_DRIVER_COMPUTER, 1.4f}, {CAR_DRIVER_HUMAN, 2.0f}};
+  for (const auto& c : cases)
+  {
+    g_cars[1].driverKind = c.kind;
+    g_carRacers[1].effectSlots[7].update(&g_carRacers[1].effectSlots[7], 1);
+    const Transform* t = inst_GetTransform(static_cast<int16_t>(Slot(1).wheel[0]));
+    const float rowLength = std::sqrt(t->orientation.m[0] * t->orientation.m[0] +
+                                      t->orientation.m[1] * t->orientation.m[1] +
+                                      t->orientation.m[2] * t->orientation.m[2]);
+    EXPECT_NEAR(rowLength, c.scale, 1e-4f) << int(c.kind);
+  }
+  g_wheelScaleFront[2][10] = 1.4f;
+}
+
+TEST_F(CarModels, TheLightColourTakesTheFallbackPast60FeetUnsmoothed)
+{
+  const uint16_t grey0[4] = {0, 0, 0, 0};
+  uint8_t c[4];
+  // Track 0: light 0 is grey 255, the fallback light 3 grey 100.
+  const struct
+  {
+    float distance;
+    uint32_t previous;
+    uint8_t expect;
+  } cases[] = {{0.0f, 0x00000000, 86},   // 0.34 x 255
+               {0.0f, 0x00FFFFFF, 255},  // 0.34 x 255 + 0.66 x 255
+               {60.0f, 0x00000000, 34},  // the fallback, smoothed
+               {60.5f, 0x00000000, 100}, // the fallback at once
+               {40.0f, 0x00000000, 60}}; // half way: 177, smoothed
+  for (const auto& k : cases)
+  {
+    fx_CarLightColour(c, grey0, k.distance, k.previous, 0);
+    EXPECT_EQ(c[0], k.expect) << k.distance;
+    EXPECT_EQ(c[3], 255);
+  }
+  // The top five bits pick the light: entry 10 differs on track 3.
+  const uint16_t ten[4] = {10 << 11, 10 << 11, 10 << 11, 10 << 11};
+  fx_CarLightColour(c, ten, 0.0f, 0x00FFFFFF, 3);
+  EXPECT_EQ(c[0], static_cast<uint8_t>(static_cast<int>(0.34f * 82 + 0.66f * 255)));
+}
+
+TEST_F(CarModels, AWreckShowsTheHulkWithItsBurntLayerAndFreeingShutsEverySlot)
+{
+  Build();
+  g_carRacers[1].effectFlags = 0x10;
+  fx_UpdateCars(1);
+  EXPECT_STREQ(Shown(Slot(1).body), "CAR1HULK1");
+  EXPECT_STREQ(Shown(Slot(1).sheen), "CAR1DAMAGE1");
+  EXPECT_EQ(std::string(g_instances[Slot(1).sheen].lodPicture[0]->name, 9), "SHEENBURN");
+  EXPECT_TRUE(HiddenEverywhere(Slot(1).hood));
+  g_carRacers[1].effectFlags = 0;
+  fx_UpdateCars(1);
+  EXPECT_STREQ(Shown(Slot(1).body), "CAR1FRAME1");
+  EXPECT_STREQ(Shown(Slot(1).sheen), "CAR1SHEEN");
+  carmodel_FreeCar(1);
+  for (const EffectAttachment& e : g_carRacers[1].effectSlots)
+  {
+    EXPECT_EQ(e.update, nullptr);
+    EXPECT_EQ(e.inst, -1);
+  }
+  EXPECT_TRUE(HiddenEverywhere(Slot(1).body));
 }

@@ -1,0 +1,444 @@
+// carfx.cpp -- the per-frame effects driver and the car body's callback.
+#include "car/visuals/carfx.h"
+
+#include <initializer_list>
+
+#include "car/core/flow.h"
+#include "car/core/input.h"
+#include "car/core/model.h"
+#include "car/core/race.h"
+#include "car/core/view.h"
+#include "car/sim/cartype.h"
+#include "car/sim/racer.h"
+#include "car/visuals/attach.h"
+#include "car/visuals/carmodel.h"
+
+float g_viewShake[4];
+
+namespace
+{
+constexpr uint32_t VISIBILITY_BIT = 0x80000000u;
+constexpr uint32_t SHEEN_DRAW_FLAGS = 0x280000u;
+constexpr int BODY_SLOT = 15;
+
+// The three light tables: grey levels 0-8, coloured lights 9-25; 26 and 27 black.
+struct Rgb
+{
+  uint8_t r, g, b;
+};
+constexpr uint8_t GREYS[3][9] = {{255, 150, 125, 100, 75, 50, 40, 30, 20},
+                                 {200, 180, 160, 140, 120, 100, 75, 50, 25},
+                                 {255, 200, 175, 150, 125, 100, 75, 50, 25}};
+constexpr Rgb COLOURED[17] = {{215, 255, 252}, {175, 223, 255}, {179, 253, 248}, {179, 216, 253},
+                              {200, 200, 255}, {170, 170, 255}, {128, 128, 255}, {254, 198, 231},
+                              {254, 155, 214}, {254, 204, 190}, {255, 173, 147}, {255, 245, 200},
+                              {251, 254, 137}, {240, 255, 193}, {228, 255, 143}, {190, 254, 190},
+                              {148, 254, 154}};
+// Where the second table differs from the first (entries 10, 18, 22).
+constexpr Rgb SECOND_10 = {82, 127, 172}, SECOND_18 = {210, 200, 180}, SECOND_22 = {190, 200, 103};
+constexpr uint8_t FALLBACK[RES_TRACK_COUNT] = {3, 3, 12, 6, 12, 5, 3, 3, 3, 6,
+                                               3, 3, 12, 5, 6,  6, 3, 3, 5};
+constexpr uint8_t SHEENS[RES_TRACK_COUNT][2][3] = {
+    {{126, 221, 252}, {53, 91, 255}},   {{255, 255, 255}, {253, 175, 128}},
+    {{112, 179, 253}, {113, 223, 254}}, {{255, 150, 202}, {255, 199, 144}},
+    {{255, 150, 202}, {158, 253, 228}}, {{100, 166, 254}, {113, 240, 254}},
+    {{255, 255, 255}, {255, 246, 164}}, {{128, 128, 128}, {128, 128, 128}},
+    {{128, 128, 128}, {128, 128, 128}}, {{126, 221, 252}, {53, 91, 255}},
+    {{255, 255, 255}, {255, 228, 144}}, {{255, 255, 255}, {253, 231, 158}},
+    {{255, 255, 255}, {255, 205, 196}}, {{255, 162, 175}, {255, 159, 229}},
+    {{128, 128, 128}, {128, 128, 128}}, {{94, 142, 170}, {255, 207, 172}},
+    {{200, 200, 200}, {255, 207, 159}}, {{242, 195, 103}, {242, 195, 103}},
+    {{255, 255, 255}, {255, 255, 255}}};
+
+int TableOf(int track)
+{
+  return track == 3 ? 1 : track == 4 || (track >= 14 && track <= 18) ? 2 : 0;
+}
+
+Rgb Light(int track, int entry)
+{
+  const int table = TableOf(track);
+  if (entry < 9)
+    return {GREYS[table][entry], GREYS[table][entry], GREYS[table][entry]};
+  if (entry >= 26)
+    return {0, 0, 0};
+  if (table == 1 && entry == 10)
+    return SECOND_10;
+  if (table == 1 && entry == 18)
+    return SECOND_18;
+  if (table == 1 && entry == 22)
+    return SECOND_22;
+  return COLOURED[entry - 9];
+}
+
+int Track()
+{
+  return g_trackIndex >= 0 && g_trackIndex < RES_TRACK_COUNT ? g_trackIndex : 0;
+}
+
+bool InCar(const CarRacer& r)
+{
+  return r.cameraMode < 2;
+}
+
+int OwnViewMask(const CarRacer& r)
+{
+  return r.flow.view >= 0 ? 1 << (r.flow.view & 3) : 0;
+}
+
+void SetFlag(int32_t piece, uint32_t bit, bool on)
+{
+  if (piece < 0)
+    return;
+  const int16_t i = static_cast<int16_t>(piece);
+  inst_SetFlags(i, on ? inst_GetFlags(i) | bit : inst_GetFlags(i) & ~bit);
+}
+
+void HideAlone(int32_t piece)
+{
+  if (piece >= 0)
+    inst_HideInViews(static_cast<int16_t>(piece), 1, 15);
+}
+void ShowAlone(int32_t piece)
+{
+  if (piece >= 0)
+    inst_ShowInViews(static_cast<int16_t>(piece), 0, 15);
+}
+
+// Hidden in the driver's own view from inside the car, shown there otherwise.
+void OwnViewRule(int32_t piece, const CarRacer& r)
+{
+  if (piece < 0)
+    return;
+  const int16_t i = static_cast<int16_t>(piece);
+  const int own = OwnViewMask(r);
+  if (!own)
+  {
+    if (InCar(r))
+      inst_HideInViews(i, 1, 15);
+    return;
+  }
+  if (InCar(r))
+    inst_HideInViews(i, 1, own);
+  else
+    inst_ShowInViews(i, 0, own);
+}
+
+// The body in the views that may see it: from outside the car everywhere, never from inside.
+void BodyVisibility(int32_t body, const CarRacer& r)
+{
+  if (body < 0)
+    return;
+  const int16_t i = static_cast<int16_t>(body);
+  const int own = OwnViewMask(r);
+  const int mask = own ? own : 15;
+  if (r.cameraMode >= 2)
+    inst_ShowInViews(i, 0, mask);
+  else
+    inst_HideInViews(i, 1, mask);
+}
+
+void SetModel(int32_t piece, uint16_t id)
+{
+  if (piece >= 0 && id != MODEL_ID_NONE && g_instances[piece].modelId != id)
+    inst_SetModel(static_cast<int16_t>(piece), id);
+}
+
+void SetPicture(int32_t piece, PictureRecord* picture)
+{
+  if (piece >= 0)
+    for (int lod = 0; lod < 4; ++lod)
+      inst_SetLodPicture(static_cast<int16_t>(piece), picture, lod);
+}
+
+void Tint(int32_t piece, const uint8_t* c)
+{
+  if (piece >= 0)
+    inst_SetTint(static_cast<int16_t>(piece), c);
+}
+void Tint2(int32_t piece, const uint8_t* c)
+{
+  if (piece >= 0)
+    inst_SetTint2(static_cast<int16_t>(piece), c);
+}
+
+uint32_t Word(const uint8_t c[4])
+{
+  return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
+}
+} // namespace
+
+void fx_CarLightColour(uint8_t out[4], const uint16_t groundLight[4], float lightDistance,
+                       uint32_t previous, int track)
+{
+  if (track < 0 || track >= RES_TRACK_COUNT)
+    track = 0;
+  // 1.
+  int sum[3] = {};
+  for (int k = 0; k < 4; ++k)
+  {
+    const Rgb c = Light(track, groundLight[k] >> 11);
+    sum[0] += c.r;
+    sum[1] += c.g;
+    sum[2] += c.b;
+  }
+  int avg[3] = {sum[0] >> 2, sum[1] >> 2, sum[2] >> 2};
+  // 2.
+  const Rgb fb = Light(track, FALLBACK[track]);
+  const int fallback[3] = {fb.r, fb.g, fb.b};
+  if (lightDistance >= 20.0f)
+  {
+    const float k = 0.025f * (lightDistance - 20.0f);
+    if (k > 1.0f)
+    {
+      out[0] = fb.r;
+      out[1] = fb.g;
+      out[2] = fb.b;
+      out[3] = 255;
+      return;
+    }
+    if (k > 0.0f)
+      for (int c = 0; c < 3; ++c)
+        avg[c] = static_cast<int>(float(avg[c]) * (1.0f - k) + float(fallback[c]) * k);
+  }
+  // 3.
+  for (int c = 0; c < 3; ++c)
+  {
+    const float old = float((previous >> (8 * c)) & 0xFF);
+    out[c] = static_cast<uint8_t>(static_cast<int>(0.34f * float(avg[c]) + 0.66f * old));
+  }
+  out[3] = 255;
+}
+
+const uint8_t* fx_SheenColour(int track, int which)
+{
+  if (track < 0 || track >= RES_TRACK_COUNT)
+    track = 0;
+  return SHEENS[track][which & 1];
+}
+
+bool fx_Flashing(const CarRacer& r)
+{
+  return g_flashCarsOption || (r.effectFlags & 0x8);
+}
+
+void fx_Flash(int16_t inst, const CarRacer& r)
+{
+  if (inst < 0)
+    return;
+  const uint32_t f = inst_GetFlags(inst);
+  inst_SetFlags(inst, fx_Flashing(r) ? f ^ VISIBILITY_BIT : f & ~VISIBILITY_BIT);
+}
+
+bool fx_ShowCarPiece(int16_t inst, const CarRacer& r)
+{
+  if ((r.effectFlags & 0x10) || r.altBody)
+  {
+    inst_HideInViews(inst, 1, 15);
+    return false;
+  }
+  inst_ShowInViews(inst, 0, 15);
+  OwnViewRule(inst, r);
+  return true;
+}
+
+int fx_SpeedCode(const CarState& car)
+{
+  // ft/s to mph, four steps a mph.
+  const float mph4 = car.speed * (3600.0f / 5280.0f) * 4.0f;
+  const float signedCode = car.velocity.z < 0.0f ? -mph4 : mph4;
+  return static_cast<int>(signedCode);
+}
+
+int fx_WheelMaterial(const CarState& car, int w)
+{
+  return static_cast<int>(car.wheelContactType[w & 3]);
+}
+
+int fx_RimNumber(const CarState& car)
+{
+  return carmodel_DefaultRim(car.carType < CAR_TYPES ? car.carType : 0) % (RIM_COUNT / 2);
+}
+
+void fx_UpdateCars(int racer)
+{
+  if (racer < 0 || racer >= CAR_SLOTS)
+    return;
+  CarRacer& r = g_carRacers[racer];
+  // The body follows the simulation's display snapshot; its pieces are its children.
+  if (r.bodyInstance >= 0 && g_carModelSlots[racer].body == r.bodyInstance)
+    inst_SetTransform(static_cast<int16_t>(r.bodyInstance), &r.position, &r.displayOrientation);
+  // 1-2. Body fire, and fire or water at the wheels.
+  if (r.effectFlags & 0x60)
+    fire_EmitForCar(static_cast<int16_t>(racer), 4, 0, nullptr);
+  constexpr uint32_t WHEEL_FIRE[4] = {0x40000, 0x80000, 0x10000, 0x20000};
+  for (int w = 0; w < 4; ++w)
+  {
+    if (fx_WheelMaterial(g_cars[racer], w) == 2)
+      fire_EmitForCar(static_cast<int16_t>(racer), static_cast<int16_t>(w), 1, nullptr);
+    else if (r.effectFlags & WHEEL_FIRE[w])
+      fire_EmitForCar(static_cast<int16_t>(racer), static_cast<int16_t>(w), 0, nullptr);
+  }
+  // 3.
+  for (EffectAttachment& slot : r.effectSlots)
+    if (slot.update)
+      slot.update(&slot, 1);
+  // 4.
+  trail_EmitForCar(static_cast<int16_t>(racer));
+}
+
+void fx_FreeCarEffects(int racer)
+{
+  if (racer < 0 || racer >= CAR_SLOTS)
+    return;
+  for (EffectAttachment& slot : g_carRacers[racer].effectSlots)
+  {
+    if (slot.update)
+      slot.update(&slot, 0);
+    else if (slot.inst >= 0)
+    {
+      inst_HideInViews(slot.inst, 1, 15);
+      slot.inst = -1;
+    }
+  }
+}
+
+void fx_AttachBody(int racer)
+{
+  if (racer < 0 || racer >= CAR_SLOTS)
+    return;
+  CarRacer& r = g_carRacers[racer];
+  const CarModelSlot& m = g_carModelSlots[racer];
+  EffectAttachment& slot = r.effectSlots[BODY_SLOT];
+  slot.update = fx_BodyUpdate;
+  slot.ownerIndex = static_cast<int16_t>(racer);
+  slot.inst = static_cast<int16_t>(m.body);
+  ShowAlone(m.body);
+  if (g_cars[racer].carType == 3 && g_cars[racer].paint == 5)
+    ShowAlone(m.extra);
+}
+
+void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
+{
+  if (mode == 0)
+  {
+    HideAlone(slot->inst);
+    slot->update = nullptr;
+    slot->inst = -1;
+    return;
+  }
+  const int racer = slot->ownerIndex;
+  if (racer < 0 || racer >= CAR_SLOTS)
+    return;
+  CarRacer& r = g_carRacers[racer];
+  const CarState& car = g_cars[racer];
+  const CarModelSlot& m = g_carModelSlots[racer];
+  const int b = racer * CAR_PART_COUNT;
+  const int track = Track();
+  // 1. The police bar.
+  const bool wrecked = (r.effectFlags & 0x10) != 0;
+  const int32_t police = car.carType == 3 ? m.extra : -1;
+  if (police >= 0)
+  {
+    ShowAlone(police);
+    if (OwnViewMask(r))
+      OwnViewRule(police, r);
+  }
+  // 3. Colours: the lit body, the sheen's two colours at the sheen's alpha.
+  uint8_t a[4];
+  const uint16_t lights[4] = {0, 0, 0, 0};
+  fx_CarLightColour(a, lights, 0.0f, r.tint, track);
+  const bool cloaked = g_gameType == 6 && (r.battleFlags & 1);
+  const uint8_t alpha = cloaked ? r.alpha : g_gameType == 2 && racer > 0 ? 128 : 255;
+  a[3] = alpha;
+  r.tintPrevious = r.tint;
+  r.tint = Word(a);
+  const bool tunnel = false; // no track marks its tunnels yet
+  if (tunnel && !wrecked)
+    r.sheenFade = r.sheenFade < 32 ? 0 : static_cast<uint8_t>(r.sheenFade - 25);
+  else
+    r.sheenFade = r.sheenFade >= 225 ? 255 : static_cast<uint8_t>(r.sheenFade + 25);
+  uint8_t bc[2][4];
+  for (int k = 0; k < 2; ++k)
+  {
+    const uint8_t* s = fx_SheenColour(track, k);
+    bc[k][0] = s[0];
+    bc[k][1] = s[1];
+    bc[k][2] = s[2];
+    bc[k][3] = cloaked ? r.alpha : r.sheenFade;
+  }
+  for (int32_t piece : {m.body, m.hood, m.wheel[0], m.wheel[1], m.wheel[2], m.wheel[3], police})
+    Tint(piece, a);
+  Tint(m.sheen, bc[0]);
+  Tint2(m.sheen, bc[1]);
+  // 4. The wreck: the hulk with its burnt damage layer.
+  if (wrecked)
+  {
+    r.altBody = 0;
+    SetModel(m.body, g_modelIds[b + PART_HULK]);
+    HideAlone(m.hood);
+    HideAlone(police);
+    HideAlone(m.trim);
+    if (m.sheen >= 0)
+    {
+      SetModel(m.sheen, g_modelIds[b + PART_DAMAGE]);
+      SetPicture(m.sheen, model_GetPicture(g_fxPictureIds[FX_PICTURE_SHEEN_BURN]));
+      SetFlag(m.sheen, SHEEN_DRAW_FLAGS, false);
+      ShowAlone(m.sheen);
+    }
+    if (m.body >= 0)
+      inst_ShowInViews(static_cast<int16_t>(m.body), 0, OwnViewMask(r) ? OwnViewMask(r) : 15);
+    return;
+  }
+  // 6. In the race.
+  if (m.trim >= 0)
+  {
+    fx_Flash(static_cast<int16_t>(m.trim), r);
+    OwnViewRule(m.trim, r);
+  }
+  BodyVisibility(m.body, r);
+  if (m.sheen >= 0)
+  {
+    if (!InCar(r))
+    {
+      if (car.carType == 10 && car.paint == 6)
+        HideAlone(m.sheen);
+      else
+      {
+        SetModel(m.sheen, g_modelIds[b + PART_SHEEN]);
+        SetPicture(m.sheen, model_GetPicture(g_fxPictureIds[FX_PICTURE_SHEEN]));
+        SetFlag(m.sheen, SHEEN_DRAW_FLAGS, true);
+        ShowAlone(m.sheen);
+      }
+    }
+    else if (OwnViewMask(r))
+      inst_HideInViews(static_cast<int16_t>(m.sheen), 1, OwnViewMask(r));
+  }
+  SetModel(m.body, g_modelIds[b + (car.carType == CAR_TYPE_HULK ? PART_HULK : PART_FRAME)]);
+  for (int32_t piece : {m.body, police})
+  {
+    if (piece < 0)
+      continue;
+    if (g_gameType == 6 && car.respawnSequence >= 0)
+      SetFlag(piece, VISIBILITY_BIT, true);
+    else
+      fx_Flash(static_cast<int16_t>(piece), r);
+  }
+  // The hood: in hood view with one view only, and not while the player looks back.
+  const PlayerControl* control = r.flow.driver;
+  const bool lookBack = control && (control->held & control->actions[9]) != 0;
+  if (r.cameraMode == 1 && lookBack)
+  {
+    HideAlone(m.hood);
+    return;
+  }
+  if (r.cameraMode == 1 && g_numViews < 2 && m.hood >= 0)
+  {
+    SetModel(m.hood, g_modelIds[b + PART_HOOD]);
+    if (OwnViewMask(r))
+      inst_ShowInViews(static_cast<int16_t>(m.hood), 0, OwnViewMask(r));
+    fx_Flash(static_cast<int16_t>(m.hood), r);
+    return;
+  }
+  HideAlone(m.hood);
+}
