@@ -385,6 +385,7 @@ void carmodel_AttachEffects(int racer)
   CarRacer& r = g_carRacers[racer];
   const CarModelSlot& m = g_carModelSlots[racer];
   fx_AttachBody(racer);
+  fx_InstallSparks(racer);
   // 5. Brake lights, dark until the car brakes.
   EffectAttachment& brake = r.effectSlots[0];
   brake.update = fx_BrakeLights;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "car/core/flow.h"
+#include "car/core/input.h"
 #include "car/core/inst.h"
 #include "car/core/math.h"
 #include "car/core/mode.h"
@@ -520,4 +521,74 @@ TEST_F(CarModels, AWreckShowsTheHulkWithItsBurntLayerAndFreeingShutsEverySlot)
     EXPECT_EQ(e.inst, -1);
   }
   EXPECT_TRUE(HiddenEverywhere(Slot(1).body));
+}
+
+TEST_F(CarModels, SparksFlashAtTheCornersFrom21FeetASecondGrowingTo100)
+{
+  Build();
+  EffectAttachment& corner0 = g_carRacers[1].effectSlots[4];
+  ASSERT_EQ(corner0.update, fx_SparkCorner0);
+  const int32_t spark = corner0.inst;
+  ASSERT_EQ(spark, Slot(1).spark[2]);
+  g_cars[1].velocity = {0, 0, 1};
+  const struct
+  {
+    float speed;
+    uint32_t flags;
+    bool shown;
+    float scale;
+  } cases[] = {{20.5f, 0x80, false, 0},
+               {21.0f, 0x80, true, 0.21f},
+               {150.0f, 0x80, true, 1.0f},
+               {50.0f, 0x100, false, 0},
+               {99.0f, 0x80, true, 0.99f}};
+  for (const auto& c : cases)
+  {
+    g_cars[1].speed = c.speed;
+    g_carRacers[1].effectFlags = c.flags;
+    corner0.update(&corner0, 1);
+    ASSERT_EQ(ShownEverywhere(spark), c.shown) << c.speed;
+    if (!c.shown)
+    {
+      EXPECT_EQ(static_cast<int16_t>(corner0.state), -1);
+      continue;
+    }
+    const Transform* t = inst_GetTransform(static_cast<int16_t>(spark));
+    EXPECT_NEAR(t->orientation.at(2, 2), c.scale, 1e-5f) << c.speed;
+    EXPECT_NEAR(t->position.x, g_cars[1].bodyCorner[0].x + 0.6f, 1e-5f);
+    const int16_t counter = static_cast<int16_t>(corner0.state);
+    EXPECT_TRUE(counter >= 0 && counter < 8);
+    EXPECT_EQ(model_Get(g_modelIds[MODEL_ENTRY_SPARK])->lods[0].pictureId,
+              g_fxPictureIds[FX_PICTURE_SPARK + counter]);
+  }
+}
+
+TEST_F(CarModels, LookingBackFromInsideTheCarHidesItsSparksAndTheDemoHasNone)
+{
+  // Racer 1 driven by player 1, scraping corner 0.
+  Build();
+  EffectAttachment& corner0 = g_carRacers[1].effectSlots[4];
+  g_cars[1].speed = 40.0f;
+  g_carRacers[1].effectFlags = 0x80;
+  g_playerControls[1].actions[9] = 0x10;
+  const struct
+  {
+    int8_t cameraMode;
+    uint32_t held;
+    bool shown;
+  } cases[] = {{0, 0x10, false}, {2, 0x10, true}, {0, 0, true}};
+  for (const auto& c : cases)
+  {
+    g_carRacers[1].cameraMode = c.cameraMode;
+    g_playerControls[1].held = c.held;
+    corner0.update(&corner0, 1);
+    EXPECT_EQ(ShownEverywhere(corner0.inst), c.shown) << int(c.cameraMode) << " " << c.held;
+  }
+  g_playerControls[1].held = 0;
+  inst_ResetTables();
+  carmodel_ClearPartSlots(1); // as the field's set-up does
+  g_gameMode = MODE_ATTRACT;
+  Build();
+  for (int k = 2; k <= 6; ++k)
+    EXPECT_EQ(g_carRacers[1].effectSlots[k].update, nullptr) << k;
 }
