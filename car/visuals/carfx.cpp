@@ -12,6 +12,7 @@
 #include "car/sim/racer.h"
 #include "car/visuals/attach.h"
 #include "car/visuals/carmodel.h"
+#include "car/visuals/shadow.h"
 
 float g_viewShake[4];
 
@@ -301,6 +302,7 @@ void fx_FreeCarEffects(int racer)
       slot.inst = -1;
     }
   }
+  fx_FreeShadowPackets(racer);
 }
 
 void fx_AttachBody(int racer)

@@ -13,6 +13,7 @@
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
 #include "car/visuals/carfx.h"
+#include "car/visuals/shadow.h"
 #include "car/visuals/wheelfx.h"
 
 uint16_t g_modelIds[MODEL_ID_COUNT];
@@ -69,6 +70,13 @@ void carmodel_ResolveWeaponModels()
 
 void carmodel_ResolveModels(int loadAll)
 {
+  // The shadow packets' pointers start cleared, once a program run.
+  static bool s_firstRun = true;
+  if (s_firstRun)
+  {
+    fx_ClearShadowPackets();
+    s_firstRun = false;
+  }
   if (loadAll)
   {
     for (CarModelSlot& s : g_carModelSlots)
@@ -376,6 +384,9 @@ void carmodel_BuildRaceCars()
       carmodel_Build(s, 15, 1);
       carmodel_AttachEffects(s);
     }
+  for (int s = 0; s < RACE_SLOTS; ++s)
+    if (g_cars[s].inUse)
+      fx_InstallShadow(s);
 }
 
 void carmodel_AttachEffects(int racer)

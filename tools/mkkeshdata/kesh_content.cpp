@@ -301,11 +301,19 @@ carset::ObjectSet SetObjects(int i)
           textures.empty() ? std::string() : textures[(m + size_t(level)) % textures.size()];
       // Finer levels have more segments; every level has a box and a ring.
       const int segments = 48 >> level;
+      // Particles and sparks, drawn by the hundred, and a car's small pieces (wheels, hood,
+      // layers, lights) are a box alone: only the bodies keep their ring.
+      const bool carPiece = name.rfind("CAR", 0) == 0 && name.find("FRAME1") == std::string::npos &&
+                            name.find("HULK1") == std::string::npos;
+      const bool particle = name.rfind("SMOKEG", 0) == 0 || name.rfind("SPLASHG", 0) == 0 ||
+                            name == "FIREFIRE" || name == "SPARKG1" ||
+                            name == carmodel_EntryName(MODEL_ENTRY_WHEEL) || carPiece;
       const auto shapes = [&](carset::Object& out, const std::string& tex)
       {
         out.meshes.push_back(carset::BoxMesh(0.6f * r, 0.4f * r, 0.6f * r, colour, tex));
-        out.meshes.push_back(carset::RingMesh(0.8f * r, 0.5f * r, segments < 4 ? 4 : segments,
-                                              colour, level == 1 ? std::string() : tex));
+        if (!particle)
+          out.meshes.push_back(carset::RingMesh(0.8f * r, 0.5f * r, segments < 4 ? 4 : segments,
+                                                colour, level == 1 ? std::string() : tex));
       };
       shapes(o, texture);
       if (layered)

@@ -691,7 +691,6 @@ void trail_Update() {}
 void trail_FreeAll() {}
 void tobj_Load() {}
 void trail_EmitForCar(int16_t) {}
-void fire_EmitForCar(int16_t, int16_t, int, const Vec3*) {}
 Transform* g_carPreviewTransforms = nullptr;
 void car_GetPosition(int car, Vec3* out)
 {
@@ -855,8 +854,6 @@ void fx_Spawn(int effect, int car, float)
 {
   Say("fx_Spawn:%d,%d", effect, car);
 }
-void fire_Update() {}
-void fire_ClearBurstFlag(int) {}
 void banner_Init() {}
 void banner_Update() {}
 void banner_Clear(int) {}
@@ -865,7 +862,6 @@ int banner_StuntScore(int player)
   return player >= 0 && player < 4 ? standins::Race().stuntScore[player] : 0;
 }
 void tevent_Update() {}
-void fire_Init() {}
 void scorch_Init() {}
 void camera_ResetAndPublish() {}
 void camera_BeginWreck(int view)
@@ -949,8 +945,6 @@ void camera_GetViewCamera(int, CameraMatrix* out)
   out->position =
       chasing ? Vec3{at.x, at.y + 25.0f, at.z - 50.0f} : Vec3{at.x, at.y + 250.0f, at.z - 200.0f};
 }
-void fx_DrawModels() {}
-void fx_ResetDrawList() {}
 void hud_DrawText()
 {
   // In a race, a corner of one of the track set's pictures over the scene.

@@ -1,8 +1,8 @@
 // standins.h -- the kesh probe's stand-ins for the modules its flow calls that are not built
 // yet: the port start-up glue, the front end (logo, boot, intro and title leading to a set-up
 // page, the car selection's set loading and tables), profiles and progress, sound as printed
-// call lines, the simulation and effects not built (nothing claimed by track objects, no
-// particles or skid marks, a camera the stick flies or that chases a car, a top view of the
+// call lines, the simulation and effects not built (nothing claimed by track objects, no skid
+// marks, a camera the stick flies or that chases a car, a top view of the
 // areas).
 // Each is a strong definition: the module that lands deletes its stand-in.
 #pragma once

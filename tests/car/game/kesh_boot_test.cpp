@@ -114,14 +114,15 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 61, 61), "kesh-setup.png");
   // In the first area the scene renderer draws the scenery its mask shows (the nearest of its
-  // neighbours' objects, seen from above); out of the areas, left of the ring, the scenery lies
-  // past the fog. A corner of a track picture is drawn over them as a cut 2D element.
+  // neighbours' objects, seen from above) and the cars' shadows on the ground picture; out of the
+  // areas, left of the ring, the scenery lies past the fog. A corner of a track picture is drawn
+  // over them as a cut 2D element.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
   // SELECT puts the camera close behind the player's car, still on the grid: the cars as the car
-  // model assembly builds them (body, sheen layer and four wheels), the player's standing on the
-  // ground picture (depth-tested against it), the drones ahead on the road, the scenery beside
-  // it.
+  // model assembly builds them (body, sheen layer and four wheels) over their blob shadows, the
+  // player's standing on the ground picture (depth-tested against it), the drones ahead on the
+  // road throwing up dust, the scenery beside it.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 421, 421), "kesh-chase.png");
 }
 

@@ -2,7 +2,8 @@
 // part found in its own car's set, the mine look, missing names and rims, the headlights' size,
 // and the car selection's empty part entries; the cars built from it: the track's brake lights
 // and trim, the police bar, refreshes for the hulk and the camera modes, missing parts and full
-// tables; and the effect slots that drive them: brake lights, wheels, the body and its light.
+// tables; and the effect slots that drive them: brake lights, wheels, the body and its light,
+// sparks and the shadow.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "car/visuals/attach.h"
 #include "car/visuals/carfx.h"
 #include "car/visuals/carmodel.h"
+#include "car/visuals/shadow.h"
 #include "car/visuals/wheelfx.h"
 #include "tests/support/car/port_disc.h"
 #include "tools/mkcarsets/set_builder.h"
@@ -591,4 +593,104 @@ TEST_F(CarModels, LookingBackFromInsideTheCarHidesItsSparksAndTheDemoHasNone)
   Build();
   for (int k = 2; k <= 6; ++k)
     EXPECT_EQ(g_carRacers[1].effectSlots[k].update, nullptr) << k;
+}
+
+namespace
+{
+// Car 1 standing level with its corners `gap` ft above the ground, 4 ft either side and 6 ft
+// fore and aft.
+void Stand(float gap)
+{
+  CarState& car = g_cars[1];
+  const float at[4][2] = {{2, 6}, {-2, 6}, {2, -6}, {-2, -6}};
+  for (int k = 0; k < 4; ++k)
+  {
+    car.cornerPoint[k] = {at[k][0], gap, at[k][1]};
+    car.wheelPoint[k] = {at[k][0], 0.0f, at[k][1]};
+    car.wheels[k].radius = 0.0f;
+  }
+  car.respawnSequence = -1;
+  g_carRacers[1].orientation = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+}
+} // namespace
+
+TEST_F(CarModels, TheShadowDarkensNearTheGroundAndQueuesOncePerFrame)
+{
+  Build();
+  EffectAttachment& slot = g_carRacers[1].effectSlots[11];
+  ASSERT_EQ(slot.update, fx_ShadowUpdate);
+  const struct
+  {
+    float gap;
+    int alpha;
+  } cases[] = {{0.0f, 192}, {20.0f, 95}, {31.875f, 0}, {40.0f, 0}};
+  for (const auto& c : cases)
+  {
+    Stand(c.gap);
+    fx_ResetDrawList();
+    slot.update(&slot, 1);
+    EXPECT_EQ(g_shadowColour[3], c.alpha) << c.gap;
+    ASSERT_EQ(g_fxDrawCount, 1) << c.gap;
+    const Label& label = g_labels[slot.inst];
+    EXPECT_TRUE(label.flags & 0x8000) << "the label itself is never drawn";
+    // The packet's vertices: the label's corners as a strip, alpha halved.
+    const ObjectRecord* queued = g_fxDrawList[0];
+    const float* words = console::ee::HostPtr<float>(queued->meshes[0] + 80);
+    EXPECT_FLOAT_EQ(words[0], label.vertices[0].x);
+    EXPECT_FLOAT_EQ(words[16 * 2 + 2], label.vertices[3].z);
+    EXPECT_FLOAT_EQ(words[7], float(c.alpha) / 2.0f);
+    if (c.gap == 0.0f)
+    {
+      EXPECT_FLOAT_EQ(label.vertices[0].y, 1.0f) << "1 ft above flat ground";
+    }
+  }
+}
+
+TEST_F(CarModels, TheShadowStretchesOnItsSideAndHidesWhileTheCarFlashes)
+{
+  Build();
+  EffectAttachment& slot = g_carRacers[1].effectSlots[11];
+  Stand(0.0f);
+  fx_ResetDrawList();
+  slot.update(&slot, 1);
+  float flat[4];
+  for (int n = 0; n < 4; ++n)
+    flat[n] = g_labels[slot.inst].vertices[n].x;
+  // On its side: up level along -x, right straight up; two vertices stretch 3 ft along up.
+  g_carRacers[1].orientation = {{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+  slot.update(&slot, 1);
+  int moved = 0;
+  for (int n = 0; n < 4; ++n)
+    moved += g_labels[slot.inst].vertices[n].x < flat[n] - 0.5f;
+  EXPECT_GE(moved, 2);
+  const struct
+  {
+    const char* what;
+    uint32_t flags;
+    uint8_t option;
+    int16_t respawn;
+  } hidden[] = {{"blinking", 0x8, 0, -1}, {"the flashing option", 0, 1, -1}, {"put back", 0, 0, 3}};
+  for (const auto& h : hidden)
+  {
+    Stand(0.0f);
+    fx_ResetDrawList();
+    g_carRacers[1].effectFlags = h.flags;
+    g_flashCarsOption = h.option;
+    g_cars[1].respawnSequence = h.respawn;
+    slot.update(&slot, 1);
+    EXPECT_EQ(g_fxDrawCount, 0) << h.what;
+  }
+  g_flashCarsOption = 0;
+  g_carRacers[1].effectFlags = 0;
+  // A step of more than 20 ft between two corners hides it too.
+  Stand(0.0f);
+  g_cars[1].cornerPoint[3].y = 20.5f;
+  fx_ResetDrawList();
+  slot.update(&slot, 1);
+  EXPECT_EQ(g_fxDrawCount, 0);
+  // Freed with the car: the label and the packets.
+  carmodel_FreeCar(1);
+  EXPECT_EQ(slot.update, nullptr);
+  for (uint32_t p : g_shadowPackets[1])
+    EXPECT_EQ(p, 0u);
 }
