@@ -131,6 +131,12 @@ void tobj_Load();
 // A car's particles from emitter slot 0-7 (wheels 0-3, the car, its wreck, its wing jets);
 // splash: wheel slots in water; wingOffset: the wing's mount in car axes, or null.
 void fire_EmitForCar(int16_t car, int16_t slot, int splash, const Vec3* wingOffset);
+// Set once a stunt race's target score is reached: the wings fold away.
+extern uint8_t g_stuntTargetReached;
+// A race sound's handle from raceaudio_Play, stopped or tuned while it plays.
+void raceaudio_Stop(int handle);
+void raceaudio_SetPitch(int handle, float pitch);
+void raceaudio_SetVolume(int handle, float volume);
 // A car's skid marks, after its effect slots ran.
 void trail_EmitForCar(int16_t car);
 void race_Pause();

@@ -51,6 +51,10 @@ struct CarRacer
   // alpha, and non-zero while the car is drawn as another object.
   uint32_t tint, tintPrevious;
   uint8_t sheenFade, altBody;
+  // Non-zero while the physics wants the wings out (zero until it does); the wings' sound, -1
+  // none.
+  int16_t wingsOut;
+  int32_t wingSound;
   int16_t speedometer;
   int16_t path, node, mainNode;
   float progress, bestProgress, odometer;

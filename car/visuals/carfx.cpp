@@ -12,6 +12,7 @@
 #include "car/sim/racer.h"
 #include "car/visuals/attach.h"
 #include "car/visuals/carmodel.h"
+#include "car/visuals/particle.h"
 #include "car/visuals/shadow.h"
 
 float g_viewShake[4];
@@ -443,4 +444,180 @@ void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
     return;
   }
   HideAlone(m.hood);
+}
+
+namespace
+{
+// Half span and height of the wings by car type.
+constexpr float WING_GEOMETRY[CAR_TYPES][2] = {
+    {4.0f, 1.0f}, {4.8f, 1.0f}, {4.0f, 1.0f}, {4.8f, 1.0f}, {4.6f, 1.0f},
+    {4.6f, 1.0f}, {4.5f, 1.0f}, {4.5f, 1.0f}, {4.5f, 1.0f}, {5.5f, 1.0f},
+    {5.0f, 3.0f}, {4.9f, 1.0f}, {4.8f, 1.0f}};
+constexpr int WING_SLOT = 17;
+
+void WingSound(CarRacer& r, int racer, bool start)
+{
+  if (start && r.wingSound == -1)
+  {
+    r.wingSound = raceaudio_Play(77, racer, 2, 2);
+    if (r.wingSound != -1)
+    {
+      raceaudio_SetPitch(r.wingSound, 0.75f);
+      raceaudio_SetVolume(r.wingSound, 0.5f);
+    }
+  }
+  else if (!start && r.wingSound != -1)
+  {
+    raceaudio_Stop(r.wingSound);
+    r.wingSound = -1;
+  }
+}
+
+void PlaceWing(int16_t inst, float x, float height)
+{
+  Transform* t = inst_GetTransform(inst);
+  if (!t)
+    return;
+  const Vec3 at{x, height, 0.0f};
+  inst_SetTransform(inst, &at, &t->orientation);
+}
+} // namespace
+
+void fx_AttachWing(int racer, int side)
+{
+  if (racer < 0 || racer >= CAR_SLOTS)
+    return;
+  CarRacer& r = g_carRacers[racer];
+  const CarState& car = g_cars[racer];
+  EffectAttachment& slot = r.effectSlots[WING_SLOT + (side & 1)];
+  if (g_gameType == 2 || g_gameType == 6 || car.driverKind != CAR_DRIVER_HUMAN)
+  {
+    slot.update = nullptr;
+    return;
+  }
+  const int type = car.carType < CAR_TYPES ? car.carType : 0;
+  const int32_t inst = carmodel_AddPart(g_modelIds[MODEL_ENTRY_WING + (side & 1)], 15,
+                                        g_carModelSlots[racer].body, 0, racer, -1, 1);
+  if (inst < 0)
+    return;
+  slot.update = fx_WingUpdate;
+  slot.ownerIndex = static_cast<int16_t>(racer);
+  slot.owner.wing = static_cast<uint32_t>(side & 1);
+  slot.state = 0;
+  slot.inst = static_cast<int16_t>(inst);
+  r.wingSound = -1;
+  PlaceWing(slot.inst, 0.0f, WING_GEOMETRY[type][1]);
+  HideAlone(inst);
+  fire_ClearCarFlag(static_cast<int16_t>(racer), side & 1);
+}
+
+void fx_WingUpdate(EffectAttachment* slot, int16_t mode)
+{
+  const int16_t inst = slot->inst;
+  if (mode == 0)
+  {
+    SetFlag(inst, VISIBILITY_BIT, true);
+    slot->update = nullptr;
+    slot->inst = -1;
+    return;
+  }
+  const int racer = slot->ownerIndex;
+  if (inst < 0 || racer < 0 || racer >= CAR_SLOTS)
+    return;
+  CarRacer& r = g_carRacers[racer];
+  const CarState& car = g_cars[racer];
+  const int type = car.carType < CAR_TYPES ? car.carType : 0;
+  uint32_t& bits = slot->owner.wing;
+  // The side is fixed at set-up: only the other bits change.
+  const int side = static_cast<int>(bits & WING_RIGHT);
+  const float sign = side ? 1.0f : -1.0f, span = WING_GEOMETRY[type][0],
+              height = WING_GEOMETRY[type][1];
+  int16_t& step = *reinterpret_cast<int16_t*>(&slot->state);
+  const float now = g_raceTime;
+  const bool wanted = r.wingsOut != 0 && !g_stuntTargetReached;
+  // 1. Folding away, or hidden while folded.
+  if (!wanted)
+  {
+    if (bits & WING_OUT)
+    {
+      if (!(bits & WING_FOLDING))
+      {
+        bits = (bits & ~WING_UNFOLDING) | WING_FOLDING | WING_MOVING;
+        slot->timer = now + WING_STEP_SECONDS;
+      }
+      WingSound(r, racer, true);
+    }
+    else if (!(bits & WING_MOVING))
+    {
+      fire_ClearCarFlag(static_cast<int16_t>(racer), side);
+      HideAlone(inst);
+      return;
+    }
+  }
+  // 2. Unfolding from folded.
+  if (wanted && !(bits & WING_OUT))
+  {
+    ShowAlone(inst);
+    bits |= WING_OUT | WING_UNFOLDING | WING_MOVING;
+    slot->timer = now + WING_STEP_SECONDS;
+    step = 0;
+    WingSound(r, racer, true);
+  }
+  // 3. One step each time the race time passes the step's time.
+  if (bits & WING_MOVING)
+  {
+    if ((bits & WING_FOLDING) && wanted)
+    {
+      bits = (bits & ~WING_FOLDING) | WING_UNFOLDING; // back out from the current step
+      slot->timer = now;
+    }
+    if (now >= slot->timer)
+    {
+      PlaceWing(inst, sign * span * float(step) / 6.0f, height);
+      slot->timer = now + WING_STEP_SECONDS;
+      if (bits & WING_UNFOLDING)
+      {
+        if (step >= 6)
+        {
+          bits &= ~(WING_UNFOLDING | WING_MOVING);
+          WingSound(r, racer, false);
+        }
+        else
+          ++step;
+      }
+      else if (--step < 0)
+      {
+        step = 0;
+        bits &= ~(WING_OUT | WING_FOLDING | WING_MOVING);
+        WingSound(r, racer, false);
+      }
+    }
+  }
+  // 4. Out: tilted with the stick, blowing its jet.
+  if (bits & WING_OUT)
+  {
+    Transform* t = inst_GetTransform(inst);
+    const PlayerControl* control = r.flow.driver;
+    if (t)
+    {
+      const float a = 0.507f * (control ? control->stickY : 0.0f);
+      const Vec3 angles{a, 0.0f, 0.0f};
+      math_EulerToMat(&t->orientation, &angles);
+      fire_EmitForCar(static_cast<int16_t>(racer), static_cast<int16_t>(6 + side), 0, &t->position);
+    }
+  }
+  else if (!(bits & WING_MOVING))
+  {
+    HideAlone(inst);
+    return;
+  }
+  // 5.
+  if ((r.effectFlags & 0x10) || r.altBody)
+  {
+    HideAlone(inst);
+    return;
+  }
+  ShowAlone(inst);
+  OwnViewRule(inst, r);
+  fx_Flash(inst, r);
 }

@@ -20,6 +20,16 @@ void fx_FreeCarEffects(int racer);
 void fx_AttachBody(int racer);
 void fx_BodyUpdate(EffectAttachment* slot, int16_t mode);
 
+// Slots 17 and 18: a human player's left and right wing (none in game types 2 and 6), folded and
+// hidden until the physics wants the wings out; they unfold in 6 steps of 0.015 s of race time
+// and fold back the same way, tilting with the stick and blowing their jets while out.
+void fx_AttachWing(int racer, int side);
+void fx_WingUpdate(EffectAttachment* slot, int16_t mode);
+// The wing bits in the slot's owner word.
+constexpr uint32_t WING_RIGHT = 0x1, WING_OUT = 0x10, WING_UNFOLDING = 0x100, WING_FOLDING = 0x200,
+                   WING_MOVING = 0x1000;
+constexpr float WING_STEP_SECONDS = 0.015f;
+
 // The car's lit colour (red, green, blue, alpha bytes): the average of the four track lights
 // under the car (top five bits of each groundLight), blended toward the track's fallback light
 // from 20 ft of light distance on (the fallback alone, unsmoothed, past 60), then smoothed with

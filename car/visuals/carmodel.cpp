@@ -397,6 +397,28 @@ void carmodel_AttachEffects(int racer)
   const CarModelSlot& m = g_carModelSlots[racer];
   fx_AttachBody(racer);
   fx_InstallSparks(racer);
+  fx_AttachWing(racer, 0);
+  fx_AttachWing(racer, 1);
+  // 2. The wing flames, children of the wings.
+  for (int side = 0; side < 2; ++side)
+  {
+    EffectAttachment& e = r.effectSlots[19 + side];
+    const EffectAttachment& wing = r.effectSlots[17 + side];
+    e.update = nullptr;
+    if (!wing.update || wing.inst < 0)
+      continue; // no wing: game types 2 and 6, computer cars
+    const int32_t flame =
+        carmodel_AddPart(g_modelIds[MODEL_ENTRY_WING + 2 + side], 15, wing.inst, 0, racer, -1, 1);
+    if (flame < 0)
+      continue;
+    e.update = fx_WingFlameUpdate;
+    e.ownerIndex = static_cast<int16_t>(racer);
+    e.owner.side = side;
+    e.inst = static_cast<int16_t>(flame);
+    const Vec3 at{0.0f, 0.55f, 0.0f};
+    inst_SetTransform(e.inst, &at, &inst_GetTransform(e.inst)->orientation);
+    HideAlone(flame);
+  }
   // 5. Brake lights, dark until the car brakes.
   EffectAttachment& brake = r.effectSlots[0];
   brake.update = fx_BrakeLights;

@@ -269,3 +269,42 @@ void fx_WheelUpdate(EffectAttachment* slot, int16_t mode)
   // 9.
   fx_Flash(inst, r);
 }
+
+void fx_WingFlameUpdate(EffectAttachment* slot, int16_t mode)
+{
+  const int16_t inst = slot->inst;
+  // 1.
+  if (mode == 0)
+  {
+    if (inst >= 0)
+      inst_HideInViews(inst, 1, 15);
+    slot->update = nullptr;
+    slot->inst = -1;
+    return;
+  }
+  const int racer = slot->ownerIndex;
+  if (inst < 0 || racer < 0 || racer >= CAR_SLOTS)
+    return;
+  CarRacer& r = g_carRacers[racer];
+  const int side = slot->owner.side & 1;
+  // 2. A flame only beside a wing that is out (its wing alone is hidden when folded).
+  const EffectAttachment& wing = r.effectSlots[17 + side];
+  if (!(wing.owner.wing & WING_OUT))
+  {
+    inst_HideInViews(inst, 1, 15);
+    return;
+  }
+  if (Transform* t = inst_GetTransform(inst))
+  {
+    const float stick = r.flow.driver ? r.flow.driver->stickX : 0.0f;
+    float length = (side ? 8.0f : -8.0f) * stick;
+    if (length < 2.0f)
+      length = 2.0f;
+    t->orientation = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    t->orientation.at(1, 1) = length;
+  }
+  // 3.
+  if (!fx_ShowCarPiece(inst, r))
+    return;
+  fx_Flash(inst, r);
+}

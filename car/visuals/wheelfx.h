@@ -29,6 +29,9 @@ void fx_UpdateSpark(EffectAttachment* slot, int on, int modelEntry, int16_t mode
 // A unit direction's frame: third row the direction, first row level.
 void fx_MatrixFromDirection(Matrix33* out, const Vec3& direction);
 void fx_BrakeLights(EffectAttachment* slot, int16_t mode);
+// Slots 19 and 20: a wing's flame, stretched with the stick (never shorter than 2.0) while its
+// wing is out, hidden otherwise.
+void fx_WingFlameUpdate(EffectAttachment* slot, int16_t mode);
 void fx_WheelUpdate(EffectAttachment* slot, int16_t mode);
 // The wheel-scale rows (computer cars in row 0, human players 1-4 tuned by the car selection) by
 // car type.

@@ -691,6 +691,13 @@ void trail_Update() {}
 void trail_FreeAll() {}
 void tobj_Load() {}
 void trail_EmitForCar(int16_t) {}
+uint8_t g_stuntTargetReached = 0;
+void raceaudio_Stop(int handle)
+{
+  Say("raceaudio_Stop:%d", handle);
+}
+void raceaudio_SetPitch(int, float) {}
+void raceaudio_SetVolume(int, float) {}
 Transform* g_carPreviewTransforms = nullptr;
 void car_GetPosition(int car, Vec3* out)
 {

@@ -694,3 +694,85 @@ TEST_F(CarModels, TheShadowStretchesOnItsSideAndHidesWhileTheCarFlashes)
   for (uint32_t p : g_shadowPackets[1])
     EXPECT_EQ(p, 0u);
 }
+
+namespace
+{
+// One wing frame 0.016 s of race time after the last; the wing's x.
+float WingFrame(EffectAttachment& wing)
+{
+  g_raceTime += 0.016f;
+  wing.update(&wing, 1);
+  return inst_GetTransform(wing.inst)->position.x;
+}
+} // namespace
+
+TEST_F(CarModels, WingsUnfoldAndFoldInSixStepsAndTheRightWingStaysRight)
+{
+  g_cars[1].driverKind = CAR_DRIVER_HUMAN;
+  Build();
+  EffectAttachment& left = g_carRacers[1].effectSlots[17];
+  EffectAttachment& right = g_carRacers[1].effectSlots[18];
+  ASSERT_EQ(left.update, fx_WingUpdate);
+  ASSERT_EQ(g_carRacers[0].effectSlots[17].update, nullptr) << "computer cars have none";
+  EXPECT_TRUE(HiddenEverywhere(left.inst));
+  g_raceTime = 10.0f;
+  for (int cycle = 0; cycle < 3; ++cycle)
+  {
+    g_carRacers[1].wingsOut = 1;
+    WingFrame(right); // the unfolding starts
+    for (int step = 0; step <= 6; ++step)
+      EXPECT_NEAR(WingFrame(right), 4.0f * float(step) / 6.0f, 1e-5f) << cycle << " " << step;
+    EXPECT_EQ(right.owner.wing, WING_RIGHT | WING_OUT) << "out and still";
+    EXPECT_TRUE(ShownEverywhere(right.inst));
+    g_carRacers[1].wingsOut = 0;
+    WingFrame(right); // the folding starts
+    for (int step = 6; step >= 0; --step)
+      EXPECT_NEAR(WingFrame(right), 4.0f * float(step) / 6.0f, 1e-5f) << cycle << " " << step;
+    EXPECT_EQ(right.owner.wing, WING_RIGHT) << "folded: only the side is left";
+    WingFrame(right);
+    EXPECT_TRUE(HiddenEverywhere(right.inst));
+  }
+  // The left wing goes to -x; a fold interrupted goes back out from where it is.
+  g_carRacers[1].wingsOut = 1;
+  WingFrame(left);
+  for (int step = 0; step <= 6; ++step)
+    WingFrame(left);
+  g_carRacers[1].wingsOut = 0;
+  WingFrame(left);
+  WingFrame(left);
+  WingFrame(left);
+  EXPECT_NEAR(WingFrame(left), -4.0f * 4.0f / 6.0f, 1e-5f);
+  g_carRacers[1].wingsOut = 1;
+  EXPECT_NEAR(WingFrame(left), -4.0f * 3.0f / 6.0f, 1e-5f) << "unfolding at once from step 3";
+  EXPECT_NEAR(WingFrame(left), -4.0f * 4.0f / 6.0f, 1e-5f);
+}
+
+TEST_F(CarModels, WingFlamesStretchWithTheStickAndNeverShorterThanTwo)
+{
+  g_cars[1].driverKind = CAR_DRIVER_HUMAN;
+  PlayerControl control{};
+  g_carRacers[1].flow.driver = &control;
+  Build();
+  EffectAttachment& right = g_carRacers[1].effectSlots[18];
+  EffectAttachment& flame = g_carRacers[1].effectSlots[20];
+  ASSERT_EQ(flame.update, fx_WingFlameUpdate);
+  EXPECT_EQ(g_carRacers[0].effectSlots[20].update, nullptr) << "computer cars have none";
+  flame.update(&flame, 1);
+  EXPECT_TRUE(HiddenEverywhere(flame.inst)) << "no flame beside a folded wing";
+  g_carRacers[1].wingsOut = 1;
+  g_raceTime = 20.0f;
+  for (int f = 0; f < 9; ++f)
+    WingFrame(right);
+  const struct
+  {
+    float stick, length;
+  } cases[] = {{0.0f, 2.0f}, {1.0f, 8.0f}, {0.5f, 4.0f}, {-1.0f, 2.0f}};
+  for (const auto& c : cases)
+  {
+    control.stickX = c.stick;
+    flame.update(&flame, 1);
+    EXPECT_FLOAT_EQ(inst_GetTransform(flame.inst)->orientation.at(1, 1), c.length) << c.stick;
+    EXPECT_TRUE(ShownEverywhere(flame.inst));
+  }
+  g_carRacers[1].flow.driver = nullptr;
+}
