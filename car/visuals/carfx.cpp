@@ -88,31 +88,31 @@ int OwnViewMask(const CarRacer& r)
   return r.flow.view >= 0 ? 1 << (r.flow.view & 3) : 0;
 }
 
-void SetFlag(int32_t piece, uint32_t bit, bool on)
+void SetFlag(int32_t part, uint32_t bit, bool on)
 {
-  if (piece < 0)
+  if (part < 0)
     return;
-  const int16_t i = static_cast<int16_t>(piece);
+  const int16_t i = static_cast<int16_t>(part);
   inst_SetFlags(i, on ? inst_GetFlags(i) | bit : inst_GetFlags(i) & ~bit);
 }
 
-void HideAlone(int32_t piece)
+void HideAlone(int32_t part)
 {
-  if (piece >= 0)
-    inst_HideInViews(static_cast<int16_t>(piece), 1, 15);
+  if (part >= 0)
+    inst_HideInViews(static_cast<int16_t>(part), 1, 15);
 }
-void ShowAlone(int32_t piece)
+void ShowAlone(int32_t part)
 {
-  if (piece >= 0)
-    inst_ShowInViews(static_cast<int16_t>(piece), 0, 15);
+  if (part >= 0)
+    inst_ShowInViews(static_cast<int16_t>(part), 0, 15);
 }
 
 // Hidden in the driver's own view from inside the car, shown there otherwise.
-void OwnViewRule(int32_t piece, const CarRacer& r)
+void OwnViewRule(int32_t part, const CarRacer& r)
 {
-  if (piece < 0)
+  if (part < 0)
     return;
-  const int16_t i = static_cast<int16_t>(piece);
+  const int16_t i = static_cast<int16_t>(part);
   const int own = OwnViewMask(r);
   if (!own)
   {
@@ -140,28 +140,28 @@ void BodyVisibility(int32_t body, const CarRacer& r)
     inst_HideInViews(i, 1, mask);
 }
 
-void SetModel(int32_t piece, uint16_t id)
+void SetModel(int32_t part, uint16_t id)
 {
-  if (piece >= 0 && id != MODEL_ID_NONE && g_instances[piece].modelId != id)
-    inst_SetModel(static_cast<int16_t>(piece), id);
+  if (part >= 0 && id != MODEL_ID_NONE && g_instances[part].modelId != id)
+    inst_SetModel(static_cast<int16_t>(part), id);
 }
 
-void SetPicture(int32_t piece, PictureRecord* picture)
+void SetPicture(int32_t part, PictureRecord* picture)
 {
-  if (piece >= 0)
+  if (part >= 0)
     for (int lod = 0; lod < 4; ++lod)
-      inst_SetLodPicture(static_cast<int16_t>(piece), picture, lod);
+      inst_SetLodPicture(static_cast<int16_t>(part), picture, lod);
 }
 
-void Tint(int32_t piece, const uint8_t* c)
+void Tint(int32_t part, const uint8_t* c)
 {
-  if (piece >= 0)
-    inst_SetTint(static_cast<int16_t>(piece), c);
+  if (part >= 0)
+    inst_SetTint(static_cast<int16_t>(part), c);
 }
-void Tint2(int32_t piece, const uint8_t* c)
+void Tint2(int32_t part, const uint8_t* c)
 {
-  if (piece >= 0)
-    inst_SetTint2(static_cast<int16_t>(piece), c);
+  if (part >= 0)
+    inst_SetTint2(static_cast<int16_t>(part), c);
 }
 
 uint32_t Word(const uint8_t c[4])
@@ -232,7 +232,7 @@ void fx_Flash(int16_t inst, const CarRacer& r)
   inst_SetFlags(inst, fx_Flashing(r) ? f ^ VISIBILITY_BIT : f & ~VISIBILITY_BIT);
 }
 
-bool fx_ShowCarPiece(int16_t inst, const CarRacer& r)
+bool fx_ShowCarPart(int16_t inst, const CarRacer& r)
 {
   if ((r.effectFlags & 0x10) || r.altBody)
   {
@@ -267,7 +267,7 @@ void fx_UpdateCars(int racer)
   if (racer < 0 || racer >= CAR_SLOTS)
     return;
   CarRacer& r = g_carRacers[racer];
-  // The body follows the simulation's display snapshot; its pieces are its children.
+  // The body follows the simulation's display snapshot; its parts are its children.
   if (r.bodyInstance >= 0 && g_carModelSlots[racer].body == r.bodyInstance)
     inst_SetTransform(static_cast<int16_t>(r.bodyInstance), &r.position, &r.displayOrientation);
   // 1-2. Body fire, and fire or water at the wheels.
@@ -370,8 +370,8 @@ void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
     bc[k][2] = s[2];
     bc[k][3] = cloaked ? r.alpha : r.sheenFade;
   }
-  for (int32_t piece : {m.body, m.hood, m.wheel[0], m.wheel[1], m.wheel[2], m.wheel[3], police})
-    Tint(piece, a);
+  for (int32_t part : {m.body, m.hood, m.wheel[0], m.wheel[1], m.wheel[2], m.wheel[3], police})
+    Tint(part, a);
   Tint(m.sheen, bc[0]);
   Tint2(m.sheen, bc[1]);
   // 4. The wreck: the hulk with its burnt damage layer.
@@ -418,14 +418,14 @@ void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
       inst_HideInViews(static_cast<int16_t>(m.sheen), 1, OwnViewMask(r));
   }
   SetModel(m.body, g_modelIds[b + (car.carType == CAR_TYPE_HULK ? PART_HULK : PART_FRAME)]);
-  for (int32_t piece : {m.body, police})
+  for (int32_t part : {m.body, police})
   {
-    if (piece < 0)
+    if (part < 0)
       continue;
     if (g_gameType == 6 && car.respawnSequence >= 0)
-      SetFlag(piece, VISIBILITY_BIT, true);
+      SetFlag(part, VISIBILITY_BIT, true);
     else
-      fx_Flash(static_cast<int16_t>(piece), r);
+      fx_Flash(static_cast<int16_t>(part), r);
   }
   // The hood: in hood view with one view only, and not while the player looks back.
   const PlayerControl* control = r.flow.driver;

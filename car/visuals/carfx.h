@@ -43,9 +43,9 @@ const uint8_t* fx_SheenColour(int track, int which);
 extern float g_viewShake[4];
 
 // Shared by the car's effect callbacks. In-car: the racer's camera mode is below 2.
-// Shows a piece of a visible car (not wrecked, not drawn as another object) in all views but the
+// Shows a part of a visible car (not wrecked, not drawn as another object) in all views but the
 // driver's own in-car view; hides it everywhere otherwise. False when the car is not visible.
-bool fx_ShowCarPiece(int16_t inst, const CarRacer& r);
+bool fx_ShowCarPart(int16_t inst, const CarRacer& r);
 // Bit 31 of the instance toggled every frame while the car flashes (the hidden option, or the
 // blink after a respawn); cleared otherwise.
 void fx_Flash(int16_t inst, const CarRacer& r);

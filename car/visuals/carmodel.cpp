@@ -34,7 +34,7 @@ uint16_t Resolve(const char* name, int firstSet, int lastSet)
 
 void EmptySlot(CarModelSlot& s)
 {
-  std::memset(&s, 0xFF, sizeof s); // every piece -1: absent
+  std::memset(&s, 0xFF, sizeof s); // every part -1: absent
 }
 
 // The nine part models of slot s from car type t in data set `set` (-1: none, all missing).
@@ -139,7 +139,7 @@ constexpr uint32_t FLAGS_BODY = 0x2018, FLAGS_HOOD = 0x2080, FLAGS_BRAKE = 0x80,
                    FLAGS_SPARK = 0xF00, FLAGS_PREVIEW = 0x40004, FLAGS_SHARED_TRANSFORM = 0x80;
 constexpr uint8_t WHITE[4] = {255, 255, 255, 255};
 
-// The transform pieces share when they have none of their own (the preview's hood, sheen...).
+// The transform parts share when they have none of their own (the preview's hood, sheen...).
 Transform s_identity = {{{1, 0, 0, 0, 1, 0, 0, 0, 1}}, {0, 0, 0}};
 
 bool TrackWithHeadlights()
@@ -147,29 +147,29 @@ bool TrackWithHeadlights()
   return g_trackIndex == 3 || g_trackIndex == 5;
 }
 
-int16_t Index(int32_t piece)
+int16_t Index(int32_t part)
 {
-  return static_cast<int16_t>(piece);
+  return static_cast<int16_t>(part);
 }
 
-void SetColour(int32_t piece, PictureRecord* picture)
+void SetColour(int32_t part, PictureRecord* picture)
 {
-  if (piece < 0)
+  if (part < 0)
     return;
   for (int lod = 0; lod < 4; ++lod)
-    inst_SetLodPicture(Index(piece), picture, lod);
+    inst_SetLodPicture(Index(part), picture, lod);
 }
 
-void HideAlone(int32_t piece)
+void HideAlone(int32_t part)
 {
-  if (piece >= 0)
-    inst_HideInViews(Index(piece), 1, 15);
+  if (part >= 0)
+    inst_HideInViews(Index(part), 1, 15);
 }
 
-void SetModel(int32_t piece, uint16_t modelId)
+void SetModel(int32_t part, uint16_t modelId)
 {
-  if (piece >= 0 && modelId != MODEL_ID_NONE && g_instances[piece].modelId != modelId)
-    inst_SetModel(Index(piece), modelId);
+  if (part >= 0 && modelId != MODEL_ID_NONE && g_instances[part].modelId != modelId)
+    inst_SetModel(Index(part), modelId);
 }
 
 int RimOf(int carType)
@@ -216,7 +216,7 @@ void carmodel_Build(int slot, int viewMask, int race)
   // 1-2. Body and hood.
   m.body = add(g_modelIds[b + PART_FRAME], -1, FLAGS_BODY, 0);
   if (m.body < 0)
-    return; // nothing to hang the other pieces on
+    return; // nothing to hang the other parts on
   m.hood = add(g_modelIds[b + PART_HOOD], m.body, FLAGS_HOOD, -1);
   // 3. The police bar, hidden until the body's effects show it.
   const bool police =
@@ -271,9 +271,9 @@ void carmodel_Build(int slot, int viewMask, int race)
     carmodel_LinkTextures(slot, carType, g_cars[slot].paint);
   }
   // 9. White tint.
-  for (int32_t piece : {m.body, m.hood, m.wheel[0], m.wheel[1], m.wheel[2], m.wheel[3], m.extra})
-    if (piece >= 0)
-      inst_SetTint(Index(piece), WHITE);
+  for (int32_t part : {m.body, m.hood, m.wheel[0], m.wheel[1], m.wheel[2], m.wheel[3], m.extra})
+    if (part >= 0)
+      inst_SetTint(Index(part), WHITE);
 }
 
 void carmodel_LinkTextures(int slot, int carType, int paint)
@@ -302,9 +302,9 @@ void carmodel_SetTint(int slot, const uint8_t* tint)
   if (slot < 0 || slot >= CAR_MODEL_SLOTS || !tint)
     return;
   const CarModelSlot& m = g_carModelSlots[slot];
-  for (int32_t piece : {m.body, m.hood, m.wheel[0], m.wheel[1], m.wheel[2], m.wheel[3]})
-    if (piece >= 0)
-      inst_SetTint(Index(piece), tint);
+  for (int32_t part : {m.body, m.hood, m.wheel[0], m.wheel[1], m.wheel[2], m.wheel[3]})
+    if (part >= 0)
+      inst_SetTint(Index(part), tint);
 }
 
 void carmodel_SetSheen(int carType, int group, int sheen)

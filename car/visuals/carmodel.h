@@ -59,7 +59,7 @@ enum : int
 };
 constexpr uint16_t MODEL_ID_NONE = 0xFFFF;
 
-// One car's instance tree; every field an instance index, -1 when the piece is absent.
+// One car's instance tree; every field an instance index, -1 when the part is absent.
 struct CarModelSlot
 {
   int32_t body; // "FRAME1", or "HULK1" when wrecked
@@ -91,11 +91,11 @@ void carmodel_ResolveModels(int loadAll);
 // The nine part models of one preview slot in one data set.
 void carmodel_FindPartModels(int16_t slot, int16_t carType, int16_t dataSet);
 
-// Assembles slot `slot`'s instance tree, visible in the views of viewMask; race: every piece
-// with a transform of its own and the race's pieces (sparks, brake lights and trim of the track,
+// Assembles slot `slot`'s instance tree, visible in the views of viewMask; race: every part
+// with a transform of its own and the race's parts (sparks, brake lights and trim of the track,
 // paint). A slot whose body cannot be made holds nothing.
 void carmodel_Build(int slot, int viewMask, int race);
-// One piece: -1 when the model is MODEL_ID_NONE or the instance or transform tables are full.
+// One part: -1 when the model is MODEL_ID_NONE or the instance or transform tables are full.
 int32_t carmodel_AddPart(uint16_t modelId, int viewMask, int32_t parent, uint32_t flags, int slot,
                          int previewTransform, int ownTransform);
 // Links car type t's paintable pictures of the slot's data set to their paint-job textures.

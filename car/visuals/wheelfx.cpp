@@ -216,7 +216,7 @@ void fx_WheelUpdate(EffectAttachment* slot, int16_t mode)
   CarRacer& r = g_carRacers[racer];
   const CarState& car = g_cars[racer];
   // 2.
-  if (!fx_ShowCarPiece(inst, r))
+  if (!fx_ShowCarPart(inst, r))
     return;
   // 3. Travel, with jitter on rough ground.
   const int speed16 = fx_SpeedCode(car) / 16;
@@ -304,7 +304,7 @@ void fx_WingFlameUpdate(EffectAttachment* slot, int16_t mode)
     t->orientation.at(1, 1) = length;
   }
   // 3.
-  if (!fx_ShowCarPiece(inst, r))
+  if (!fx_ShowCarPart(inst, r))
     return;
   fx_Flash(inst, r);
 }

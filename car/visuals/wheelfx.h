@@ -1,4 +1,4 @@
-// wheelfx.h -- the racers' effect-slot callbacks that bring the car's pieces to life each frame:
+// wheelfx.h -- the racers' effect-slot callbacks that bring the car's parts to life each frame:
 // brake lights (slot 0) and wheels (slots 7-10: spin, steer, travel, rough-ground jitter and the
 // blurred rim at high spin).
 //

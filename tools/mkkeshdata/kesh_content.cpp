@@ -65,7 +65,7 @@ carset::Set CarSet(int car)
                 {"tyre", 64, 64},
                 {"HOODSHEEN", 64, 32},
                 {car % 2 ? "C1_BRAKE" : "C3_BRAKE2", 16, 16, 1}};
-  // The nine parts the car model assembly names, sized as a car's pieces.
+  // The nine parts the car model assembly names, sized as a car's parts.
   constexpr float PART_RADIUS[CAR_PART_COUNT] = {2.5f, 1.2f, 2.5f, 0.4f, 2.4f,
                                                  2.4f, 1.2f, 0.4f, 0.6f};
   // The body's layers have a far level too, so that cars down the road still show.
@@ -301,13 +301,13 @@ carset::ObjectSet SetObjects(int i)
           textures.empty() ? std::string() : textures[(m + size_t(level)) % textures.size()];
       // Finer levels have more segments; every level has a box and a ring.
       const int segments = 48 >> level;
-      // Particles and sparks, drawn by the hundred, and a car's small pieces (wheels, hood,
+      // Particles and sparks, drawn by the hundred, and a car's small parts (wheels, hood,
       // layers, lights) are a box alone: only the bodies keep their ring.
-      const bool carPiece = name.rfind("CAR", 0) == 0 && name.find("FRAME1") == std::string::npos &&
-                            name.find("HULK1") == std::string::npos;
+      const bool carPart = name.rfind("CAR", 0) == 0 && name.find("FRAME1") == std::string::npos &&
+                           name.find("HULK1") == std::string::npos;
       const bool particle = name.rfind("SMOKEG", 0) == 0 || name.rfind("SPLASHG", 0) == 0 ||
                             name == "FIREFIRE" || name == "SPARKG1" ||
-                            name == carmodel_EntryName(MODEL_ENTRY_WHEEL) || carPiece;
+                            name == carmodel_EntryName(MODEL_ENTRY_WHEEL) || carPart;
       const auto shapes = [&](carset::Object& out, const std::string& tex)
       {
         out.meshes.push_back(carset::BoxMesh(0.6f * r, 0.4f * r, 0.6f * r, colour, tex));

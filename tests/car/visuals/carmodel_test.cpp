@@ -91,7 +91,7 @@ TEST_F(CarModelIds, EveryFixedEntryAndEveryRacersPartsAreFoundByName)
     ASSERT_NE(g_modelIds[e], MODEL_ID_NONE) << e << " " << carmodel_EntryName(e);
     EXPECT_STREQ(ModelName(g_modelIds[e]), carmodel_EntryName(e)) << e;
   }
-  // Entries the other Parts name by number.
+  // Entries the other modules name by number.
   EXPECT_STREQ(ModelName(g_modelIds[MODEL_ENTRY_SPARK]), "SPARKG1");
   EXPECT_STREQ(ModelName(g_modelIds[MODEL_ENTRY_SPLASH + 7]), "SPLASHG19");
   EXPECT_STREQ(ModelName(g_modelIds[MODEL_ENTRY_WING + 3]), "WINGSFLAME1R");
@@ -350,8 +350,8 @@ TEST_F(CarModels, SheenValuesOutsideMinusOneToTenChangeNothing)
   EXPECT_TRUE(HiddenEverywhere(sheen));
 }
 
-// A part the set lacks, or a table with no room left, leaves the piece out: never instance -1
-// used as an index, never a piece of another car.
+// A part the set lacks, or a table with no room left, leaves the part out: never instance -1
+// used as an index, never a part of another car.
 TEST_F(CarModels, MissingPartsAndFullTablesAreSkipped)
 {
   carmodel_ResolveWeaponModels();
@@ -366,7 +366,7 @@ TEST_F(CarModels, MissingPartsAndFullTablesAreSkipped)
   for (int s = 0; s < 2; ++s)
     fx_UpdateCars(s);
   carmodel_FreeAll();
-  // The instance table full: every piece left out.
+  // The instance table full: every part left out.
   inst_ResetTables();
   Transform* t = inst_AllocTransform();
   while (inst_Add(g_modelIds[MODEL_ENTRY_WHEEL], t, -1, 0) >= 0)
