@@ -18,6 +18,7 @@
 #include "car/core/model.h"
 #include "car/core/race.h"
 #include "car/core/res.h"
+#include "car/core/view.h"
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
 #include "car/visuals/attach.h"
@@ -774,5 +775,36 @@ TEST_F(CarModels, WingFlamesStretchWithTheStickAndNeverShorterThanTwo)
     EXPECT_FLOAT_EQ(inst_GetTransform(flame.inst)->orientation.at(1, 1), c.length) << c.stick;
     EXPECT_TRUE(ShownEverywhere(flame.inst));
   }
+  g_carRacers[1].flow.driver = nullptr;
+}
+
+// The hood shows only in hood view, with a single view, while the player does not look back.
+TEST_F(CarModels, TheHoodShowsInHoodViewWithOneViewUnlessLookingBack)
+{
+  g_cars[1].driverKind = CAR_DRIVER_HUMAN;
+  PlayerControl control{};
+  control.actions[9] = 0x40;
+  g_carRacers[1].flow.driver = &control;
+  g_carRacers[1].flow.view = 0;
+  Build();
+  const struct
+  {
+    int8_t cameraMode;
+    int16_t views;
+    uint32_t held;
+    bool shown;
+  } cases[] = {{1, 1, 0, true},  {1, 2, 0, false}, {1, 1, 0x40, false},
+               {0, 1, 0, false}, {2, 1, 0, false}, {1, 1, 0x80, true}};
+  const int16_t views = g_numViews;
+  for (const auto& c : cases)
+  {
+    g_carRacers[1].cameraMode = c.cameraMode;
+    g_numViews = c.views;
+    control.held = c.held;
+    fx_UpdateCars(1);
+    EXPECT_EQ(!HiddenIn(Slot(1).hood, 0), c.shown)
+        << int(c.cameraMode) << " " << c.views << " " << c.held;
+  }
+  g_numViews = views;
   g_carRacers[1].flow.driver = nullptr;
 }
