@@ -55,6 +55,8 @@ struct CarRacer
   // none.
   int16_t wingsOut;
   int32_t wingSound;
+  // Car type 2's thruster flames' last scales (the three flames: extra, flame2, flame3).
+  float flameScale[3];
   int16_t speedometer;
   int16_t path, node, mainNode;
   float progress, bestProgress, odometer;

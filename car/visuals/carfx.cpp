@@ -1,6 +1,7 @@
 // carfx.cpp -- the per-frame effects driver and the car body's callback.
 #include "car/visuals/carfx.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "car/core/flow.h"
@@ -319,6 +320,115 @@ void fx_AttachBody(int racer)
   ShowAlone(m.body);
   if (g_cars[racer].carType == 3 && g_cars[racer].paint == 5)
     ShowAlone(m.extra);
+  // Car type 2's thrusters: three flames in the root list, each on its own transform.
+  if (g_cars[racer].carType == 2)
+  {
+    CarModelSlot& own = g_carModelSlots[racer];
+    const auto flame = [&](int entry)
+    { return carmodel_AddPart(g_modelIds[entry], 15, -1, 0x42000, racer, -1, 1); };
+    own.flame2 = flame(MODEL_ENTRY_THRUSTER + 1);
+    own.flame3 = flame(MODEL_ENTRY_THRUSTER + 2);
+    own.extra = flame(MODEL_ENTRY_THRUSTER);
+    r.flameScale[0] = r.flameScale[1] = 0.25f;
+    r.flameScale[2] = 0.5f;
+  }
+}
+
+void fx_ThrusterFlames(int racer, int wrecked)
+{
+  if (racer < 0 || racer >= CAR_SLOTS)
+    return;
+  CarRacer& r = g_carRacers[racer];
+  const CarState& car = g_cars[racer];
+  const CarModelSlot& m = g_carModelSlots[racer];
+  const int32_t flames[3] = {m.extra, m.flame2, m.flame3};
+  // 1-2.
+  for (int32_t f : flames)
+  {
+    if (wrecked)
+      HideAlone(f);
+    else
+    {
+      ShowAlone(f);
+      if (OwnViewMask(r))
+        OwnViewRule(f, r);
+    }
+  }
+  if (wrecked)
+    return;
+  // 3.
+  const bool cloaked = g_gameType == 6 && (r.battleFlags & 1);
+  const uint8_t white[4] = {255, 255, 255,
+                            cloaked                        ? r.alpha
+                            : g_gameType == 2 && racer > 0 ? uint8_t(128)
+                                                           : uint8_t(255)};
+  for (int32_t f : flames)
+    Tint(f, white);
+  // 4. Behind and above the body, turned with it.
+  const Transform* body = m.body >= 0 ? inst_GetTransform(static_cast<int16_t>(m.body)) : nullptr;
+  if (!body)
+    return;
+  const Matrix33& o = body->orientation;
+  const Vec3 at{body->position.x + 2.0f * o.at(1, 0) - 5.6f * o.at(2, 0),
+                body->position.y + 2.0f * o.at(1, 1) - 5.6f * o.at(2, 1),
+                body->position.z + 2.0f * o.at(1, 2) - 5.6f * o.at(2, 2)};
+  // 5. Sizes.
+  float* s = r.flameScale;
+  const bool battleMine = g_gameType == 6 && r.flow.weaponKind == 3;
+  const float rpm = static_cast<float>(car.displayRpm) / 10000.0f;
+  const auto dieDown = [](float v, float below, float fresh, float spread, float floor)
+  {
+    if (v < below)
+      return fresh - math_RandFloat(spread);
+    v -= 0.01f + math_RandFloat(0.025f);
+    return v < floor ? floor : v;
+  };
+  if (battleMine)
+  {
+    s[0] = s[1] = 0.1f;
+    s[2] = 0.2f;
+  }
+  else if (fx_SpeedCode(car) < 0)
+  {
+    s[0] = 0.25f - math_RandFloat(0.15f);
+    s[1] = 0.25f - math_RandFloat(0.15f);
+    s[2] = 0.55f - math_RandFloat(0.1f);
+  }
+  else if (car.throttle < 0.1f)
+  {
+    s[0] = dieDown(s[0], 0.28f, 0.25f, 0.15f, 0.2f);
+    s[1] = dieDown(s[1], 0.28f, 0.25f, 0.15f, 0.2f);
+    s[2] = dieDown(s[2], 0.58f, 0.55f, 0.1f, 0.5f);
+  }
+  else
+  {
+    const float b = std::min(1.0f, 0.2f + 1.35f * rpm);
+    s[0] = b - math_RandFloat(0.15f);
+    s[1] = b - math_RandFloat(0.15f);
+    s[2] = std::min(1.0f, 0.5f + rpm) - math_RandFloat(0.1f);
+  }
+  // 6. Flames 1 and 2 stretch forward; flame 3 grows across (all round in the battle case).
+  for (int k = 0; k < 3; ++k)
+  {
+    if (flames[k] < 0)
+      continue;
+    Matrix33 scaled;
+    if (k < 2)
+      math_MatScaleRows(&o, &scaled, 1.0f, 1.0f, s[k]);
+    else
+      math_MatScaleRows(&o, &scaled, s[2], s[2], battleMine ? s[2] : 1.0f);
+    inst_SetTransform(static_cast<int16_t>(flames[k]), &at, &scaled);
+  }
+  // 7.
+  for (int32_t f : flames)
+  {
+    if (f < 0)
+      continue;
+    if (g_gameType == 6 && car.respawnSequence >= 0)
+      SetFlag(f, VISIBILITY_BIT, true);
+    else
+      fx_Flash(static_cast<int16_t>(f), r);
+  }
 }
 
 void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
@@ -326,6 +436,10 @@ void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
   if (mode == 0)
   {
     HideAlone(slot->inst);
+    // The thrusters hang in the root list, not under the body.
+    if (slot->ownerIndex >= 0 && slot->ownerIndex < CAR_SLOTS &&
+        g_cars[slot->ownerIndex].carType == 2)
+      fx_ThrusterFlames(slot->ownerIndex, 1);
     slot->update = nullptr;
     slot->inst = -1;
     return;
@@ -347,6 +461,9 @@ void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
     if (OwnViewMask(r))
       OwnViewRule(police, r);
   }
+  // 2.
+  if (car.carType == 2)
+    fx_ThrusterFlames(racer, wrecked);
   // 3. Colours: the lit body, the sheen's two colours at the sheen's alpha.
   uint8_t a[4];
   const uint16_t lights[4] = {0, 0, 0, 0};

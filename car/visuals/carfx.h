@@ -19,6 +19,9 @@ void fx_FreeCarEffects(int racer);
 // Slot 15: the body's callback over the racer's body instance.
 void fx_AttachBody(int racer);
 void fx_BodyUpdate(EffectAttachment* slot, int16_t mode);
+// Car type 2's three thruster flames behind the body, sized by throttle and engine speed (the
+// body's callback runs it each frame); hidden on a wreck.
+void fx_ThrusterFlames(int racer, int wrecked);
 
 // Slots 17 and 18: a human player's left and right wing (none in game types 2 and 6), folded and
 // hidden until the physics wants the wings out; they unfold in 6 steps of 0.015 s of race time

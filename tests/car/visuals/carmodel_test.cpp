@@ -808,3 +808,44 @@ TEST_F(CarModels, TheHoodShowsInHoodViewWithOneViewUnlessLookingBack)
   g_numViews = views;
   g_carRacers[1].flow.driver = nullptr;
 }
+
+TEST_F(CarModels, CarTypeTwosThrustersFollowTheThrottleAndGoOnAWreck)
+{
+  g_raceSetup[1].carType = 2;
+  g_cars[1].carType = 2;
+  g_cars[1].typeParams = g_carTypeParams[2];
+  g_carSlotDataSet[1] = static_cast<int8_t>(res_Load(RES_FIRST_CAR + 2, 0, 0, 0, nullptr));
+  Build();
+  const CarModelSlot& m = Slot(1);
+  ASSERT_GE(m.extra, 0);
+  ASSERT_GE(m.flame2, 0);
+  ASSERT_GE(m.flame3, 0);
+  EXPECT_STREQ(Shown(m.extra), "ROKTFLAMEG1");
+  EXPECT_EQ(inst_FindParent(static_cast<int16_t>(m.flame2)), -1) << "in the root list";
+  const Vec3 at{10, 0, 20};
+  const Matrix33 level{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  const struct
+  {
+    float throttle;
+    int16_t rpm;
+    float lo, hi; // flame 2's stretch
+  } cases[] = {{1.0f, 10000, 0.85f, 1.0f}, {1.0f, 0, 0.05f, 0.2f}, {0.0f, 0, 0.1f, 0.28f}};
+  for (const auto& c : cases)
+  {
+    g_carRacers[1].position = at; // where fx_UpdateCars puts the body
+    g_carRacers[1].displayOrientation = level;
+    g_cars[1].throttle = c.throttle;
+    g_cars[1].displayRpm = c.rpm;
+    fx_UpdateCars(1);
+    const Transform* t = inst_GetTransform(static_cast<int16_t>(m.flame2));
+    EXPECT_GE(t->orientation.at(2, 2), c.lo) << c.throttle << " " << c.rpm;
+    EXPECT_LE(t->orientation.at(2, 2), c.hi) << c.throttle << " " << c.rpm;
+    EXPECT_FLOAT_EQ(t->position.y, 2.0f) << "2 ft up";
+    EXPECT_FLOAT_EQ(t->position.z, 20.0f - 5.6f) << "5.6 ft back";
+    EXPECT_TRUE(ShownEverywhere(m.flame3));
+  }
+  g_carRacers[1].effectFlags = 0x10;
+  fx_UpdateCars(1);
+  for (int32_t f : {m.extra, m.flame2, m.flame3})
+    EXPECT_TRUE(HiddenEverywhere(f));
+}
