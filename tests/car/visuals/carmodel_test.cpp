@@ -24,6 +24,7 @@
 #include "car/visuals/attach.h"
 #include "car/visuals/carfx.h"
 #include "car/visuals/carmodel.h"
+#include "car/visuals/particle.h"
 #include "car/visuals/shadow.h"
 #include "car/visuals/wheelfx.h"
 #include "tests/support/car/port_disc.h"
@@ -848,4 +849,29 @@ TEST_F(CarModels, CarTypeTwosThrustersFollowTheThrottleAndGoOnAWreck)
   fx_UpdateCars(1);
   for (int32_t f : {m.extra, m.flame2, m.flame3})
     EXPECT_TRUE(HiddenEverywhere(f));
+}
+
+// The driver's emission: body fire, then at each wheel water (a splash) or, with its fire bit,
+// smoke.
+TEST_F(CarModels, TheDriverEmitsBodyFireAndSplashesOrSmokeAtEachWheel)
+{
+  Build();
+  fire_Init();
+  g_cars[1].speed = 40.0f * 5280.0f / 3600.0f + 0.5f;
+  g_cars[1].velocity = {0, 0, 1};
+  const struct
+  {
+    uint16_t material;
+    uint32_t flags;
+    int particles;
+  } cases[] = {{2, 0x60, 1 + 4 * 2}, {0, 0x40000 | 0x10000, 2}, {0, 0x20, 1}, {0, 0, 0}};
+  for (const auto& c : cases)
+  {
+    fire_Init();
+    for (uint16_t& m : g_cars[1].wheelContactType)
+      m = c.material;
+    g_carRacers[1].effectFlags = c.flags;
+    fx_UpdateCars(1);
+    EXPECT_EQ(fire_CountInUse(), c.particles) << c.material << " " << std::hex << c.flags;
+  }
 }
