@@ -33,9 +33,12 @@ bool WaitAnswered(bool set, uint32_t* status)
   return ((*status & ANSWERED) != 0) == set;
 }
 
-// Names from the clock's own bytes, which it does not check: an index out of range is '?'.
+// Names from the clock's own bytes, which it does not check: a byte that is no BCD number
+// (0x0A would otherwise count as 10) or one out of range names nothing.
 const char* Name(const char* const* names, int count, int bcd)
 {
+  if ((bcd & 0xF) > 9 || (bcd >> 4) > 9)
+    return "???";
   const int n = (bcd >> 4) * 10 + (bcd & 0xF);
   return n >= 1 && n <= count ? names[n - 1] : "???";
 }
