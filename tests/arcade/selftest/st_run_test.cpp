@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -597,6 +598,34 @@ TEST(MemoryTests, TheQuickWorkingRamTestAndTheRomTestPass)
   for (const char* text : {"0    1    2    3", "HH   HL   LH   LL", "ALL ROMS are OK",
                            "To STOP test LOOP, Press ABORT"})
     EXPECT_TRUE(Has(r, text)) << text << "\n" << r.text;
+  std::remove(bram.c_str());
+}
+
+// The count after "TEST COUNT:" on the screen, or -1.
+long TestCount(const Shot& s)
+{
+  const size_t at = s.text.find("TEST COUNT:");
+  return at == std::string::npos ? -1 : std::strtol(s.text.c_str() + at + 11, nullptr, 10);
+}
+
+TEST(MemoryTests, AbortHeldThroughTheChoiceLoopsTheTestUntilReverse)
+{
+  const std::string bram = SetUpBram("ram-loop");
+  // The quick test chosen with ABORT (CROSS) kept down past the half second that asks.
+  const int chosen = MENU - 40 + 8 * int(TO_MEMORY.size());
+  const std::string hold = Presses(MENU - 40, TO_MEMORY) + std::to_string(chosen) +
+                           " 0 press CROSS\n" + std::to_string(chosen + 40) + " 0 release CROSS\n";
+  const Shot looping = Boot("ram-looping", chosen + 70, hold, "BOARD_BRAM=" + bram);
+  for (const char* text : {"(LOOPING)", "To STOP test LOOP, Press REVERSE"})
+    EXPECT_TRUE(Has(looping, text)) << text << "\n" << looping.text;
+  EXPECT_GT(TestCount(looping), 5) << looping.text;
+  // REVERSE ends the loop on its results, whose help now leads back to the menu.
+  const Shot stopped =
+      Boot("ram-stopped", chosen + 100, hold + Press(chosen + 70, "CIRCLE"), "BOARD_BRAM=" + bram);
+  for (const char* text : {"NO ERRORS", "ERROR COUNT: 0", "To return to menu, Press REVERSE"})
+    EXPECT_TRUE(Has(stopped, text)) << text << "\n" << stopped.text;
+  EXPECT_FALSE(Has(stopped, "To STOP test LOOP")) << stopped.text;
+  EXPECT_GE(TestCount(stopped), TestCount(looping)) << stopped.text;
   std::remove(bram.c_str());
 }
 
