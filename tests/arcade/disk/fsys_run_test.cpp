@@ -173,6 +173,26 @@ TEST(DiskTests, AWrongSumInEveryCopyIsACorruptFile)
   ExpectGolden(s, "fsck_corrupt");
 }
 
+TEST(DiskTests, AbortAnswersEachErrorAtOnceAndReverseAbandonsTheCheck)
+{
+  // Unanswered, each of the three errors holds the check for three seconds.
+  const int early = CHECKED + 60;
+  const Shot waiting = Boot("fsys_sum", early, TO_CHECK);
+  EXPECT_TRUE(Has(waiting, "Checksum error on file.")) << waiting.text;
+  EXPECT_TRUE(Has(waiting, "To continue, Press ABORT")) << waiting.text;
+  EXPECT_FALSE(Has(waiting, "file is corrupt")) << waiting.text;
+  std::vector<std::string> aborts(40, "CROSS");
+  const Shot answered = Boot("fsys_sum", early, TO_CHECK + Presses(MENU + 70, aborts));
+  EXPECT_TRUE(Has(answered, "   1 file is corrupt. The game might not work.")) << answered.text;
+  EXPECT_FALSE(Has(answered, "To continue, Press ABORT")) << answered.text;
+  // REVERSE at that prompt gives no verdict and no wait: the menu is back at once.
+  const Shot abandoned = Boot("fsys_sum", early + 30, TO_CHECK + Presses(early, {"CIRCLE"}));
+  for (const char* text : {"FILESYSTEM CHECK", "To run test, Press ABORT"})
+    EXPECT_TRUE(Has(abandoned, text)) << text << "\n" << abandoned.text;
+  for (const char* none : {"corrupt", "cannot be corrected", "Checking file:"})
+    EXPECT_FALSE(Has(abandoned, none)) << none << "\n" << abandoned.text;
+}
+
 TEST(DiskTests, AChecksumListOfTheWholeBufferIsNotLoaded)
 {
   const Shot s = Boot("fsys_biglist", MENU + 120, TO_CHECK);
