@@ -163,6 +163,23 @@ TEST(DiskTests, ABadCopyWithAGoodOneLeavesTheVolumeUsable)
   EXPECT_FALSE(Has(s, "File checksum errors")) << s.text;
 }
 
+TEST(DiskTests, ACorrectedReadIsCountedAndLeavesTheVolumeOk)
+{
+  const std::string sector = CopySector("fsystest", "/f1000", 0);
+  const std::string fault = "BOARD_DISK_FAULTS=correctable=" + sector;
+  const Shot check = Boot("fsystest", CHECKED, TO_CHECK, fault);
+  for (const char* text : {"Correctable disk read errors:     1",
+                           "The errors listed will be corrected by h/w.", "Filesystem is OK"})
+    EXPECT_TRUE(Has(check, text)) << text << "\n" << check.text;
+  for (const char* none : {"A-OK", "Uncorrectable", "unhealthy"})
+    EXPECT_FALSE(Has(check, none)) << none << "\n" << check.text;
+  // The drive test counts it too, and lists nothing.
+  const Shot drive = Boot("fsystest", MENU + 120, TO_DRIVE_TEST, fault);
+  EXPECT_TRUE(Has(drive, "Correctables:")) << drive.text;
+  for (const char* none : {"Last error:", "List of bad sectors:", "Uncorrectables:"})
+    EXPECT_FALSE(Has(drive, none)) << none << "\n" << drive.text;
+}
+
 TEST(DiskTests, AWrongSumInEveryCopyIsACorruptFile)
 {
   const Shot s = Boot("fsys_sum", CHECKED + 3 * 200, TO_CHECK);
