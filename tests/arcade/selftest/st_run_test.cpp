@@ -653,6 +653,21 @@ TEST(MemoryTests, LettingGoDuringTheCountdownLeavesTheBatteryRamAlone)
   std::remove(bram.c_str());
 }
 
+TEST(MemoryTests, AWalkOfAHealthyBatteryRamPassesAndTheNextStartSetsItsDefaults)
+{
+  const std::string bram = SetUpBram("bram-walk", "--counter 13=20");
+  const std::string hold = std::to_string(BRAM_TEST + 10) + " 0 press CROSS\n" +
+                           std::to_string(BRAM_TEST + 340) + " 0 release CROSS\n";
+  const Shot s = Boot("bram-walk", BRAM_TEST + 700, TO_BRAM_TEST + hold, "BOARD_BRAM=" + bram);
+  for (const char* text : {"NO ERRORS", "ERROR COUNT: 0"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  EXPECT_FALSE(Has(s, "Failed during:")) << s.text;
+  // The walk took the records with it: the next start finds none.
+  const Shot next = Boot("bram-next", 120, "", "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(next, "SETTING BRAM DEFAULT VALUES")) << next.text;
+  std::remove(bram.c_str());
+}
+
 TEST(MemoryTests, AStuckLaneFailsTheBatteryRamWalkAtItsPhase)
 {
   const std::string bram = SetUpBram("bram-stuck");
