@@ -475,6 +475,13 @@ TEST(Statistics, AbortHeldWithReverseClearsThePagesCounters)
                                Press(STATS + 60, "CIRCLE"),
                            "BOARD_BRAM=" + bram);
   EXPECT_TRUE(Has(errors, "WATCH DOG RESETS")) << errors.text;
+  // The same combination there zeroes the error counters and stays on their page.
+  const Shot cleared = Boot("errors-cleared", STATS + 140,
+                            TO_STATS + Press(STATS + 10, "CIRCLE") +
+                                HoldWith(STATS + 40, STATS + 60, STATS + 48, "CIRCLE"),
+                            "BOARD_BRAM=" + bram);
+  EXPECT_FALSE(Has(cleared, "WATCH DOG RESETS")) << cleared.text;
+  EXPECT_TRUE(Has(cleared, "For histograms, Press REVERSE")) << cleared.text;
   std::remove(bram.c_str());
 }
 
