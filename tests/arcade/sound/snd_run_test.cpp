@@ -466,4 +466,30 @@ TEST(SoundScreens, ErrorLogReadsPairsAndFlagsAnOddCount)
     std::remove(bram.c_str());
   }
 }
+
+TEST(SoundScreens, AbortHeldOnTheErrorLogClearsItAndAShortHoldKeepsIt)
+{
+  struct Case
+  {
+    int held;
+    const char *shown, *gone;
+  } cases[] = {
+      {20, "NO NEW ERRORS LOGGED", "0004 0100"},
+      {6, "0004 0100 0004 0101", "NO NEW ERRORS LOGGED"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.held);
+    const std::string name = "log-held-" + std::to_string(c.held);
+    const std::string bram = Bram(name);
+    const int at = SOUND_SCREEN + 10;
+    const std::string hold = std::to_string(at) + " 0 press CROSS\n" + std::to_string(at + c.held) +
+                             " 0 release CROSS\n";
+    const Shot s = Boot(name, CABINET_BIN, at + c.held + 40, ToSoundTest(true, 3) + hold,
+                        "BOARD_BRAM=" + bram + " BOARD_SOUND_LOG_WORDS=4");
+    EXPECT_TRUE(Has(s, c.shown)) << s.text;
+    EXPECT_FALSE(Has(s, c.gone)) << s.text;
+    std::remove(bram.c_str());
+  }
+}
 } // namespace
