@@ -344,6 +344,9 @@ int DumpScreen(const StMenu*)
     s_dump.stride = fields[2].value ? fields[2].value : 1;
     const uint32_t size = fields[3].value;
     s_dump.size = size >= 4 ? 4 : size >= 2 ? 2 : 1;
+    // Items are read whole: one across its width would fault the processor.
+    s_dump.base &= ~(s_dump.size - 1);
+    s_dump.increment = (s_dump.increment + s_dump.size - 1) & ~(s_dump.size - 1);
     if (end == SW_REVERSE)
       return 0;
     mem_dump(s_dump.base);

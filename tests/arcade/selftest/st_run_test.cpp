@@ -712,6 +712,14 @@ TEST(MemoryTests, TheDumpAndTheScopeLoopsAreReachedFromTheMenu)
                          "BOARD_BRAM=" + bram);
   for (const char* text : {"Addr", "+0 +1 +2 +3 +4 +5 +6 +7", "80000000", "FEEDFACE"})
     EXPECT_TRUE(Has(dump, text)) << text << "\n" << dump.text;
+  // A base off the items' alignment is taken down to it: no item is read across its width.
+  const Shot odd = Boot("dump-odd", MENU + 110,
+                        ToMemoryUnlocked({"TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE",
+                                          "TRIANGLE", "CROSS", "R3", "CROSS"}),
+                        "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(odd, "+0 +1 +2 +3 +4 +5 +6 +7")) << odd.text << odd.run.out;
+  EXPECT_TRUE(Has(odd, "80000000")) << odd.text;
+  EXPECT_FALSE(Has(odd, "80000001")) << odd.text;
   // SCOPE LOOPS, six up in the unlocked menu: ABORT starts the loop, REVERSE stops it.
   const Shot scope = Boot(
       "scope", MENU + 60,
