@@ -720,6 +720,15 @@ TEST(MemoryTests, TheDumpAndTheScopeLoopsAreReachedFromTheMenu)
   EXPECT_TRUE(Has(odd, "+0 +1 +2 +3 +4 +5 +6 +7")) << odd.text << odd.run.out;
   EXPECT_TRUE(Has(odd, "80000000")) << odd.text;
   EXPECT_FALSE(Has(odd, "80000001")) << odd.text;
+  // An autoincrement of 1 moves by a whole item: VIEW3 (L3) pages on to 80000004.
+  std::vector<std::string> step = {"TRIANGLE", "TRIANGLE", "TRIANGLE",
+                                   "TRIANGLE", "TRIANGLE", "CROSS"};
+  step.insert(step.end(), 8, "L3");
+  step.insert(step.end(), {"R3", "CROSS", "L3"});
+  const Shot stepped = Boot("dump-step", MENU + 200, ToMemoryUnlocked(step), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(stepped, "80000004")) << stepped.text;
+  EXPECT_TRUE(Has(stepped, "8000000C")) << stepped.text;
+  EXPECT_FALSE(Has(stepped, "80000001")) << stepped.text;
   // SCOPE LOOPS, six up in the unlocked menu: ABORT starts the loop, REVERSE stops it.
   const Shot scope = Boot(
       "scope", MENU + 60,
