@@ -136,7 +136,8 @@ size_t crash_MapReadSize(size_t fileSize, size_t room, bool* cut)
   return *cut ? room : fileSize;
 }
 
-void crash_Backtrace(const char* backtrace, const char* map, size_t mapSize, std::string* result)
+void crash_Backtrace(const char* backtrace, const char* map, size_t mapSize, std::string* result,
+                     void (*onMiss)())
 {
   const size_t length = backtrace ? std::strlen(backtrace) : 0;
   if (length < 9)
@@ -171,6 +172,8 @@ void crash_Backtrace(const char* backtrace, const char* map, size_t mapSize, std
         Append(result, out);
         found = true;
       }
+      else if (onMiss)
+        onMiss();
     }
     if (!found)
     {
@@ -197,4 +200,34 @@ std::string crash_ScreenText(const std::string& result)
     from = to + 1;
   }
   return shown;
+}
+
+void crash_FramesText(char* text, uint64_t pc, const uint64_t* frames, int count)
+{
+  text[0] = 0;
+  const auto code = [](uint64_t a) { return a >= CRASH_PROGRAM_START && a < CRASH_CODE_LIMIT; };
+  int next = 0;
+  uint64_t address = pc;
+  if (!code(pc))
+  {
+    // A fault in code outside the program (a host library it called): its first caller in
+    // the program stands in for the counter, as the walk takes the return address.
+    while (next < count && !code(frames[next]))
+      ++next;
+    if (next == count)
+      return;
+    address = frames[next++] - 1;
+  }
+  size_t used = 0;
+  for (int entry = 0; entry < CRASH_BACKTRACE_ENTRIES; ++entry)
+  {
+    const char separator = entry == 5 || entry == 11 ? '\n' : ' ';
+    std::snprintf(text + used, CRASH_BACKTRACE_BYTES - used, "%08x%c",
+                  static_cast<uint32_t>(address), separator);
+    used += 9;
+    if (next >= count || !code(frames[next]))
+      return;
+    // A return address is the instruction behind the call: one byte back is inside it.
+    address = frames[next++] - 1;
+  }
 }

@@ -56,7 +56,14 @@ size_t crash_MapReadSize(size_t fileSize, size_t room, bool* cut);
 // ".vutext" lines under "# .main": start in columns 2-9, size in 13-20, the name from column 28
 // with its first parenthesised group taken out), else "0x%08x unknown address\n"; for an empty
 // backtrace "backtrace error\n".
-void crash_Backtrace(const char* backtrace, const char* map, size_t mapSize, std::string* result);
+// onMiss, when given, runs for each code line that does not cover the address looked up.
+void crash_Backtrace(const char* backtrace, const char* map, size_t mapSize, std::string* result,
+                     void (*onMiss)() = nullptr);
+
+// The walk's text over a host's frame chain (the code is the host's, not readable by the walk):
+// pc, then each return address - 1 (inside its call), up to the first that is no code address
+// (at least CRASH_PROGRAM_START and below CRASH_CODE_LIMIT, of any alignment).
+void crash_FramesText(char* text, uint64_t pc, const uint64_t* frames, int count);
 
 // The screen's text of a result: "&", "*", "~" and tabs as blanks, each line cut to 40
 // characters (the console prints it in pieces of 20 on one line).

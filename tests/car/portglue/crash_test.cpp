@@ -195,6 +195,60 @@ TEST(CrashMap, ResolvesEachAddressOutermostFirst)
     EXPECT_EQ(Lookup(c.backtrace, c.map), c.result) << c.what;
 }
 
+int s_misses = 0;
+
+TEST(CrashMap, EachLineThatMissesMovesTheProgress)
+{
+  s_misses = 0;
+  std::string result;
+  // 0x100304: past func_a's line (the one before is no code line), then plain_name.
+  crash_Backtrace("00100304 ", MAP.data(), MAP.size(), &result, [] { ++s_misses; });
+  EXPECT_EQ(result, "100304 plain_name\n");
+  EXPECT_EQ(s_misses, 1);
+}
+
+TEST(CrashFrames, HostFramesAreWrittenAsTheWalkWritesItsEntries)
+{
+  struct Case
+  {
+    const char* what;
+    uint64_t pc;
+    std::vector<uint64_t> frames;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the counter, then each call",
+       0x400123,
+       {0x400201, 0x500001},
+       "00400123 00400200 00500000 "},
+      {"the chain ends at an address outside the program",
+       0x400123,
+       {0x400201, 0x7F0000001234, 0x400301},
+       "00400123 00400200 "},
+      {"a fault outside the program takes its first caller in it",
+       0x7F0000000010,
+       {0x7F0000000020, 0x400201, 0x400301},
+       "00400200 00400300 "},
+      {"below the program's start", 0xFFFFF, {0x400201}, "00400200 "},
+      {"nothing of the program", 0x7F0000000010, {0x7F0000000020}, ""},
+      {"no frames", 0x1FFFFFF, {}, "01ffffff "},
+  };
+  for (const Case& c : cases)
+  {
+    char text[CRASH_BACKTRACE_BYTES];
+    crash_FramesText(text, c.pc, c.frames.data(), static_cast<int>(c.frames.size()));
+    EXPECT_EQ(std::string(text), c.text) << c.what;
+  }
+  // Seventeen entries at most, with the walk's line feeds after the 6th and the 12th.
+  std::vector<uint64_t> deep(40, 0x400011);
+  char text[CRASH_BACKTRACE_BYTES];
+  crash_FramesText(text, 0x400010, deep.data(), static_cast<int>(deep.size()));
+  std::string expected = "00400010 ";
+  for (int entry = 1; entry < 17; ++entry)
+    expected += std::string("00400010") + (entry == 5 || entry == 11 ? '\n' : ' ');
+  EXPECT_EQ(std::string(text), expected);
+}
+
 TEST(CrashMap, LinesAreCutAndTheWholeFileIsRead)
 {
   const std::string map = "short\r\n" + std::string(300, 'a') + "\r\nno end";
