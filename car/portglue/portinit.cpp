@@ -11,6 +11,7 @@
 #include "car/core/tex.h"
 #include "car/core/vu1.h"
 #include "car/core/vu1prog.h"
+#include "car/portglue/crash_screen.h"
 #include "car/portglue/loadscr.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
@@ -91,6 +92,9 @@ void portinit_Start()
   s_vblankHandlerId = ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
   ee::AddIntcHandler(ee::INTC_VBLANK_START, CountBlank, 0);
   ee::EnableIntc(ee::INTC_VBLANK_START);
+  // A host run keeps the kernel's own handling of a fault.
+  if (fromDisc)
+    crash_Install();
   for (const char* name : {"mtapman.irx", "padman.irx", "libsd.irx", "sdrdrv.irx", "mcman.irx",
                            "mcserv.irx", "kesh_r.irx"})
     ps2LoadIrx(name, fromDisc);
