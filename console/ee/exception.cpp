@@ -101,7 +101,8 @@ int ExceptionCauseOfSignal(int signal, int code, bool write)
   case SIGILL:
     return EXC_RESERVED_INSTRUCTION;
   case SIGFPE:
-    return EXC_OVERFLOW;
+    // The processor's divide never faults: the compiler's check of a zero divisor traps.
+    return code == FPE_INTDIV ? EXC_TRAP : EXC_OVERFLOW;
   default:
     return -1;
   }

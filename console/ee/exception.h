@@ -4,8 +4,9 @@
 // handler runs on a stack of its own with the faulting context. On the host the faults are
 // signals of the thread that installed the hooks, mapped to causes: SIGSEGV to the TLB causes
 // (1 a write to a page it may not write, 2 a load and 3 a store on an unmapped page), SIGBUS
-// to 7 (4 for a misaligned access), SIGILL to 10 and SIGFPE to 12. A cause without a handler
-// keeps the host's own handling (the run ends with the signal).
+// to 7 (4 for a misaligned access), SIGILL to 10 and SIGFPE to 12 (13, the trap, for a divide
+// by zero). A cause without a handler keeps the host's own handling (the run ends with the
+// signal).
 #pragma once
 
 #include <cstdint>
@@ -51,7 +52,7 @@ constexpr int EXC_MAX_FRAMES = 64;
 using ExceptionHandler = void (*)(const ExceptionContext& context);
 
 // Installs handler for cause (nullptr: the host's handling again) and returns the old one.
-// Causes 0, 8, 9 and 13 are not taken from the host: their handlers are kept but never run.
+// Causes 0, 8 and 9 are not taken from the host: their handlers are kept but never run.
 ExceptionHandler SetExceptionHandler(int cause, ExceptionHandler handler);
 
 // The cause code of a host signal and its fault detail, -1 for a signal that is not one.

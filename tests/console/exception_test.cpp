@@ -86,7 +86,8 @@ TEST(ExceptionHooks, SignalsMapToCauses)
       {SIGBUS, BUS_ADRALN, true, ee::EXC_ADDRESS_STORE},
       {SIGBUS, BUS_ADRERR, false, ee::EXC_BUS_DATA},
       {SIGILL, ILL_ILLOPC, false, ee::EXC_RESERVED_INSTRUCTION},
-      {SIGFPE, FPE_INTDIV, false, ee::EXC_OVERFLOW},
+      {SIGFPE, FPE_INTOVF, false, ee::EXC_OVERFLOW},
+      {SIGFPE, FPE_INTDIV, false, ee::EXC_TRAP},
       {SIGTERM, 0, false, -1},
   };
   for (const Case& c : cases)
