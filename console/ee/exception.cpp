@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <ucontext.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace console::ee
@@ -16,6 +17,8 @@ constexpr size_t ALT_STACK_BYTES = 1 << 20; // the handler draws a screen on it
 
 ExceptionHandler g_handlers[EXC_CAUSES] = {};
 alignas(16) char g_altStack[ALT_STACK_BYTES];
+// The cause of the last fault a handler took (-1: none): the run has failed whatever follows.
+std::atomic<int> g_taken{-1};
 bool g_installed = false;
 
 void OnFault(int signal, siginfo_t* info, void* raw)
@@ -38,6 +41,7 @@ void OnFault(int signal, siginfo_t* info, void* raw)
     ::signal(signal, SIG_DFL);
     return;
   }
+  g_taken.store(cause);
   // The chain from here runs through the signal frame to the faulting address; what follows
   // it are the callers.
   void* chain[EXC_MAX_FRAMES + 8];
@@ -106,6 +110,11 @@ int ExceptionCauseOfSignal(int signal, int code, bool write)
   default:
     return -1;
   }
+}
+
+int ExceptionTaken()
+{
+  return g_taken.load();
 }
 
 ExceptionHandler SetExceptionHandler(int cause, ExceptionHandler handler)

@@ -54,6 +54,9 @@ using ExceptionHandler = void (*)(const ExceptionContext& context);
 // Installs handler for cause (nullptr: the host's handling again) and returns the old one.
 // Causes 0, 8 and 9 are not taken from the host: their handlers are kept but never run.
 ExceptionHandler SetExceptionHandler(int cause, ExceptionHandler handler);
+// The cause of the last fault a handler was given, or -1: a run that faulted has failed, even
+// when its handler never returns and the frame limit ends it.
+int ExceptionTaken();
 
 // The cause code of a host signal and its fault detail, -1 for a signal that is not one.
 int ExceptionCauseOfSignal(int signal, int code, bool write);

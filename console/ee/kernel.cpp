@@ -4,6 +4,8 @@
 // vertical-blank clock (NTSC 59.94 Hz or PAL 50 Hz fields) that every per-field device hangs on.
 #include "console/ee/kernel.h"
 
+#include "console/ee/exception.h"
+
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -211,8 +213,11 @@ void VBlankStart(uint64_t due)
   {
     std::fflush(stdout);
     Log("frame limit of %llu fields reached", static_cast<unsigned long long>(s_frame_limit));
+    const int fault = ExceptionTaken();
+    if (fault >= 0)
+      Log("the program took exception cause %d: the run failed", fault);
     RunShutdownHooks();
-    std::_Exit(0);
+    std::_Exit(fault >= 0 ? 3 : 0);
   }
 }
 

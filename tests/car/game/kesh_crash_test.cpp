@@ -3,6 +3,8 @@
 // shows "Crash - pre-alpha" and the backtrace resolved through the disc's map, for ever.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,7 +56,8 @@ TEST(KeshCrash, TheScreenWaitsForL1AndR1Together)
                       .script = FAULT + press,
                       .frames = FRAMES,
                       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 3) << "a crashed run fails" << r.out;
+    EXPECT_NE(r.out.find("took exception cause 3: the run failed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("crashed: press L1+R1 to show info\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Crash - "), std::string::npos) << press << r.out;
     EXPECT_NE(r.out.find("console: frame limit of 130 fields reached"), std::string::npos);
@@ -74,7 +77,7 @@ TEST(KeshCrash, L1AndR1ShowTheBacktraceThroughTheMap)
                     .frames = FRAMES,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 3) << "a crashed run fails" << r.out;
   // The outermost caller first, the faulting function last; each address resolved to its
   // function by the map, its object in brackets.
   const char* const lines[] = {"crashed: press L1+R1 to show info\n",
