@@ -5,6 +5,8 @@
 // 15 frames the trucks are put back on the start of the road (not timed). Real clock.
 #include <benchmark/benchmark.h>
 
+#include "bench/truck/sim/race_world.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -38,58 +40,12 @@ namespace
 constexpr int RACERS = 12;
 RacerSetupEntry g_setup[RACERS];
 
-// The demo textures' pictures.
-std::vector<mkgdf::Input> DemoPictures()
-{
-  std::vector<mkgdf::Input> pictures;
-  truckworld::DemoWorld(&pictures);
-  return pictures;
-}
-
 bool Load()
 {
   static bool loaded = false;
-  if (loaded)
-    return true;
-  // The trucks' bodies and animation data from the generated world, the track beside them.
-  std::vector<mkgdf::Input> files;
-  for (mkgdf::Input& p : DemoPictures())
-    files.push_back(std::move(p));
-  std::string error;
-  if (!truckworld::Files(truckworld::DemoWorld(nullptr), &files, &error) ||
-      !truck_support::BootArchive("racerbench", files) || truck_support::StartEngine() != 1 ||
-      r2_Open("gd3.r2") != 0)
-    return false;
-  truckanim_ModuleReset();
-  shadow_ModuleInit();
-  shadow_ModuleReset();
-  loaded = truck_support::LoadTrack(mktrucktrack::Build(mktrucktrack::DemoLoop())) != nullptr;
-  worldcoll_ModuleReset();
-  rbody_InitPool();
-  surface_ModuleInit();
-  physdata_ModuleInit();
-  for (int c = 0; c < 4; ++c) // the road, the verges and the walls' surfaces grip
-  {
-    SurfaceType* s = surface_GetType(c);
-    s->peakFriction = 1.0f, s->slipFriction = 0.8f;
-  }
-  physics_LoadSurfaceFlags();
-  racer_ModuleInit();
-  gameloop_SetTickRate(2);
-  truck_support::RacerStandins& s = truck_support::Racers();
   // Racer 0 the human on this unit, the others drones driven here by the same link record.
-  for (int i = 0; i < RACERS; ++i)
-  {
-    const auto flags = static_cast<uint16_t>(SETUP_HUMAN | (i == 0 ? SETUP_LOCAL : 0));
-    g_setup[i] =
-        RacerSetupEntry{flags, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i), {}, nullptr};
-    g_setup[i].racer = racer_Create(&g_setup[i]);
-    loaded = loaded && g_setup[i].racer;
-    s.input[i].throttle = 1.0f;
-    s.input[i].steering = 0.02f;
-  }
-  truck_support::TakeDebugLog();
-  truck_support::TakeCalls();
+  if (!loaded)
+    loaded = truckbench::LoadRace(g_setup, RACERS, true);
   return loaded;
 }
 
