@@ -163,9 +163,12 @@ std::vector<int> Order()
 // The laps at the line (forwards one more, backwards one less) and the finish.
 void CountLap(int k, RacerRecord* r, int frame)
 {
+  // A finisher coasting on over the line has no more laps to count.
+  if (r->flags & RACER_GAME_OVER)
+    return;
   if (r->prevLapDistance > 0.75f * g_length && r->lapDistance < 0.25f * g_length)
   {
-    if (racer_StepLap(r, 1) > g_o.laps && !(r->flags & RACER_GAME_OVER))
+    if (racer_StepLap(r, 1) > g_o.laps)
     {
       g_finished.push_back(k);
       g_finishFrame[k] = frame;
