@@ -3,6 +3,8 @@
 // this unit's human, each at full throttle steering a little.
 #pragma once
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "truck/engine/r2.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/shadow.h"
+#include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
+#include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/surface.h"
@@ -68,5 +72,28 @@ inline bool LoadRace(RacerSetupEntry* setup, int count, bool othersHuman)
   truck_support::TakeDebugLog();
   truck_support::TakeCalls();
   return loaded;
+}
+// Puts racer `i` of a grid of rows of two on the road, `step` radians a row along and `across` ft
+// between the two, facing along it and at rest, and starts its race.
+inline void PlaceOnGrid(RacerRecord* r, int i, float step, float across)
+{
+  WorldOb* ob = r->truck.get();
+  tws_Clear(&ob->membership);
+  const float a = step * static_cast<float>(i / 2),
+              rad = 6010.0f + across * static_cast<float>(i % 2);
+  const float c = std::cos(a), s = std::sin(a);
+  ob->orient.pos[0] = rad * c, ob->orient.pos[1] = 30.0f, ob->orient.pos[2] = rad * s;
+  const float rot[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
+  std::memcpy(ob->orient.rot, rot, sizeof(rot));
+  PhysTruck* t = r->physics.get();
+  const float zero[3] = {0, 0, 0};
+  rbody_SetVelocities(&t->body, zero, zero);
+  r->pathSector = nullptr;
+  r->lap = 0, r->raceDistance = r->lapDistance = 0.0f;
+  r->pickupFrames = 0;
+  r->flags &= ~(RACER_PICKUP | RACER_RACING);
+  r->step = nullptr;
+  racer_InitWorldObject(r);
+  racer_StartRace(r);
 }
 } // namespace truckbench

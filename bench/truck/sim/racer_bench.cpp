@@ -54,27 +54,8 @@ bool Load()
 void Place(bool packed = false)
 {
   for (int i = 0; i < RACERS; ++i)
-  {
-    RacerRecord* r = g_setup[i].racer.get();
-    WorldOb* ob = r->truck.get();
-    tws_Clear(&ob->membership);
-    const float a = (packed ? 0.0042f : 0.05f) * static_cast<float>(i / 2),
-                rad = 6010.0f + (packed ? 11.0f : 20.0f) * static_cast<float>(i % 2);
-    const float c = std::cos(a), s = std::sin(a);
-    ob->orient.pos[0] = rad * c, ob->orient.pos[1] = 30.0f, ob->orient.pos[2] = rad * s;
-    const float rot[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
-    std::memcpy(ob->orient.rot, rot, sizeof(rot));
-    PhysTruck* t = r->physics.get();
-    const float zero[3] = {0, 0, 0};
-    rbody_SetVelocities(&t->body, zero, zero);
-    r->pathSector = nullptr;
-    r->lap = 0, r->raceDistance = r->lapDistance = 0.0f;
-    r->pickupFrames = 0;
-    r->flags &= ~(RACER_PICKUP | RACER_RACING);
-    r->step = nullptr;
-    racer_InitWorldObject(r);
-    racer_StartRace(r);
-  }
+    truckbench::PlaceOnGrid(g_setup[i].racer.get(), i, packed ? 0.0042f : 0.05f,
+                            packed ? 11.0f : 20.0f);
   truck_support::TakeCalls();
 }
 
