@@ -64,6 +64,20 @@ std::map<int, unsigned> Hashes(const std::string& out)
   return h;
 }
 
+// The race frame shown at `field` against tests/truck/trucksim/golden/NAME.png.
+void ExpectFieldGolden(const std::filesystem::path& dir, int field, const std::string& golden)
+{
+  const std::filesystem::path shot = bootrun::ShotBetween(dir, "trucksim", field, field);
+  ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/" + golden + ".png", w, h, px,
+                                   {.alpha = false}),
+            "")
+      << golden;
+}
+
 // A drive of `frames` frames on the ground; the fields leave the load and the drive room.
 bootrun::Result Ground(const std::string& args, int frames, int drives = 1)
 {
@@ -790,15 +804,7 @@ TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
   for (const auto& [field, golden] :
        {std::pair{31, "race_sweep_fading"}, {121, "race_grid_behind"}})
   {
-    const fs::path shot = bootrun::ShotBetween(dir, "trucksim", field, field);
-    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-    EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/" + std::string(golden) + ".png",
-                                     w, h, px, {.alpha = false}),
-              "")
-        << golden;
+    ExpectFieldGolden(dir, field, golden);
   }
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   struct Shot
@@ -877,15 +883,7 @@ TEST(TrucksimBoot, TheWheelsLayFlameTrailsWhileBoostedAndTyreMarksWhenTheySlide)
   for (const auto& [field, golden] :
        {std::pair{341, "race_flame_trails"}, {441, "race_tyre_marks"}})
   {
-    const fs::path shot = bootrun::ShotBetween(dir, "trucksim", field, field);
-    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-    EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/" + std::string(golden) + ".png",
-                                     w, h, px, {.alpha = false}),
-              "")
-        << golden;
+    ExpectFieldGolden(dir, field, golden);
   }
 }
 
@@ -910,14 +908,7 @@ TEST(TrucksimBoot, TheBurningNitroShowsTheExhaustFlames)
       out.find("trucksim: frame 120 green light, racer 0 launch stage 5, boost 1, power-up 1"),
       std::string::npos)
       << out;
-  const fs::path shot = bootrun::ShotBetween(dir, "trucksim", 421, 421);
-  ASSERT_FALSE(shot.empty()) << "no frame at field 421";
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/race_nitro_flames.png", w, h, px,
-                                   {.alpha = false}),
-            "");
+  ExpectFieldGolden(dir, 421, "race_nitro_flames");
 }
 
 // The view buttons in the race: triangle takes the chopper's view, L1 the driver's, R1 back to
@@ -969,14 +960,7 @@ TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
                     .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=60"});
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
-  const fs::path shot = bootrun::ShotBetween(dir, "trucksim", 241, 241);
-  ASSERT_FALSE(shot.empty()) << "no frame at field 241";
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/trucksim/golden/race_pack_first_bend.png", w, h, px,
-                                   {.alpha = false}),
-            "");
+  ExpectFieldGolden(dir, 241, "race_pack_first_bend");
   // Every drone is under way and ahead of the scripted truck, which started last.
   float own = 0;
   const std::string mine = "trucksim: frame 120 racer 0 lap 1 at ";
