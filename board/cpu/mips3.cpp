@@ -245,14 +245,6 @@ void Mips3::UpdateMode()
   m_fetch_page = NO_PAGE;
 }
 
-void Mips3::Raise(uint32_t code)
-{
-  m_slot = m_delay;
-  Exception(code, 0x180, false);
-  m_delay = false;
-  pc = m_next;
-}
-
 void Mips3::TakeInterruptIfDue()
 {
   const uint32_t sr = cp0[CP0_STATUS];

@@ -128,18 +128,8 @@ public:
   // Instructions retired since reset (and exceptions entered).
   uint64_t retired = 0;
 
-  // The next instruction sits in a branch's delay slot, the branch going to `target`.
-  bool InDelaySlot() const { return m_delay; }
-  uint32_t DelayTarget() const { return m_target; }
-
-  // Count as the processor sees it (half the instruction clock), and the interrupt lines
-  // looked at before each instruction.
+  // Count as the processor sees it: half the instruction clock.
   uint32_t Count() const { return m_count_base + uint32_t(m_half_cycles >> 1); }
-  // Virtual address to physical, as a load would translate it: false when it would raise.
-  bool Probe(uint32_t vaddr, uint32_t& phys);
-
-  // Enters exception `code` as if the instruction at pc had raised it (the board's faults).
-  void Raise(uint32_t code);
 
 private:
   enum class Access
@@ -149,6 +139,9 @@ private:
     Store,
   };
   bool Translate(uint32_t vaddr, Access access, uint32_t& phys);
+  // Virtual address to physical, as a load would translate it, without its exception: false
+  // when it would raise one.
+  bool Probe(uint32_t vaddr, uint32_t& phys);
   void TlbFault(uint32_t vaddr, Access access, bool refill, bool modified);
   void AddressError(uint32_t vaddr, Access access);
   void BusError(uint32_t vaddr, uint32_t code);
