@@ -2,11 +2,13 @@
 // from its own disc through the start prompt and the set-up page into a loaded track, its
 // countdown and the race, with the area scenery's masks pictured as the camera leaves the first
 // area; a pad plugged in late, during the start-up's detection; a controller pulled at the
-// prompt; the start-up's preloads with and without its disk image; then from the launcher's
-// entry 1 and back through the pause page's EXIT GAME.
+// prompt; the start-up's preloads with and without its disk image; the start-up page's logo
+// blinking on a slow disc; then from the launcher's entry 1 and back through the pause page's
+// EXIT GAME.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -251,6 +253,61 @@ TEST(KeshBoot, TheStartUpPreloadsOnlyFromAnOpenImage)
     EXPECT_EQ(r.out.find(closed) != std::string::npos, c.named) << r.out;
     EXPECT_NE(r.out.find("g_stGameOptionInfo.vibration : 1\n"), std::string::npos) << r.out;
   }
+}
+
+// A slow disc (20 ms a read) keeps the start-up page up while the preloads come in, so its
+// logo is seen to blink from the boot itself: dark on the page's first fields, lit half a
+// blink later, dark again after a whole one. The launch picture is up throughout.
+TEST(KeshBoot, TheStartUpPageBlinksItsLogoWhileTheDiscIsSlow)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "page8";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "kesh_game",
+       .frames = 160,
+       .env = "CONSOLE_DISC_LATENCY_US=20000 CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=" +
+              shots.string(),
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  struct Shot
+  {
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * w + x]; }
+  };
+  const auto shotAt = [&](int field)
+  {
+    Shot s;
+    const fs::path path = bootrun::ShotBetween(shots, "kesh", field, field);
+    EXPECT_TRUE(!path.empty() && golden::ReadPng(path.string(), s.w, s.h, s.px)) << field;
+    return s;
+  };
+  // The page's first field: the launch picture's corner is no longer black.
+  int first = -1;
+  for (int field = 1; field <= 100 && first < 0; ++field)
+  {
+    const Shot s = shotAt(field);
+    if (!s.px.empty() && (s.At(10, 10) & 0xFFFFFF) != 0)
+      first = field;
+  }
+  ASSERT_GT(first, 0) << "the start-up page never showed";
+  const auto brightness = [](uint32_t c)
+  { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
+  const Shot dark = shotAt(first + 2), lit = shotAt(first + 30), darkAgain = shotAt(first + 58);
+  ASSERT_FALSE(dark.px.empty() || lit.px.empty() || darkAgain.px.empty());
+  // The logo's corner: pixels the blink lights, and that it puts out again.
+  int lighted = 0, back = 0;
+  for (uint32_t y = dark.h - 120; y < dark.h - 20; ++y)
+    for (uint32_t x = dark.w - 220; x < dark.w - 20; ++x)
+      if (int(brightness(lit.At(x, y))) > int(brightness(dark.At(x, y))) + 150)
+      {
+        ++lighted;
+        back += std::abs(int(brightness(darkAgain.At(x, y))) - int(brightness(dark.At(x, y)))) < 40;
+      }
+  EXPECT_GT(lighted, 500) << "the logo lights up half a blink into the page";
+  EXPECT_EQ(back, lighted) << "and is dark again a blink later";
+  EXPECT_EQ(lit.At(10, 10), dark.At(10, 10)) << "the launch picture stays";
 }
 
 TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
