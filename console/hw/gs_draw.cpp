@@ -1284,6 +1284,10 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
   const int vr = c.r, vg = c.g, vb = c.b, va = c.a;
   const uint32_t fba = s.fba ? 0x80000000u : 0;
   const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
+  // A sprite's depth is its second vertex's for every pixel: tested and written pixel by pixel
+  // (the 2D layers of some programs draw with a depth test).
+  const bool depth_test = s.zread && s.ztst >= 2, depth = depth_test || s.zwrite;
+  const uint32_t z = std::min(c.z, s.zmax);
   // One texel per pixel along x with no clamping of u: pixel i blends texel columns k + i and
   // k + i + 1 with the same weight, so each column's vertical blend is made once per row. The
   // sum of the four weighted texels is the same integer either way (lanes never carry).
@@ -1295,7 +1299,7 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
 #ifdef __SSE2__
   // The layer case: decal (or modulate by 128) and plain source-over blending or none.
   const bool layer_case =
-      (s.tfx == 1 || (identity && (!s.tcc || va == 128))) && (!s.abe || source_over);
+      !depth && (s.tfx == 1 || (identity && (!s.tcc || va == 128))) && (!s.abe || source_over);
   // A scaled layer: the texel columns and horizontal weights of each pixel are the same on every
   // row, so they are worked out once; a row then blends each needed column between its two
   // texel rows once and each pixel between its two columns. Rows take their texels before they
@@ -1570,6 +1574,13 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
       int64_t uu = u0;
       for (int x = cx0; x <= cx1; x++, uu += du)
       {
+        if (depth)
+        {
+          if (depth_test && (s.ztst == 2 ? z < ReadZ(s, x, y) : z <= ReadZ(s, x, y)))
+            continue;
+          if (s.zwrite)
+            WriteZ(s, x, y, z);
+        }
         const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
         uint32_t t;
         if (columns)
@@ -1656,12 +1667,23 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
                                int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
                                RowPool& pool)
 {
-  const bool eligible = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 &&
-                        !s.zwrite && (!s.ate || s.atst == 1) && !s.date && !s.fge && !s.dither &&
-                        s.fbmsk == 0 && s.colclamp && s.tfx <= 1 && s.wms <= 1 && s.wmt <= 1 &&
-                        cx1 < 2048 && cy1 < 2048;
+  const bool eligible = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 &&
+                        !(s.zread && s.ztst == 0) && (!s.ate || s.atst == 1) && !s.date && !s.fge &&
+                        !s.dither && s.fbmsk == 0 && s.colclamp && s.tfx <= 1 && s.wms <= 1 &&
+                        s.wmt <= 1 && cx1 < 2048 && cy1 < 2048;
   if (!eligible)
     return false;
+  // The depth buffer is written before the pixel's texel is read and its colour stored: it must
+  // share no memory with either, or the order against the per-pixel path would show.
+  if ((s.zread && s.ztst >= 2) || s.zwrite)
+  {
+    const Range z = RowsRange(s.zbp, s.zbw, s.zpsm, cy0, cy1);
+    const Range frame = RowsRange(s.fbp, s.fbw, s.fpsm, cy0, cy1);
+    const Range tex =
+        RowsRange(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
+    if (s.zbw == 0 || z.hi > LOCAL_MEMORY_SIZE || Overlap(z, frame) || Overlap(z, tex))
+      return false;
+  }
   switch (s.tpsm)
   {
   case PSMCT32:

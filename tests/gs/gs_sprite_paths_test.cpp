@@ -192,8 +192,20 @@ void ExpectSameFrames(const char* name, const std::vector<uint32_t>& fast,
                            << slow[first];
 }
 
-// Draws the case into a GS whose memory starts as `image`; returns the frame's words.
-std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, bool fast)
+// A depth test and write for a case: the buffer's format and place, the test (2 greater or
+// equal, 3 greater), whether it is written, and the sprite's depth.
+struct Depth
+{
+  const char* name;
+  uint32_t zpsm, zbp, ztst;
+  bool write;
+  uint32_t z;
+};
+
+// Draws the case into a GS whose memory starts as `image`; returns the frame's words, and with a
+// depth test the depth buffer's after them.
+std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, bool fast,
+                           const Depth* depth = nullptr)
 {
   auto g = std::make_unique<gs::Gs>();
   g->SetFastSprites(fast);
@@ -206,19 +218,33 @@ std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, boo
   const uint64_t texa = 0x80 | (uint64_t{0x40} << 32) | (1u << 15);
   AdPacket a;
   Target(a, gs::PSMCT32);
-  a.Ad(gs::GS_TEST_1, 0x30000)
+  a.Ad(gs::GS_TEST_1, depth ? 0x10000 | depth->ztst << 17 : 0x30000)
       .Ad(gs::GS_COLCLAMP, 1)
       .Ad(gs::GS_PABE, c.pabe)
       .Ad(gs::GS_FBA_1, c.fba);
+  if (depth)
+  {
+    gs::ZbufReg z;
+    z.set_ZBP(depth->zbp);
+    z.set_PSM(depth->zpsm & 0xF);
+    z.set_ZMSK(!depth->write);
+    a.Ad(gs::GS_ZBUF_1, z.hex);
+  }
   a.Ad(gs::GS_CLAMP_1, c.clamp).Ad(gs::GS_ALPHA_1, c.alpha).Ad(gs::GS_TEXA, texa);
   a.Ad(gs::GS_TEX0_1, Tex0(c)).Ad(gs::GS_TEX1_1, c.bilinear ? 0x60 : 0);
   a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, c.r | (c.g << 8) | (c.b << 16) | (uint64_t{c.a} << 24));
+  const uint64_t z = depth ? uint64_t{depth->z} << 32 : 0;
   a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u0) | (static_cast<uint64_t>(c.v0) << 16));
-  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x0) | (static_cast<uint64_t>(c.y0) << 16));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x0) | (static_cast<uint64_t>(c.y0) << 16) | z);
   a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u1) | (static_cast<uint64_t>(c.v1) << 16));
-  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x1) | (static_cast<uint64_t>(c.y1) << 16));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x1) | (static_cast<uint64_t>(c.y1) << 16) | z);
   a.Send(*g);
-  return ReadFrame(*g, gs::PSMCT32);
+  std::vector<uint32_t> out = ReadFrame(*g, gs::PSMCT32);
+  if (depth)
+    for (uint32_t y = 0; y < FH; y++)
+      for (uint32_t x = 0; x < FW; x++)
+        out.push_back(g->Memory().ReadPixel(depth->zpsm, x, y, depth->zbp, FBW));
+  return out;
 }
 
 TEST(GsSpritePaths, FastSpritesMatchThePixelPipeline)
@@ -243,6 +269,44 @@ TEST(GsSpritePaths, FastSpritesMatchThePixelPipeline)
         changed += slow[y * FW + x] != before;
       }
     EXPECT_GT(changed, 1000u) << c.name;
+  }
+}
+
+// 2D layers drawn with a depth test and write (a program's 2D library may keep its depth
+// buffer on): over random depths about half the pixels pass, in each buffer format; a buffer
+// that shares memory with the texture goes the per-pixel way. Frame and depth must both match.
+TEST(GsSpritePaths, DepthTestedSpritesMatchThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(99);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  // clang-format off
+  const Depth depths[] = {
+      {"z32_gequal_written", gs::PSMZ32, 200, 2, true, 0x80000000u},
+      {"z24_greater_written", gs::PSMZ24, 200, 3, true, 0x800000},
+      {"z24_gequal_kept", gs::PSMZ24, 200, 2, false, 0x7FFFFF},
+      {"z16_gequal_written", gs::PSMZ16, 200, 2, true, 0x8000},
+      {"z16s_greater_written", gs::PSMZ16S, 200, 3, true, 0x9000},
+      {"z24_clamped_to_its_range", gs::PSMZ24, 200, 2, true, 0xFF000123u},
+      {"z32_over_the_texture", gs::PSMZ32, TEX_BP, 2, true, 0x80000000u},
+  };
+  // clang-format on
+  for (const char* name : {"layer_t8", "layer_t8_scaled_up_blended",
+                           "ct32_scaled_mirrored_bilinear", "t8_clut16_modulate_scaled"})
+  {
+    const Case* c = nullptr;
+    for (const Case& k : CASES)
+      if (std::strcmp(k.name, name) == 0)
+        c = &k;
+    ASSERT_NE(c, nullptr) << name;
+    for (const Depth& d : depths)
+    {
+      SCOPED_TRACE(d.name);
+      const std::vector<uint32_t> fast = Draw(*c, image, true, &d);
+      const std::vector<uint32_t> slow = Draw(*c, image, false, &d);
+      ExpectSameFrames(name, fast, slow);
+    }
   }
 }
 
