@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# kesh_cost_run.sh -- what the car racer's start prompt and its in-game loading page cost the
+# host, booted from its folder disc (kesh_game) headless on the real clock as a player runs it:
+#  prompt  the start prompt left alone over fields 60-600: the process's CPU time per second
+#          (every thread, from /proc), the GS stand-in's share of it (perf's samples in its
+#          code, where perf runs) and the rest, and the pictures put on screen per second;
+#  load    CROSS at the prompt and on the set-up page start a track load under the in-game page:
+#          from the mode change that starts it ("mode: 0x40 -> 0x40000") to the one that ends it
+#          ("0x40000 -> 0x200000"), each thread's CPU share, and (in a second boot that keeps
+#          every picture, on /dev/shm) the fields that got a new picture against those passed.
+# The main thread loads while the page draws on a thread of its own, so the busiest thread
+# besides the main one bounds the page's cost; the GS's draw pool threads are among the others,
+# whose sum is printed beside it. Each runs on the machine as it is ("quiet") and beside 8 busy
+# loops ("busy"); the load average is printed with every figure. RUNS (default 3) boots each.
+#  bench/car/game/kesh_cost_run.sh [BUILD_DIR] [RUNS]    (default: build/release, 3)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+build=${1:-$root/build/release}
+runs=${2:-3}
+console=$build/console/boot/console
+disc=$build/discs/kesh_game
+[[ -x $console && -d $disc ]] || { echo "build $build first (console, disc_kesh_game)" >&2; exit 2; }
+exec python3 - "$console" "$disc" "$runs" <<'PY'
+import os, signal, statistics, subprocess, sys, tempfile, time
+
+console, disc, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+RATE = 60000 / 1001
+LOAD_FROM, LOAD_TO = b"mode: 0x40 -> 0x40000 ", b"mode: 0x40000 -> 0x200000 "
+
+def tasks(pid):
+    """CPU seconds of each thread of the process, by thread id (schedstat: nanoseconds, where
+    stat's ticks are too coarse for a load of a fraction of a second)."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                out[int(tid)] = int(f.read().split()[0]) / 1e9
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return out
+
+def load():
+    return open("/proc/loadavg").read().split()[0]
+
+def boot(work, script, limit, extra=None, log=subprocess.PIPE):
+    with open(os.path.join(work, "script.txt"), "w") as f:
+        f.write(script)
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("CONSOLE_GS_FILE", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS",
+                        "CONSOLE_WAV", "CONSOLE_SCREENSHOTS", "CONSOLE_GS_THREADS")}
+    env.update(CONSOLE_CLOCK="real", CONSOLE_VIDEO="headless", CONSOLE_AUDIO="headless",
+               CONSOLE_INPUT_SCRIPT=os.path.join(work, "script.txt"),
+               CONSOLE_FRAME_LIMIT=str(limit),
+               CONSOLE_MEMCARD_DIR=os.path.join(work, f"mc-{time.monotonic_ns()}"))
+    env.update(extra or {})
+    # stdbuf preloads its library, which a sanitizer build would otherwise refuse to run after.
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    return subprocess.Popen(["stdbuf", "-oL", console, "boot", disc], env=env,
+                            stdout=log, stderr=subprocess.STDOUT)
+
+def shares(before, after, seconds, main):
+    """The main thread's share of a core, the busiest other one's and the others' sum."""
+    delta = {t: (after.get(t, 0) - before.get(t, 0)) / seconds for t in after}
+    others = sorted((v for t, v in delta.items() if t != main), reverse=True)
+    return delta.get(main, 0.0), (others[0] if others else 0.0), sum(others)
+
+def gs_share(p, seconds, work):
+    """The GS stand-in's share of the process's samples over `seconds` (perf, when the machine
+    has it and may use it; None otherwise)."""
+    data = os.path.join(work, "perf.data")
+    try:
+        subprocess.run(["perf", "record", "-q", "-F", "499", "-p", str(p.pid), "-o", data, "--",
+                        "sleep", str(seconds)], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        report = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children",
+                                 "--sort", "symbol"], check=True, capture_output=True,
+                                text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    share = 0.0
+    for line in report.splitlines():
+        words = line.split()
+        if words and words[0].endswith("%") and "hw::gs::" in line:
+            share += float(words[0][:-1]) / 100
+    return share
+
+def prompt(work):
+    # The log goes to a file: a pipe nobody reads would stop the program when it fills.
+    log = open(os.path.join(work, "prompt.log"), "w+b")
+    p = boot(work, "", 660, {"CONSOLE_PICTURES_FROM": "60"}, log)
+    start = time.monotonic()
+    time.sleep(60 / RATE)
+    t0, c0 = time.monotonic(), sum(tasks(p.pid).values())
+    # The GS's share from the window's middle, so the sampler's own start-up stays out of it.
+    time.sleep(2)
+    share = gs_share(p, 3, work)
+    time.sleep(max(0.0, start + 600 / RATE - time.monotonic()))
+    t1, c1 = time.monotonic(), sum(tasks(p.pid).values())
+    p.wait()
+    log.seek(0)
+    text = log.read().decode("latin-1")
+    pictures = float("nan")
+    for line in text.splitlines():
+        if "new pictures in" in line and "from field" in line:
+            words = line.split()
+            pictures = int(words[words.index("pictures") - 2]) * RATE / 601
+    return (c1 - c0) / (t1 - t0), pictures, share
+
+# CROSS at the prompt, then again until the set-up page takes one: on the real clock the page
+# comes up at no set field.
+LOAD_SCRIPT = "".join(f"{f} 0 press cross\n{f + 4} 0 release cross\n" for f in range(40, 200, 40))
+
+def track_load(work, keep_pictures):
+    extra = {}
+    if keep_pictures:
+        extra = {"CONSOLE_SCREENSHOTS": keep_pictures, "CONSOLE_SCREENSHOT_EVERY": "1"}
+    p = boot(work, LOAD_SCRIPT, 400, extra)
+    start = time.monotonic()
+    marks = {}
+    for line in p.stdout:
+        for key in (LOAD_FROM, LOAD_TO):
+            if line.startswith(key) and key not in marks:
+                marks[key] = (time.monotonic(), tasks(p.pid))
+    p.wait()
+    if len(marks) != 2:
+        sys.exit("kesh_cost_run: no track load seen in the boot")
+    (t0, c0), (t1, c1) = marks[LOAD_FROM], marks[LOAD_TO]
+    return start, t0, t1, shares(c0, c1, t1 - t0, p.pid)
+
+def presented(work):
+    """Fields inside the load that got a new picture, and the fields passed."""
+    with tempfile.TemporaryDirectory(dir="/dev/shm") as shots:
+        start, t0, t1, _ = track_load(work, shots)
+        first, last = int((t0 - start) * RATE) + 2, int((t1 - start) * RATE) - 1
+        fields = {int(n.rsplit("-", 1)[1].split(".")[0]) for n in os.listdir(shots)
+                  if n.endswith(".png") and "-" in n}
+    return sum(first <= f <= last for f in fields), max(0, last - first + 1)
+
+busy = []
+def busy_loops(on):
+    global busy
+    if on and not busy:
+        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(8)]
+    elif not on:
+        for b in busy:
+            b.send_signal(signal.SIGKILL)
+            b.wait()
+        busy = []
+
+with tempfile.TemporaryDirectory() as work:
+    try:
+        for mode in ("quiet", "busy"):
+            busy_loops(mode == "busy")
+            cores, games = [], []
+            for _ in range(runs):
+                before = load()
+                c, s, share = prompt(work)
+                cores.append(c)
+                game = "" if share is None else f", GS {share:.0%}: the rest {c * (1 - share):.3f}"
+                if share is not None:
+                    games.append(c * (1 - share))
+                print(f"prompt {mode}: {c:.3f} cores{game}, {s:.1f} pictures/s (load {before})",
+                      flush=True)
+            rest = f", the rest {statistics.median(games):.3f}" if games else ""
+            print(f"prompt {mode}: median {statistics.median(cores):.3f} cores{rest} "
+                  f"(goal: the rest under 0.10)", flush=True)
+            busiest = []
+            for _ in range(runs):
+                before = load()
+                _, t0, t1, (main, other, rest) = track_load(work, None)
+                busiest.append(other)
+                print(f"load {mode}: {t1 - t0:.3f} s, main {main:.3f}, busiest other thread "
+                      f"{other:.3f}, all others {rest:.3f} cores (load {before})", flush=True)
+            got, passed = presented(work)
+            print(f"load {mode}: new pictures in {got} of the {passed} fields inside the load; "
+                  f"busiest other thread median {statistics.median(busiest):.3f} cores "
+                  f"(goal 0.10)", flush=True)
+    finally:
+        busy_loops(False)
+PY
