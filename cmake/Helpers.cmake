@@ -27,20 +27,29 @@ function(console_add_test name)
   # that archive's whole program into a test that never calls it.
   target_link_libraries(${name} PRIVATE console_flags ${T_LIBS} GTest::gtest GTest::gtest_main stdc++)
   console_test_debug_info(${name})
+  console_gtest_entries(${name} tests ARGS ${T_ARGS} CASES ${T_CASES})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "CONSOLE_VIDEO=headless;CONSOLE_AUDIO=headless;CONSOLE_CLOCK=virtual;CONSOLE_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(T_TSAN)
+    console_tsan_suite(${name} ${tests})
+  endif()
+endfunction()
+
+# console_gtest_entries(NAME OUT_VAR [ARGS ...] [CASES Suite.Case ...]): the ctest entries of a
+#   GoogleTest program, their names in OUT_VAR: the whole program as NAME, or with CASES one
+#   entry per case and NAME.unlisted (see console_add_test).
+function(console_gtest_entries name out)
+  cmake_parse_arguments(T "" "" "ARGS;CASES" ${ARGN})
   set(tests)
   if(T_CASES)
+    set(covered)
     foreach(case ${T_CASES})
       add_test(NAME ${name}.${case} COMMAND ${name} --gtest_filter=${case} ${T_ARGS}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
       list(APPEND tests ${name}.${case})
-    endforeach()
-  else()
-    add_test(NAME ${name} COMMAND ${name} ${T_ARGS} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-    set(tests ${name})
-  endif()
-  if(T_CASES)
-    set(covered)
-    foreach(case ${T_CASES})
       string(REGEX REPLACE ":-.*" "" positive "${case}")
       list(APPEND covered ${positive})
     endforeach()
@@ -50,15 +59,11 @@ function(console_add_test name)
     # The listing names each case it would run on a line of its own, indented under its suite.
     set_tests_properties(${name}.unlisted PROPERTIES TIMEOUT 60
       FAIL_REGULAR_EXPRESSION "(^|\n)  [A-Za-z_]")
+  else()
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set(tests ${name})
   endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
-  endif()
-  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "CONSOLE_VIDEO=headless;CONSOLE_AUDIO=headless;CONSOLE_CLOCK=virtual;CONSOLE_BUILD_DIR=${PROJECT_BINARY_DIR}")
-  if(T_TSAN)
-    console_tsan_suite(${name} ${tests})
-  endif()
+  set(${out} ${tests} PARENT_SCOPE)
 endfunction()
 
 # console_tsan_suite(TARGET TEST ...): the tests run the target under ThreadSanitizer in the
