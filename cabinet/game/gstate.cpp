@@ -14,6 +14,7 @@
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
 
@@ -35,7 +36,7 @@ namespace
 {
 constexpr int32_t LAMP_ABORT = 0x8, LAMP_START = 0x10;
 constexpr int32_t LAMP_3 = 0x20, LAMP_2 = 0x40, LAMP_1 = 0x80;
-constexpr int32_t SEL_CAR_MS = 16000, COUNTDOWN_MS = 4000, RESULTS_MS = 4000;
+constexpr int32_t COUNTDOWN_MS = 4000, RESULTS_MS = 4000;
 constexpr int32_t TOURNAMENT_RESULTS_MS = 30000, QUICK_RESULTS_MS = 10000;
 constexpr int32_t RESULTS_CUT_MS = 1000, RESULTS_LEAST_MS = 2000;
 constexpr int32_t TUNE_FOLLOW_MS = 4000, START_LAMP_MS = 10000;
@@ -239,12 +240,7 @@ void game_state_step()
   {
   case ATTRACT:
     if (attract_step())
-    {
-      gsnd_play(0x80D3);
-      game_state_set(TRKSEL);
-      lib_level(3);
-      select_camera_reset();
-    }
+      select_start(game_clock());
     break;
   case TRKSEL:
   {
@@ -253,20 +249,15 @@ void game_state_step()
     select_camera_step(t >= 0);
     fov_step();
     if (t >= 0)
-    {
-      s_track = t;
-      game_state_set(CARSEL);
-      timer_set(SEL_CAR_MS);
-    }
+      s_track = t; // the select entered CARSEL
     break;
   }
   case CARSEL:
   {
     const bool done = car_select_step();
+    // Done: the select entered PREPLAY.
     select_camera_step(done);
     fov_step();
-    if (done)
-      game_state_set(PREPLAY);
     break;
   }
   case PREPLAY:

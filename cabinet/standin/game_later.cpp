@@ -1,6 +1,5 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
-// game image until each lands: track and car selects on timers (one human car of model 0, the
-// other slots drones), a race whose cars are driven along the road's points through its
+// game image until each lands: a race whose cars are driven along the road's points through its
 // checkpoints (the human's at the gas pedal's speed, the drones on the grid ahead of it each
 // at its own; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
 // time, speed, lap, place, notices and markers on the text layer, no tournament, no world
@@ -28,9 +27,6 @@ namespace game
 {
 namespace
 {
-constexpr int32_t TRACK_MS = 3000;
-int32_t s_select_start = -1;
-int32_t s_track = 0;
 volatile int32_t s_gas = 0;
 // Each car on the road's centre line: its point, the feet past it, how often it passed the
 // distance table's start (its laps for the places), its speed.
@@ -208,14 +204,6 @@ void later_start()
   ctl::ctl_start(ctl::g_ctl, eng::game_ms());
 }
 
-bool select_reverse()
-{
-  return false;
-}
-bool select_alternate()
-{
-  return false;
-}
 int32_t link_own_slot()
 {
   return 0;
@@ -229,37 +217,6 @@ void race_sim_tick()
   ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
   ctl::wheel_step(ctl::g_ctl);
   s_gas = ctl::g_ctl.value[ctl::IN_GAS];
-}
-
-int32_t track_select_step()
-{
-  if (s_select_start < 0)
-  {
-    s_select_start = game_clock();
-    s_track = 0;
-    Clear();
-  }
-  for (int t = 0; t < 4; t++)
-    if (g_buttons.edge & (BTN_TRACK1 << t))
-      s_track = t;
-  eng::text_printf(8, 22, TXT_YELLOW, "TRACK SELECT: %ld", long(s_track + 1));
-  if (game_clock() - s_select_start < TRACK_MS)
-    return -1;
-  s_select_start = -1;
-  return s_track;
-}
-
-bool car_select_step()
-{
-  eng::text_printf(10, 22, TXT_YELLOW, "CAR SELECT: 1 AUTO");
-  if (!(timer_nearly_done() || ctl::gas_press(ctl::g_ctl) || g_buttons.edge & BTN_VIEW1))
-    return false;
-  // This cabinet's car, model 0; the others are drones it owns.
-  for (int i = 0; i < CAR_SLOTS; i++)
-    g_car_slots[i] = i ? CarSlot{CAR_DRONE, 0, 0} : CarSlot{CAR_HUMAN, 0, 8};
-  Clear();
-  eng::text_printf(8, 22, TXT_YELLOW, "LOADING TRACK %ld", long(s_track + 1));
-  return true;
 }
 
 void race_release()

@@ -31,12 +31,28 @@ std::string Press(int at, const char* button, int frames = 6, int pad = 0)
          " release " + button + "\n";
 }
 
-// Three coins (one credit at the default price), then VIEW1 twice: the start, and the end
-// of the car select.
-std::string Start(int at)
+// The wheel held at raw position x from retrace `at`.
+std::string Wheel(int at, int x)
 {
-  return Press(at, "SELECT") + Press(at + 20, "SELECT") + Press(at + 40, "SELECT") +
-         Press(at + 100, "SQUARE") + Press(at + 500, "SQUARE");
+  return std::to_string(at) + " 0 stick left " + std::to_string(x) + " 128\n";
+}
+
+// VIEW1 starts a paid game with the wheel hard left; the gas locks the first track (a second
+// after the select's libraries are in, some 50 retraces after the start, at the earliest; the
+// lone cabinet's wait is then cut to a second, its last half the agreement), picks the first
+// car and confirms the automatic. The wheel goes back to the centre for the race, which loads
+// from the third press.
+// `x`: the wheel's raw place through the choices (0 the first track, car and the automatic).
+std::string Choose(int at, int x = 0)
+{
+  return Wheel(at + 90, x) + Press(at + 100, "SQUARE") + Press(at + 230, "UP") +
+         Press(at + 330, "UP") + Press(at + 500, "UP") + Wheel(at + 510, 128);
+}
+
+// Three coins (one credit at the default price), then the start and the choices.
+std::string Start(int at, int x = 0)
+{
+  return Press(at, "SELECT") + Press(at + 20, "SELECT") + Press(at + 40, "SELECT") + Choose(at, x);
 }
 
 // `counters`: mkcabbram's --counter arguments for the battery RAM; empty: a blank one.
@@ -257,9 +273,8 @@ TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
   // A start costs 3 coins, a continue 1. The first game pays the start price; three coins
   // after it pay a continue, so the two left pay two more without a coin.
   const std::string second = Press(GAME + 3500, "SELECT") + Press(GAME + 3520, "SELECT") +
-                             Press(GAME + 3540, "SELECT") + Press(GAME + 3600, "SQUARE") +
-                             Press(GAME + 4000, "SQUARE");
-  const std::string third = Press(GAME + 7000, "SQUARE") + Press(GAME + 7400, "SQUARE");
+                             Press(GAME + 3540, "SELECT") + Choose(GAME + 3500);
+  const std::string third = Choose(GAME + 6900);
   const std::string out =
       Play("continue", Start(GAME) + second + third, GAME + 7100, "--counter 0x15=0x40");
   ExpectInOrder(out, {"command 0x80d3", "command 0x805c", "command 0x80d3", "command 0x805c",
@@ -399,12 +414,6 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
       out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
 }
 
-// The wheel held at raw position x from retrace `at`.
-std::string Wheel(int at, int x)
-{
-  return std::to_string(at) + " 0 stick left " + std::to_string(x) + " 128\n";
-}
-
 // A finished race (the gas held through both laps), its results cut by ABORT: name entry
 // starts some 4308. Then "ABC" on the wheel (some 20 units of its travel a count of the
 // stick, 315 a detent): hard left runs the cursor to "A", the first detent out keeps it,
@@ -498,5 +507,74 @@ TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
   EXPECT_FALSE(cabshot::Has(demo, "WINRACE")) << demo.text;
   const cabshot::Shot kph = Picture("kph", coins, 2800, "", "--counter 0x17=0x8000");
   EXPECT_TRUE(cabshot::Has(kph, "SPEED 161 KPH")) << kph.text;
+}
+
+// Pixels of the rectangle at (x, y), w x h, within 40 of colour 0xRRGGBB in every channel.
+int Near(const cabshot::Shot& s, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t rgb)
+{
+  int n = 0;
+  for (uint32_t j = y; j < y + h && j < s.h; j++)
+    for (uint32_t i = x; i < x + w && i < s.w; i++)
+    {
+      const uint32_t p = s.pixels[size_t(j) * s.w + i];
+      bool near = true;
+      for (int c = 0; c < 3; c++)
+      {
+        const int have = int(p >> (8 * c) & 0xFF), want = int(rgb >> (16 - 8 * c) & 0xFF);
+        near = near && have - want < 40 && want - have < 40;
+      }
+      n += near;
+    }
+  return n;
+}
+
+TEST(GameRun, TheWheelChoosesTheTrackTheCarAndTheGearboxAndTheGasLocksEach)
+{
+  struct Case
+  {
+    int x;                 // the wheel through the select
+    uint32_t picture;      // the track picture's colour on the panel
+    const char* sounds[6]; // from the lock: the track's announcement, the car's calls
+    const char* laps; // the chosen track's laps on the race's display (the fourth runs one more)
+    const char* gearbox;
+  } cases[] = {
+      {0,
+       0x802020,
+       {"command 0x808b", "command 0x80e5", "command 0x80b7", "command 0x804b", "command 0x808a",
+        "command 0x8092"},
+       "LAP 1/2",
+       "AUTO"},
+      {255,
+       0x806020,
+       {"command 0x808b", "command 0x80e8", "command 0x8099", "command 0x8097", "command 0x808d",
+        "command 0x808a"},
+       "LAP 1/4",
+       "GEAR"},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string name = "select" + std::to_string(c.x);
+    const std::string script = Start(GAME, c.x);
+    // The track panel before the lock: the track's picture.
+    const cabshot::Shot panel = Picture(name + "-panel", script, GAME + 160);
+    EXPECT_GT(Near(panel, 192, 64, 128, 64, c.picture), 4000) << c.x;
+    // The car select: the car's sign where the panel was, the panel gone, the gearbox not yet
+    // shown; once the car is chosen the gearbox's word shows below.
+    const cabshot::Shot car = Picture(name + "-car", script, GAME + 300);
+    EXPECT_LT(Near(car, 192, 104, 128, 24, c.picture), 100) << "the panel's picture stayed";
+    EXPECT_GT(Near(car, 192, 40, 128, 64, c.picture), 4000) << c.x;
+    EXPECT_EQ(Near(car, 352, 320, 128, 16, 0xFFFFFF), 0) << c.x;
+    const cabshot::Shot gearbox = Picture(name + "-gearbox", script, GAME + 400);
+    EXPECT_GT(Near(gearbox, 352, 320, 128, 16, 0xFFFFFF), 20) << c.x;
+    // The choices heard in their order, then the race on the chosen track with the gearbox.
+    const std::string out = Play(name, script, GAME + 620);
+    const size_t start = out.find("command 0x8046");
+    ASSERT_NE(start, std::string::npos) << out;
+    ExpectInOrder(out.substr(start),
+                  {c.sounds[0], c.sounds[1], c.sounds[2], c.sounds[3], c.sounds[4], c.sounds[5]});
+    const cabshot::Shot race = Picture(name + "-race", script, GAME + 900);
+    EXPECT_TRUE(cabshot::Has(race, c.laps)) << race.text;
+    EXPECT_TRUE(cabshot::Has(race, c.gearbox)) << race.text;
+  }
 }
 } // namespace

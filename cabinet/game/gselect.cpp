@@ -1,0 +1,519 @@
+// gselect.cpp -- the track, car and transmission select. A cabinet alone on the link decides
+// for itself: every other cabinet has decided, its agreement rounds have nobody to agree with,
+// and it is its own sim manager, so the race starts as soon as its car is locked.
+#include "cabinet/coin/coin.h"
+#include "cabinet/controls/ffeel.h"
+#include "cabinet/engine/eblit.h"
+#include "cabinet/engine/elib.h"
+#include "cabinet/engine/emsg.h"
+#include "cabinet/game/game.h"
+#include "cabinet/game/gcamera.h"
+#include "cabinet/game/gcheck.h"
+#include "cabinet/game/glater.h"
+#include "cabinet/game/gload.h"
+#include "cabinet/game/gselect.h"
+#include "cabinet/game/gsound.h"
+#include "cabinet/libc/cab_libc.h"
+#include "cabinet/video/txt.h"
+
+namespace game
+{
+Select g_select = {};
+
+namespace
+{
+constexpr int32_t START_MS = 20000, TRACK_MS = 16000, CAR_MS = 16000, CHOSEN_EXTRA_MS = 11000;
+constexpr int32_t LEAST_MS = 1000, CAR_LEAST_MS = 334, ANNOUNCE_MS = 1000;
+constexpr uint32_t DEBUG_ALTERNATE = 0x8000000;
+// Lamps by number: bit n is lamp n.
+constexpr int32_t LAMP_START = 0x10;
+
+int32_t Remaining(const SelectInput& in)
+{
+  return g_timer_duration - (in.now - g_timer_start);
+}
+
+void SetTimer(const SelectInput& in, int32_t ms)
+{
+  g_timer_duration = ms;
+  g_timer_start = in.now;
+}
+
+bool NearlyDone(const SelectInput& in)
+{
+  return Remaining(in) < 501;
+}
+
+void Off(int32_t bits)
+{
+  lamp_set(~bits);
+}
+
+// The lamp lit on odd quarter-seconds of the clock.
+void Blink(int32_t bits, int32_t now)
+{
+  lamp_set(now >> 8 & 1 ? bits : ~bits);
+}
+
+bool Alternate(const SelectInput& in)
+{
+  return (in.debug_level & DEBUG_ALTERNATE) && (in.level & BTN_VIEW1);
+}
+
+void EnterCarSelect(const SelectInput& in)
+{
+  Select& s = g_select;
+  game_state_set(CARSEL);
+  SetTimer(in, CAR_MS);
+  s.panel = false;
+  s.room = true;
+  s.waiting = true;
+  s.car_phase = 0;
+  s.car_ms = in.now;
+  s.announced = false;
+  ctl::gas_disarm(ctl::g_ctl);
+}
+
+// The cars of the race: this cabinet's in the first slot, the drones it owns after it when it
+// asked for them.
+void FillSlots()
+{
+  const Select& s = g_select;
+  for (int i = 0; i < CAR_SLOTS; i++)
+    g_car_slots[i] = CarSlot{};
+  g_car_slots[LOCAL_CAR] = CarSlot{CAR_HUMAN, int8_t(s.shown), 8};
+  if (!(s.flags & (SLOT_D | SLOT_X)))
+    return;
+  for (int i = 1; i < CAR_SLOTS; i++)
+    g_car_slots[i] = CarSlot{CAR_DRONE, 0, 0};
+}
+
+void ChooseCar(const SelectInput& in)
+{
+  Select& s = g_select;
+  s.chosen = 1;
+  Off(0xF8);
+  SetTimer(in, Remaining(in) + CHOSEN_EXTRA_MS);
+  static const uint16_t CAR_SOUND[4] = {0x80B7, 0x80B9, 0x80BB, 0x8099};
+  gsnd_play(CAR_SOUND[s.car & 3]);
+  if ((s.car & 3) == 3)
+  {
+    gsnd_play(0x8097);
+    gsnd_play(0x808D);
+  }
+  else
+    gsnd_play(0x804B);
+  s.flags = uint8_t(s.flags & ~(SLOT_D | SLOT_X));
+  if (s.drones == 1)
+    s.flags |= SLOT_D;
+  else if (s.drones == 2)
+    s.flags |= SLOT_X;
+  s.flags = uint8_t(s.catch_up ? s.flags | SLOT_K : s.flags & ~SLOT_K);
+  s.trans_ms = in.now;
+}
+
+// After the car: the transmission, then the lock and the race's start.
+bool Transmission(const SelectInput& in)
+{
+  Select& s = g_select;
+  if (!s.locked)
+  {
+    const bool confirm = in.gas || (in.edge & BTN_ABORT) || Remaining(in) < LEAST_MS ||
+                         !in.shifter || NearlyDone(in);
+    if (!confirm)
+    {
+      s.transmission = int16_t(in.wheel2 == 0 ? 1 : 0);
+      return false;
+    }
+    if (!in.shifter)
+      s.transmission = 1;
+    g_local_transmission = uint8_t(s.transmission);
+    s.locked = 1;
+    s.flags |= SLOT_C;
+    s.lock_ms = in.now;
+    Off(0xF8);
+    gsnd_play(0x808A);
+    FillSlots();
+    s.car_phase = 1;
+  }
+  // Every game cabinet (this one) has locked its car: no rounds are needed to agree.
+  s.car_phase = 3;
+  // The race start arrives from the sim manager, this cabinet.
+  game_state_set(PREPLAY);
+  s.waiting = false;
+  s.room = false;
+  return true;
+}
+} // namespace
+
+void select_start(int32_t now)
+{
+  gsnd_play(0x80D3);
+  game_state_set(TRKSEL);
+  lib_level(3);
+  Select& s = g_select;
+  s = Select{};
+  s.car = -1;
+  s.track = -1;
+  s.first = true;
+  select_camera_reset();
+  g_timer_duration = START_MS;
+  g_timer_start = now;
+  gsnd_play(0x8046);
+  Off(0x1F0);
+}
+
+int32_t track_select_frame(const SelectInput& in)
+{
+  Select& s = g_select;
+  if (s.first)
+  {
+    s.first = false;
+    s.transmission = 1;
+    s.car = -1;
+    s.drones = 1;
+    s.catch_up = 1;
+    s.force_feel = ctl::FEEL_MORE;
+    SetTimer(in, TRACK_MS);
+    s.start_ms = in.now;
+    s.solo = (in.level & BTN_REVERSE) != 0;
+    s.alternate = Alternate(in);
+    s.track = int16_t(in.wheel4);
+    s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
+    s.flags = uint8_t(SLOT_START_FLAGS | (s.solo ? SLOT_S : 0));
+    ctl::gas_disarm(ctl::g_ctl);
+  }
+  if (!s.track_locked)
+  {
+    const bool wait =
+        in.now - s.start_ms < LEAST_MS ||
+        (!g_tournament.on && !in.gas && !(in.edge & BTN_ABORT) && Remaining(in) >= LEAST_MS);
+    // REVERSE at any time before the lock makes it solo; the lock keeps it.
+    const bool solo = s.solo || (in.level & BTN_REVERSE);
+    const int16_t alternate = s.alternate || Alternate(in);
+    if (wait)
+    {
+      s.panel = true;
+      if (alternate != s.alternate)
+        gsnd_play(0x808B);
+      if (in.wheel4 != s.track || solo != bool(s.solo))
+      {
+        s.flags = uint8_t(solo ? s.flags | SLOT_S : s.flags & ~SLOT_S);
+        gsnd_play(0x808B);
+      }
+      s.alternate = alternate;
+      s.solo = solo;
+      s.track = int16_t(in.wheel4);
+      s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
+      return -1;
+    }
+    // The lock.
+    s.lock_ms = in.now;
+    s.solo = solo;
+    s.alternate = alternate;
+    s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
+    s.flags = uint8_t(s.solo ? s.flags | SLOT_T | SLOT_S : (s.flags & ~SLOT_S) | SLOT_T);
+    // Nobody else to announce: the lock's own sound.
+    gsnd_play(0x808B);
+    s.track_locked = 1;
+  }
+  s.panel = true;
+  if (s.solo)
+  {
+    EnterCarSelect(in);
+    return s.track;
+  }
+  if (s.track_phase == 0)
+  {
+    s.track_phase = 1;
+    Off(0x108);
+  }
+  Blink(LAMP_START, in.now);
+  s.waiting = true;
+  // Every other cabinet has decided: the wait is cut short.
+  if (Remaining(in) > LEAST_MS)
+    SetTimer(in, LEAST_MS);
+  if (!g_tournament.on && (in.level & BTN_REVERSE) && (in.gas || (in.edge & BTN_ABORT)))
+  {
+    s.solo = 1;
+    s.flags |= SLOT_S;
+  }
+  if (!NearlyDone(in))
+    return -1;
+  // The track's agreement rounds: a lone cabinet's own choice stands.
+  s.track_phase = 2;
+  Off(LAMP_START);
+  EnterCarSelect(in);
+  return s.track;
+}
+
+bool car_select_frame(const SelectInput& in)
+{
+  Select& s = g_select;
+  if (s.chosen)
+    return Transmission(in);
+  if (!s.announced && in.now - s.car_ms >= ANNOUNCE_MS)
+  {
+    s.announced = true;
+    gsnd_play(uint16_t(0x80E5 + s.alternate * 4 + s.track));
+  }
+  if (in.now - s.car_ms >= CAR_LEAST_MS && (in.gas || (in.edge & BTN_ABORT) || NearlyDone(in)))
+  {
+    ChooseCar(in);
+    return false;
+  }
+  s.car = int16_t(in.wheel4 & 3);
+  s.shown = int16_t(s.car + (in.level & BTN_VIEW1 ? 4 : 0));
+  if ((in.edge | in.trail) & BTN_VIEW1)
+    gsnd_play(0x80B5);
+  if (in.level & BTN_MUSIC)
+  {
+    lamp_set(LAMP_START);
+    Blink(0xE0, in.now);
+    // Only on and off: the third setting is a tournament's.
+    if (in.edge & BTN_VIEW2)
+      s.drones = s.drones == 1 ? 0 : 1;
+    if (in.edge & BTN_VIEW3)
+      s.force_feel = uint8_t((s.force_feel + 1) % 3);
+  }
+  else
+    Off(0xF0);
+  return false;
+}
+
+// The blits: each element's callback picks its texture from the select's state each frame.
+namespace
+{
+struct Element
+{
+  int16_t x, y; // the middle of its top edge
+  bool room;    // the car select's, else the track panel's
+  // The texture's name, or false to hide the element.
+  bool (*name)(char* out, size_t size);
+};
+
+bool Japanese()
+{
+  return g_options.language == 1;
+}
+
+bool Frame(char* out, size_t size)
+{
+  libc::snprintf(out, size, "PANEL01");
+  return true;
+}
+bool Picture(char* out, size_t size)
+{
+  libc::snprintf(out, size, "TRKPIC%02ld", long(g_select.picture + 1));
+  return true;
+}
+bool Number(char* out, size_t size)
+{
+  libc::snprintf(out, size, "TRKNUMBER%ld", long(g_select.picture + 1));
+  return true;
+}
+// The wheel's place in nine steps over its travel.
+bool Wheel(char* out, size_t size)
+{
+  const int32_t step = (int32_t(ctl::g_ctl.o) + 2048) * 9 / 4096;
+  libc::snprintf(out, size, "SWHEEL%02ld", long(step < 0 ? 0 : step > 8 ? 8 : step));
+  return true;
+}
+// Turn and press in turn while the track is open; nothing once it is locked.
+bool Prompt(char* out, size_t size)
+{
+  if (g_select.track_locked)
+    return false;
+  libc::snprintf(out, size, game_clock() >> 10 & 1 ? "PRESSSELECT" : "TURNCHOOSE");
+  return true;
+}
+bool Level(char* out, size_t size)
+{
+  libc::snprintf(out, size, "CARLEVEL%02ld", long(g_select.shown + 1));
+  return true;
+}
+bool Grade(char* out, size_t size)
+{
+  libc::snprintf(out, size, "GRAD%02ld", long(g_select.shown + 1));
+  return true;
+}
+bool Drones(char* out, size_t size)
+{
+  static const char* const NAMES[3] = {"NODRONES", "DRONES", "ALLDRONES"};
+  libc::snprintf(out, size, "%s", NAMES[g_select.drones % 3]);
+  return true;
+}
+bool Feel(char* out, size_t size)
+{
+  static const char* const NAMES[3] = {"FEEDREG", "FEEDMORE", "FEEDFULL"};
+  libc::snprintf(out, size, "%s", NAMES[g_select.force_feel % 3]);
+  return true;
+}
+bool Gearbox(char* out, size_t size)
+{
+  if (!g_select.chosen)
+    return false;
+  libc::snprintf(out, size, g_select.transmission ? "AUTOTRANS" : "MANUAL");
+  return true;
+}
+
+const Element ELEMENTS[] = {
+    {256, 16, false, Frame},   {256, 64, false, Picture}, {256, 144, false, Number},
+    {256, 200, false, Wheel},  {256, 248, false, Prompt}, {256, 40, true, Level},
+    {256, 120, true, Grade},   {96, 320, true, Drones},   {256, 320, true, Feel},
+    {416, 320, true, Gearbox},
+};
+constexpr int ELEMENT_COUNT = int(sizeof ELEMENTS / sizeof ELEMENTS[0]);
+eng::Blit* s_blits[ELEMENT_COUNT] = {};
+bool s_waiting_shown = false;
+
+// Japanese textures are the English name with "J" in front, where there is one.
+int32_t Find(const char* name)
+{
+  int32_t tex = -1;
+  if (Japanese())
+  {
+    char j[eng::NAME_BYTES + 2];
+    libc::snprintf(j, sizeof j, "J%s", name);
+    if (eng::MBOX_FindTexture(j, 0, -1, 1, &tex))
+      return tex;
+  }
+  return eng::MBOX_FindTexture(name, 0, -1, 1, &tex) ? tex : -1;
+}
+
+int ElementStep(eng::Blit* blit)
+{
+  const int32_t e = blit->spare[1];
+  char name[eng::NAME_BYTES + 2];
+  const int32_t tex =
+      e >= 0 && e < ELEMENT_COUNT && ELEMENTS[e].name(name, sizeof name) ? Find(name) : -1;
+  if (tex < 0)
+  {
+    eng::BlitVisible(blit, false);
+    return 1;
+  }
+  // spare[0]: the texture it was sized for (-1 on creation). A hidden blit keeps its texture:
+  // -1 in an instance ends the instance list.
+  if (tex != blit->spare[0])
+  {
+    blit->spare[0] = tex;
+    // Each texture at its own size, centred on the element.
+    eng::ChangeBlitTexture(blit, nullptr, tex);
+    if (blit->info)
+    {
+      blit->w = int16_t(blit->info->width);
+      blit->h = int16_t(blit->info->height);
+    }
+    blit->x = int16_t(ELEMENTS[e].x - blit->w / 2);
+    eng::UpdateBlit(blit);
+  }
+  eng::BlitVisible(blit, true);
+  return 1;
+}
+
+void Waiting(bool shown)
+{
+  if (shown == s_waiting_shown)
+    return;
+  s_waiting_shown = shown;
+  eng::text_clear_rows(36, 38, 0, TXT_COLUMNS - 1);
+  if (!shown)
+    return;
+  if (g_tournament.on)
+    eng::text_printf(36, 27, TXT_YELLOW, "TOURNAMENT");
+  if (!Japanese())
+  {
+    eng::text_printf(37, 23, TXT_YELLOW, "WAITING FOR OTHERS");
+    eng::text_printf(38, 28, TXT_YELLOW, "TO JOIN");
+  }
+}
+} // namespace
+
+void select_displays()
+{
+  const Select& s = g_select;
+  for (int e = 0; e < ELEMENT_COUNT; e++)
+  {
+    const bool wanted = ELEMENTS[e].room ? s.room : s.panel;
+    eng::Blit*& b = s_blits[e];
+    if (!wanted)
+    {
+      if (b)
+        eng::RemoveBlit(b);
+      b = nullptr;
+      continue;
+    }
+    if (b)
+      continue;
+    char name[eng::NAME_BYTES + 2];
+    const int32_t tex = ELEMENTS[e].name(name, sizeof name) ? Find(name) : -1;
+    // An element shown later (the gearbox, the prompt) starts on the frame's texture.
+    const int32_t first = tex >= 0 ? tex : Find("PANEL01");
+    if (first < 0)
+      continue; // the select's library is not loaded
+    b = eng::NewBlit(first, ELEMENTS[e].x, ELEMENTS[e].y);
+    if (!b)
+      continue;
+    b->spare[1] = e;
+    b->callback = ElementStep;
+    ElementStep(b);
+  }
+  Waiting(s.waiting && !s.solo && (s.room ? s.locked : s.track_locked));
+}
+
+namespace
+{
+SelectInput Input()
+{
+  SelectInput in{};
+  in.now = game_clock();
+  in.wheel4 = ctl::detent_index(ctl::g_ctl, 4, 1);
+  in.wheel2 = ctl::detent_index_plain(ctl::g_ctl, 2, 1);
+  in.gas = ctl::gas_press(ctl::g_ctl);
+  in.level = g_buttons.level;
+  in.edge = g_buttons.edge;
+  in.trail = g_buttons.trail;
+  in.debug_level = g_debug.level;
+  in.shifter = g_options.shifter;
+  return in;
+}
+
+// Detents while a choice is open: four for the track and the car, two for the gearbox.
+void Feel()
+{
+  const Select& s = g_select;
+  int32_t force = 0;
+  if (g_state == TRKSEL || !s.chosen)
+    force = ctl::detent_feel(ctl::g_ctl, 4, 30, 4);
+  else if (!s.locked)
+    force = ctl::detent_feel(ctl::g_ctl, 2, 45, 4);
+  ctl::motor_output(ctl::g_ctl, force);
+}
+} // namespace
+
+int32_t track_select_step()
+{
+  Feel();
+  const int32_t t = track_select_frame(Input());
+  select_displays();
+  return t;
+}
+
+bool car_select_step()
+{
+  Feel();
+  const bool done = car_select_frame(Input());
+  select_displays();
+  return done;
+}
+
+bool select_reverse()
+{
+  return g_select.solo;
+}
+
+bool select_alternate()
+{
+  return g_select.alternate;
+}
+} // namespace game
