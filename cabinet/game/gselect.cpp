@@ -5,16 +5,15 @@
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/elib.h"
-#include "cabinet/engine/emsg.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gscreen.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
-#include "cabinet/video/txt.h"
 
 namespace game
 {
@@ -416,15 +415,18 @@ void Waiting(bool shown)
   if (shown == s_waiting_shown)
     return;
   s_waiting_shown = shown;
-  eng::text_clear_rows(36, 38, 0, TXT_COLUMNS - 1);
   if (!shown)
+  {
+    screen_remove_all();
     return;
+  }
+  screen_font(1, false);
   if (g_tournament.on)
-    eng::text_printf(36, 27, TXT_YELLOW, "TOURNAMENT");
+    screen_print(SCREEN_CENTRE, 276, "TOURNAMENT", 0, nullptr, 0);
   if (!Japanese())
   {
-    eng::text_printf(37, 23, TXT_YELLOW, "WAITING FOR OTHERS");
-    eng::text_printf(38, 28, TXT_YELLOW, "TO JOIN");
+    screen_print(SCREEN_CENTRE, 296, "WAITING FOR OTHERS", 0, nullptr, 0);
+    screen_print(SCREEN_CENTRE, 312, "TO JOIN", 0, nullptr, 0);
   }
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gscreen.h"
 #include "cabinet/nvram/ee.h"
 #include "tests/arcade/kernel/cab_fixture.h"
 #include "tests/arcade/kernel/cab_graphics.h"
@@ -245,5 +247,80 @@ TEST(GameLoadRecord, TheTuningRecordIsTheFilesBytesWithOneCleared)
     for (uint32_t i = 0; i < FLTINFO_BYTES; i++)
       EXPECT_EQ(out[i], i == 0x40 || i >= size ? 0 : file[i]) << size << " " << i;
   }
+}
+
+int Marked(eng::Blit* b)
+{
+  return b->spare[0] == 7 && b->spare[1] == 9;
+}
+
+// The screens' text list on the base libraries' fonts: the four fonts by number, centring on
+// the screen's middle, the spares and callback of every character, a text that does not fit,
+// the clear that forgets and the removal that removes.
+TEST_F(GameLoad, TheScreensTextListLaysOutInItsFontsAndKeepsToItsSize)
+{
+  for (const int font : {1, 3, 4, 5})
+    EXPECT_TRUE(screen_font(font, true)) << font;
+  EXPECT_FALSE(screen_font(2, false));
+  ASSERT_TRUE(screen_font(1, true));
+  const int before = eng::blit_count();
+  struct Case
+  {
+    int x, y;
+    const char* text;
+    int left, middle_y; // the extent's left (-1: centred on 248), its middle row (-1: any)
+  } cases[] = {
+      {40, 100, "AB", 40, -1},
+      {SCREEN_CENTRE, 100, "WAITING", -1, -1},
+      {SCREEN_CENTRE, SCREEN_CENTRE, "TO JOIN", -1, 187},
+  };
+  for (const Case& c : cases)
+  {
+    screen_remove_all();
+    const int drawn = screen_print(c.x, c.y, c.text, 7, Marked, 9);
+    int blanks = 0;
+    for (const char* p = c.text; *p; p++)
+      blanks += *p == ' ';
+    ASSERT_EQ(drawn, int(std::strlen(c.text)) - blanks) << c.text;
+    int lo = 9999, hi = -9999, top = 9999, bottom = -9999;
+    for (int k = 0; k < screen_text_count(); k++)
+    {
+      eng::Blit* b = screen_text(k);
+      EXPECT_TRUE(Marked(b)) << c.text;
+      EXPECT_EQ(b->callback, Marked) << c.text;
+      lo = std::min(lo, int(b->x));
+      hi = std::max(hi, b->x + b->w);
+      top = std::min(top, int(b->y));
+      bottom = std::max(bottom, b->y + b->h);
+    }
+    if (c.left >= 0)
+    {
+      EXPECT_NEAR(lo, c.left, 2) << c.text;
+      EXPECT_GE(top, c.y) << c.text;
+    }
+    else
+    {
+      EXPECT_NEAR((lo + hi) / 2, SCREEN_MIDDLE_X, 3) << c.text;
+    }
+    if (c.middle_y >= 0)
+    {
+      EXPECT_NEAR((top + bottom) / 2, c.middle_y, 4) << c.text;
+    }
+  }
+  // Fill the list to 250: seven more do not fit and nothing of them is printed; six do.
+  screen_remove_all();
+  EXPECT_EQ(eng::blit_count(), before);
+  for (int k = 0; k < 25; k++)
+    ASSERT_EQ(screen_print(0, 10 * k, "ABCDEFGHIJ", 0, nullptr, 0), 10);
+  EXPECT_EQ(screen_print(0, 300, "ABCDEFG", 0, nullptr, 0), 0);
+  EXPECT_EQ(screen_text_count(), 250);
+  EXPECT_EQ(screen_print(0, 300, "ABCDEF", 0, nullptr, 0), 6);
+  EXPECT_EQ(screen_text_count(), SCREEN_TEXTS);
+  // A clear forgets the blits without removing them; a removal then has nothing to remove.
+  screen_font(1, true);
+  EXPECT_EQ(screen_text_count(), 0);
+  EXPECT_EQ(eng::blit_count(), before + SCREEN_TEXTS);
+  screen_remove_all();
+  EXPECT_EQ(eng::blit_count(), before + SCREEN_TEXTS);
 }
 } // namespace
