@@ -5,6 +5,7 @@
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/elib.h"
+#include "cabinet/engine/eobj.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
@@ -14,6 +15,7 @@
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/libc/cab_math.h"
 
 namespace game
 {
@@ -463,6 +465,134 @@ void select_displays()
   Waiting(s.waiting && !s.solo && (s.room ? s.locked : s.track_locked));
 }
 
+// The select room: a floor, the screen the track panel is seen on, and the turntable under
+// the car select's camera with four pads, the highlighted one lit, a cage on the fourth, the
+// posts and the level sign, and the shown four of the eight cars, each turning.
+namespace
+{
+constexpr int PADS = 4;
+constexpr float PI = 3.14159265f;
+constexpr float ROOM_STEPS = 24; // the turntable's steps of pi
+constexpr float PAD_RADIUS = 14, CAR_SPIN = 0.03f;
+constexpr float ROTOR[3] = {0.58f, -14.0f, 0.53f}; // under the car select's camera
+constexpr float FACING = -2.61f;                   // the camera's side of the turntable, about y
+struct Room
+{
+  bool built;
+  int16_t floor, screen, back, door, rotor, posts, level, cage;
+  int16_t pad[PADS], car[PADS];
+  int32_t pad_model, pad_lit_model;
+  float angle, spin;
+};
+Room s_room = {};
+
+void Turn(float a, float m[3][3])
+{
+  const float c = float(libc::cos(a)), s = float(libc::sin(a));
+  const float r[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      m[i][j] = r[i][j];
+}
+
+int16_t Put(const char* name, float x, float y, float z)
+{
+  const float p[3] = {x, y, z};
+  return eng::obj_create(eng::MBOX_FindObject(name, 0, -1, 0), p, nullptr, -1, 1);
+}
+
+// The car model `n` (0-7) of the select's car libraries.
+int32_t CarModel(int32_t n)
+{
+  return eng::MBOX_FindObject("BODY", g_car_lib[n & 7], g_car_lib[n & 7], 0);
+}
+
+void RoomBuild()
+{
+  Room& r = s_room;
+  r = Room{};
+  r.floor = Put("CSELROOM", ROTOR[0], ROTOR[1] - 1.5f, ROTOR[2]);
+  r.back = Put("CSELSCR_BAK", 23, 10.5f, 33);
+  r.screen = Put("CSELSCREEN", 22.5f, 10.5f, 32);
+  r.door = Put("CSELDOOR", -30, ROTOR[1] + 6, 30);
+  r.rotor = Put("CSELROTOR", ROTOR[0], ROTOR[1], ROTOR[2]);
+  r.posts = Put("CSELPOSTS", ROTOR[0], ROTOR[1] + 4, ROTOR[2]);
+  r.level = Put("CSELCARLEVE", ROTOR[0], ROTOR[1] + 8.5f, ROTOR[2]);
+  r.pad_model = eng::MBOX_FindObject("CSELPAD", 0, -1, 0);
+  r.pad_lit_model = eng::MBOX_FindObject("CSELPAD1", 0, -1, 0);
+  for (int k = 0; k < PADS; k++)
+  {
+    r.pad[k] = eng::obj_create(r.pad_model, ROTOR, nullptr, -1, 1);
+    r.car[k] = eng::obj_create(CarModel(k), ROTOR, nullptr, -1, 1);
+  }
+  r.cage = Put("CSELCAGE", ROTOR[0], ROTOR[1], ROTOR[2]);
+  r.angle = FACING;
+  r.built = true;
+}
+
+void RoomRemove()
+{
+  Room& r = s_room;
+  if (!r.built)
+    return;
+  const int16_t all[] = {r.floor, r.screen, r.back, r.door, r.rotor, r.posts, r.level, r.cage};
+  for (int16_t o : all)
+    if (o >= 0)
+      eng::obj_remove(o);
+  for (int k = 0; k < PADS; k++)
+  {
+    if (r.pad[k] >= 0)
+      eng::obj_remove(r.pad[k]);
+    if (r.car[k] >= 0)
+      eng::obj_remove(r.car[k]);
+  }
+  r.built = false;
+}
+
+void RoomStep()
+{
+  Room& r = s_room;
+  if (!r.built)
+    return;
+  const Select& s = g_select;
+  const int32_t car = s.car < 0 ? 0 : s.car & 3;
+  // The turntable turns the chosen pad to the camera, a step of pi / ROOM_STEPS a frame.
+  const float target = FACING - float(car) * PI / 2, step = PI / ROOM_STEPS;
+  const float d = target - r.angle;
+  r.angle = d > step ? r.angle + step : d < -step ? r.angle - step : target;
+  r.spin += CAR_SPIN;
+  float m[3][3];
+  Turn(r.angle, m);
+  if (r.rotor >= 0)
+    eng::obj_set(r.rotor, ROTOR, m);
+  const int32_t set = s.shown >= 4 ? 4 : 0;
+  for (int k = 0; k < PADS; k++)
+  {
+    const float a = r.angle + float(k) * PI / 2;
+    const float pad[3] = {ROTOR[0] + PAD_RADIUS * float(libc::cos(a)), ROTOR[1] + 0.75f,
+                          ROTOR[2] + PAD_RADIUS * float(libc::sin(a))};
+    if (r.pad[k] >= 0)
+    {
+      eng::obj(r.pad[k])->model = k == car ? r.pad_lit_model : r.pad_model;
+      eng::obj_set(r.pad[k], pad, m);
+    }
+    if (r.car[k] >= 0)
+    {
+      float spin[3][3];
+      Turn(r.spin + float(k), spin);
+      eng::obj(r.car[k])->model = CarModel(set + k);
+      const float on[3] = {pad[0], pad[1] + 2.5f, pad[2]};
+      eng::obj_set(r.car[k], on, spin);
+    }
+    if (k == PADS - 1 && r.cage >= 0)
+    {
+      const float over[3] = {pad[0], pad[1] + 3, pad[2]};
+      eng::obj_set(r.cage, over, m);
+    }
+  }
+}
+} // namespace
+
 namespace
 {
 SelectInput Input()
@@ -495,8 +625,11 @@ void Feel()
 
 int32_t track_select_step()
 {
+  if (!s_room.built)
+    RoomBuild();
   Feel();
   const int32_t t = track_select_frame(Input());
+  RoomStep();
   select_displays();
   return t;
 }
@@ -505,7 +638,11 @@ bool car_select_step()
 {
   Feel();
   const bool done = car_select_frame(Input());
+  RoomStep();
   select_displays();
+  // The race's world replaces the room.
+  if (done)
+    RoomRemove();
   return done;
 }
 

@@ -558,17 +558,19 @@ TEST(GameRun, TheWheelChoosesTheTrackTheCarAndTheGearboxAndTheGasLocksEach)
     // The track panel before the lock: the track's picture.
     const cabshot::Shot panel = Picture(name + "-panel", script, GAME + 160);
     EXPECT_GT(Near(panel, 192, 64, 128, 64, c.picture), 4000) << c.x;
+    EXPECT_GT(Near(panel, 128, 16, 256, 24, 0x203060), 4000) << c.x;
     // Locked, the lone cabinet's second of waiting: the panel's prompt gone, the waiting
     // text in the screens' font across the middle; none before the lock or in the car select.
     const cabshot::Shot locked = Picture(name + "-locked", script, GAME + 245);
     EXPECT_EQ(Near(locked, 128, 248, 256, 32, 0xFFE020), 0) << c.x;
     EXPECT_GT(Near(locked, 168, 290, 160, 28, 0xFFFFFF), 200) << c.x;
     EXPECT_EQ(Near(panel, 168, 290, 160, 28, 0xFFFFFF), 0) << c.x;
-    // The car select: the car's sign where the panel was, the panel gone, the gearbox not yet
-    // shown; once the car is chosen the gearbox's word shows below.
+    // The car select over the room's turntable: the car's sign where the panel was, the panel
+    // gone, the gearbox not yet shown; once the car is chosen the gearbox's word shows below.
     const cabshot::Shot car = Picture(name + "-car", script, GAME + 300);
-    EXPECT_LT(Near(car, 192, 104, 128, 24, c.picture), 100) << "the panel's picture stayed";
+    EXPECT_LT(Near(car, 128, 16, 256, 24, 0x203060), 100) << "the panel's frame stayed";
     EXPECT_GT(Near(car, 192, 40, 128, 64, c.picture), 4000) << c.x;
+    EXPECT_GT(Near(car, 0, 240, 512, 144, 0xE0B020), 40) << "the lit pad in front";
     EXPECT_EQ(Near(car, 352, 320, 128, 16, 0xFFFFFF), 0) << c.x;
     EXPECT_EQ(Near(car, 168, 290, 160, 28, 0xFFFFFF), 0) << c.x;
     const cabshot::Shot gearbox = Picture(name + "-gearbox", script, GAME + 400);
