@@ -2,6 +2,7 @@
 //
 //   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg] [--lib track.lib WORLD]
 //              [--checks track.cpp NAME] [--dpath dpath.rom] [--fltinfo fltinfo.rom]
+//              [--weights temp0.rom]
 //
 // --lib writes a tools/mkcablib manifest: the library "TRACK" (the road's tiles, the walls
 // and the cars' boxes) and the world WORLD, a tile a section and the walls beside it, turned
@@ -15,7 +16,8 @@
 // checkpoint where each stretch starts, the first the finish, so the image and the volume it
 // reads agree.
 // --dpath writes the drones' path area (eight 48,000-byte sets, docs/cabinet-data.md) with the
-// centre line as its base set; --fltinfo the track's 200-byte tuning record.
+// centre line as its base set and four lines beside it; --weights the drones' weight table;
+// --fltinfo the track's 200-byte tuning record.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -321,28 +323,102 @@ bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
   return std::fclose(f) == 0 && ok;
 }
 
-// The base set: the centre line in the track's axes, looped whole; the other sets empty.
-bool WriteDpath(const char* path, const std::vector<Sample>& line)
+// The drones' sets, each looped whole over the centre line's samples, so that point i of
+// every set lies beside base point i and the links are the index itself both ways (what the
+// game's Link computes for them). The speeds are what a car can hold there: at most
+// sqrt(0.6 g r) on an arc and 150 ft/s, lowered before each arc to brake into it at 12 ft/s^2.
+struct SetPlan
 {
-  constexpr size_t AREA = 384000, HEADER = 24, POINT = 24, MAX_POINTS = 1999;
+  double offset; // ft to the right of the centre line
+  double pace;   // of the base speeds
+  int priority;
+  int hint_arc, hint_straight;
+};
+// The base set; a line inside each way; a slower one dealt only under the developer switch; an
+// easy one on the centre line. Sets 5-7 are left empty.
+const SetPlan k_sets[] = {
+    {0, 1.0, 10, 2, 2}, {5, 1.0, 8, 1, 0},  {-5, 0.97, 6, 0, 3},
+    {2, 0.9, 3, 0, 4},  {0, 0.95, 7, 5, 2},
+};
+
+std::vector<double> PathSpeeds(const std::vector<Sample>& line, const Track& t)
+{
+  const size_t n = line.size();
+  std::vector<double> v(n);
+  // Stretches with loose or grass surfaces, bumps or a jump are taken slower.
+  std::vector<double> cap(t.points.size(), 150.0);
+  for (size_t k = 0; k < cap.size(); k++)
+    if (k < t.surface.size() && t.surface[k] != 0)
+      cap[k] = t.surface[k] == 1 ? 70.0 : 60.0;
+  for (const Span& sp : t.spans)
+    if (sp.kind == "bumps" || sp.kind == "jump")
+      cap[size_t(sp.stretch)] = std::min(cap[size_t(sp.stretch)], 65.0);
+  for (size_t i = 0; i < n; i++)
+    v[i] = std::min(cap[size_t(line[i].stretch)],
+                    line[i].arc ? std::sqrt(0.6 * 32.2 * line[i].radius) : 150.0);
+  // Twice round backwards: v_i^2 <= v_next^2 + 2 a d.
+  for (size_t pass = 0; pass < 2 * n; pass++)
+  {
+    const size_t i = n - 1 - pass % n, j = (i + 1) % n;
+    const double dx = line[j].x - line[i].x, dy = line[j].y - line[i].y;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    v[i] = std::min(v[i], std::sqrt(v[j] * v[j] + 2 * 12.0 * d));
+  }
+  return v;
+}
+
+bool WriteDpath(const char* path, const std::vector<Sample>& line, const Track& t)
+{
+  constexpr size_t AREA = 384000, SET = 48000, HEADER = 24, POINT = 24, MAX_POINTS = 1999;
   std::vector<uint8_t> b(AREA, 0);
   const size_t n = std::min(line.size(), MAX_POINTS);
-  Put32(b, 0, uint32_t(n));
-  Put32(b, 4, 1);
-  Put16(b, 10, 0);
-  Put16(b, 12, int(n) - 1);
-  Put16(b, 14, int(n));
-  for (size_t i = 0; i < n; i++)
+  const std::vector<double> speed = PathSpeeds(line, t);
+  for (size_t k = 0; k < std::size(k_sets); k++)
   {
-    const size_t at = HEADER + i * POINT;
-    PutF(b, at, float(line[i].x));
-    PutF(b, at + 4, float(line[i].y));
-    PutF(b, at + 8, float(line[i].z));
-    PutF(b, at + 12, line[i].arc ? 90.0f : 150.0f);
-    Put32(b, at + 16, 2);
-    Put16(b, at + 20, int(i));
-    Put16(b, at + 22, int(MAX_POINTS - 1 - i));
+    const SetPlan& plan = k_sets[k];
+    const size_t base = k * SET;
+    Put32(b, base, uint32_t(n));
+    Put32(b, base + 4, 1);
+    b[base + 8] = uint8_t(plan.priority);
+    Put16(b, base + 10, 0);
+    Put16(b, base + 12, int(n) - 1);
+    Put16(b, base + 14, int(n));
+    for (size_t i = 0; i < n; i++)
+    {
+      // The right-hand normal from the neighbours' chord.
+      const Sample &a = line[(i + n - 1) % n], &c = line[(i + 1) % n];
+      const double dx = c.x - a.x, dy = c.y - a.y, len = std::hypot(dx, dy);
+      const double nx = len > 0 ? -dy / len : 0, ny = len > 0 ? dx / len : 0;
+      const size_t at = base + HEADER + i * POINT;
+      PutF(b, at, float(line[i].x + nx * plan.offset));
+      PutF(b, at + 4, float(line[i].y + ny * plan.offset));
+      PutF(b, at + 8, float(line[i].z));
+      PutF(b, at + 12, float(speed[i] * plan.pace));
+      Put32(b, at + 16, uint32_t(line[i].arc ? plan.hint_arc : plan.hint_straight));
+      Put16(b, at + 20, int(i));
+      Put16(b, at + 22, int(i));
+    }
   }
+  return WriteFile(path, b);
+}
+
+// The drones' weight table: 3 tracks x 8 drones x (distance, direction, speed, own path,
+// priority, on good hint). Each drone keeps mostly to its own set; the later ones weigh the
+// sets' priorities a little more, so the field spreads over the lines.
+bool WriteWeights(const char* path)
+{
+  std::vector<uint8_t> b(576, 0);
+  size_t at = 0;
+  for (int t = 0; t < 3; t++)
+    for (int d = 0; d < 8; d++)
+    {
+      const float w[6] = {1.0f, 1.0f, 0.5f, 1.5f, 0.5f + 0.1f * float(d), 0.5f};
+      for (float v : w)
+      {
+        PutF(b, at, v);
+        at += 4;
+      }
+    }
   return WriteFile(path, b);
 }
 
@@ -532,7 +608,7 @@ int main(int argc, char** argv)
   }
   const char *svg_path = nullptr, *lib_path = nullptr, *world = "TRACK";
   const char *checks_path = nullptr, *checks_name = nullptr;
-  const char *dpath_path = nullptr, *fltinfo_path = nullptr;
+  const char *dpath_path = nullptr, *fltinfo_path = nullptr, *weights_path = nullptr;
   for (int a = 3; a + 1 < argc; a++)
     if (std::strcmp(argv[a], "--svg") == 0)
       svg_path = argv[++a];
@@ -550,9 +626,16 @@ int main(int argc, char** argv)
       dpath_path = argv[++a];
     else if (std::strcmp(argv[a], "--fltinfo") == 0)
       fltinfo_path = argv[++a];
-  if (dpath_path && !WriteDpath(dpath_path, line))
+    else if (std::strcmp(argv[a], "--weights") == 0)
+      weights_path = argv[++a];
+  if (dpath_path && !WriteDpath(dpath_path, line, t))
   {
     std::fprintf(stderr, "mkcabtrack: cannot write %s\n", dpath_path);
+    return 1;
+  }
+  if (weights_path && !WriteWeights(weights_path))
+  {
+    std::fprintf(stderr, "mkcabtrack: cannot write %s\n", weights_path);
     return 1;
   }
   if (fltinfo_path && !WriteFltinfo(fltinfo_path, argv[1]))
