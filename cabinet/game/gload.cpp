@@ -1,6 +1,7 @@
 // gload.cpp -- the library levels and screen groups, the streaming loads and their callback,
 // the cars' and the race's loads, the track directories and the path recorder's files.
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gpace.h"
 
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/edraw.h"
@@ -288,6 +289,8 @@ bool load_race(int32_t track, bool with_hud, bool abortable)
   f.recorder[1] = static_cast<uint8_t*>(eng::AllocMem(PATH_REC_BYTES));
   int got = 0;
   bool ok = f.road && ReadTrackFile(dir, "dpath.rom", DPATH_BYTES, f.dpath, &got);
+  if (ok)
+    race_paths_attach(f.dpath, uint32_t(got));
   if (ok && !g_demo)
     gsnd_play(0x80D3);
   const int32_t screen = with_hud ? GROUP_HUD : GROUP_HISCORE;

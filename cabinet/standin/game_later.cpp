@@ -1,7 +1,7 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
 // game image until each lands: a race whose cars are driven along the road's points through its
-// checkpoints (the human's at the gas pedal's speed, the drones on the grid ahead of it each
-// at its own; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
+// checkpoints at the gas pedal's speed (the drones, gpace.cpp, drive their own cars from the
+// grid ahead of it; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
 // time, speed, lap, place, notices and markers on the text layer, no tournament, no world
 // effects, a cabinet alone on the link.
 #include "cabinet/controls/ffeel.h"
@@ -18,8 +18,10 @@
 #include "cabinet/game/gworld.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gplace.h"
+#include "cabinet/game/gpace.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/video/txt.h"
 
@@ -40,7 +42,7 @@ struct Runner
   bool voice;
 };
 Runner s_run[RACE_CARS];
-int32_t s_last_ms = 0;
+int32_t s_last_ms = 0, s_release_ms = 0;
 constexpr double GRID_FT = 30; // between the cars on the grid
 constexpr int32_t VOICES = 2;
 // The markers' cells on the text layer (-1 none).
@@ -55,6 +57,42 @@ int32_t Speed()
 int32_t CarSpeed(int32_t slot)
 {
   return slot == LOCAL_CAR && !g_demo ? Speed() : s_run[slot].mph;
+}
+
+// A drone's place from its car: the nearest road point, a lap on or back when it passes the
+// distance table's start.
+void Follow(int32_t c, Runner& r)
+{
+  float mph = 0;
+  race_drone_where(c, r.pos, r.heading, &mph);
+  r.mph = int32_t(mph);
+  const sim::Road& road = g_race_road;
+  const float at[3] = {r.pos[2], r.pos[0], -r.pos[1]};
+  const int32_t point = sim::road_nearest_section(road, at, 0, road.section_count - 1);
+  if (point < 0)
+    return;
+  const int32_t lap = road_lap_length(g_road_distance);
+  const int32_t was = road_distance_of(g_road_distance, r.point);
+  const int32_t now = road_distance_of(g_road_distance, point);
+  if (was >= 0 && now >= 0 && lap > 0)
+  {
+    if (now < was - lap / 2)
+      r.wraps++;
+    else if (now > was + lap / 2)
+      r.wraps--;
+  }
+  r.point = point;
+  // The way past the point towards the next, so that two cars side by side keep their order.
+  float a[3], b[3];
+  road_point(road, point, a);
+  road_point(road, road_step(road, point, g_track.direction), b);
+  const float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const float t =
+      len2 > 0
+          ? ((r.pos[0] - a[0]) * d[0] + (r.pos[1] - a[1]) * d[1] + (r.pos[2] - a[2]) * d[2]) / len2
+          : 0;
+  r.along = double(t < 0 ? 0 : t > 1 ? 1 : t) * libc::sqrt(double(len2));
 }
 
 // Moves car `r` on `ft` along the road's points.
@@ -217,14 +255,21 @@ void race_sim_tick()
   ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
   ctl::wheel_step(ctl::g_ctl);
   s_gas = ctl::g_ctl.value[ctl::IN_GAS];
+  race_drones_tick(uint32_t(eng::game_ms()));
 }
 
 void race_release()
 {
   Clear();
   Grid();
+  // The drones (gpace.cpp) drive their own cars from their grid places.
+  int32_t grid[RACE_CARS];
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    grid[c] = s_run[c].point;
+  race_drones_start(grid, g_select.track);
   race_clock_start();
   s_last_ms = game_clock();
+  s_release_ms = s_last_ms;
 }
 
 void race_viewed_car(CameraCar& out)
@@ -275,8 +320,10 @@ void race_step()
     Runner& r = s_run[c];
     // Its cars never leave the road's centre line: a reset is over at once.
     g_cars[c].reset = false;
-    // A car home or out of the race stands.
-    if (g_cars[c].result == 0)
+    // A car home or out of the race stands; a drone drives its own car.
+    if (race_drone(c))
+      Follow(c, r);
+    else if (g_cars[c].result == 0)
       Drive(r, CarSpeed(c) * (now - s_last_ms) / 1000.0);
     for (int i = 0; i < 3; i++)
       pos[c][i] = r.pos[i];
@@ -302,6 +349,7 @@ void race_step()
     world_car_hits(c, hit, c == g_viewed_car);
   }
   check_frame(pos);
+  race_drones_frame(now - s_release_ms);
   Voices();
   // A demo shows the race displays only on the pages that have them.
   if (g_demo && !g_attract.displays)
@@ -345,6 +393,7 @@ bool race_humans_slow()
 
 void race_end()
 {
+  race_drones_stop();
   hud_clear();
   for (int32_t c = 0; c < RACE_CARS; c++)
     VoiceStop(c);

@@ -268,6 +268,56 @@ TEST(GameRun, TheDevelopersKeysForceACheckpointAndViewTheNextCar)
   EXPECT_TRUE(cabshot::Has(own, "PLACE 8")) << own.text;
 }
 
+// The pacing's lines on DIAG2 (0x40000), held on L2.
+std::string PaceMap(const std::string& name)
+{
+  const fs::path map =
+      fs::path(testing::TempDir()) / ("game-map-" + name + "-" + std::to_string(getpid()));
+  std::ofstream(map) << "DIAG2 0 L2\n";
+  return "BOARD_MAP=" + map.string();
+}
+
+TEST(GameRun, SevenDronesRaceTheHumanThreeLapsPacedByTheirRules)
+{
+  // Three laps on track 1 (the race options' defaults but for its laps), the gas held to the
+  // end, the pacing's lines shown throughout.
+  const std::string laps3 = "--counter 0x18=0x12cb634";
+  const std::string script =
+      Start(GAME) + Press(GAME + 600, "UP", 3600) + Press(GAME + 600, "L2", 3600);
+  // Each drone's line (rows 40-46: colour, place, rule, A*, A, gap, B*, B): early in the race
+  // every drone is placed, paced by a rule, its factors near 1.
+  const cabshot::Shot early = Picture("pace-early", script, GAME + 1100, PaceMap("early"), laps3);
+  const std::regex line("(BLUE|GREEN|YELLOW|PURPLE|ORANGE|WHITE|BLACK) ([0-7]) +([0-9]+) 1 +"
+                        "([0-9.]+) +([0-9.]+) +(-?[0-9.]+) +([0-9.]+) +([0-9.]+)");
+  std::set<std::string> colours;
+  std::set<int> places;
+  for (auto it = std::sregex_iterator(early.text.begin(), early.text.end(), line);
+       it != std::sregex_iterator(); ++it)
+  {
+    const std::smatch& m = *it;
+    colours.insert(m[1]);
+    places.insert(std::stoi(m[2]));
+    const int rule = std::stoi(m[3]);
+    EXPECT_GE(rule, 1) << m[0];
+    EXPECT_LE(rule, 12) << m[0];
+    for (int k : {4, 5, 7, 8})
+    {
+      EXPECT_GT(std::stod(m[k]), 0.5) << m[0];
+      EXPECT_LT(std::stod(m[k]), 1.5) << m[0];
+    }
+  }
+  EXPECT_EQ(colours.size(), 7u) << early.text;
+  EXPECT_EQ(places.size(), 7u) << early.text;
+  // The human passes them all and wins after the third lap: two lap announcements, the final
+  // lap's, the finish.
+  const std::string out = Play("pace-race", script, GAME + 3900, laps3, PaceMap("race"));
+  ExpectInOrder(out, {"command 0x8095", "command 0x80a3", "command 0x80a2", "command 0x803c"});
+  EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1) << "the human did not finish";
+  const cabshot::Shot results =
+      Picture("pace-results", script, GAME + 3700, PaceMap("results"), laps3);
+  EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
+}
+
 TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
 {
   // A start costs 3 coins, a continue 1. The first game pays the start price; three coins
@@ -500,13 +550,16 @@ TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
   EXPECT_FALSE(cabshot::Has(advisory, "SPEED")) << "a demo without the race displays";
   const cabshot::Shot winrace = Picture("winrace", coins, 2200);
   EXPECT_TRUE(cabshot::Has(winrace, "WINRACE")) << winrace.text;
-  // Page 16: a demo race with its displays, every car a drone, at 100 mph; in Km/h (Speed
-  // Units, the game options' bit 15) 161.
+  // Page 16: a demo race with its displays, every car a drone driving itself; in Km/h with
+  // Speed Units (the game options' bit 15; the figure is hud_test's).
   const cabshot::Shot demo = Picture("demo", coins, 2800);
-  EXPECT_TRUE(cabshot::Has(demo, "SPEED 100 MPH")) << demo.text;
+  std::smatch mph, kmh;
+  ASSERT_TRUE(std::regex_search(demo.text, mph, std::regex("SPEED +([0-9]+) MPH"))) << demo.text;
+  EXPECT_GT(std::stoi(mph[1]), 10) << demo.text;
   EXPECT_FALSE(cabshot::Has(demo, "WINRACE")) << demo.text;
   const cabshot::Shot kph = Picture("kph", coins, 2800, "", "--counter 0x17=0x8000");
-  EXPECT_TRUE(cabshot::Has(kph, "SPEED 161 KPH")) << kph.text;
+  ASSERT_TRUE(std::regex_search(kph.text, kmh, std::regex("SPEED +([0-9]+) KPH"))) << kph.text;
+  EXPECT_GT(std::stoi(kmh[1]), 16) << kph.text;
 }
 
 // Pixels of the rectangle at (x, y), w x h, within 40 of colour 0xRRGGBB in every channel.

@@ -1,0 +1,200 @@
+// gpace.cpp -- the race's drones on their path sets and their pacing.
+#include "cabinet/game/gpace.h"
+
+#include "cabinet/engine/emsg.h"
+#include "cabinet/game/game.h"
+#include "cabinet/game/gcheck.h"
+#include "cabinet/game/gload.h"
+#include "cabinet/game/gplace.h"
+#include "cabinet/libc/cab_libc.h"
+#include "cabinet/sim/drone.h"
+#include "cabinet/sim/simtick.h"
+
+namespace game
+{
+sim::PaceState g_pace;
+
+namespace
+{
+constexpr float LOOK_AHEAD_FT = 50.0f;
+constexpr uint32_t LINE_COLOUR = 0x800;
+bool s_drone[RACE_CARS];
+volatile bool s_running = false;
+const char* const COLOUR_NAMES[RACE_CARS] = {"RED",    "BLUE",   "GREEN", "YELLOW",
+                                             "PURPLE", "ORANGE", "WHITE", "BLACK"};
+const char* const HINT_NAMES[] = {"Within width",  "Get on maxpath", "Stay on maxpath",
+                                  "Stay parallel", "Reset parallel", "Ease on maxpath",
+                                  "Invalid hint"};
+uint8_t s_weights[sim::MP_WEIGHT_BYTES];
+
+void Say(const char* line)
+{
+  eng::msg(4, line);
+}
+
+void Text(int32_t row, int32_t column, uint32_t colour, const char* line)
+{
+  eng::text_printf(row, column, colour, "%s", line);
+}
+
+// A car on the grid beside road point `at`, `side` ft right of the centre line, at rest.
+void Place(sim::Car& car, int32_t at, float side)
+{
+  const sim::RoadSection& s = g_race_road.sections[at];
+  float m[3][3];
+  for (int i = 0; i < 3; i++)
+  {
+    car.start_pos[i] = s.origin[i] + side * s.lateral[i];
+    for (int j = 0; j < 3; j++)
+      m[i][j] = s.frame[i][j];
+  }
+  car.start_pos[2] -= 0.55f;
+  sim::mat_to_quat(m, car.start_quat);
+  car.start_off[0] = car.start_off[1] = car.start_off[2] = 0;
+  car.rec.reset_ms = uint32_t(game_clock());
+  sim::car_init(car, g_race_road);
+  car.rec.reset_ms = uint32_t(game_clock());
+}
+} // namespace
+
+void race_paths_attach(uint8_t* area, uint32_t bytes)
+{
+  sim::g_mp_hooks = {Say, Text};
+  sim::mp_attach(sim::g_mp, area, bytes);
+  sim::mp_check(sim::g_mp);
+  const bool weights = path_file_read("temp0.rom", s_weights, sizeof s_weights);
+  sim::mp_weights_take(sim::g_mp, s_weights, weights ? sizeof s_weights : 0);
+}
+
+void race_drones_start(const int32_t* grid_point, int32_t track)
+{
+  s_running = false;
+  sim::g_tick.racing = false;
+  sim::DroneWorld& w = sim::g_drone_world;
+  w = sim::DroneWorld{};
+  w.mp = &sim::g_mp;
+  w.speed_scale = 1;
+  w.look_ahead = LOOK_AHEAD_FT;
+  w.track = track;
+  w.text = Text;
+  int32_t drones[RACE_CARS], n = 0;
+  for (int32_t c = 0; c < RACE_CARS; c++)
+  {
+    s_drone[c] = c < g_race_car_count && g_race_road.section_count > 0 &&
+                 (c != LOCAL_CAR || g_demo) && g_cars[c].driven_here && !g_cars[c].human;
+    w.active[c] = c < g_race_car_count;
+    sim::Car& car = sim::g_cars[c];
+    car = sim::Car{};
+    car.number = c;
+    if (!s_drone[c])
+      continue;
+    car.present = car.collide = car.driven_here = true;
+    car.base_fudge = 1;
+    // Two abreast, 6 ft each side of the line.
+    Place(car, grid_point[c], c & 1 ? 6.0f : -6.0f);
+    drones[n++] = c;
+    w.drones[w.drone_count++] = c;
+  }
+  int16_t set[RACE_CARS] = {};
+  sim::mp_assign(sim::g_mp, drones, n, g_debug.level & sim::DRONE_ALL_SETS, set);
+  sim::drone_race_start(w, set, uint32_t(game_clock()));
+  sim::pace_reset(g_pace);
+  sim::TickSetup& t = sim::g_tick;
+  t = sim::TickSetup{-1, {}, n, 0, 1.0f, true, sim::drone_controls, false, nullptr};
+  for (int32_t k = 0; k < n; k++)
+    t.drones[k] = drones[k];
+  sim::g_tick_state = {};
+  s_running = n > 0;
+}
+
+bool race_drone(int32_t c)
+{
+  return c >= 0 && c < RACE_CARS && s_drone[c];
+}
+
+void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph)
+{
+  const sim::Car& car = sim::g_cars[c];
+  // The simulation's axes turned into the engine's.
+  pos[0] = car.pos[1];
+  pos[1] = -car.pos[2];
+  pos[2] = car.pos[0];
+  heading[0] = car.g.orient[1][0];
+  heading[1] = -car.g.orient[2][0];
+  heading[2] = car.g.orient[0][0];
+  *mph = car.speed * (3600.0f / 5280.0f);
+}
+
+void race_drones_tick(uint32_t now_ms)
+{
+  if (!s_running)
+    return;
+  sim::g_drone_world.switches = g_debug.level;
+  sim::sim_tick(g_race_road, now_ms, sim::Controls{});
+}
+
+void race_drones_frame(int32_t race_ms)
+{
+  if (!s_running)
+    return;
+  // The wrong way puts a drone back on the road.
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
+      sim::recover_request(sim::g_cars[c]);
+  sim::PaceInput in{};
+  in.count = g_race_car_count;
+  for (int32_t c = 0; c < g_race_car_count && c < sim::PACE_CARS; c++)
+  {
+    sim::PaceCar& p = in.car[c];
+    p.present = true;
+    p.human = g_cars[c].human && !g_demo;
+    p.driven_here = s_drone[c];
+    p.place = g_cars[c].place;
+    p.distance = float(g_cars[c].distance);
+    float h[3], mph = 0;
+    if (s_drone[c])
+      race_drone_where(c, p.pos, h, &mph);
+  }
+  in.switches = g_debug.level;
+  in.demo = g_demo;
+  in.race_ms = race_ms;
+  in.free_game = g_options.free_game;
+  in.free_difficulty = g_options.free_game_difficulty;
+  in.track = sim::g_drone_world.track;
+  in.out_of_time = g_out_of_time;
+  in.end_lock = g_race.end_lock;
+  in.final_lap = g_cars[LOCAL_CAR].final_lap;
+  sim::pace_step(in, g_pace);
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    if (s_drone[c])
+    {
+      sim::g_drone_world.pace[c] = g_pace.a[c];
+      sim::g_cars[c].base_fudge = g_pace.b[c];
+    }
+  const int32_t v = g_viewed_car >= 0 && g_viewed_car < RACE_CARS ? g_viewed_car : LOCAL_CAR;
+  if (g_debug.level & sim::PACE_SHOW_SETS && s_drone[v])
+  {
+    const sim::DronePath& p = sim::g_drone_path[v];
+    const sim::MpSet* s = p.set >= 0 ? sim::g_mp.set[p.set] : nullptr;
+    int32_t hint = s && p.index >= 0 && p.index < sim::MP_MAX_POINTS ? s->p[p.index].hint : 6;
+    hint = hint < 0 || hint > 6 ? 6 : hint;
+    // The set by its name, and the hint of the point it is on.
+    eng::text_printf(46, 20, LINE_COLOUR, "Mpath = %d    %s", int(p.set),
+                     p.set == 0 ? "BaseSet" : "Set");
+    eng::text_printf(47, 20, LINE_COLOUR, "%ld %s", long(p.index), HINT_NAMES[hint]);
+  }
+  if (g_debug.level & sim::PACE_SHOW_LINES)
+    for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
+      if (s_drone[c])
+        eng::text_printf(39 + c, 1, LINE_COLOUR, "%8.8s %d %2d %d %6.2f %6.2f  %8.3f  %6.2f %6.2f ",
+                         COLOUR_NAMES[c], int(g_cars[c].place), int(g_pace.case_of[c]), 1,
+                         double(g_pace.a_target[c]), double(g_pace.a[c]), double(g_pace.gap[c]),
+                         double(g_pace.b_target[c]), double(g_pace.b[c]));
+}
+
+void race_drones_stop()
+{
+  s_running = false;
+  sim::g_tick.racing = false;
+}
+} // namespace game

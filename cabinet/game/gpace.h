@@ -1,0 +1,30 @@
+// gpace.h -- the race's drones: their path sets attached at the race load, the cars placed
+// on the grid and stepped by the simulation tick on their controls, and each frame's
+// pacing (the speed scale and time factor of every drone driven here), the wrong-way resets
+// and the developers' lines.
+#pragma once
+
+#include <cstdint>
+
+#include "cabinet/sim/pacing.h"
+
+namespace game
+{
+// The race load's "dpath.rom" (`bytes` read into the 0x5DC00-byte area) and the weight file:
+// the area's rest zeroed, the sets checked (their faults on the message line).
+void race_paths_attach(uint8_t* area, uint32_t bytes);
+// The release: every drone car driven here (a demo's too) put on the grid beside road point
+// `grid_point[c]`, dealt its set, its controls cleared; the tick set to step them.
+void race_drones_start(const int32_t* grid_point, int32_t track);
+// Whether car `c` is one of the race's physical drones, and where it is (the engine's axes)
+// and how fast (mph).
+bool race_drone(int32_t c);
+void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph);
+// The simulation tick's share: the drones' steps.
+void race_drones_tick(uint32_t now_ms);
+// Each race frame after the places: the pacing, the wrong-way resets, the lines.
+void race_drones_frame(int32_t race_ms);
+// The race's end: the tick stops stepping them.
+void race_drones_stop();
+extern sim::PaceState g_pace;
+} // namespace game
