@@ -7,12 +7,15 @@
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/sim/catchup.h"
 #include "cabinet/sim/drone.h"
 #include "cabinet/sim/simtick.h"
 
 namespace game
 {
 sim::PaceState g_pace;
+bool g_race_catchup = true;
+float g_catchup[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 namespace
 {
@@ -99,6 +102,8 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   sim::mp_assign(sim::g_mp, drones, n, g_debug.level & sim::DRONE_ALL_SETS, set);
   sim::drone_race_start(w, set, uint32_t(game_clock()));
   sim::pace_reset(g_pace);
+  for (float& f : g_catchup)
+    f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
   t = sim::TickSetup{-1, {}, n, 0, 1.0f, true, sim::drone_controls, false, nullptr};
   for (int32_t k = 0; k < n; k++)
@@ -141,6 +146,17 @@ void race_drones_frame(int32_t race_ms)
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
       sim::recover_request(sim::g_cars[c]);
+  // The catch-up of the cars simulated here (the human's own car is not simulated yet).
+  sim::CatchupCar cc[RACE_CARS] = {};
+  for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
+    cc[c] = {g_cars[c].result == 0, g_cars[c].human && !g_demo, s_drone[c] || c == LOCAL_CAR,
+             float(g_cars[c].distance)};
+  if (g_debug.level & sim::DRONE_ALL_SETS)
+    sim::catchup_reset(cc, g_race_car_count, g_catchup);
+  else if (g_race_catchup)
+    sim::catchup_step(sim::g_drone_world.track, cc, g_race_car_count, g_catchup);
+  else
+    sim::catchup_handicap(sim::g_drone_world.track, cc, g_race_car_count, g_catchup);
   sim::PaceInput in{};
   in.count = g_race_car_count;
   for (int32_t c = 0; c < g_race_car_count && c < sim::PACE_CARS; c++)
@@ -169,7 +185,7 @@ void race_drones_frame(int32_t race_ms)
     if (s_drone[c])
     {
       sim::g_drone_world.pace[c] = g_pace.a[c];
-      sim::g_cars[c].base_fudge = g_pace.b[c];
+      sim::g_cars[c].base_fudge = g_pace.b[c] * g_catchup[c];
     }
   const int32_t v = g_viewed_car >= 0 && g_viewed_car < RACE_CARS ? g_viewed_car : LOCAL_CAR;
   if (g_debug.level & sim::PACE_SHOW_SETS && s_drone[v])

@@ -27,4 +27,8 @@ void race_drones_frame(int32_t race_ms);
 // The race's end: the tick stops stepping them.
 void race_drones_stop();
 extern sim::PaceState g_pace;
+// The race's catch-up switch (the selects' option into the race's flags, on until they set
+// it) and each car's catch-up factor.
+extern bool g_race_catchup;
+extern float g_catchup[8];
 } // namespace game

@@ -115,7 +115,10 @@ void carstate_pack(const Car& car, uint32_t now_ms, uint8_t out[CARSTATE_BYTES])
   ToWorld(car.g.orient, car.accel, acc);
   PutF(out + 152, acc, 3);
   PutF(out + 164, car.g.angular, 3);
-  out[176] = uint8_t(car.rec.checkpoints < 0 ? 0 : car.rec.checkpoints & 15);
+  // Tracks have up to 20 checkpoints: the index is sent whole, never wrapped into 4 bits.
+  out[176] = uint8_t(car.rec.checkpoints < 0    ? 0
+                     : car.rec.checkpoints > 19 ? 19
+                                                : car.rec.checkpoints);
 }
 
 int carstate_check(const uint8_t in[CARSTATE_BYTES], CarState& s, char* why, size_t why_size)
@@ -157,7 +160,8 @@ int carstate_check(const uint8_t in[CARSTATE_BYTES], CarState& s, char* why, siz
                   InRange("shadow_v", s.shadow_v, 4, -BIG, BIG, why, why_size) &&
                   InRange("acc", s.acc, 3, -BIG, BIG, why, why_size) &&
                   InRange("angv", s.angv, 3, -BIG, BIG, why, why_size) &&
-                  InRange("checkpt", &checkpoint, 1, 0, 15, why, why_size) &&
+                  // Up to 19: a car past checkpoints 16-19 is still in the race.
+                  InRange("checkpt", &checkpoint, 1, 0, 19, why, why_size) &&
                   InRange("lap", &lap, 1, -40, 40, why, why_size) &&
                   InRange("mpath_lap", &path_lap, 1, -40, 40, why, why_size);
   return ok ? 0 : -2;

@@ -120,6 +120,14 @@ TEST_F(CarState, ThePacketReadsBackAndABadFieldDropsIt)
   EXPECT_EQ(got.packed >> 4 & 7, 2u);
   EXPECT_EQ(got.packed >> 19 & 7, uint32_t(car.g.wheel[0].code & 7));
   EXPECT_EQ(got.checkpoint, 4);
+  // Checkpoint 17 goes out whole, not as 1.
+  {
+    sim::Car late = car;
+    late.rec.checkpoints = 17;
+    uint8_t p17[sim::CARSTATE_BYTES];
+    sim::carstate_pack(late, 123456, p17);
+    EXPECT_EQ(p17[176], 17);
+  }
 
   struct Case
   {
@@ -132,9 +140,18 @@ TEST_F(CarState, ThePacketReadsBackAndABadFieldDropsIt)
       {116, 0.05f, "Bad timeFudge[0] caught (    0.05)"},
       {56, 7.0f, "Bad quat[2] caught (       7)"},
       {28, std::nanf(""), "Bad pos[1] caught (     nan)"},
-      {176, 16, "Bad checkpt[0] caught (      16)"},
+      {176, 20, "Bad checkpt[0] caught (      20)"},
       {177, 41, "Bad lap[0] caught (      41)"},
   };
+  // A track has up to 20 checkpoints: a car past 16-19 is taken.
+  for (uint8_t k : {15, 16, 19})
+  {
+    uint8_t late[sim::CARSTATE_BYTES];
+    std::memcpy(late, packet, sizeof late);
+    late[176] = k;
+    EXPECT_EQ(sim::carstate_check(late, got, why, sizeof why), 0) << why;
+    EXPECT_EQ(got.checkpoint, k);
+  }
   for (const Case& c : cases)
   {
     uint8_t bad[sim::CARSTATE_BYTES];
