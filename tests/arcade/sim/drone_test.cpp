@@ -285,6 +285,43 @@ TEST(DroneTest, TheSetChoiceTakesTurnsAndFollowsTheWeights)
   EXPECT_EQ(sim::g_drone_path[2].set, 1);
 }
 
+TEST(DroneTest, ALinkOutsideItsSetIsNone)
+{
+  Straight line;
+  World(line.mp);
+  sim::DroneWorld& w = sim::g_drone_world;
+  w.drone_count = 1;
+  w.drones[0] = 1;
+  for (auto& track : line.mp.weights.w)
+    for (sim::DroneWeights& d : track)
+      d = {0, 0, 0, 1, 0, 0};
+  const int16_t set[8] = {0, 1};
+  sim::drone_race_start(w, set, 0);
+  sim::g_drone_path[1].set = 0;
+  sim::MpSet& other = *line.mp.set[1];
+  // Set 1's entry for base point 10 names its point 500, past its 200: it cannot be chosen.
+  other.p[10].link[0] = 500;
+  sim::Car& c = Place(1, 105, 0, 60);
+  sim::drone_controls(c, 100); // before the first choice: onto point 10
+  sim::drone_controls(c, 200);
+  ASSERT_EQ(sim::g_drone_path[1].index, 10);
+  sim::drone_controls(c, 600);
+  EXPECT_EQ(sim::g_drone_path[1].set, 0);
+  // A pending jump through such a link goes to the base set's point instead.
+  other.p[12].link[0] = -7;
+  sim::g_drone_path[1].set = 1;
+  sim::g_drone_path[1].pending = 12;
+  w.turn_ms = 600; // no set choice this step
+  sim::drone_controls(c, 700);
+  EXPECT_EQ(sim::g_drone_path[1].set, 0);
+  EXPECT_EQ(sim::g_drone_path[1].pending, -1);
+  // A good link is taken.
+  other.p[10].link[0] = 10;
+  sim::g_drone_path[1].set = 0;
+  sim::drone_controls(c, 1300);
+  EXPECT_EQ(sim::g_drone_path[1].set, 1);
+}
+
 // Drones on the generated loop and its sets, stepped by the simulation tick: every one goes
 // round without standing or leaving the line for long.
 TEST(DroneTest, SevenDronesLapTheGeneratedLoop)
