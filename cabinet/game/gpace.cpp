@@ -9,6 +9,7 @@
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/sim/catchup.h"
 #include "cabinet/sim/drone.h"
+#include "cabinet/sim/remote.h"
 #include "cabinet/sim/simtick.h"
 
 namespace game
@@ -16,6 +17,7 @@ namespace game
 sim::PaceState g_pace;
 bool g_race_catchup = true;
 float g_catchup[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+sim::RemoteCar g_loopback[RACE_CARS];
 
 namespace
 {
@@ -29,6 +31,14 @@ const char* const HINT_NAMES[] = {"Within width",  "Get on maxpath", "Stay on ma
                                   "Stay parallel", "Reset parallel", "Ease on maxpath",
                                   "Invalid hint"};
 uint8_t s_weights[sim::MP_WEIGHT_BYTES];
+
+// The link's send until it carries them: each packet back into the second set of records.
+void Loopback(const uint8_t* packet, size_t n)
+{
+  char why[64];
+  if (sim::remote_receive(g_loopback, RACE_CARS, packet, n, nullptr, why, sizeof why) != 0)
+    eng::msg(4, why);
+}
 
 void Say(const char* line)
 {
@@ -105,7 +115,9 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   for (float& f : g_catchup)
     f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
-  t = sim::TickSetup{-1, {}, n, 0, 1.0f, true, sim::drone_controls, false, nullptr};
+  t = sim::TickSetup{-1, {}, n, 0, 1.0f, true, sim::drone_controls, false, Loopback};
+  for (sim::RemoteCar& r : g_loopback)
+    r = sim::RemoteCar{};
   for (int32_t k = 0; k < n; k++)
     t.drones[k] = drones[k];
   sim::g_tick_state = {};
@@ -136,6 +148,9 @@ void race_drones_tick(uint32_t now_ms)
     return;
   sim::g_drone_world.switches = g_debug.level;
   sim::sim_tick(g_race_road, now_ms, sim::Controls{});
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    if (s_drone[c])
+      sim::remote_tick(g_loopback[c], now_ms);
 }
 
 void race_drones_frame(int32_t race_ms)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cabinet/sim/pacing.h"
+#include "cabinet/sim/remote.h"
 
 namespace game
 {
@@ -31,4 +32,7 @@ extern sim::PaceState g_pace;
 // it) and each car's catch-up factor.
 extern bool g_race_catchup;
 extern float g_catchup[8];
+// The drones' car states as another cabinet would follow them: their packets loop back here
+// until the link carries them.
+extern sim::RemoteCar g_loopback[8];
 } // namespace game
