@@ -5,6 +5,8 @@
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gmoob.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/sim/catchup.h"
@@ -112,6 +114,8 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   sim::mp_assign(sim::g_mp, drones, n, g_debug.level & sim::DRONE_ALL_SETS, set);
   sim::drone_race_start(w, set, uint32_t(game_clock()));
   sim::pace_reset(g_pace);
+  g_moobs.play = gsnd_play;
+  moob_race_start(g_moobs);
   for (float& f : g_catchup)
     f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
@@ -153,8 +157,15 @@ void race_drones_tick(uint32_t now_ms)
       sim::remote_tick(g_loopback[c], now_ms);
 }
 
-void race_drones_frame(int32_t race_ms)
+void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
 {
+  // The emitters near the viewed car, once the race has run 7 s.
+  if (race_ms > 7000)
+  {
+    const int32_t at[3] = {int32_t(listener[0] * 128), int32_t(listener[1] * 128),
+                           int32_t(listener[2] * 128)};
+    moob_update(g_moobs, sim::g_drone_world.track, at, quiet);
+  }
   if (!s_running)
     return;
   // The wrong way puts a drone back on the road.

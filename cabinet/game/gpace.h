@@ -23,8 +23,10 @@ bool race_drone(int32_t c);
 void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph);
 // The simulation tick's share: the drones' steps.
 void race_drones_tick(uint32_t now_ms);
-// Each race frame after the places: the pacing, the wrong-way resets, the lines.
-void race_drones_frame(int32_t race_ms);
+// Each race frame after the places: the emitters' sounds by the listener (the viewed car,
+// the engine's axes; `quiet` once the race is over or the player home), the pacing, the
+// wrong-way resets, the lines.
+void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet);
 // The race's end: the tick stops stepping them.
 void race_drones_stop();
 extern sim::PaceState g_pace;

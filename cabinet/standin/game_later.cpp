@@ -349,7 +349,9 @@ void race_step()
     world_car_hits(c, hit, c == g_viewed_car);
   }
   check_frame(pos);
-  race_drones_frame(now - s_release_ms);
+  race_drones_frame(now - s_release_ms,
+                    s_run[g_viewed_car < g_race_car_count ? g_viewed_car : 0].pos,
+                    g_race.end_lock || check_local_finished());
   Voices();
   // A demo shows the race displays only on the pages that have them.
   if (g_demo && !g_attract.displays)
