@@ -19,6 +19,7 @@
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/fsys/fsys.h"
+#include "cabinet/sim/maxpath.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/gload.h"
@@ -135,6 +136,10 @@ TEST_F(GameLoad, TheRaceLoadsItsScreensCarsTrackAndFiles)
   uint32_t base_points = 0;
   std::memcpy(&base_points, f.dpath, 4);
   EXPECT_GT(base_points, 10u) << "the drones' base set";
+  // The sets are attached and passed their checks; the weights came from "/DRONETEST".
+  EXPECT_EQ(sim::g_mp.set[0], reinterpret_cast<sim::MpSet*>(f.dpath));
+  EXPECT_EQ(sim::g_mp.active_count, 5);
+  EXPECT_GT(sim::mp_weights(sim::g_mp, 2, 7).own_path, 0.0f);
   EXPECT_TRUE(f.recorder[0] && f.recorder[1] && f.world && f.world_bytes > 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(f.fltinfo), "loop.trk");
   EXPECT_EQ(f.fltinfo[0x40], 0) << "cleared on reading";
