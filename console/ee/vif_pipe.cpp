@@ -27,8 +27,11 @@ namespace console::ee
 namespace
 {
 constexpr size_t RING_BYTES = size_t{4} << 20;
-constexpr auto TAKER_SPIN = std::chrono::microseconds(50);
-constexpr auto GIVER_SPIN = std::chrono::microseconds(20);
+// Spins that cover the gaps inside a chain and little more: past them the chain has ended, and
+// a program that sends a few chains a field (the launcher's menu) would spend more on spinning
+// after each one than the sleep and wake it saves.
+constexpr auto TAKER_SPIN = std::chrono::microseconds(10);
+constexpr auto GIVER_SPIN = std::chrono::microseconds(5);
 
 enum : uint32_t
 {
