@@ -93,6 +93,8 @@ int32_t game_clock();
 extern int32_t g_state;
 extern int32_t g_timer_duration, g_timer_start;
 void game_state_set(int32_t state);
+// The track the track select locked (0-3), for the race and its statistics.
+int32_t game_track();
 void timer_set(int32_t duration_ms);
 int32_t timer_elapsed();
 int32_t timer_remaining();

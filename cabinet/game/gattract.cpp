@@ -15,6 +15,7 @@
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/game/gstats.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/video/txt.h"
@@ -29,7 +30,8 @@ Attract g_attract;
 
 namespace
 {
-constexpr int32_t MUSIC_HOLD_MS = 1000, MUSIC_JUMP_MS = 2000;
+constexpr int32_t MUSIC_HOLD_MS = 1000, MUSIC_JUMP_MS = 2000, STATS_HOLD_MS = 1000;
+constexpr int32_t PAGE_CREDITS = 7;
 constexpr int32_t RESTART_AFTER_MS = 3000, MUSIC_TURN_MS = 23000, MOVIE_SOUND_MS = 6000;
 constexpr int32_t START_MS = 8000;
 constexpr int32_t NAME_ENTRY_MS = 20000;
@@ -463,6 +465,17 @@ bool attract_step()
     a.page = attract_table_page(g_hiscores.page_track) - 1;
     g_hiscores.page_track = -1;
     timer_set(0);
+  }
+  // The statistics viewer keeps page 7 with its timer while open; nothing else runs under it.
+  if (gstats_view_step())
+  {
+    if (a.shown >= 0)
+      HidePage();
+    a.page = PAGE_CREDITS;
+    a.music_press_ms = 0;
+    timer_set(STATS_HOLD_MS);
+    gstats_view_draw();
+    return false;
   }
   const int32_t duration = attract_sequence(a, now, g_buttons.level, g_buttons.edge,
                                             timer_nearly_done(), g_tournament.on);

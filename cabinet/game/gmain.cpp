@@ -18,6 +18,7 @@
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/game/gstats.h"
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
@@ -259,6 +260,7 @@ void CabGameStep()
   coin_update();
   credit_watch();
   snd_volume_buttons(g_state == ATTRACT);
+  gstats_state_hook();
   game_state_step();
   fog_frame();
   eng::blit_run_callbacks();
@@ -320,6 +322,7 @@ void CabGameMain()
   g_state = ATTRACT;
   game_options_read(g_options);
   hiscore_load();
+  gstats_start();
   sw_flush();
   CabFrameLoop();
 }

@@ -203,6 +203,11 @@ const char* game_state_name(int32_t state)
   return state >= 0 && state < 10 ? CabGameStateNames[state] : "????";
 }
 
+int32_t game_track()
+{
+  return s_track;
+}
+
 void game_state_set(int32_t state)
 {
   g_state = state;

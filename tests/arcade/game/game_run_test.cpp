@@ -639,4 +639,105 @@ TEST(GameRun, TheWheelChoosesTheTrackTheCarAndTheGearboxAndTheGasLocksEach)
     EXPECT_TRUE(cabshot::Has(race, c.gearbox)) << race.text;
   }
 }
+// The statistics of one game: a credit, the race until its time runs out, then back in
+// attract the viewer's chord (MUSIC, then VIEW1 after more than a second, VIEW2, VIEW3) and
+// its pages; the operator's statistics from the same battery RAM under the self-test.
+class GameStatistics : public testing::Test
+{
+protected:
+  // Back in attract after the race.
+  static constexpr int AFTER = GAME + 3400;
+
+  void SetUp() override
+  {
+    m_dir = fs::path(testing::TempDir()) / ("game-stats-" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    fs::copy_file(std::string(DISCS) + "/cabinet_game.img", m_dir / "disk.img");
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  // The chord from `at`, MUSIC held `music` retraces before VIEW1 (the game's clock, which
+  // the chord times, runs at 11-21 ms a retrace here); all let go 30 retraces on.
+  static std::string Chord(int at, int music = 100)
+  {
+    const std::string t = std::to_string(at + music);
+    return std::to_string(at) + " 0 press R3\n" + t + " 0 press SQUARE\n" +
+           std::to_string(at + music + 10) + " 0 press TRIANGLE\n" +
+           std::to_string(at + music + 20) + " 0 press L3\n" + std::to_string(at + music + 30) +
+           " 0 release R3 SQUARE TRIANGLE L3\n";
+  }
+
+  cabshot::Shot Shot(const std::string& image, const std::string& script, int retraces,
+                     bool fresh = true)
+  {
+    if (fresh)
+      fs::remove(m_dir / "cab.bram");
+    boardrun::Run r;
+    r.image = image;
+    r.disk = (m_dir / "disk.img").string();
+    r.retraces = retraces;
+    r.script = script;
+    r.env = "BOARD_BRAM=" + (m_dir / "cab.bram").string();
+    return cabshot::Take(r, m_dir / "shots");
+  }
+
+  fs::path m_dir;
+};
+
+TEST_F(GameStatistics, ARaceShowsOnTheViewersPagesAndTheOperatorsStatistics)
+{
+  const std::string game = Start(GAME) + Chord(AFTER);
+  const int open = AFTER + 140;
+  // The first common page: the one race in one bucket of track 1, all of the games.
+  const cabshot::Shot histogram = Shot(GAME_BIN, game, open);
+  for (const char* text : {"GAME STATISTICS", "PRESS ABORT TO EXIT", "ALL TRACKS - HISTOGRAM"})
+    EXPECT_TRUE(cabshot::Has(histogram, text)) << text << "\n" << histogram.text;
+  EXPECT_TRUE(cabshot::Has(histogram, "1      0      0      1  100%")) << histogram.text;
+  EXPECT_FALSE(cabshot::Has(histogram, "CREDITS")) << "the attract's page is hidden";
+  // MUSIC steps through the common pages: the hour and weekday of the board's clock
+  // (Saturday 2000-01-01, midnight), then the selects.
+  const std::string music = Press(open, "R3") + Press(open + 20, "R3");
+  const cabshot::Shot days = Shot(GAME_BIN, game + Press(open, "R3"), open + 15);
+  EXPECT_TRUE(cabshot::Has(days, "TIMExDAY HISTOGRAM")) << days.text;
+  EXPECT_TRUE(cabshot::Has(days, "00:00-01:00    0    0    0    0    0    1    0  100%"))
+      << days.text;
+  EXPECT_EQ(golden::MatchGoldenPng("tests/arcade/game/golden/stats_days.png", days.w, days.h,
+                                   days.pixels, {.alpha = false}),
+            "")
+      << days.text;
+  const cabshot::Shot selects = Shot(GAME_BIN, game + music, open + 35);
+  EXPECT_TRUE(cabshot::Has(selects, "COMMON - SELECT STATS")) << selects.text;
+  EXPECT_TRUE(cabshot::Has(selects, "Total Games Played           1      1      0      0"))
+      << selects.text;
+  EXPECT_TRUE(cabshot::Has(selects, "Race Finishes                0      0      0      0"))
+      << selects.text;
+  // VIEW1 opens track 1's histogram, again its numbers with the clock's day and hour.
+  const std::string track = Press(open, "SQUARE") + Press(open + 20, "SQUARE");
+  // Reading the board's clock for them takes some frames.
+  const cabshot::Shot numbers = Shot(GAME_BIN, game + track, open + 80);
+  EXPECT_TRUE(cabshot::Has(numbers, "TRACK 1 NUMBERS")) << numbers.text;
+  EXPECT_TRUE(cabshot::Has(numbers, "DAY:5  HOUR:0")) << numbers.text;
+  // ABORT closes it without starting a game; the attract goes on.
+  const cabshot::Shot closed = Shot(GAME_BIN, game + Press(open, "CROSS"), open + 120);
+  EXPECT_FALSE(cabshot::Has(closed, "GAME STATISTICS")) << closed.text;
+  EXPECT_FALSE(cabshot::Has(closed, "TRACK SELECT")) << closed.text;
+  // The same game seen by the operator, from the battery RAM it left: one new game, its
+  // minutes and its time in the new games' histogram.
+  Shot(GAME_BIN, game, AFTER);
+  const std::string stats = cabshot::Presses(260, {"TRIANGLE", "CROSS"});
+  const cabshot::Shot page = Shot(CABINET_BIN, stats, 300, false);
+  EXPECT_TRUE(cabshot::Has(page, "New Games     :           1")) << page.text;
+  EXPECT_TRUE(cabshot::Has(page, "Total Games   :           1")) << page.text;
+}
+
+TEST_F(GameStatistics, MusicHeldUnderASecondBeforeView1OpensNothing)
+{
+  const cabshot::Shot s = Shot(GAME_BIN, Start(GAME) + Chord(AFTER, 30), AFTER + 90);
+  EXPECT_FALSE(cabshot::Has(s, "GAME STATISTICS")) << s.text;
+  // Once more, held long enough, it opens.
+  const cabshot::Shot again =
+      Shot(GAME_BIN, Start(GAME) + Chord(AFTER, 30) + Chord(AFTER + 100), AFTER + 240);
+  EXPECT_TRUE(cabshot::Has(again, "GAME STATISTICS")) << again.text;
+}
 } // namespace
