@@ -668,11 +668,9 @@ protected:
            " 0 release R3 SQUARE TRIANGLE L3\n";
   }
 
-  cabshot::Shot Shot(const std::string& image, const std::string& script, int retraces,
-                     bool fresh = true)
+  // The last picture of `image` on the battery RAM the last run left.
+  cabshot::Shot Shot(const std::string& image, const std::string& script, int retraces)
   {
-    if (fresh)
-      fs::remove(m_dir / "cab.bram");
     boardrun::Run r;
     r.image = image;
     r.disk = (m_dir / "disk.img").string();
@@ -682,23 +680,72 @@ protected:
     return cabshot::Take(r, m_dir / "shots");
   }
 
+  // Runs `image` on a blank battery RAM keeping a picture every 20 retraces, for At.
+  void Pictures(const std::string& image, const std::string& script, int retraces)
+  {
+    fs::remove(m_dir / "cab.bram");
+    fs::remove_all(m_dir / "shots");
+    boardrun::Run r;
+    r.image = image;
+    r.disk = (m_dir / "disk.img").string();
+    r.retraces = retraces;
+    r.script = script;
+    r.env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + (m_dir / "shots").string() +
+            " BOARD_BRAM=" + (m_dir / "cab.bram").string();
+    const boardrun::Result res = boardrun::Start(r);
+    EXPECT_EQ(res.status, 0) << res.out;
+  }
+
+  // The first picture of the last run at or after retrace `at`.
+  cabshot::Shot At(int at)
+  {
+    cabshot::Shot s;
+    int best = -1;
+    fs::path path;
+    for (const fs::directory_entry& e : fs::directory_iterator(m_dir / "shots"))
+    {
+      const std::string name = e.path().stem().string();
+      const size_t dash = name.rfind('-');
+      if (dash == std::string::npos ||
+          name.substr(dash + 1).find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const int field = std::stoi(name.substr(dash + 1));
+      if (field >= at && (best < 0 || field < best))
+      {
+        best = field;
+        path = e.path();
+      }
+    }
+    EXPECT_GE(best, 0) << "no picture from retrace " << at;
+    if (best >= 0)
+    {
+      EXPECT_TRUE(golden::ReadPng(path.string(), s.w, s.h, s.pixels)) << path;
+    }
+    s.text = cabtext::Screen(s.pixels, s.w, s.h);
+    return s;
+  }
+
   fs::path m_dir;
 };
 
 TEST_F(GameStatistics, ARaceShowsOnTheViewersPagesAndTheOperatorsStatistics)
 {
-  const std::string game = Start(GAME) + Chord(AFTER);
+  // One run through the pages, a picture every 20 retraces: the chord, MUSIC twice, VIEW1
+  // twice, ABORT.
   const int open = AFTER + 140;
+  const std::string game = Start(GAME) + Chord(AFTER) + Press(open, "R3") + Press(open + 40, "R3") +
+                           Press(open + 80, "SQUARE") + Press(open + 120, "SQUARE") +
+                           Press(open + 220, "CROSS");
+  Pictures(GAME_BIN, game, open + 320);
   // The first common page: the one race in one bucket of track 1, all of the games.
-  const cabshot::Shot histogram = Shot(GAME_BIN, game, open);
+  const cabshot::Shot histogram = At(open - 10);
   for (const char* text : {"GAME STATISTICS", "PRESS ABORT TO EXIT", "ALL TRACKS - HISTOGRAM"})
     EXPECT_TRUE(cabshot::Has(histogram, text)) << text << "\n" << histogram.text;
   EXPECT_TRUE(cabshot::Has(histogram, "1      0      0      1  100%")) << histogram.text;
   EXPECT_FALSE(cabshot::Has(histogram, "CREDITS")) << "the attract's page is hidden";
   // MUSIC steps through the common pages: the hour and weekday of the board's clock
   // (Saturday 2000-01-01, midnight), then the selects.
-  const std::string music = Press(open, "R3") + Press(open + 20, "R3");
-  const cabshot::Shot days = Shot(GAME_BIN, game + Press(open, "R3"), open + 15);
+  const cabshot::Shot days = At(open + 20);
   EXPECT_TRUE(cabshot::Has(days, "TIMExDAY HISTOGRAM")) << days.text;
   EXPECT_TRUE(cabshot::Has(days, "00:00-01:00    0    0    0    0    0    1    0  100%"))
       << days.text;
@@ -706,38 +753,53 @@ TEST_F(GameStatistics, ARaceShowsOnTheViewersPagesAndTheOperatorsStatistics)
                                    days.pixels, {.alpha = false}),
             "")
       << days.text;
-  const cabshot::Shot selects = Shot(GAME_BIN, game + music, open + 35);
+  const cabshot::Shot selects = At(open + 60);
   EXPECT_TRUE(cabshot::Has(selects, "COMMON - SELECT STATS")) << selects.text;
   EXPECT_TRUE(cabshot::Has(selects, "Total Games Played           1      1      0      0"))
       << selects.text;
   EXPECT_TRUE(cabshot::Has(selects, "Race Finishes                0      0      0      0"))
       << selects.text;
-  // VIEW1 opens track 1's histogram, again its numbers with the clock's day and hour.
-  const std::string track = Press(open, "SQUARE") + Press(open + 20, "SQUARE");
-  // Reading the board's clock for them takes some frames.
-  const cabshot::Shot numbers = Shot(GAME_BIN, game + track, open + 80);
+  // VIEW1 opens track 1's histogram, again its numbers with the clock's day and hour (reading
+  // the board's clock for them takes some frames).
+  const cabshot::Shot track = At(open + 100);
+  EXPECT_TRUE(cabshot::Has(track, "TRACK 1 - HISTOGRAM")) << track.text;
+  const cabshot::Shot numbers = At(open + 200);
   EXPECT_TRUE(cabshot::Has(numbers, "TRACK 1 NUMBERS")) << numbers.text;
   EXPECT_TRUE(cabshot::Has(numbers, "DAY:5  HOUR:0")) << numbers.text;
   // ABORT closes it without starting a game; the attract goes on.
-  const cabshot::Shot closed = Shot(GAME_BIN, game + Press(open, "CROSS"), open + 120);
+  const cabshot::Shot closed = At(open + 300);
   EXPECT_FALSE(cabshot::Has(closed, "GAME STATISTICS")) << closed.text;
   EXPECT_FALSE(cabshot::Has(closed, "TRACK SELECT")) << closed.text;
   // The same game seen by the operator, from the battery RAM it left: one new game, its
   // minutes and its time in the new games' histogram.
-  Shot(GAME_BIN, game, AFTER);
   const std::string stats = cabshot::Presses(260, {"TRIANGLE", "CROSS"});
-  const cabshot::Shot page = Shot(CABINET_BIN, stats, 300, false);
+  const cabshot::Shot page = Shot(CABINET_BIN, stats, 300);
   EXPECT_TRUE(cabshot::Has(page, "New Games     :           1")) << page.text;
   EXPECT_TRUE(cabshot::Has(page, "Total Games   :           1")) << page.text;
+  // REVERSE twice to the histograms, ABORT shows the new games' times: the game, from its
+  // start to its end some 48 s, in 30-59 (bin 1); the car and track selected in theirs.
+  const std::string histograms = stats + cabshot::Press(310, "CIRCLE") +
+                                 cabshot::Press(325, "CIRCLE") + cabshot::Press(350, "CROSS");
+  const cabshot::Shot times = Shot(CABINET_BIN, histograms, 370);
+  EXPECT_TRUE(cabshot::Has(times, "New Game Times")) << times.text;
+  EXPECT_TRUE(cabshot::Has(times, "30-59       1 100%")) << times.text;
+  EXPECT_TRUE(cabshot::Has(times, "MEDIAN:   30-59")) << times.text;
+  const cabshot::Shot cars =
+      Shot(CABINET_BIN,
+           histograms.substr(0, histograms.rfind("350 0 press")) +
+               cabshot::Presses(350, {"TRIANGLE", "TRIANGLE", "TRIANGLE", "CROSS"}),
+           400);
+  EXPECT_TRUE(cabshot::Has(cars, "Car Selected:")) << cars.text;
+  EXPECT_TRUE(cabshot::Has(cars, " 1           1 100%")) << cars.text;
 }
 
 TEST_F(GameStatistics, MusicHeldUnderASecondBeforeView1OpensNothing)
 {
-  const cabshot::Shot s = Shot(GAME_BIN, Start(GAME) + Chord(AFTER, 30), AFTER + 90);
-  EXPECT_FALSE(cabshot::Has(s, "GAME STATISTICS")) << s.text;
+  Pictures(GAME_BIN, Start(GAME) + Chord(AFTER, 30) + Chord(AFTER + 100), AFTER + 260);
+  const cabshot::Shot soon = At(AFTER + 80);
+  EXPECT_FALSE(cabshot::Has(soon, "GAME STATISTICS")) << soon.text;
   // Once more, held long enough, it opens.
-  const cabshot::Shot again =
-      Shot(GAME_BIN, Start(GAME) + Chord(AFTER, 30) + Chord(AFTER + 100), AFTER + 240);
+  const cabshot::Shot again = At(AFTER + 240);
   EXPECT_TRUE(cabshot::Has(again, "GAME STATISTICS")) << again.text;
 }
 } // namespace
