@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/board_run.h"
 #include "tests/support/cab_shot.h"
@@ -770,6 +772,20 @@ TEST_F(GameStatistics, ARaceShowsOnTheViewersPagesAndTheOperatorsStatistics)
   const cabshot::Shot closed = At(open + 300);
   EXPECT_FALSE(cabshot::Has(closed, "GAME STATISTICS")) << closed.text;
   EXPECT_FALSE(cabshot::Has(closed, "TRACK SELECT")) << closed.text;
+  // The block in the battery RAM file, a byte a lane from lane 0x4000, each word high byte
+  // first: the seconds counted are the race's and 10 for each 10 s of attract since (some
+  // 13 s after the race).
+  std::ifstream file(m_dir / "cab.bram", std::ios::binary);
+  std::vector<uint8_t> bram((std::istreambuf_iterator<char>(file)), {});
+  ASSERT_EQ(bram.size(), 32768u);
+  auto word = [&bram](int w)
+  {
+    const uint8_t* b = &bram[0x4000 + 4 * size_t(w)];
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  };
+  const uint32_t race = word(169 + 1 + 3); // track 1's race seconds
+  EXPECT_GE(race, 30u);
+  EXPECT_EQ(word(0), race + 10);
   // The same game seen by the operator, from the battery RAM it left: one new game, its
   // minutes and its time in the new games' histogram.
   const std::string stats = cabshot::Presses(260, {"TRIANGLE", "CROSS"});
