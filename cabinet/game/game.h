@@ -88,6 +88,8 @@ void game_switches_refresh();
 
 // The game clock in ms.
 int32_t game_clock();
+// The last frame's length in seconds (the frame loop's float times).
+float frame_delta();
 
 // The state and its timer.
 extern int32_t g_state;

@@ -1,6 +1,7 @@
 // gmain.cpp -- the game's entry and start-up, its option records, the frame loop, the game
 // step and the simulation timer.
 #include "board/bus/cab_io.h"
+#include "cabinet/debug/dbg.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
@@ -233,6 +234,11 @@ int32_t game_clock()
   return int32_t(eng::game_ms());
 }
 
+float frame_delta()
+{
+  return s_frame_delta;
+}
+
 void CabGameStep()
 {
   g_profile.phase = 0;
@@ -259,6 +265,7 @@ void CabGameStep()
     g_viewed_car = g_debug_car = LOCAL_CAR;
   coin_update();
   credit_watch();
+  dbg_diagnostics();
   snd_volume_buttons(g_state == ATTRACT);
   gstats_state_hook();
   game_state_step();
@@ -270,6 +277,7 @@ void CabGameStep()
   g_profile.step_cycles = Count() - start;
   g_profile.counter = s_kernel_ticks;
   s_kernel_ticks = 0;
+  dbg_overlays();
 }
 
 void CabFrameLoop()
@@ -319,6 +327,7 @@ void CabGameMain()
   camera_reset();
   later_start();
   attract_start();
+  dbg_start();
   g_state = ATTRACT;
   game_options_read(g_options);
   hiscore_load();

@@ -1,6 +1,7 @@
 // gstate.cpp -- the ten game states: the state timer, each state's handler, the countdown and
 // the in-race buttons.
 #include "cabinet/coin/coin.h"
+#include "cabinet/debug/dbg.h"
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/elib.h"
@@ -210,6 +211,8 @@ int32_t game_track()
 
 void game_state_set(int32_t state)
 {
+  if (state != g_state)
+    dbg_log("%s -> %s", game_state_name(g_state), game_state_name(state));
   g_state = state;
 }
 

@@ -641,6 +641,21 @@ TEST(GameRun, TheWheelChoosesTheTrackTheCarAndTheGearboxAndTheGasLocksEach)
     EXPECT_TRUE(cabshot::Has(race, c.gearbox)) << race.text;
   }
 }
+TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
+{
+  // The log (0x800000), the fixed lines (0x400000) and the memory read-out (0x1000000) held
+  // for the whole run: the developer switches' bits 7, 6 and 8.
+  const cabshot::Shot s = Picture("debug", Start(GAME), GAME + 320, "BOARD_DIAG_SWITCHES=0x1C0");
+  EXPECT_TRUE(cabshot::Has(s, "3) TRKSEL -> CARSE")) << s.text; // the select writes over its end
+  EXPECT_TRUE(cabshot::Has(s, "LINK: ALONE  STATE:CARSEL")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "DBG:01C00000")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "MemFree :")) << s.text;
+  // Without them none of it.
+  const cabshot::Shot plain = Picture("plain", Start(GAME), GAME + 320);
+  EXPECT_FALSE(cabshot::Has(plain, "TRKSEL -> CARSEL")) << plain.text;
+  EXPECT_FALSE(cabshot::Has(plain, "MemFree")) << plain.text;
+}
+
 // The statistics of one game: a credit, the race until its time runs out, then back in
 // attract the viewer's chord (MUSIC, then VIEW1 after more than a second, VIEW2, VIEW3) and
 // its pages; the operator's statistics from the same battery RAM under the self-test.
