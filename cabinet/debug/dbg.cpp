@@ -8,6 +8,7 @@
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/video/txt.h"
@@ -32,6 +33,7 @@ struct Profiler
   int scale;
 };
 Profiler s_prof = {0, 100, 0};
+DbgTune s_tune;
 
 void ClearRow(int row)
 {
@@ -136,6 +138,26 @@ void ProfileShow()
   }
 }
 
+void TuneShow()
+{
+  static const char* const LABELS[4] = {
+      "RPM Bias   :", "RPM Scale  :", "TorqueBias :", "TorqueScale:"};
+  const EngineTune& e = g_engine_tune;
+  const float values[4] = {e.pitch_offset, e.pitch_gain, e.volume_offset, e.volume_gain};
+  for (int k = 0; k < 4; k++)
+  {
+    dbg_print(40 + k, 20, C_MBOX, "%s", LABELS[k]);
+    dbg_print(40 + k, 32, k == s_tune.item ? C_DIM : C_MBOX, k & 1 ? "%0.4f  " : "%0.1f  ",
+              double(values[k]));
+  }
+  int32_t pitch = 0, volume = 0;
+  engine_sound_last(&pitch, &volume);
+  dbg_print(40, 44, C_MBOX, "CurRPM:");
+  dbg_print(40, 51, C_DIM, "%ld      ", long(pitch));
+  dbg_print(42, 44, C_MBOX, "CurTOR:");
+  dbg_print(42, 51, C_DIM, "%ld      ", long(volume));
+}
+
 void FrameRate()
 {
   const float delta = frame_delta();
@@ -237,9 +259,38 @@ int dbg_bar_scale(int scale, float sum)
   return want > scale ? want : scale;
 }
 
+void dbg_tune_step(DbgTune& t, EngineTune& e, uint32_t level, uint32_t edge, int32_t now)
+{
+  if (edge & BTN_MUSIC)
+    t.item = (t.item + 3) % 4;
+  if (edge & BTN_VIEW2)
+    t.item = (t.item + 1) % 4;
+  const uint32_t keys = BTN_VIEW1 | BTN_VIEW3;
+  if (!(level & keys))
+    return;
+  const float direction = level & BTN_VIEW1 ? -1.0f : 1.0f;
+  float rate;
+  if (edge & keys)
+  {
+    t.press_ms = now;
+    rate = 1;
+  }
+  else
+  {
+    const int32_t held = now - t.press_ms;
+    rate = held < 250 ? 0.0f : held <= 2000 ? 1.0f : 10.0f;
+  }
+  float* const values[4] = {&e.pitch_offset, &e.pitch_gain, &e.volume_offset, &e.volume_gain};
+  const bool gain = t.item & 1;
+  float& v = *values[t.item & 3];
+  v += direction * rate * (gain ? 0.001f : 10.0f);
+  v = gain ? Clamp(v, 0, 10) : Clamp(v, -10000, 10000);
+}
+
 void dbg_start()
 {
   s_prof = Profiler{0, 100, 0};
+  s_tune = DbgTune{};
   g_dbg_log = {1, DBG_LOG_FIRST, DBG_LOG_OTHER};
   g_dbg_error = {1, DBG_LOG_FIRST, DBG_ERROR_COLOUR};
 }
@@ -262,6 +313,11 @@ void dbg_overlays()
   const uint32_t held = g_debug.level, pressed = g_debug.edge, let_go = g_debug.trail;
   if (held & DBG_PROFILE)
     Memory();
+  if (held & DBG_LOG)
+  {
+    dbg_tune_step(s_tune, g_engine_tune, g_buttons.level, g_buttons.edge, game_clock());
+    TuneShow();
+  }
   if (g_state == ENDGAME)
     ClearRow(46);
   if (pressed & DBG_PROFILE)

@@ -60,6 +60,19 @@ DbgTimes dbg_profile_split(float step, float render, float tick_game, float tick
 // It only grows.
 int dbg_bar_scale(int scale, float sum);
 
+// The engine-sound tuning editor: the item (0 pitch offset, 1 pitch gain, 2 volume offset,
+// 3 volume gain) and when VIEW1 or VIEW3 was pressed.
+struct DbgTune
+{
+  int item;
+  int32_t press_ms;
+};
+// One frame of the editor on the cabinet's buttons: MUSIC the previous item, VIEW2 the next;
+// VIEW1 held lowers, VIEW3 raises: a step on the press, none for 250 ms, one a frame to 2 s,
+// then ten; offsets by 10 within +-10,000, gains by 0.001 within 0 to 10.
+struct EngineTune;
+void dbg_tune_step(DbgTune& t, EngineTune& e, uint32_t level, uint32_t edge, int32_t now);
+
 // Start-up: profiler page 0, 100 frames since its switch, the logs at their first rows.
 void dbg_start();
 // The game step's four lines (steering, pedals, switch words, link) on the fixed printer, and

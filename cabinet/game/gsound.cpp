@@ -257,6 +257,12 @@ void gsnd_effect(uint16_t command, uint16_t a, uint16_t b, uint16_t c)
 EngineTune g_engine_tune = {1, 0, 1, 0};
 int16_t g_engine_selector = 0;
 
+void engine_sound_last(int32_t* pitch, int32_t* volume)
+{
+  *pitch = s_car.engine_pitch;
+  *volume = s_car.engine_volume;
+}
+
 void engine_sound_reset()
 {
   g_engine_tune = {1, 0, 1, 0};

@@ -69,6 +69,8 @@ extern EngineTune g_engine_tune;
 extern int16_t g_engine_selector; // 0-3: which engine command
 // The engine command with nothing (not in demos); the tuning back to 1 and 0.
 void engine_sound_reset();
+// The pitch and volume the engine command last sent.
+void engine_sound_last(int32_t* pitch, int32_t* volume);
 // Each race frame: the engine (not in demos), then, while the car runs and a view is on,
 // the gear clunks, the tyres and the wind, the impacts, the scrapes and the damage.
 void car_sounds_frame(const SoundCar& car);

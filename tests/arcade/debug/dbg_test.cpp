@@ -3,10 +3,12 @@
 // and the time bars' scale.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "cabinet/debug/dbg.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/video/cab_font.h"
 #include "cabinet/video/txt.h"
 
@@ -122,6 +124,39 @@ TEST_F(DebugOverlay, ProfilerPressesWithin30FramesStepThePageAndAPauseStartsAtZe
   Frame(0);
   EXPECT_EQ(Row(40), "");
   EXPECT_EQ(dbg_profile_scale(), 0);
+}
+
+TEST(DebugTune, TheEditorStepsOnThePressWaitsThenRunsFasterAndKeepsItsBounds)
+{
+  DbgTune t{};
+  EngineTune e = {1, 0, 1, 0};
+  // VIEW3 pressed on the pitch offset: +10 at once, nothing until 250 ms, then 10 a frame
+  // (a step of 1) to 2 s, then 100 a frame.
+  const struct
+  {
+    int32_t at;
+    float offset;
+  } frames[] = {{1000, 10}, {1100, 10}, {1240, 10}, {1260, 20}, {3000, 30}, {3001, 130}};
+  for (size_t k = 0; k < std::size(frames); k++)
+  {
+    dbg_tune_step(t, e, BTN_VIEW3, k == 0 ? uint32_t(BTN_VIEW3) : 0u, frames[k].at);
+    EXPECT_FLOAT_EQ(e.pitch_offset, frames[k].offset) << frames[k].at;
+  }
+  // VIEW2 to the pitch gain: VIEW1 lowers it, never below 0.
+  dbg_tune_step(t, e, BTN_VIEW2, BTN_VIEW2, 4000);
+  EXPECT_EQ(t.item, 1);
+  for (int32_t ms = 5000; ms < 30000; ms += 16)
+    dbg_tune_step(t, e, BTN_VIEW1, ms == 5000 ? uint32_t(BTN_VIEW1) : 0u, ms);
+  EXPECT_FLOAT_EQ(e.pitch_gain, 0);
+  // MUSIC goes back, from the first to the last.
+  dbg_tune_step(t, e, 0, BTN_MUSIC, 31000);
+  dbg_tune_step(t, e, 0, BTN_MUSIC, 31100);
+  EXPECT_EQ(t.item, 3);
+  // The offsets stop at 10,000.
+  t.item = 2;
+  for (int32_t ms = 32000; ms < 60000; ms += 16)
+    dbg_tune_step(t, e, BTN_VIEW3, ms == 32000 ? uint32_t(BTN_VIEW3) : 0u, ms);
+  EXPECT_FLOAT_EQ(e.volume_offset, 10000);
 }
 
 TEST(DebugProfile, TheBarsScaleGrowsToTheSlowestFrameOnly)

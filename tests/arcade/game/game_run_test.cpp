@@ -650,6 +650,9 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   EXPECT_TRUE(cabshot::Has(s, "LINK: ALONE  STATE:CARSEL")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "DBG:01C00000")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "MemFree :")) << s.text;
+  // Under the log's switch the engine-sound editor with the tuning's start values.
+  EXPECT_TRUE(cabshot::Has(s, "RPM Bias   :0.0")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "RPM Scale  :1.0000")) << s.text;
   // Without them none of it.
   const cabshot::Shot plain = Picture("plain", Start(GAME), GAME + 320);
   EXPECT_FALSE(cabshot::Has(plain, "TRKSEL -> CARSEL")) << plain.text;
