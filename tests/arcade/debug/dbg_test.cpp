@@ -126,6 +126,20 @@ TEST_F(DebugOverlay, ProfilerPressesWithin30FramesStepThePageAndAPauseStartsAtZe
   EXPECT_EQ(dbg_profile_scale(), 0);
 }
 
+TEST_F(DebugOverlay, TheFlagsAndTheFrameRateShowWhileHeldAndGoWhenLetGo)
+{
+  Frame(DBG_FLAGS | DBG_RATE);
+  EXPECT_EQ(Row(40), " COLLISION:OFF");
+  EXPECT_EQ(Row(41), " CATCHUP:FULL");
+  // No frame measured yet (under 10.1 ms): 99, in the bright colour.
+  EXPECT_EQ(Row(46), " 99");
+  EXPECT_EQ(txt_cell(1, 46) & 0xFC00, 0x9C00);
+  Frame(0);
+  EXPECT_EQ(Row(40), "");
+  EXPECT_EQ(Row(41), "");
+  EXPECT_EQ(Row(46), "");
+}
+
 TEST(DebugTune, TheEditorStepsOnThePressWaitsThenRunsFasterAndKeepsItsBounds)
 {
   DbgTune t{};
