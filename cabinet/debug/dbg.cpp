@@ -6,6 +6,7 @@
 
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/edraw.h"
+#include "cabinet/engine/elib.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gsound.h"
@@ -72,6 +73,12 @@ float Ms(float cycles)
 void Memory()
 {
   dbg_print(42, 1, C_MEM, "MemFree :%ldK     ", long(eng::arena_free_bytes() / 1024));
+  // The texture memory: 8 MB over both units, less what is placed; the holes left where a
+  // texture would have crossed a 2 MB line.
+  const uint32_t used = eng::tex_next(0) + eng::tex_next(1);
+  const uint32_t total = 8u << 20;
+  dbg_print(43, 1, C_MEM, "TexFree :%ldK     ", long((used < total ? total - used : 0) / 1024));
+  dbg_print(44, 1, C_MEM, "TexHoles:%ldK     ", long(eng::tex_waste() / 1024));
 }
 
 void ProfileShow()

@@ -650,6 +650,8 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   EXPECT_TRUE(cabshot::Has(s, "LINK: ALONE  STATE:CARSEL")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "DBG:01C00000")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "MemFree :")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "TexFree :")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "TexHoles:")) << s.text;
   // Under the log's switch the engine-sound editor with the tuning's start values.
   EXPECT_TRUE(cabshot::Has(s, "RPM Bias   :0.0")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "RPM Scale  :1.0000")) << s.text;
