@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "cabinet/controls/ffeel.h"
+#include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/esvc.h"
@@ -34,6 +35,16 @@ struct Profiler
   int scale;
 };
 Profiler s_prof = {0, 100, 0};
+
+// The time bars: the frame markers and the four values' bars, built in a race.
+constexpr int BARS = 8, BAR_X = 6, BAR_WIDTH = 500, MARKER_Y = 352, VALUE_Y = 360;
+struct Bars
+{
+  bool built;
+  eng::Blit* marker[BARS];
+  eng::Blit* value[BARS];
+};
+Bars s_bars;
 DbgTune s_tune;
 
 void ClearRow(int row)
@@ -81,6 +92,92 @@ void Memory()
   dbg_print(44, 1, C_MEM, "TexHoles:%ldK     ", long(eng::tex_waste() / 1024));
 }
 
+void BarsHide()
+{
+  if (s_bars.built)
+    for (int k = 0; k < BARS; k++)
+    {
+      if (s_bars.marker[k])
+        eng::BlitVisible(s_bars.marker[k], false);
+      if (s_bars.value[k])
+        eng::BlitVisible(s_bars.value[k], false);
+    }
+  s_prof.scale = 0;
+}
+
+void BarsBuild()
+{
+  int32_t marker = 0, chart = 0;
+  const eng::TexDesc* chart_info = eng::MBOX_FindTexture("COLORTEX", 0, -1, 0, &chart);
+  if (!eng::MBOX_FindTexture("TIMEBAR", 0, -1, 0, &marker) || !chart_info)
+    return;
+  // The chart read as 4 x 4 cells of the texture, whatever its size.
+  const int cell_w = chart_info->width / 4 > 0 ? chart_info->width / 4 : 1;
+  const int cell_h = chart_info->height / 4 > 0 ? chart_info->height / 4 : 1;
+  s_bars = Bars{};
+  for (int k = 0; k < BARS; k++)
+  {
+    s_bars.marker[k] = eng::NewBlit(marker, BAR_X, MARKER_Y);
+    s_bars.value[k] = eng::NewBlit(chart, BAR_X, VALUE_Y);
+    if (s_bars.marker[k])
+      eng::BlitVisible(s_bars.marker[k], false);
+    if (s_bars.value[k])
+      eng::BlitVisible(s_bars.value[k], false);
+    // Value bars 0-3 in the chart's colours 12-15: its cell at column c & 3, row (c & 12) / 4,
+    // the cell's middle texel.
+    if (eng::Blit* b = s_bars.value[k]; b && k < 4)
+    {
+      const int c = 12 + k;
+      const int x = (c & 3) * cell_w + cell_w / 2, y = ((c & 12) >> 2) * cell_h + cell_h / 2;
+      b->left = int16_t(x);
+      b->right = int16_t(x + 1);
+      b->top = int16_t(y);
+      b->bottom = int16_t(y + 1);
+      b->h = 8;
+      eng::UpdateBlit(b);
+    }
+  }
+  s_bars.built = true;
+}
+
+void BarsLayOut(const float values[4])
+{
+  const int before = s_prof.scale;
+  s_prof.scale = dbg_bar_scale(s_prof.scale, values[0] + values[1] + values[2] + values[3]);
+  const int n = s_prof.scale;
+  if (n != before)
+  {
+    ClearRow(46);
+    for (int k = 0; k < BARS; k++)
+    {
+      eng::Blit* b = s_bars.marker[k];
+      if (!b)
+        continue;
+      eng::BlitVisible(b, k < n);
+      if (k >= n)
+        continue;
+      b->x = int16_t(BAR_X + k * BAR_WIDTH / n);
+      b->w = int16_t(BAR_WIDTH / n - 1);
+      b->h = 8;
+      eng::UpdateBlit(b);
+      dbg_print(46, (BAR_X + (k + 1) * BAR_WIDTH / n) / 8 - 1, C_DIM, "%ld", long(60 / (k + 1)));
+    }
+  }
+  int x = BAR_X;
+  for (int k = 0; k < 4; k++)
+  {
+    eng::Blit* b = s_bars.value[k];
+    if (!b)
+      continue;
+    const int w = int(values[k] * float(BAR_WIDTH) / (float(n) * FRAME_MS));
+    b->x = int16_t(x);
+    b->w = int16_t(w > 0 ? w : 1);
+    eng::UpdateBlit(b);
+    eng::BlitVisible(b, true);
+    x += w;
+  }
+}
+
 void ProfileShow()
 {
   const eng::FrameStats& f = eng::frame_stats();
@@ -88,7 +185,13 @@ void ProfileShow()
   const DbgTimes t =
       dbg_profile_split(Ms(float(g_profile.step_cycles)), render, Ms(float(g_profile.sim[1])),
                         Ms(float(g_profile.sim[2])), Ms(float(g_profile.counter)));
-  s_prof.scale = dbg_bar_scale(s_prof.scale, t.mbox + t.modl + t.game + t.xcep);
+  if (g_state == PLAYGAME && !s_bars.built)
+    BarsBuild();
+  if (s_bars.built)
+  {
+    const float values[4] = {t.mbox, t.modl, t.game, t.xcep};
+    BarsLayOut(values);
+  }
   switch (s_prof.page)
   {
   case 1:
@@ -297,6 +400,7 @@ void dbg_tune_step(DbgTune& t, EngineTune& e, uint32_t level, uint32_t edge, int
 void dbg_start()
 {
   s_prof = Profiler{0, 100, 0};
+  s_bars = Bars{};
   s_tune = DbgTune{};
   g_dbg_log = {1, DBG_LOG_FIRST, DBG_LOG_OTHER};
   g_dbg_error = {1, DBG_LOG_FIRST, DBG_ERROR_COLOUR};
@@ -325,8 +429,13 @@ void dbg_overlays()
     dbg_tune_step(s_tune, g_engine_tune, g_buttons.level, g_buttons.edge, game_clock());
     TuneShow();
   }
+  // The race's end takes its blits with it.
   if (g_state == ENDGAME)
+  {
+    s_bars = Bars{};
+    s_prof.scale = 0;
     ClearRow(46);
+  }
   if (pressed & DBG_PROFILE)
   {
     s_prof.page = s_prof.frames < PAGE_STEP_FRAMES ? (s_prof.page + 1) % 4 : 0;
@@ -339,7 +448,7 @@ void dbg_overlays()
     for (int row = 40; row <= 44; row++)
       ClearRow(row);
     ClearRow(46);
-    s_prof.scale = 0;
+    BarsHide();
   }
   else
     s_prof.frames++;

@@ -655,6 +655,27 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   // Under the log's switch the engine-sound editor with the tuning's start values.
   EXPECT_TRUE(cabshot::Has(s, "RPM Bias   :0.0")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "RPM Scale  :1.0000")) << s.text;
+  // The profiler's switch alone in a race: the time bars, the first value (MBOX) in the
+  // chart's colour 12 from x = 6, the frame markers above them and their rates on row 46.
+  const cabshot::Shot bars = Picture("bars", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 900,
+                                     "BOARD_DIAG_SWITCHES=0x100");
+  const cabshot::Shot race =
+      Picture("race", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 900);
+  ASSERT_EQ(bars.w, race.w);
+  auto at = [](const cabshot::Shot& p, int x, int y)
+  { return p.pixels[size_t(y) * p.w + size_t(x)] & 0xFFFFFF; };
+  // MBOX's bar: one colour from x = 6 (its width is the board's render time: at least the
+  // first 32 pixels here), over what the race draws there without the switch.
+  int same = 0, changed = 0;
+  for (int x = 8; x < 40; x++)
+  {
+    same += at(bars, x, 364) == at(bars, 8, 364);
+    changed += at(bars, x, 364) != at(race, x, 364);
+  }
+  EXPECT_EQ(same, 32) << bars.text;
+  EXPECT_GT(changed, 24) << bars.text;
+  // The markers above it: drawn where the race is not.
+  EXPECT_NE(at(bars, 200, 356), at(race, 200, 356));
   // Without them none of it.
   const cabshot::Shot plain = Picture("plain", Start(GAME), GAME + 320);
   EXPECT_FALSE(cabshot::Has(plain, "TRKSEL -> CARSEL")) << plain.text;
