@@ -105,6 +105,19 @@ void BarsHide()
   s_prof.scale = 0;
 }
 
+void BarsRemove()
+{
+  if (s_bars.built)
+    for (int k = 0; k < BARS; k++)
+    {
+      if (s_bars.marker[k])
+        eng::RemoveBlit(s_bars.marker[k]);
+      if (s_bars.value[k])
+        eng::RemoveBlit(s_bars.value[k]);
+    }
+  s_bars = Bars{};
+}
+
 void BarsBuild()
 {
   int32_t marker = 0, chart = 0;
@@ -429,10 +442,10 @@ void dbg_overlays()
     dbg_tune_step(s_tune, g_engine_tune, g_buttons.level, g_buttons.edge, game_clock());
     TuneShow();
   }
-  // The race's end takes its blits with it.
+  // The bars go with the race.
   if (g_state == ENDGAME)
   {
-    s_bars = Bars{};
+    BarsRemove();
     s_prof.scale = 0;
     ClearRow(46);
   }

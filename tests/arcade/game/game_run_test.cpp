@@ -676,6 +676,14 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   EXPECT_GT(changed, 24) << bars.text;
   // The markers above it: drawn where the race is not.
   EXPECT_NE(at(bars, 200, 356), at(race, 200, 356));
+  // The race over, its bars are gone with it: the results look as they do without the switch.
+  const std::string raced = Start(GAME) + Press(GAME + 700, "UP", 200);
+  const cabshot::Shot over = Picture("over", raced, GAME + 3300, "BOARD_DIAG_SWITCHES=0x100");
+  const cabshot::Shot plain_over = Picture("plain-over", raced, GAME + 3300);
+  int differ = 0;
+  for (int x = 8; x < 40; x++)
+    differ += at(over, x, 364) != at(plain_over, x, 364);
+  EXPECT_EQ(differ, 0) << over.text;
   // Without them none of it.
   const cabshot::Shot plain = Picture("plain", Start(GAME), GAME + 320);
   EXPECT_FALSE(cabshot::Has(plain, "TRKSEL -> CARSEL")) << plain.text;
