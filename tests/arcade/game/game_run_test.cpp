@@ -858,6 +858,24 @@ TEST_F(GameStatistics, ARaceShowsOnTheViewersPagesAndTheOperatorsStatistics)
   EXPECT_TRUE(cabshot::Has(cars, " 1           1 100%")) << cars.text;
 }
 
+TEST_F(GameStatistics, ALongGameFallsInTheLastBinOfTheNewGamesHistogram)
+{
+  // The developers' long race (switch 0x20000 held: 700 s) with the car standing: a game of
+  // over 570 s, then the self-test's new games' histogram from the battery RAM it left.
+  boardrun::Run r;
+  r.image = GAME_BIN;
+  r.disk = (m_dir / "disk.img").string();
+  r.retraces = GAME + 46000;
+  r.script = Start(GAME);
+  r.env = "BOARD_DIAG_SWITCHES=0x2 BOARD_BRAM=" + (m_dir / "cab.bram").string();
+  const boardrun::Result res = boardrun::Start(r);
+  const std::string histograms = cabshot::Presses(260, {"TRIANGLE", "CROSS"}) +
+                                 cabshot::Press(310, "CIRCLE") + cabshot::Press(325, "CIRCLE") +
+                                 cabshot::Press(350, "CROSS");
+  const cabshot::Shot times = Shot(CABINET_BIN, histograms, 370);
+  EXPECT_TRUE(cabshot::Has(times, "570+         1 100%")) << times.text << res.out;
+}
+
 TEST_F(GameStatistics, MusicHeldUnderASecondBeforeView1OpensNothing)
 {
   Pictures(GAME_BIN, Start(GAME) + Chord(AFTER, 30) + Chord(AFTER + 100), AFTER + 260);
