@@ -128,7 +128,7 @@ std::string Upper(std::string name)
 }
 } // namespace
 
-void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures)
+void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* /*pictures*/)
 {
   for (int t = 0; t < 16; ++t)
   {
@@ -163,11 +163,9 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
   exhaust.replace(9, 2, "EX");
   world->push_back(
       truckmesh::MeshEntry(exhaust, truckmesh::Box(0, 0, -1.8f, 0.6f, 0.6f, 1.8f, 1, flame)));
-  // The racer tags of every game mode, and the items a carrier shows over its truck: the flag's
-  // cloth a little further round each of its twelve frames, and the bomb, a block of its own.
-  uint32_t seed = 90;
-  for (const char* tag : TAG_TEXTURES)
-    world->push_back(truckworld::TextureEntry(tag, 32, 32, 0, seed++, pictures));
+  // The items a carrier shows over its truck, in the racer tags' colours (the tags are the
+  // world's): the flag's cloth a little further round each of its twelve frames, and the bomb,
+  // a block of its own.
   truckmesh::MaterialSpec cloth;
   cloth.texture = TAG_TEXTURES[1];
   for (int k = 0; k < FLAG_FRAMES; ++k)

@@ -657,6 +657,48 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         return static_cast<uint32_t>(255.0f * (1.0f - d * d)) << 24 | 0x60F0FFu;
       },
       pictures));
+  // The lens flare's pictures: a wide soft halo, a ring and a small bright disc.
+  const auto flare = [&](const char* name, float inner, float outer, uint32_t rgb, float peak)
+  {
+    w.push_back(ParticleTexture(
+        name, 32,
+        [=](uint32_t x, uint32_t y)
+        {
+          const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+          const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+          const float d = std::sqrt(dx * dx + dy * dy);
+          const float mid = 0.5f * (inner + outer), half = 0.5f * (outer - inner);
+          const float f = std::fmax(0.0f, 1.0f - std::fabs(d - mid) / half);
+          return static_cast<uint32_t>(peak * f) << 24 | rgb;
+        },
+        pictures));
+  };
+  flare("T_FFLR1_A20", 0.0f, 1.0f, 0xA0E0FFu, 120.0f);
+  flare("T_FFLR2_A20", 0.6f, 0.95f, 0xFFC080u, 110.0f);
+  flare("T_FFLR3_A20", 0.0f, 0.9f, 0x80FFC0u, 90.0f);
+  // The racer tags of every game mode: a 4 x 4 grid of cells, a racer's cell a disc of its
+  // colour (the units', the second team's, the nitro flashes, the drone, the flag carrier), cell
+  // 14 the ring drawn over each. A cell's texture rows run from the picture's foot: cell n sits
+  // in the (3 - n / 4)th row of cells from the top.
+  for (const char* tag : {"TGTAGTEAM20", "TW_RTAG_A20"})
+    w.push_back(ParticleTexture(
+        tag, 64,
+        [](uint32_t x, uint32_t y)
+        {
+          static constexpr uint32_t CELL_RGB[16] = {
+              0x3030E0, 0xE06030, 0x30C040, 0x20D0E0, 0x2090F0, 0xE0D040, 0xD040D0, 0x7F50A0,
+              0xFFFFFF, 0x909090, 0xD0D0D0, 0x20C0FF, 0,        0,        0xFFFFFF, 0};
+          const uint32_t n = (3 - y / 16) * 4 + x / 16;
+          const float dx = static_cast<float>(x % 16) - 7.5f,
+                      dy = static_cast<float>(y % 16) - 7.5f;
+          const float d = std::sqrt(dx * dx + dy * dy);
+          const bool ring = n == 14;
+          const bool inside = ring ? d > 5.5f && d < 7.2f : d < 5.0f;
+          if (CELL_RGB[n] == 0 || !inside)
+            return 0u;
+          return (ring ? 0xFF000000u : 0xD0000000u) | CELL_RGB[n];
+        },
+        pictures));
   // The race cameras: every truck letter's views (driver, overhead, chopper and a last record,
   // which is never selected), and the demo track's (letter A) shots, springs and confinement.
   std::string truckCameras;

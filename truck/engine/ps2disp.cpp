@@ -171,6 +171,25 @@ void ps2disp_UploadProjection()
   std::memcpy(q + 4, data, sizeof(data));
 }
 
+void ps2disp_ClearDepth()
+{
+  const Ps2DispState& s = S();
+  const uint64_t w = static_cast<uint64_t>(s.width), h = static_cast<uint64_t>(s.height);
+  gsPktOpen();
+  gsPktOpenGifTag();
+  // Every colour bit masked: the sprite writes the cleared depth alone.
+  Ad(gs::GS_FRAME_1, FrameReg() | uint64_t{0xFFFFFFFFu} << 32);
+  Ad(gs::GS_TEST_1, TEST_ALWAYS);
+  Ad(gs::GS_PRIM, 6);
+  Ad(gs::GS_RGBAQ, 0);
+  Ad(gs::GS_XYZ2, ((2048 - w / 2) << 4) | ((2048 - h / 2) << 4) << 16);
+  Ad(gs::GS_XYZ2, ((2048 + w / 2) << 4) | ((2048 + h / 2) << 4) << 16);
+  Ad(gs::GS_TEST_1, TEST_GEQUAL);
+  Ad(gs::GS_FRAME_1, FrameReg());
+  gsPktCloseGifTag();
+  gsPktClose();
+}
+
 void ps2disp_FrameStart()
 {
   const Ps2DispState& s = S();

@@ -29,6 +29,9 @@ void ps2disp_SetDrawEnv(int height, int top);
 void ps2disp_FrameStart();
 void ps2disp_Flip();
 void ps2disp_SunProbe();
+// The depth buffer back to its cleared value, the picture kept: what was drawn so far lies under
+// everything after it and hides nothing from the sun's probe.
+void ps2disp_ClearDepth();
 void ps2disp_DrawFade();
 void ps2disp_SaveScreenshot();
 void ps2disp_RequestScreenshot();

@@ -229,6 +229,19 @@ void racer_CarrierPoint(float* out, const RacerRecord* racer);
 float racer_PickupAlpha(int countdown);
 // The ramming glow's colour W at a frame: a 16-frame pulse up to 0.5.
 float racer_RammingGlow(uint32_t frame);
+// The tag texture's cells.
+constexpr int TAG_CELL_HUMAN_NITRO = 8, TAG_CELL_DRONE = 9, TAG_CELL_DRONE_NITRO = 10;
+constexpr int TAG_CELL_FLAG = 11, TAG_CELL_BOMB = 7, TAG_CELL_FRAME = 14;
+constexpr uint32_t RACE_SECOND_TEAM = 0x1000000; // the race's team flag
+// The cell of a racer's tag on a frame: its unit's colour (the second team's in team mode 0
+// without the team flag), the flag or bomb carrier's in modes 3 and 4, the drone's; while its
+// nitro burns it flashes every 8 frames, each slot on its own beat.
+int racer_TagCell(const RacerRecord* racer, int mode, uint32_t frame);
+// Once a frame, over the scene: every racer's tag above its truck, or at the screen's edge when
+// the truck is off the screen or behind the eye; a drone's tag fades out while it is on screen.
+// The local flag carrier's blinks through its last three seconds.
+void racer_DrawTags();
+void racer_DrawTag(RacerRecord* racer);
 int racer_ModuleInit();
 void racer_ModuleReset();
 // ---- racerframe.cpp: a racer from frame to frame ----

@@ -103,6 +103,8 @@ void sound_SetCategory(uint32_t category);
 // sample for this unit's racer, the audits' power-up seconds and the race flow's nitro message
 // (0 small, 1 medium, 2 large).
 uint32_t race_GetGameFlags();
+// The linked unit (0-3) of a racer slot.
+int gamenet_GetSlotUnit(int slot);
 void raceflow_PickupSound();
 void audits_AddPowerups(int seconds);
 void race_MsgNitro(int size);

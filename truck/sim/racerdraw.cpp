@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/mesh3d.h"
 #include "engine/mtx3.h"
@@ -15,8 +16,12 @@
 #include "truck/engine/mtx3.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/worldob.h"
 #include "truck/engine/xform.h"
+#include "truck/engine/xlucent.h"
+#include "truck/sim/camera.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/physics.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/truckanim.h"
@@ -147,6 +152,48 @@ void DrawBomb(const RacerRecord* r)
     mesh3d_RestoreColorState(saved);
   mstack_Pop();
 }
+
+// The tag is 64 pixels at 35 ft, the edge marker as big as a tag at 50 ft.
+constexpr float TAG_SIZE = 64.0f, TAG_DISTANCE = 35.0f, EDGE_DISTANCE = 50.0f;
+constexpr float TAG_RAISE = 15.0f, TAG_FADE = 12.0f;
+constexpr int FLAG_BLINK_SECONDS = 3, FRAMES_A_SECOND = 30;
+
+// A cell of the tag texture as a screen-facing square of `pixels` at a screen point, placed
+// `distance` along the eye's ray through it so that it lies over the trucks round it.
+void DrawTagCell(TmuTexture* texture, float sx, float sy, float distance, float pixels, int cell,
+                 float alpha)
+{
+  const GfxProjection& g = gfx_Projection;
+  if (g.focal <= 0.0f)
+    return;
+  ClipVertex* c = xlucent_AllocVertices(4);
+  if (c == nullptr)
+    return;
+  const float k = distance / g.focal;
+  const float x = (sx - g.halfScreenWidthF) * k, y = (sy - g.halfScreenHeightF) * k;
+  const float h = 0.5f * pixels * k;
+  const float u = 64.0f * static_cast<float>(cell % 4),
+              v = 256.0f - 64.0f * static_cast<float>(cell / 4);
+  static const float CORNER[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (int n = 0; n < 4; ++n)
+  {
+    ClipVertex& p = c[n];
+    std::memset(&p, 0, sizeof(p));
+    p.x = x + h * CORNER[n][0], p.y = y + h * CORNER[n][1], p.z = distance;
+    p.s = p.screen.s0 = CORNER[n][0] > 0 ? u + 64.0f : u;
+    p.t = p.screen.t0 = CORNER[n][1] > 0 ? v : v - 64.0f;
+    p.screen.r = p.screen.g = p.screen.b = 255.0f;
+    p.screen.a = std::clamp(alpha, 0.0f, 255.0f);
+  }
+  TranslucentContext& ctx = xlucent_Context;
+  ctx.queuing = 1, ctx.texture = texture, ctx.mode = 0, ctx.colorSource = nullptr;
+  ctx.stateIndex = -1, ctx.recordFlags = XLUCENT_NO_FOG;
+  ClipVertex* a[3] = {&c[0], &c[1], &c[2]};
+  ClipVertex* b[3] = {&c[1], &c[3], &c[2]};
+  xlucent_ClipTriangle(a, 15);
+  xlucent_ClipTriangle(b, 15);
+  ctx.queuing = 0, ctx.texture = nullptr, ctx.recordFlags = 0;
+}
 } // namespace
 
 void racer_UpdateLampGlows(RacerRecord* racer)
@@ -258,4 +305,91 @@ void racer_DrawTruck(WorldOb* ob)
   mesh3d_RestoreColorState(colour);
   racer_State.lampIndex = -1;
   ps2draw_Lighting.lampRecord = -1;
+}
+
+int racer_TagCell(const RacerRecord* racer, int mode, uint32_t frame)
+{
+  const bool nitro = racer->physics && racer->physics->nitroActive != 0;
+  const bool flash = nitro && ((frame + 3u * racer->slot) & 8u) != 0;
+  if (!Driven(racer))
+    return flash ? TAG_CELL_DRONE_NITRO : TAG_CELL_DRONE;
+  int cell = gamenet_GetSlotUnit(racer->slot) & 3;
+  if (mode == 0 && !(race_GetGameFlags() & RACE_SECOND_TEAM))
+    cell += 4;
+  if (mode == 3 && (racer->flags & RACER_FLAG_CARRIER))
+    cell = TAG_CELL_FLAG;
+  else if (mode == 4 && (racer->flags & RACER_BOMB_CARRIER))
+    cell = TAG_CELL_BOMB;
+  return flash ? TAG_CELL_HUMAN_NITRO : cell;
+}
+
+void racer_DrawTag(RacerRecord* racer)
+{
+  RacerModule& m = racer_State;
+  TmuTexture* texture = m.tagTexture.get();
+  const WorldOb* ob = racer->truck.get();
+  const int mode = race_ModeByte();
+  if (camera_State.viewSector == nullptr || texture == nullptr || ob == nullptr ||
+      (ob->flags & WOB_INACTIVE) || (racer == m.local.get() && mode == 2))
+    return;
+  const int cell = racer_TagCell(racer, mode, gameloop_Clock.frameCounter);
+  const GfxProjection& g = gfx_Projection;
+  const float w = g.screenWidthF, h = g.screenHeightF;
+  float& alpha = m.tagAlpha[racer->slot & 15];
+  const float up[3] = {ob->orient.pos[0], ob->orient.pos[1] + TAG_RAISE, ob->orient.pos[2]};
+  float v[3], s[2] = {0.0f, 0.0f};
+  gfx_WorldToView(v, ob->orient.pos);
+  const bool front = v[2] > 0.0f;
+  if (front)
+    gfx_WorldToScreen(s, v);
+  if (!front || s[0] < 0.0f || s[0] >= w || s[1] < 0.0f || s[1] >= h)
+  {
+    // Toward the truck from the screen's middle, held inside its edge; a truck behind the eye
+    // is toward the opposite edge.
+    float dx = front ? v[0] : -v[0], dy = front ? v[1] : -v[1];
+    if (!front && dx == 0.0f && dy == 0.0f)
+      dy = -1.0f;
+    const float margin = TAG_SIZE;
+    const float hx = 0.5f * w - margin, hy = 0.5f * h - margin;
+    const float k = std::min(std::fabs(dx) > 0.0f ? hx / std::fabs(dx) : 1e30f,
+                             std::fabs(dy) > 0.0f ? hy / std::fabs(dy) : 1e30f);
+    const float ex = front ? std::clamp(s[0], margin, w - margin) : 0.5f * w + dx * k;
+    const float ey = front ? std::clamp(s[1], margin, h - margin) : 0.5f * h + dy * k;
+    DrawTagCell(texture, ex, ey, EDGE_DISTANCE, TAG_SIZE * TAG_DISTANCE / EDGE_DISTANCE, cell,
+                0.5f * 255.0f);
+    alpha = 255.0f;
+    return;
+  }
+  if (Driven(racer))
+    alpha = 255.0f;
+  else
+    alpha = std::max(alpha - TAG_FADE, 0.0f);
+  gfx_WorldToView(v, up);
+  if (v[2] <= 0.0f)
+    return;
+  gfx_WorldToScreen(s, v);
+  // The tag's full size at 35 ft, smaller with distance.
+  const float pixels = TAG_SIZE * std::min(TAG_DISTANCE / v[2], 1.0f);
+  DrawTagCell(texture, s[0], s[1], TAG_DISTANCE, pixels, cell, alpha);
+  DrawTagCell(texture, s[0], s[1], TAG_DISTANCE, pixels, TAG_CELL_FRAME, alpha);
+}
+
+void racer_DrawTags()
+{
+  const RacerRecord* local = racer_State.local.get();
+  const uint32_t frame = gameloop_Clock.frameCounter;
+  for (int k = 0;; ++k)
+  {
+    RacerRecord* r = race_GetRacer(k);
+    if (r == nullptr)
+      break;
+    if (r == local && (r->flags & RACER_FLAG_CARRIER) && r->flagFrames >= 0 &&
+        r->flagFrames < FLAG_BLINK_SECONDS * FRAMES_A_SECOND)
+    {
+      const int left = r->flagFrames / FRAMES_A_SECOND;
+      if (frame & (1u << left))
+        continue;
+    }
+    racer_DrawTag(r);
+  }
 }

@@ -15,6 +15,7 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/ps2disp.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/tmu.h"
@@ -25,6 +26,11 @@
 
 SkyModule sky_State;
 SkyStats sky_Stats;
+LensFlareElement sky_Flare[SKY_FLARE_ELEMENTS] = {
+    {"T_FFLR1_A20", 1.0f, 100, nullptr}, {"T_FFLR3_A20", 0.75f, 50, nullptr},
+    {"T_FFLR2_A20", 0.5f, 30, nullptr},  {"T_FFLR3_A20", 0.4f, 25, nullptr},
+    {"T_FFLR3_A20", 0.2f, 15, nullptr},  {"T_FFLR3_A20", -0.2f, 20, nullptr},
+    {"T_FFLR3_A20", -0.3f, 30, nullptr}};
 
 namespace
 {
@@ -177,6 +183,7 @@ int sky_ModuleInit()
   m.sunHalfSize = 3.0f;
   m.sunAngle = 0xABE0, m.sunElevation = 0xCB20;
   m.pending = -1;
+  m.glare = m.glareStep = m.sunHalfSizeStep = 0.0f;
   m.ready = 1;
   return 1;
 }
@@ -222,6 +229,17 @@ int sky_LoadSun(char trackLetter)
   {
     debug_Print("sky: Missing sun texture %s, sun disabled\n", name);
     m.flareOff = 1;
+    return index;
+  }
+  m.flareOff = 0;
+  for (LensFlareElement& e : sky_Flare)
+  {
+    e.object = obsys_Exists(e.texture) ? static_cast<TmuTexture*>(obsys_Load(e.texture)) : nullptr;
+    if (e.object.get() == nullptr)
+    {
+      debug_Print("sky: Missing lens flare texture %s, lens flare disabled\n", e.texture);
+      m.flareOff = 1;
+    }
   }
   return index;
 }
@@ -363,6 +381,9 @@ void sky_DrawDome()
   ps2draw_SwapBatch();
   ps2draw_FlushBins();
   ps2draw_FlushDeferred();
+  // The dome's packets write depth: cleared again, the sky hides nothing and the sun's probe
+  // finds the cleared depth wherever the world has not drawn.
+  ps2disp_ClearDepth();
   sky_DrawSun();
   gfx_SetDepthMode(depth);
 }
@@ -402,15 +423,74 @@ void sky_DrawSun()
   }
   TranslucentContext& ctx = xlucent_Context;
   ctx.queuing = 1, ctx.texture = sun, ctx.mode = 0, ctx.colorSource = nullptr;
-  ctx.stateIndex = -1, ctx.recordFlags = XLUCENT_NO_FOG;
+  ctx.stateIndex = -1, ctx.recordFlags = XLUCENT_NO_FOG | XLUCENT_NO_DEPTH_WRITE;
   ClipVertex* a[3] = {&c[0], &c[1], &c[2]};
   ClipVertex* b[3] = {&c[1], &c[3], &c[2]};
   xlucent_ClipTriangle(a, 15);
   xlucent_ClipTriangle(b, 15);
   ctx.queuing = 0, ctx.texture = nullptr, ctx.recordFlags = 0;
-  float centre[2];
-  gfx_WorldToScreen(centre, s);
-  m.sunScreen[0] = centre[0], m.sunScreen[1] = centre[1];
+  // The centre on the translucent path's screen; the display's probe reads its pixels.
+  ClipVertex centre{};
+  centre.x = v[0], centre.y = v[1], centre.z = v[2];
+  xlucent_Project(&centre, 0.0f);
+  m.sunScreen[0] = centre.screen.x, m.sunScreen[1] = centre.screen.y;
+  ps2disp_State.sunX = static_cast<int>(centre.screen.x * 640.0f / 512.0f);
+  ps2disp_State.sunY = static_cast<int>(centre.screen.y * 448.0f / 400.0f);
+}
+
+void sky_Draw()
+{
+  SkyModule& m = sky_State;
+  if (!m.ready || !m.enabled || m.flareOff || m.current == nullptr)
+    return;
+  if (!(m.current->flags & SKY_FLARE))
+  {
+    world_SetColorW(0.0f);
+    return;
+  }
+  const float x = m.sunScreen[0], y = m.sunScreen[1];
+  if (x < 0.0f || x > 511.0f || y < 0.0f || y > 399.0f)
+  {
+    m.sunHalfSizeStep = -3.0f, m.glareStep = -0.01f;
+    m.sunHalfSize = std::max(m.sunHalfSize + m.sunHalfSizeStep, 3.0f);
+    m.glare = std::clamp(m.glare + m.glareStep, 0.0f, 0.1f);
+    return;
+  }
+  if (!ps2disp_State.sunVisible)
+    return;
+  const float dx = x - 256.0f, dy = y - 200.0f;
+  m.glare = std::clamp(m.glare + m.glareStep, 0.0f, 0.1f);
+  const float w = m.glare != 0.0f ? std::min(m.glare * std::fabs(1.0f - std::fabs(dx) / 512.0f) *
+                                                 std::fabs(1.0f - std::fabs(dy) / 400.0f),
+                                             0.1f)
+                                  : 0.0f;
+  world_SetColorW(w);
+  mesh3d_SetColorW(w);
+  const int depth = gfx_SetDepthMode(0);
+  for (const LensFlareElement& e : sky_Flare)
+  {
+    auto* texture = e.object.get();
+    if (texture == nullptr)
+      continue;
+    tex_Bind(texture);
+    const float cx = 256.0f + static_cast<float>(static_cast<int>(dx * e.scale));
+    const float cy = 200.0f + static_cast<float>(static_cast<int>(dy * e.scale));
+    const float h = 0.5f * static_cast<float>(e.size);
+    static const float CORNER[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    GrVertex q[4]{};
+    for (int k = 0; k < 4; ++k)
+    {
+      GrVertex& g = q[k];
+      g.x = cx + h * CORNER[k][0], g.y = cy + h * CORNER[k][1];
+      g.r = g.g = g.b = g.a = 255.0f;
+      g.oow = g.oow0 = g.oow1 = 1.0f;
+      g.s0 = g.s1 = CORNER[k][0] > 0 ? 255.0f : 0.0f;
+      g.t0 = g.t1 = CORNER[k][1] > 0 ? 255.0f : 0.0f;
+    }
+    GrVertex list[6] = {q[0], q[1], q[2], q[1], q[3], q[2]};
+    gfx_DrawTriangleList(list, 6);
+  }
+  gfx_SetDepthMode(depth);
 }
 
 void sky_ClearScreen()

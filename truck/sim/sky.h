@@ -65,6 +65,18 @@ struct SkyDefinition
 static_assert(sizeof(SkyDefinition) == 412);
 static_assert(offsetof(SkyDefinition, lights) == 92);
 
+// One of the lens flare's pictures along the line from the sun through the screen's middle.
+struct LensFlareElement
+{
+  char texture[12];
+  float scale;  // of the sun's offset from the middle
+  int16_t size; // pixels
+  Ptr32<TmuTexture> object;
+};
+static_assert(sizeof(LensFlareElement) == 24);
+constexpr int SKY_FLARE_ELEMENTS = 7;
+extern LensFlareElement sky_Flare[SKY_FLARE_ELEMENTS];
+
 constexpr int SKY_DEFINITIONS = 15;
 constexpr int SKY_KEYS = 55;
 
@@ -86,7 +98,8 @@ struct SkyModule
   float cloudDensity;
   float scale;        // the dome's uniform scale
   float tanHalfView;  // of the widened field of view
-  float sunScreen[2]; // -1 when not on the screen
+  float sunScreen[2]; // the translucent path's 512 x 400, y up; -1 when not on the screen
+  float glare, glareStep, sunHalfSizeStep;
   Light lights[3];
   uint32_t savedColour[9];
 };
@@ -116,13 +129,17 @@ void sky_ModuleReset();
 int sky_ReadDefinition(const char* name);
 void* sky_NextDefinitionRecord(void* definition);
 // The track's sky index from definition 0's map (outside 0-14: 0), its dome loaded, and the
-// sun texture "T_FSUN1_A20" with the letter as its second character.
+// sun texture "T_FSUN1_A20" with the letter as its second character; with the sun, the lens
+// flare's pictures (any missing one turns the flare off).
 int sky_LoadSun(char trackLetter);
 void sky_LoadDome(int index);
 // Makes definition index current (its dome loaded first when not yet); the previous index or -1.
 int sky_Setup(int index);
 // The sky pass of the scene draw: the lights' and sun's time, the dome under them, the scroll.
 void sky_ClearScreen();
+// After the scene: the lens flare across the screen while the sun is on it and the display's
+// depth probe finds it unhidden; a definition without the flare sets the world's colour W to 0.
+void sky_Draw();
 void sky_UpdateTime();
 void sky_SetLights(int on);
 void sky_DrawDome();

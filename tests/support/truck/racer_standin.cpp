@@ -304,6 +304,11 @@ void sound_SetCategory(uint32_t category)
   Racers().soundCategory = category;
 }
 
+int gamenet_GetSlotUnit(int slot)
+{
+  return Racers().slotUnits[slot & 15];
+}
+
 uint32_t race_GetGameFlags()
 {
   return Racers().gameFlags;

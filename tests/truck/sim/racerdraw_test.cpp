@@ -18,6 +18,9 @@
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/shadow.h"
+#include "truck/engine/worldob.h"
+#include "truck/engine/xlucent.h"
+#include "truck/sim/camera.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/surface.h"
@@ -251,3 +254,186 @@ TEST_F(RacerDraw, TheCarriedFlagTrailsAndRunsFasterWithSpeed)
   EXPECT_EQ(Drawn(r).size(), bare.size());
 }
 } // namespace
+
+// The tag's cell: the unit's colour (the second team's in mode 0 without the team flag), the
+// carriers' in their modes, the drone's; the nitro flash on bit 3 of the frame + 3 x slot.
+TEST_F(RacerDraw, ATagTakesItsRacersCell)
+{
+  RacerRecord* human = Make(SETUP_HUMAN | SETUP_LOCAL, 12, 5);
+  RacerRecord* drone = Make(0, 0, 6);
+  ASSERT_TRUE(human && drone);
+  truck_support::Racers().slotUnits[5] = 2;
+  const struct
+  {
+    const char* what;
+    RacerRecord* racer;
+    int mode;
+    uint32_t flags, gameFlags, nitro, frame;
+    int cell;
+  } cases[] = {
+      {"unit 2", human, 1, 0, 0, 0, 0, 2},
+      {"team mode: the second team", human, 0, 0, 0, 0, 0, 6},
+      {"team mode with the team flag", human, 0, 0, RACE_SECOND_TEAM, 0, 0, 2},
+      {"flag carrier in mode 3", human, 3, RACER_FLAG_CARRIER, 0, 0, 0, TAG_CELL_FLAG},
+      {"flag carrier outside mode 3", human, 1, RACER_FLAG_CARRIER, 0, 0, 0, 2},
+      {"bomb carrier in mode 4", human, 4, RACER_BOMB_CARRIER, 0, 0, 0, TAG_CELL_BOMB},
+      {"human nitro at frame 0 (15)", human, 1, 0, 0, 1, 0, TAG_CELL_HUMAN_NITRO},
+      {"human nitro at frame 1 (16)", human, 1, 0, 0, 1, 1, 2},
+      {"human without nitro at frame 0", human, 1, 0, 0, 0, 0, 2},
+      {"drone", drone, 1, 0, 0, 0, 0, TAG_CELL_DRONE},
+      {"drone in team mode", drone, 0, 0, 0, 0, 0, TAG_CELL_DRONE},
+      {"drone nitro at frame 0 (18)", drone, 1, 0, 0, 1, 0, TAG_CELL_DRONE},
+      {"drone nitro at frame 6 (24)", drone, 1, 0, 0, 1, 6, TAG_CELL_DRONE_NITRO},
+  };
+  for (const auto& c : cases)
+  {
+    const uint32_t flags = c.racer->flags;
+    c.racer->flags |= c.flags;
+    c.racer->physics->nitroActive = c.nitro;
+    truck_support::Racers().gameFlags = c.gameFlags;
+    EXPECT_EQ(racer_TagCell(c.racer, c.mode, c.frame), c.cell) << c.what;
+    c.racer->flags = flags;
+  }
+}
+
+class RacerTags : public RacerDraw
+{
+protected:
+  void SetUp() override
+  {
+    RacerDraw::SetUp();
+    ASSERT_TRUE(racer_LoadTags(1));
+    human_ = Make(SETUP_HUMAN | SETUP_LOCAL, 12, 0);
+    drone_ = Make(0, 0, 1);
+    ASSERT_TRUE(human_ && drone_);
+    truck_support::Racers().race = {human_, drone_};
+    static Sector any{};
+    camera_State.viewSector = &any;
+    Place(human_, 0, 0, 0);
+    Place(drone_, 0, 0, 0);
+  }
+  void TearDown() override
+  {
+    camera_State.viewSector = nullptr;
+    xlucent_Reset();
+  }
+
+  static void Place(RacerRecord* r, float x, float y, float z)
+  {
+    float* p = r->truck->orient.pos;
+    p[0] = x, p[1] = y, p[2] = z;
+  }
+
+  // The translucent records one tag queues, with the alpha of its first corner.
+  static int Drawn(RacerRecord* r, float* alpha = nullptr)
+  {
+    xlucent_Reset();
+    racer_DrawTag(r);
+    const int n = xlucent_RecordCount();
+    if (alpha != nullptr && n > 0)
+      *alpha = xlucent_Record(0)->vertex[0]->a;
+    return n;
+  }
+
+  RacerRecord *human_ = nullptr, *drone_ = nullptr;
+};
+
+// On screen a tag is its cell and the frame over it; off the screen or behind the eye it is one
+// half-opaque marker held inside the screen's edge.
+TEST_F(RacerTags, OnScreenATagAndItsFrameElseAnEdgeMarker)
+{
+  const struct
+  {
+    const char* what;
+    float x, z;
+    int records;
+  } cases[] = {
+      {"ahead", 0, 0, 4},
+      {"far to the side", 400, 0, 2},
+      {"behind the eye", 0, -100, 2},
+  };
+  for (const auto& c : cases)
+  {
+    Place(human_, c.x, 0, c.z);
+    float alpha = 0.0f;
+    EXPECT_EQ(Drawn(human_, &alpha), c.records) << c.what;
+    EXPECT_FLOAT_EQ(alpha, c.records == 2 ? 127.5f : 255.0f) << c.what;
+    for (int k = 0; k < xlucent_RecordCount(); ++k)
+      for (int i = 0; i < 3; ++i)
+      {
+        const GrVertex* v = xlucent_Record(k)->vertex[i].get();
+        // The translucent path's screen is 512 x 400.
+        EXPECT_TRUE(v->x >= 0.0f && v->x <= 512.0f) << c.what;
+        EXPECT_TRUE(v->y >= 0.0f && v->y <= 400.0f) << c.what;
+      }
+  }
+}
+
+// A drone's tag fades by 12 a frame on screen and is whole again once off it; a human's stays.
+TEST_F(RacerTags, ADronesTagFadesOnScreenAndReturnsOffIt)
+{
+  float alpha = 0.0f;
+  // A race starts with the drones' tags faded; the first time off the screen makes them whole.
+  Drawn(drone_, &alpha);
+  EXPECT_FLOAT_EQ(alpha, 0.0f);
+  Place(drone_, 0, 0, -100);
+  Drawn(drone_);
+  Place(drone_, 0, 0, 0);
+  for (int k = 0; k < 3; ++k)
+    Drawn(drone_, &alpha);
+  EXPECT_FLOAT_EQ(racer_State.tagAlpha[1], 255.0f - 36.0f);
+  EXPECT_FLOAT_EQ(alpha, 255.0f - 36.0f);
+  for (int k = 0; k < 30; ++k)
+    Drawn(drone_);
+  EXPECT_FLOAT_EQ(racer_State.tagAlpha[1], 0.0f);
+  Place(drone_, 0, 0, -100);
+  Drawn(drone_);
+  EXPECT_FLOAT_EQ(racer_State.tagAlpha[1], 255.0f);
+  Place(drone_, 0, 0, 0);
+  Drawn(drone_, &alpha);
+  EXPECT_FLOAT_EQ(alpha, 243.0f);
+  for (int k = 0; k < 5; ++k)
+    Drawn(human_, &alpha);
+  EXPECT_FLOAT_EQ(alpha, 255.0f);
+}
+
+// No tag without a view, without the texture, for an inactive truck, or for this unit's own in
+// mode 2; the local flag carrier's blinks through its last three seconds.
+TEST_F(RacerTags, WhenNoTagIsDrawn)
+{
+  EXPECT_EQ(Drawn(human_), 4);
+  truck_support::Racers().raceMode = 2;
+  EXPECT_EQ(Drawn(human_), 0) << "own tag in mode 2";
+  EXPECT_EQ(Drawn(drone_), 4) << "others' in mode 2";
+  truck_support::Racers().raceMode = 1;
+  drone_->truck->flags |= WOB_INACTIVE;
+  EXPECT_EQ(Drawn(drone_), 0) << "inactive truck";
+  drone_->truck->flags &= ~WOB_INACTIVE;
+  camera_State.viewSector = nullptr;
+  EXPECT_EQ(Drawn(human_), 0) << "no view";
+  static Sector any{};
+  camera_State.viewSector = &any;
+  racer_State.tagTexture = nullptr;
+  EXPECT_EQ(Drawn(human_), 0) << "no texture";
+  ASSERT_TRUE(racer_LoadTags(3));
+  // 2.5 seconds left: hidden on frames with bit 2 set.
+  human_->flags |= RACER_FLAG_CARRIER;
+  human_->flagFrames = 75;
+  const struct
+  {
+    uint32_t frame;
+    int records;
+  } blink[] = {{0, 8}, {3, 8}, {4, 4}, {7, 4}, {8, 8}};
+  for (const auto& b : blink)
+  {
+    gameloop_Clock.frameCounter = b.frame;
+    xlucent_Reset();
+    racer_DrawTags();
+    EXPECT_EQ(xlucent_RecordCount(), b.records) << b.frame;
+  }
+  human_->flagFrames = 200;
+  gameloop_Clock.frameCounter = 4;
+  xlucent_Reset();
+  racer_DrawTags();
+  EXPECT_EQ(xlucent_RecordCount(), 8) << "more than 3 seconds left";
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "port/dmaPkt.h"
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_view.h"
@@ -15,6 +16,8 @@
 #include "tools/mkrecord/record_text.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/ps2disp.h"
+#include "truck/engine/ps2draw.h"
 #include "truck/engine/xlucent.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/sky.h"
@@ -185,5 +188,69 @@ TEST_F(Sky, APassScrollsAndDrawsTheDome)
   EXPECT_GT(xlucent_RecordCount(), 0) << "in front: its square queued";
   EXPECT_GE(d[0], 0.0f);
   EXPECT_GE(d[1], 0.0f);
+}
+// Looking at the sun: its screen place is the screen's middle and the display's probe is handed
+// it in its own pixels; the lens flare's seven pictures are drawn only while the probe finds the
+// sun unhidden, and none when it is off the screen or the definition has no flare.
+TEST_F(Sky, TheLensFlareFollowsTheSunWhileItIsSeen)
+{
+  ASSERT_EQ(sky_Setup(sky_LoadSun('A')), -1);
+  ASSERT_EQ(sky_State.flareOff, 0) << "the sun and the flare's pictures are the world's";
+  for (const LensFlareElement& e : sky_Flare)
+    EXPECT_NE(e.object.get(), nullptr) << e.texture;
+  // The drawn sun's direction: elevation 13652 from the zenith, angle 256 on from the cycle's 0.
+  const float e = 6.2831853f * 13652 / 65536, a = 6.2831853f * 256 / 65536;
+  const float sun[3] = {std::sin(e) * std::cos(a), std::cos(e), std::sin(e) * std::sin(a)};
+  truck_support::LookAt(&view_, 0, 0, 0, 10 * sun[0], 10 * sun[1], 10 * sun[2]);
+  sky_State.sunAngle = 0;
+  xlucent_Reset();
+  sky_DrawSun();
+  EXPECT_NEAR(sky_State.sunScreen[0], 256.0f, 1.0f);
+  EXPECT_NEAR(sky_State.sunScreen[1], 200.0f, 1.0f);
+  EXPECT_NEAR(ps2disp_State.sunX, 320, 1);
+  EXPECT_NEAR(ps2disp_State.sunY, 224, 1);
+  const auto drawn = [](int visible)
+  {
+    ps2disp_State.sunVisible = visible;
+    ps2draw_ResetBatches();
+    const uint32_t from = dmaPktCount();
+    sky_Draw();
+    ps2draw_SwapBatch();
+    ps2draw_FlushBins();
+    return dmaPktCount() > from;
+  };
+  EXPECT_TRUE(drawn(1)) << "seen";
+  EXPECT_FALSE(drawn(0)) << "hidden by the world";
+  const struct
+  {
+    float x, y;
+  } off[] = {{-1, -1}, {512, 200}, {256, 400}, {-0.5f, 200}};
+  for (const auto& o : off)
+  {
+    sky_State.sunScreen[0] = o.x, sky_State.sunScreen[1] = o.y;
+    EXPECT_FALSE(drawn(1)) << o.x << ", " << o.y;
+    EXPECT_EQ(sky_State.glareStep, -0.01f);
+    EXPECT_EQ(sky_State.glare, 0.0f) << "the glare never rises";
+    EXPECT_EQ(sky_State.sunHalfSize, 3.0f) << "nor does the sun shrink below 3";
+  }
+  sky_State.sunScreen[0] = 300, sky_State.sunScreen[1] = 150;
+  EXPECT_TRUE(drawn(1));
+  sky_State.current->flags &= ~SKY_FLARE;
+  EXPECT_FALSE(drawn(1)) << "a definition without the flare";
+}
+
+// A track letter without a sun texture has no flare either.
+TEST_F(Sky, NoSunNoFlare)
+{
+  sky_Setup(sky_LoadSun('Q'));
+  EXPECT_NE(
+      truck_support::TakeDebugLog().find("sky: Missing sun texture TQFSUN1_A20, sun disabled"),
+      std::string::npos);
+  EXPECT_EQ(sky_State.flareOff, 1);
+  sky_State.sunScreen[0] = 256, sky_State.sunScreen[1] = 200;
+  ps2disp_State.sunVisible = 1;
+  const uint32_t from = dmaPktCount();
+  sky_Draw();
+  EXPECT_EQ(dmaPktCount(), from);
 }
 } // namespace

@@ -99,10 +99,12 @@ void Update(int frame, int start)
 void DrawScene()
 {
   camera_DrawScene();
+  racer_DrawTags();
 }
 
 void Finish()
 {
+  sky_Draw();
   camera_DrawFade();
 }
 } // namespace raceview
