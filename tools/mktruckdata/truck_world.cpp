@@ -630,7 +630,7 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                                     "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Clear day\n"
                                     "DOME_MESH_NAME str G_XCLRDOMP0\n"
-                                    "FLAGS one 3\n"
+                                    "FLAGS one 7\n"
                                     "SCROLL_SPEED one 2\n"
                                     "AMBIENT vec3 1.0 1.0 1.0\n"));
   for (const char* dome : {"G_XCLWDOBP0", "G_XCLRDOMP0"})
@@ -646,6 +646,20 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         p.colorWord = 0x3F99999Au; // 1.2: brighter overhead
     w.push_back(truckmesh::MeshEntry(dome, m));
   }
+  // The clear day's cloud layer (the built-in name): soft white puffs that tile.
+  w.push_back(ParticleTexture(
+      "M_XCLOUDF20", 64,
+      [](uint32_t x, uint32_t y)
+      {
+        constexpr float K = 6.2831853f / 64.0f;
+        const float fx = static_cast<float>(x) * K, fy = static_cast<float>(y) * K;
+        const float v = std::sin(fx) * std::sin(fy) +
+                        0.5f * std::sin(2.0f * fx + 1.0f) * std::cos(3.0f * fy) +
+                        0.25f * std::cos(5.0f * fx - 2.0f * fy);
+        const float a = std::fmin(std::fmax(0.6f * v + 0.2f, 0.0f), 1.0f);
+        return static_cast<uint32_t>(230.0f * a) << 24 | 0xFFFFFFu;
+      },
+      pictures));
   // The sun of track letter A: a soft yellow disc.
   w.push_back(ParticleTexture(
       "TAFSUN1_A20", 32,

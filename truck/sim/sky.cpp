@@ -12,6 +12,7 @@
 #include "truck/engine/flow.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/glide.h"
+#include "truck/engine/level.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/obsys.h"
@@ -124,6 +125,90 @@ void SetAmbient(const SkyDefinition& d)
 }
 
 uint32_t s_window = 0;
+
+int BlockLog2(const SkyDefinition& d)
+{
+  return std::clamp<int>(d.blockSizeLog2, 3, 14);
+}
+
+// The cloud texture and the layer's buffers from the level heap; without either, no layer.
+void LoadClouds(SkyDefinition& d)
+{
+  SkyModule& m = sky_State;
+  m.cloudsReady = 0;
+  d.cloud =
+      obsys_Exists(d.cloudTexture) ? static_cast<TmuTexture*>(obsys_Load(d.cloudTexture)) : nullptr;
+  if (d.cloud.get() == nullptr)
+  {
+    debug_Print("sky: Missing texture %s\n", d.cloudTexture);
+    return;
+  }
+  const int log2 = BlockLog2(d);
+  d.blockMask = static_cast<uint16_t>((1 << log2) - 1);
+  d.blockSize = static_cast<float>(d.blockMask + 1);
+  auto* grid = static_cast<CloudCell*>(level_Alloc(CLOUD_GRID * CLOUD_GRID * sizeof(CloudCell)));
+  auto* vertices = static_cast<CloudVertex*>(level_Alloc(CLOUD_VERTICES * sizeof(CloudVertex)));
+  auto* drawn = static_cast<uint16_t*>(level_Alloc(CLOUD_VERTICES * sizeof(uint16_t)));
+  if (grid == nullptr || vertices == nullptr || drawn == nullptr)
+  {
+    debug_Print("Unable to alloc verts\n");
+    return;
+  }
+  for (int k = 0; k < CLOUD_VERTICES; ++k)
+    vertices[k].next = k + 1 < CLOUD_VERTICES ? k + 1 : -1;
+  for (int k = 0; k < CLOUD_GRID * CLOUD_GRID; ++k)
+    grid[k] = CloudCell{0, 0xFFFF};
+  m.cloudGrid = grid, m.cloudVertices = vertices, m.cloudDrawn = drawn;
+  m.cloudFree = 0, m.cloudDrawnCount = 0;
+  m.cloudsReady = 1;
+}
+
+// The layer's own frame: the world turned about the vertical by the scroll direction.
+struct CloudFrame
+{
+  float c, s;
+  void ToWorld(float x, float z, float* wx, float* wz) const
+  {
+    *wx = c * x + s * z, *wz = -s * x + c * z;
+  }
+  void FromWorld(float wx, float wz, float* x, float* z) const
+  {
+    *x = c * wx - s * wz, *z = s * wx + c * wz;
+  }
+};
+
+CloudFrame s_frame{1.0f, 0.0f};
+
+void SetCloudFrame(const SkyDefinition& d)
+{
+  const float turn = static_cast<float>(d.scrollDirection) * TURN;
+  s_frame = CloudFrame{std::cos(turn), std::sin(turn)};
+}
+
+// A triangle through the view's four side planes: not drawn when all three corners are outside
+// one, clipped when a plane cuts it, else straight to the screen.
+void DrawClippedTriangle(ClipVertex* a, ClipVertex* b, ClipVertex* c)
+{
+  int cut = 0;
+  for (int p = 0; p < 4; ++p)
+  {
+    const float* n = gfx_Projection.cullNormals[p];
+    int outside = 0;
+    for (const ClipVertex* v : {a, b, c})
+      outside += n[0] * v->x + n[1] * v->y + n[2] * v->z + 1e-8f < 0.0f ? 1 : 0;
+    if (outside == 3)
+      return;
+    if (outside > 0)
+      cut |= 1 << p;
+  }
+  if (cut == 0)
+  {
+    grDrawTriangle(&a->screen, &b->screen, &c->screen);
+    return;
+  }
+  ClipVertex* tri[3] = {a, b, c};
+  xlucent_ClipTriangle(tri, cut);
+}
 } // namespace
 
 const RecordField* sky_KeyTable()
@@ -208,6 +293,10 @@ void sky_ModuleReset()
   for (float& c : m.overrideColour)
     c = 1.0f;
   m.cloudDensity = 1.0f;
+  m.cloudsReady = 0;
+  m.cloudGrid = nullptr, m.cloudVertices = nullptr, m.cloudDrawn = nullptr;
+  m.cloudFree = -1, m.cloudDrawnCount = 0;
+  world_SetColorW(0.0f);
   m.sunScreen[0] = m.sunScreen[1] = -1.0f;
 }
 
@@ -258,9 +347,8 @@ void sky_LoadDome(int index)
     debug_Print("sky: Missing mesh %s\n", d.domeMesh);
     return;
   }
-  const int log2 = std::clamp<int>(d.blockSizeLog2, 0, 14);
-  d.blockMask = static_cast<uint16_t>((1 << log2) - 1);
-  d.blockSize = static_cast<float>(d.blockMask + 1);
+  if (d.flags & SKY_CLOUDS)
+    LoadClouds(d);
   m.ready = 1;
   d.flags |= SKY_LOADED;
 }
@@ -287,6 +375,13 @@ int sky_Setup(int index)
   const float worldRadius = world != nullptr ? world->bounds.radius : 0.0f;
   const float domeRadius = dome->bounds.radius;
   m.scale = worldRadius > 0.0f && domeRadius > 0.0f ? 1.1f * worldRadius / domeRadius : 1.0f;
+  // A grid wider than its buffers is held to them.
+  const int shift = std::max(BlockLog2(d) - 4, 0);
+  m.gridWidth =
+      std::clamp(static_cast<int>(d.viewableDistance + 4.0f * d.blockSize) >> shift, 0, CLOUD_GRID);
+  m.invTwoDistance2 =
+      d.viewableDistance != 0.0f ? 1.0f / (2.0f * d.viewableDistance * d.viewableDistance) : 0.0f;
+  SetCloudFrame(d);
   m.current = &d;
   return previous;
 }
@@ -515,6 +610,8 @@ void sky_ClearScreen()
   const int speed = std::clamp<int>(m.current->scrollSpeed, 0, 15);
   m.scroll = static_cast<uint16_t>(m.scroll + (1 << speed));
   sky_SetLights(0);
+  if (m.current->flags & SKY_CLOUDS)
+    sky_DrawCloudLayer();
 }
 
 void sky_SetAmbientOverride(int on, float a, float b, float c, float d)
@@ -529,4 +626,183 @@ void sky_SetCloudDensity(float density)
 {
   if (density >= 0.0f && density <= 1.0f)
     sky_State.cloudDensity = density;
+}
+
+int sky_GetCloudSubdivision(float x, float z)
+{
+  const SkyModule& m = sky_State;
+  const SkyDefinition& d = *m.current;
+  const int shift = BlockLog2(d) - 3;
+  const float* eye = Eye();
+  float ex, ez;
+  s_frame.FromWorld(eye[0], eye[2], &ex, &ez);
+  const int cells = std::abs((static_cast<int>(x) >> shift) - (static_cast<int>(ex) >> shift)) +
+                    std::abs((static_cast<int>(z) >> shift) - (static_cast<int>(ez) >> shift));
+  int level = cells < 16 ? 2 : cells < 32 ? 1 : 0;
+  float wx, wz;
+  s_frame.ToWorld(x, z, &wx, &wz);
+  for (const SkyLight& l : d.lights)
+  {
+    if (level >= 3)
+      break;
+    if (l.radialAttenuation == 0.0f)
+      continue;
+    const float dx = wx - l.farPosition[0], dz = wz - l.farPosition[2];
+    const float v = l.radialAttenuation / (1e-8f + dx * dx + dz * dz);
+    level += v > 0.1f ? 3 : v > 0.05f ? 2 : v > 0.02f ? 1 : 0;
+  }
+  return std::min(level, 3);
+}
+
+void sky_GetCloudVertexColor(float x, float z, float* rgba)
+{
+  const SkyModule& m = sky_State;
+  const SkyDefinition& d = *m.current;
+  const float* eye = Eye();
+  float wx, wz;
+  s_frame.ToWorld(x, z, &wx, &wz);
+  const float ex = wx - eye[0], ez = wz - eye[2];
+  rgba[3] = std::max(0.0f, 1.0f - (ex * ex + ez * ez) * m.invTwoDistance2) * 255.0f *
+            m.cloudDensity * d.alphaScale;
+  rgba[3] = std::clamp(rgba[3], 0.0f, 255.0f);
+  for (int i = 0; i < 3; ++i)
+    rgba[i] = 32.0f;
+  for (const SkyLight& l : d.lights)
+  {
+    if (l.power == 0)
+      continue;
+    const float dx = wx - l.farPosition[0], dz = wz - l.farPosition[2];
+    const float d2 = dx * dx + dz * dz;
+    const float f = d2 <= 1.0f ? 0.0f : 100.0f * l.radius * l.radius / d2;
+    for (int i = 0; i < 3; ++i)
+      rgba[i] += 255.0f * f * l.colour[i];
+  }
+  for (int i = 0; i < 3; ++i)
+    rgba[i] = std::min(rgba[i], 255.0f);
+}
+
+void sky_DrawCloudLayer()
+{
+  SkyModule& m = sky_State;
+  const SkyDefinition& d = *m.current;
+  m.cloudQuads = m.cloudSkipped = 0;
+  if (!m.cloudsReady || d.cloud.get() == nullptr || camera_BuildPass)
+    return;
+  SetCloudFrame(d);
+  // The extent: the view's far corners and the point over the eye, in the layer's frame.
+  const float t = m.tanHalfView, D = d.viewableDistance, H = d.skyHeight;
+  const float corners[3][3] = {{-t * D, H, D}, {t * D, H, D}, {0.0f, H, 0.0f}};
+  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+  for (const auto& c : corners)
+  {
+    float w[3], x, z;
+    gfx_ViewToWorld(w, c);
+    s_frame.FromWorld(w[0], w[2], &x, &z);
+    lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
+    lo[1] = std::min(lo[1], z), hi[1] = std::max(hi[1], z);
+  }
+  const int log2 = BlockLog2(d), shift = log2 - 3;
+  const int mask = d.blockMask, block = mask + 1;
+  int x0 = (static_cast<int>(std::floor(lo[0])) & ~mask) - block;
+  int z0 = (static_cast<int>(std::floor(lo[1])) & ~mask) - block;
+  const int x1 = (static_cast<int>(std::floor(hi[0])) & ~mask) + block;
+  const int z1 = (static_cast<int>(std::floor(hi[1])) & ~mask) + block;
+  const int originX = x0 >> shift, originZ = z0 >> shift;
+  TmuTexture* texture = d.cloud.get();
+  tex_Bind(texture);
+  const int depth = gfx_SetDepthMode(0);
+  TranslucentContext& ctx = xlucent_Context;
+  ctx.queuing = 0, ctx.texture = texture, ctx.mode = 0, ctx.colorSource = nullptr;
+  const float* eye = Eye();
+  const float y = eye[1] + H;
+  const int s = m.scroll & mask;
+  const auto stamp = static_cast<uint16_t>(m.frames);
+  CloudCell* grid = m.cloudGrid.get();
+  // A stamp 65536 frames old would pass for this frame's: the grid is forgotten as it wraps.
+  if (stamp == 0)
+    for (int k = 0; k < CLOUD_GRID * CLOUD_GRID; ++k)
+      grid[k].stamp = 0xFFFF;
+  CloudVertex* pool = m.cloudVertices.get();
+  uint16_t* drawn = m.cloudDrawn.get();
+  const auto vertexAt = [&](float X, float Z) -> ClipVertex*
+  {
+    const int cx = (static_cast<int>(X - static_cast<float>(s)) >> shift) - originX;
+    const int cz = (static_cast<int>(Z) >> shift) - originZ;
+    if (cx < 0 || cz < 0 || cx >= m.gridWidth || cz >= m.gridWidth)
+      return nullptr;
+    CloudCell& cell = grid[cz * CLOUD_GRID + cx];
+    if (cell.stamp != stamp)
+    {
+      if (m.cloudFree < 0)
+        return nullptr;
+      const int k = m.cloudFree;
+      m.cloudFree = pool[k].next;
+      drawn[m.cloudDrawnCount++] = static_cast<uint16_t>(k);
+      cell.vertex = static_cast<uint16_t>(k);
+      cell.stamp = stamp;
+      ClipVertex& c = pool[k].v;
+      std::memset(&c, 0, sizeof(c));
+      float w[3] = {0.0f, y, 0.0f}, view[3];
+      s_frame.ToWorld(X, Z, &w[0], &w[2]);
+      gfx_WorldToView(view, w);
+      c.x = view[0], c.y = view[1], c.z = view[2];
+      float rgba[4];
+      sky_GetCloudVertexColor(X, Z, rgba);
+      c.screen.r = c.r = rgba[0], c.screen.g = c.g = rgba[1], c.screen.b = c.b = rgba[2];
+      c.screen.a = c.a = rgba[3];
+      xlucent_Project(&c, 0.0f);
+    }
+    return &pool[cell.vertex].v;
+  };
+  for (int bx = x0 + s; bx < x1; bx += block)
+    for (int bz = z0; bz < z1; bz += block)
+    {
+      const auto fx = static_cast<float>(bx), fz = static_cast<float>(bz);
+      const int level = sky_GetCloudSubdivision(fx, fz);
+      const int k = 1 << level;
+      const float quad = static_cast<float>(block) / static_cast<float>(k);
+      const float span = d.tileFactor / static_cast<float>(k);
+      for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+        {
+          static constexpr int ORDER[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+          ClipVertex* c[4];
+          bool whole = true;
+          for (int n = 0; n < 4 && whole; ++n)
+          {
+            const int u = ORDER[n][0], v = ORDER[n][1];
+            c[n] = vertexAt(fx + static_cast<float>(i + u) * quad,
+                            fz + static_cast<float>(j + v) * quad);
+            whole = c[n] != nullptr;
+          }
+          // A corner without a cell or a record: the quad is skipped.
+          if (!whole)
+          {
+            ++m.cloudSkipped;
+            continue;
+          }
+          // The shared vertices' texture coordinates are each quad's own.
+          ClipVertex q[4];
+          for (int n = 0; n < 4; ++n)
+          {
+            q[n] = *c[n];
+            q[n].s = q[n].screen.s0 = q[n].screen.s1 = span * static_cast<float>(i + ORDER[n][0]);
+            q[n].t = q[n].screen.t0 = q[n].screen.t1 = span * static_cast<float>(j + ORDER[n][1]);
+          }
+          DrawClippedTriangle(&q[0], &q[1], &q[2]);
+          DrawClippedTriangle(&q[1], &q[2], &q[3]);
+          ++m.cloudQuads;
+        }
+    }
+  ctx.texture = nullptr;
+  gfx_SetDepthMode(depth);
+  // Every vertex back on the free list.
+  for (int n = 0; n < m.cloudDrawnCount; ++n)
+  {
+    pool[drawn[n]].next = m.cloudFree;
+    m.cloudFree = drawn[n];
+  }
+  m.cloudDrawnCount = 0;
+  // The layer lies under the world like the dome.
+  ps2disp_ClearDepth();
 }

@@ -10,6 +10,7 @@
 #include "console/ee/memory.h"
 #include "truck/engine/light.h"
 #include "truck/engine/record.h"
+#include "truck/engine/xlucent.h"
 
 using console::ee::Ptr32;
 
@@ -77,6 +78,22 @@ static_assert(sizeof(LensFlareElement) == 24);
 constexpr int SKY_FLARE_ELEMENTS = 7;
 extern LensFlareElement sky_Flare[SKY_FLARE_ELEMENTS];
 
+// A cloud layer vertex: its view-space and screen place, colour and texture coordinates (the
+// clipper's record), on the free list while unused.
+struct CloudVertex
+{
+  ClipVertex v;
+  int32_t next; // the free list's next, -1 at its end
+  uint8_t spare[12];
+};
+static_assert(sizeof(CloudVertex) == 112);
+struct CloudCell
+{
+  uint16_t vertex, stamp; // the stamp is the frame counter when the vertex is this frame's
+};
+constexpr int CLOUD_VERTICES = 2000;
+constexpr int CLOUD_GRID = 389; // cells of 1/8 block a side
+
 constexpr int SKY_DEFINITIONS = 15;
 constexpr int SKY_KEYS = 55;
 
@@ -102,6 +119,15 @@ struct SkyModule
   float glare, glareStep, sunHalfSizeStep;
   Light lights[3];
   uint32_t savedColour[9];
+  // The cloud layer's buffers (the level heap's, taken at the dome's load) and its grid.
+  int cloudsReady;
+  Ptr32<CloudCell> cloudGrid;
+  Ptr32<CloudVertex> cloudVertices;
+  Ptr32<uint16_t> cloudDrawn;
+  int cloudFree, cloudDrawnCount;
+  int gridWidth;
+  float invTwoDistance2;             // 1 / (2 x viewable distance squared)
+  uint32_t cloudQuads, cloudSkipped; // the last layer's quads drawn and skipped
 };
 extern SkyModule sky_State;
 
@@ -144,5 +170,13 @@ void sky_UpdateTime();
 void sky_SetLights(int on);
 void sky_DrawDome();
 void sky_DrawSun();
+// The cloud layer over the eye: blocks of the definition's block size over the view's extent,
+// finer near the eye and the bright sky lights, their corners' vertices shared through the grid
+// and taken from the 2000-record pool; a quad whose corner has no cell or no record is skipped.
+void sky_DrawCloudLayer();
+// Quads a block side is cut into, as a power of two (0-3).
+int sky_GetCloudSubdivision(float x, float z);
+// A cloud vertex's colour and alpha (0-255) at a place on the layer.
+void sky_GetCloudVertexColor(float x, float z, float* rgba);
 void sky_SetAmbientOverride(int on, float a, float b, float c, float d);
 void sky_SetCloudDensity(float density);

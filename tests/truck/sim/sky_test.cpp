@@ -59,7 +59,7 @@ TEST_F(Sky, TheWorldsDefinitionsAndTheTrackMapPickTheSky)
   EXPECT_FLOAT_EQ(d0.sunRate, 1.0f / 120.0f);
   EXPECT_STREQ(d1.name, "Clear day");
   EXPECT_STREQ(d1.trackSkyMap, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") << "an empty map filled";
-  EXPECT_EQ(d1.flags, SKY_FLARE | SKY_SUN);
+  EXPECT_EQ(d1.flags, SKY_FLARE | SKY_SUN | SKY_CLOUDS);
   EXPECT_STREQ(sky_State.definitions[2].name, "Sky2");
   EXPECT_STREQ(sky_State.definitions[2].domeMesh, "G_XCLWDOBP0");
   EXPECT_EQ(truck_support::TakeDebugLog().find("Unable to load sky file"), std::string::npos);
@@ -252,5 +252,119 @@ TEST_F(Sky, NoSunNoFlare)
   const uint32_t from = dmaPktCount();
   sky_Draw();
   EXPECT_EQ(dmaPktCount(), from);
+}
+// The clear day's cloud layer: its buffers from the level heap at the dome's load, its grid as
+// wide as the view's distance needs (held to the buffers), and every vertex it took back on the
+// free list after the pass.
+class Clouds : public Sky
+{
+protected:
+  void SetUp() override
+  {
+    Sky::SetUp();
+    ASSERT_EQ(sky_Setup(sky_LoadSun('A')), -1);
+    ASSERT_TRUE(sky_State.cloudsReady);
+    d_ = sky_State.current;
+    ASSERT_TRUE(d_->flags & SKY_CLOUDS);
+    // Looking level along +z from over the track's start.
+    camera_State.eye[0] = 100, camera_State.eye[1] = 20, camera_State.eye[2] = 100;
+    truck_support::LookAt(&view_, 100, 20, 100, 100, 20, 200);
+  }
+  static int FreeRecords()
+  {
+    int n = 0;
+    for (int k = sky_State.cloudFree; k >= 0 && n <= CLOUD_VERTICES; ++n)
+      k = sky_State.cloudVertices.get()[k].next;
+    return n;
+  }
+  SkyDefinition* d_ = nullptr;
+};
+
+TEST_F(Clouds, TheLayerSharesItsCornersAndGivesEveryRecordBack)
+{
+  // Block 2048 (cells of 256), distance 5200: (5200 + 8192) >> 7.
+  EXPECT_EQ(sky_State.gridWidth, 104);
+  const uint32_t from = dmaPktCount();
+  sky_ClearScreen();
+  EXPECT_GT(dmaPktCount(), from);
+  EXPECT_GT(sky_State.cloudQuads, 0u);
+  EXPECT_EQ(sky_State.cloudSkipped, 0u);
+  EXPECT_EQ(FreeRecords(), CLOUD_VERTICES) << "all back on the free list";
+  EXPECT_EQ(sky_State.cloudDrawnCount, 0);
+  // The next frame draws the same layer from fresh stamps.
+  const uint32_t quads = sky_State.cloudQuads;
+  sky_ClearScreen();
+  EXPECT_EQ(sky_State.cloudQuads, quads);
+  // Too few records for the frame: the quads past them are skipped, the rest drawn, and the
+  // records all come back.
+  d_->blockSizeLog2 = 6; // 64-unit blocks over a 5200-unit view: more corners than records
+  d_->flags &= ~SKY_LOADED;
+  sky_State.current = nullptr;
+  sky_Setup(1);
+  ASSERT_TRUE(sky_State.cloudsReady);
+  EXPECT_EQ(sky_State.gridWidth, CLOUD_GRID) << "a grid wider than its buffers is held";
+  sky_ClearScreen();
+  EXPECT_GT(sky_State.cloudSkipped, 0u);
+  EXPECT_GT(sky_State.cloudQuads, 0u);
+  EXPECT_EQ(FreeRecords(), CLOUD_VERTICES);
+}
+
+// Finest near the eye, coarse far off, finer again near a bright sky light's far place.
+TEST_F(Clouds, SubdivisionAndColour)
+{
+  const float ex = 100, ez = 100; // the eye; scroll direction 8192 turns the layer's frame
+  const float c = std::cos(6.2831853f * 8192 / 65536), s = std::sin(6.2831853f * 8192 / 65536);
+  const auto layer = [&](float wx, float wz, float* x, float* z)
+  { *x = c * wx - s * wz, *z = s * wx + c * wz; };
+  float x, z;
+  const struct
+  {
+    float dx, dz;
+    int level;
+  } cases[] = {{0, 0, 2}, {256 * 10, 0, 2}, {256 * 20, 0, 1}, {256 * 40, 0, 0}};
+  for (const auto& k : cases)
+  {
+    layer(ex + k.dx, ez + k.dz, &x, &z);
+    EXPECT_EQ(sky_GetCloudSubdivision(x, z), k.level) << k.dx;
+  }
+  SkyLight& l = d_->lights[0];
+  l.power = 1, l.radialAttenuation = 50.0f, l.radius = 10.0f;
+  l.colour[0] = 1.0f, l.colour[1] = 0.5f, l.colour[2] = 0.0f;
+  l.farPosition[0] = ex + 256 * 40 + 20, l.farPosition[2] = ez;
+  layer(ex + 256 * 40, ez, &x, &z); // 20 units off: v = 50 / 400
+  EXPECT_EQ(sky_GetCloudSubdivision(x, z), 3);
+  // Alpha: whole at the eye times density and alpha scale, none past D x sqrt 2.
+  l.power = 0;
+  float rgba[4];
+  layer(ex, ez, &x, &z);
+  sky_SetCloudDensity(0.5f);
+  sky_GetCloudVertexColor(x, z, rgba);
+  EXPECT_NEAR(rgba[3], 255.0f * 0.5f * d_->alphaScale, 0.01f);
+  EXPECT_FLOAT_EQ(rgba[0], 32.0f);
+  layer(ex + 1.5f * d_->viewableDistance, ez, &x, &z);
+  sky_GetCloudVertexColor(x, z, rgba);
+  EXPECT_EQ(rgba[3], 0.0f);
+  // A light brightens toward its far place (clamped to 255), but not within a unit of it.
+  l.power = 1;
+  layer(l.farPosition[0] - 5, ez, &x, &z); // f = 100 x 100 / 25
+  sky_GetCloudVertexColor(x, z, rgba);
+  EXPECT_FLOAT_EQ(rgba[0], 255.0f);
+  EXPECT_FLOAT_EQ(rgba[2], 32.0f);
+  layer(l.farPosition[0] - 0.5f, ez, &x, &z);
+  sky_GetCloudVertexColor(x, z, rgba);
+  EXPECT_NEAR(rgba[0], 32.0f, 0.01f);
+}
+
+// A definition whose cloud texture is missing has no layer, with its message.
+TEST_F(Sky, AMissingCloudTextureLeavesNoLayer)
+{
+  SkyDefinition& d = sky_State.definitions[1];
+  std::strcpy(d.cloudTexture, "M_NOCLOUD20");
+  sky_Setup(1);
+  EXPECT_NE(truck_support::TakeDebugLog().find("sky: Missing texture M_NOCLOUD20"),
+            std::string::npos);
+  EXPECT_FALSE(sky_State.cloudsReady);
+  sky_ClearScreen();
+  EXPECT_EQ(sky_State.cloudQuads, 0u);
 }
 } // namespace
