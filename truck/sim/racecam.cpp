@@ -134,6 +134,7 @@ int racecam_ModuleInit()
   S.confines[0] = S.confines[3] = CamConfineParams{};
   S.confines[1] = CamConfineParams{1, 1.0f, 1.4f, 20.0f, {0, 0}, 25.0f, 20.0f, 0.01f, 0.005f, 0.5f};
   S.confines[2] = CamConfineParams{1, 2.0f, 2.0f, 35.0f, {0, 0}, 35.0f, 30.0f, 0.04f, 0.007f, 0.3f};
+  S.spritesEnabled = 1;
   S.mode = 1;
   return 1;
 }
@@ -163,6 +164,7 @@ void racecam_ModuleReset()
   S.swing = S.forwardPush = S.verticalOffset = 0.0f;
   S.pathSector = nullptr;
   S.working.racer = S.selected.racer = nullptr;
+  S.spriteCount = 0;
 }
 
 // No surface is left out of the camera's sweep. The world sweep skips a class whose entry is 0,
@@ -310,6 +312,7 @@ void racecam_UpdateFollow()
       w.localOffset[i] += S.stepOffset[i];
   }
   Motion(&w);
+  racecam_UpdateListener();
   const float r = w.rollDampening;
   Request(w, r, (1.0f - r) * S.offsetScale);
 }
@@ -318,6 +321,7 @@ void racecam_UpdateBlend()
 {
   ++S.frameCounter;
   S.driverView = S.truckView == 0;
+  S.spriteCount = 0;
   RaceCamera& w = S.working;
   if (w.racer == nullptr)
     return;
@@ -329,8 +333,38 @@ void racecam_UpdateBlend()
   }
   racecam_BlendToSelected(S.blendRate);
   Motion(&w);
+  racecam_UpdateListener();
   const float q = S.rollBlend + S.offsetScale * w.rollDampening;
   Request(w, q, 1.0f - q);
+}
+
+void racecam_QueueSprite(const float* position, uint32_t kind, float size)
+{
+  if (!S.spritesEnabled || S.spriteCount >= RACECAM_SPRITES)
+    return;
+  CamSprite& e = S.sprites[S.spriteCount++];
+  e.position[0] = position[0], e.position[1] = position[1], e.position[2] = position[2];
+  e.size = size;
+  e.kind = kind;
+}
+
+void racecam_FlushSprites()
+{
+  S.spriteCount = 0;
+}
+
+void racecam_UpdateListener()
+{
+  SoundListener* l = sound_GetListener();
+  const RacerRecord* r = S.working.racer.get();
+  const WorldOb* ob = r != nullptr ? r->truck.get() : nullptr;
+  if (l == nullptr || ob == nullptr)
+    return;
+  for (int i = 0; i < 3; ++i)
+    l->position[i] = ob->orient.pos[i];
+  // The forward axis is the orientation's third row.
+  l->forward[0] = ob->orient.rot[6];
+  l->forward[1] = ob->orient.rot[8];
 }
 
 void racecam_BlendToSelected(float t)

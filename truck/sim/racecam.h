@@ -62,6 +62,15 @@ struct CamSpringState
   int32_t fallCounter; // 0-30
 };
 
+// A sprite the camera's users queue for the frame (nothing draws the queue yet).
+struct CamSprite
+{
+  float position[3];
+  float size;
+  uint32_t kind;
+};
+constexpr int RACECAM_SPRITES = 2047;
+
 struct RacecamModule
 {
   int mode; // 0 follow, 1 blend, 2 and 3 no update
@@ -99,6 +108,8 @@ struct RacecamModule
   float swing, forwardPush, verticalOffset;
   PathSector* pathSector;
   CamSpringState spring;
+  CamSprite sprites[RACECAM_SPRITES];
+  int spriteCount, spritesEnabled;
 };
 extern RacecamModule racecam_State;
 // The built-in tables racecam_MakeDefaults fills.
@@ -152,6 +163,21 @@ void racecam_AverageLookahead(const RaceCamera* camera, float* out);
 void camspring_Step(CamSpringState* state, const float* target, float share);
 void camspring_Integrate(CamSpringState* state, const float* d, float dt, float share);
 void camspring_Force(CamSpringState* state, const float* d);
+
+// The sprite queue: an entry while it has room (a full queue drops the rest); emptied once a
+// frame by the flush and at the start of every blend update.
+void racecam_QueueSprite(const float* position, uint32_t kind, float size);
+void racecam_FlushSprites();
+// The sound listener, when there is one, at the followed truck, facing along its forward axis.
+void racecam_UpdateListener();
+
+// The sound system's listener: a place and a facing in the ground plane; null when there is none.
+struct SoundListener
+{
+  float position[3];
+  float forward[2]; // x and z
+};
+SoundListener* sound_GetListener();
 
 // The race's sound mix by view, in the game flow's sound banks (tests/support/truck stands in
 // until they land).

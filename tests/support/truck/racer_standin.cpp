@@ -304,6 +304,12 @@ void sound_SetCategory(uint32_t category)
   Racers().soundCategory = category;
 }
 
+SoundListener* sound_GetListener()
+{
+  static SoundListener listener;
+  return Racers().listener ? &listener : nullptr;
+}
+
 int gamenet_GetSlotUnit(int slot)
 {
   return Racers().slotUnits[slot & 15];

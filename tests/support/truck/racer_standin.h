@@ -40,6 +40,7 @@ struct RacerStandins
   int itemAnswer = 0;                         // racer_TakeFlag's and racer_PassBomb's
   uint32_t soundCategory = 2;                 // sound_SetCategory's last
   uint32_t gameFlags = 1;                     // race_GetGameFlags: power-ups allowed
+  bool listener = true;                       // sound_GetListener gives one (the stand-in's own)
   int slotUnits[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}; // gamenet_GetSlotUnit
 };
 // Set before the racers are made; reset with a fresh value.

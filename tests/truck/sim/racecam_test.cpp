@@ -4,6 +4,7 @@
 // frame and the spring's start; and the request the CAMERA module follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -183,5 +184,50 @@ TEST_F(Racecam, TheSpringStartsOnItsTargetThenLagsBehindIt)
   EXPECT_LT(s.position[0], 20.0f);
   camspring_Step(&s, a, 1.0f);
   EXPECT_EQ(s.position[0], 10.0f); // share 1 lands on the target
+}
+// Each update puts the listener at the followed truck, facing along its forward axis; without
+// a listener nothing is written.
+TEST_F(Racecam, TheListenerRidesTheFollowedTruck)
+{
+  SoundListener* l = sound_GetListener();
+  ASSERT_NE(l, nullptr);
+  *l = SoundListener{};
+  ob_.orient.pos[0] = 10, ob_.orient.pos[1] = 2, ob_.orient.pos[2] = -30;
+  // Turned a quarter about the vertical: forward along +x.
+  const float turned[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+  std::copy(turned, turned + 9, ob_.orient.rot);
+  for (int mode : {0, 1})
+  {
+    *l = SoundListener{};
+    racecam_SetMode(mode);
+    racecam_Update();
+    EXPECT_EQ(l->position[0], 10.0f) << mode;
+    EXPECT_EQ(l->position[1], 2.0f) << mode;
+    EXPECT_EQ(l->position[2], -30.0f) << mode;
+    EXPECT_EQ(l->forward[0], 1.0f) << mode;
+    EXPECT_EQ(l->forward[1], 0.0f) << mode;
+  }
+  truck_support::Racers().listener = false;
+  racecam_Update(); // no listener: nothing to write
+}
+
+// The queue takes 2047 entries and drops the rest; the flush and every blend update empty it.
+TEST_F(Racecam, TheSpriteQueueHoldsItsEntriesUntilTheFrameEmptiesIt)
+{
+  const float at[3] = {1, 2, 3};
+  for (int k = 0; k < RACECAM_SPRITES + 5; ++k)
+    racecam_QueueSprite(at, static_cast<uint32_t>(k), 2.0f);
+  EXPECT_EQ(racecam_State.spriteCount, RACECAM_SPRITES);
+  EXPECT_EQ(racecam_State.sprites[RACECAM_SPRITES - 1].kind, RACECAM_SPRITES - 1u);
+  EXPECT_EQ(racecam_State.sprites[0].position[2], 3.0f);
+  racecam_FlushSprites();
+  EXPECT_EQ(racecam_State.spriteCount, 0);
+  racecam_QueueSprite(at, 1, 2.0f);
+  racecam_SetMode(0);
+  racecam_Update();
+  EXPECT_EQ(racecam_State.spriteCount, 1) << "the follow update keeps the queue";
+  racecam_SetMode(1);
+  racecam_Update();
+  EXPECT_EQ(racecam_State.spriteCount, 0) << "the blend update empties it";
 }
 } // namespace

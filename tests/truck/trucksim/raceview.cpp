@@ -79,6 +79,7 @@ void Update(int frame, int start)
     racecam_SetMode(1);
     racecam_State.collision = 1;
   }
+  racecam_FlushSprites();
   racecam_Update();
   camera_Update();
   const RacerRecord* local = racer_State.local.get();
