@@ -186,7 +186,8 @@ void BM_TruckWaterFrame(benchmark::State& state)
     ps2disp_FrameStart();
     view_SetXform(&view);
     actsys_NextFrame();
-    truck_support::camera_Update(camera);
+    if (camera != nullptr)
+      actsys_ActivateSector(camera, 1); // the camera's sector
     actsys_Work();
     particle_UpdateAll();
     worldob_UpdateAll(1);

@@ -52,12 +52,6 @@ void InitGenanim(void* object)
                                                       actsys_InstToImmd, actsys_ImmdToDwob,
                                                       actsys_DwobToImmd, nullptr}};
 
-void camera_Update(Sector* cameraSector)
-{
-  if (cameraSector != nullptr)
-    actsys_ActivateSector(cameraSector, 1);
-}
-
 ObjectClass g_objectClasses[OBJECT_CLASSES] = {
     {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}};
 

@@ -49,9 +49,6 @@ extern ::ObjectClass g_engineClasses[];
 // The loader's animated classes until the game's object table lands: class 3 the cards, class
 // 8 the generic animations (the engine's conversions for it too), both modules started.
 void UseAnimationClasses();
-// The camera's per-frame update's part until the simulation's camera lands: the camera's
-// sector active for kind 1.
-void camera_Update(Sector* cameraSector);
 // The tripwire callback: records "tripwire ID forward" for each entry of the crossing.
 void tripwire_Dispatch(SectorConnection* connection, int forward);
 std::vector<std::string> TakeTripwires();

@@ -31,7 +31,7 @@ void Frames(Rng& r)
   for (int f = 0; f < 40; ++f)
   {
     actsys_NextFrame();
-    truck_support::camera_Update(&sector_Array[r.Next() % sector_Count]);
+    actsys_ActivateSector(&sector_Array[r.Next() % sector_Count], 1); // the camera's sector
     for (uint32_t k = r.Next() % 3; k > 0; --k)
       actsys_ActivateSector(&sector_Array[r.Next() % sector_Count],
                             static_cast<uint16_t>(1u << (r.Next() % 3)));

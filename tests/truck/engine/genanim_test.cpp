@@ -619,7 +619,7 @@ TEST_F(TruckDemoAnimations, TheDynamicSignComesLiveWithItsSectorsActivity)
         filedIn = static_cast<int>(i);
   ASSERT_GE(filedIn, 0) << "the sign is in no sector's list";
   actsys_NextFrame();
-  truck_support::camera_Update(&sector_Array[filedIn]);
+  actsys_ActivateSector(&sector_Array[filedIn], 1); // as the camera's sector
   actsys_Work();
   const WorldOb* live = nullptr;
   for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))

@@ -60,10 +60,12 @@
 #include "port/texture.h"
 #include "engine/mesh3d.h"
 #include "tests/support/truck/truck_main.h"
+#include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
 #include "tests/truck/trucksim/drive.h"
 #include "tests/truck/trucksim/start.h"
+#include "truck/sim/camera.h"
 #include "truck/engine/cardanim.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/genanim.h"
@@ -869,6 +871,9 @@ float NextSight(float place)
   return SIGHTS[0];
 }
 
+// The flight's camera record: no anchors (its offsets are the points), following at once.
+CameraRecord g_camera = {0, nullptr, {}, nullptr, {}, {0, 1, 0}, 1, 1, 1, 1, 1, 0, 0};
+
 void DrawTrack(Flight& f, View& view)
 {
   if (f.onward)
@@ -905,9 +910,18 @@ void DrawTrack(Flight& f, View& view)
   // Beside the bridge the camera is in no sector: the world is drawn from the marker's.
   f.sector = f.beside ? sector_Find(f.sector, f.x + f.markerAhead * dx, f.z + f.markerAhead * dz)
                       : sector_Find(f.sector, f.x, f.z);
-  // The activity pass: the camera's sector keeps its dynamic objects live.
+  // The activity pass: the camera module's view sector keeps its dynamic objects live. Its
+  // record holds the flight's eye and look-at point, snapped to them every frame.
+  if (f.sector == nullptr)
+    camera_State.viewSector = nullptr; // a jump: the camera's last sector is far behind too
+  CameraRecord& c = g_camera;
+  c.eyeOffset[0] = f.x, c.eyeOffset[1] = f.ground + 7.0f, c.eyeOffset[2] = f.z;
+  c.targetOffset[0] = f.x + 30.0f * dx, c.targetOffset[1] = f.ground + 3.0f;
+  c.targetOffset[2] = f.z + 30.0f * dz;
+  camera_SetCurrent(&c);
+  camera_Snap(c.eyeOffset, c.targetOffset);
   actsys_NextFrame();
-  truck_support::camera_Update(f.sector);
+  camera_Update();
   actsys_Work();
   // The race process's collision pass.
   objcoll_Update();
@@ -1106,6 +1120,10 @@ int main(int argc, char** argv)
   // world record as the mesh whose sector draws receive shadows.
   shadow_ModuleInit();
   shadow_ModuleReset();
+  // The camera module over the demo track, set up as the race flow's stand-in's track 0.
+  camera_ModuleInit();
+  camera_ModuleReset();
+  truck_support::Racers().track = 0;
   sky_SpecialMesh = static_cast<Mesh*>(sector_World());
   if (flight.loaded && !g_drive.ground)
     MakeMarker();
