@@ -1,9 +1,9 @@
 // raceframe_bench.cpp -- a race frame as a player sees it, on the main processor: the race
-// camera's motion behind this unit's truck, the scene pass (the sky's lights, dome and sun, then
-// the demo track's sectors with twelve racers' trucks drawn by their draw callbacks: lamps,
-// wheels, bodies), the translucent bins and the fade; the packet then sent through VIF1, the
-// microprogram and the GS and waited for (timed apart). The trucks stand in their grid; the
-// physics' share is truck_sim_racer_bench's. Real clock.
+// camera's motion behind this unit's truck, the scene pass (the sky's lights, dome, sun and cloud
+// layer, then the demo track's sectors with twelve racers' trucks drawn by their draw callbacks:
+// lamps, wheels, bodies), the racers' tags, the translucent bins, the lens flare and the fade; the
+// packet then sent through VIF1, the microprogram and the GS and waited for (timed apart). The
+// trucks stand in their grid; the physics' share is truck_sim_racer_bench's. Real clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -118,8 +118,10 @@ void BM_RaceFrame(benchmark::State& state)
     mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
     mesh3d_SetAlpha(1.0f);
     camera_DrawScene();
+    racer_DrawTags();
     xlucent_Draw();
     xlucent_Reset();
+    sky_Draw();
     camera_DrawFade();
     dmaPktEnd();
     const auto t1 = Clock::now();
@@ -138,6 +140,7 @@ void BM_RaceFrame(benchmark::State& state)
   state.counters["groups_per_frame"] =
       static_cast<double>(mesh3d_Stats.groupsDrawn - drawnBefore) / static_cast<double>(frames);
   state.counters["sky_passes"] = static_cast<double>(sky_Stats.passes);
+  state.counters["cloud_quads"] = static_cast<double>(sky_State.cloudQuads);
 }
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace
