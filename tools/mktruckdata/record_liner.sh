@@ -1,6 +1,6 @@
 #!/bin/sh
-# record_liner.sh -- records the engine probe's loading order as a host run does: KLVRN_VX.ELF
-# booted with "-hdd -sle" from the recording disc (its archive without recorded loading
+# record_liner.sh -- records the truck racer's loading order as a host run does: the disc's
+# program booted with "-hdd -sle" from the recording disc (its archive without recorded loading
 # orders), headless on the virtual clock, its modules from a host folder, for the few fields
 # its load takes. The load's reads go to "track_00.lin" in the host folder, which is copied to
 # OUTDIR with its name in OUTDIR/recorded.txt.
@@ -21,7 +21,7 @@ env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_
   CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT="$fields" CONSOLE_MEMCARD_DIR="$work/cards" \
   CONSOLE_HOST_ROOT="$work/root" "$console" boot "$disc" -hdd -sle > "$work/run.txt" 2>&1 ||
   { cat "$work/run.txt" >&2; exit 1; }
-grep -q "klvrn: the load recorded [1-9][0-9]* bytes into track_00.lin" "$work/run.txt" &&
+grep -q ": the load recorded [1-9][0-9]* bytes into track_00.lin" "$work/run.txt" &&
   [ -s "$work/root/track_00.lin" ] ||
   { cat "$work/run.txt" >&2; echo "record_liner: no track_00.lin recorded" >&2; exit 1; }
 # A file the load does not find is read from the liner in the replay: every file must be there.

@@ -24,12 +24,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> HostBytes(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The field at which the probe reports frame n ("klvrn: frame N at field F, ..."), -1 if none.
 long FieldOf(const std::string& out, int frame)
 {
@@ -542,52 +536,6 @@ TEST(TruckProbeBoot, CircleShowsThePathSectorTheDistanceToGoAndHowFarAcross)
   EXPECT_EQ(run.out.find(">>> "), std::string::npos) << run.out;
 }
 
-// The demo disc as a player starts it: the launcher's third entry, the truck racer, starts the
-// probe with the launcher's arguments ("-ll" among them); it loads the demo track and flies
-// round it, lit, and START brings the launcher's menu back.
-TEST(TruckProbeBoot, TheLaunchersTruckEntryStartsTheProbeAndStartComesBack)
-{
-  const fs::path dir = fs::path(PNG_DIR) / "launcher";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string s = "[hub]\n" + bootrun::Press(40, "DOWN", 8) + bootrun::Press(60, "DOWN", 8) +
-                        bootrun::Press(80, "CROSS", 8) + "[klvrn_vx]\n" +
-                        bootrun::Press(300, "START") + "[hub]\n";
-  const bootrun::Result r =
-      bootrun::Run({.disc = "demo",
-                    .script = s,
-                    .frames = 700,
-                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + dir.string(),
-                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
-  EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF\n",
-                                 "klvrn: frame 60 at field ", ", sector 18, 15 visible",
-                                 "klvrn: back to the launcher", "hub: menu ready"});
-  EXPECT_EQ(r.out.find("This game is not on the disc."), std::string::npos);
-  EXPECT_EQ(r.out.find("the track did not load"), std::string::npos);
-  // Its load replayed from the disc's recorded loading order, every byte of it and no more.
-  const std::vector<uint8_t> liner = HostBytes(TRUCK_LINER);
-  ASSERT_FALSE(liner.empty()) << TRUCK_LINER;
-  EXPECT_NE(r.out.find("klvrn: the load replayed " + std::to_string(liner.size()) +
-                       " bytes of track_00.lin, 0 left over\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.find("failed to open lin"), std::string::npos);
-  EXPECT_EQ(r.out.find("Read less data"), std::string::npos);
-  EXPECT_EQ(r.out.find("the engine did not start"), std::string::npos);
-  EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << "the options came back";
-  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
-  // A frame of the flight: the lit road and its verges fill the picture.
-  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", 200, 260);
-  ASSERT_FALSE(shot.empty());
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
-  const auto lit =
-      std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
-  EXPECT_GT(lit, static_cast<long>(px.size() / 3)) << shot;
-}
-
 // The rest of each line of `out` holding `key` between the first `from` and the first `to`
 // after it.
 std::vector<std::string> LinesBetween(const std::string& out, const std::string& from,
@@ -626,24 +574,23 @@ long BrightSky(const fs::path& png)
   return n;
 }
 
-// The launcher's run goes on round the ring with R1: to the lightning's stretch, whose cloud
+// The probe's run goes on round the ring with R1: to the lightning's stretch, whose cloud
 // sprites light up over the road on a flash's lit frames and are gone on the frame after, then
 // over the bridge's deck with the marker's shadow, past the stepping cards and the turning sign,
 // into the crates and over the puddles, and to the pond and the waterfall with its mist; START
-// brings the menu back. Goldens of what it shows at each sight after the lightning's.
-TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
+// brings the launcher's menu up. Goldens of what it shows at each sight after the lightning's.
+TEST(TruckProbeBoot, TheProbesRunGoesOnToTheLightningAndTheWater)
 {
   const fs::path dir = fs::path(PNG_DIR) / "launcher_sights";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string s = "[hub]\n" + bootrun::Press(40, "DOWN", 8) + bootrun::Press(60, "DOWN", 8) +
-                  bootrun::Press(80, "CROSS", 8) + "[klvrn_vx]\n";
+  std::string s = "[klvrn_vx]\n";
   const int onward[] = {120, 1000, 1100, 1250, 1450, 1600, 1800};
   for (int field : onward)
     s += bootrun::Press(field, "R1");
   s += bootrun::Press(2100, "START") + "[hub]\n";
   const bootrun::Result r =
-      bootrun::Run({.disc = "demo",
+      bootrun::Run({.disc = "klvrn_vx",
                     .script = s,
                     .frames = 2400,
                     .env = "CONSOLE_SCREENSHOT_EVERY=2 CONSOLE_SCREENSHOTS=" + dir.string(),
@@ -653,9 +600,9 @@ TEST(TruckProbeBoot, TheLaunchersRunGoesOnToTheLightningAndTheWater)
                     at52 = "klvrn: on to place 52.0", at54 = "klvrn: on to place 54.0",
                     at55 = "klvrn: on to place 55.0", at57 = "klvrn: on to place 56.9",
                     back = "klvrn: back to the launcher";
-  bootrun::ExpectInOrder(
-      r.out, {"launch: cdrom0:\\KLVRN_VX.ELF\n", at40, at46, "klvrn: on to place 47.5", at52, at54,
-              at55, "klvrn: the crates split into 3 pieces", at57, back, "hub: menu ready"});
+  bootrun::ExpectInOrder(r.out,
+                         {at40, at46, "klvrn: on to place 47.5", at52, at54, at55,
+                          "klvrn: the crates split into 3 pieces", at57, back, "hub: menu ready"});
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 
   // A flash between the first two steps on: a lit frame bright over the road, the next dark.
@@ -740,29 +687,6 @@ TEST(TruckProbeBoot, BesideTheBridgeTheDeckTakesTheShadowAndTheRoadBeneathNone)
   EXPECT_EQ(y, 12.0f) << "on the deck";
   EXPECT_GT(triangles, 0u);
   ExpectShotMatches(dir, 101, "bridge_beside");
-  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
-}
-
-// The recorded loading order on the demo disc is the probe's own: recorded again from the
-// probe's disc ("-sle", as the build's recording run does), it comes out byte for byte.
-TEST(TruckProbeBoot, TheDemoDiscsLoadingOrderIsWhatTheProbeRecordsNow)
-{
-  const fs::path host = fs::path(PNG_DIR).parent_path() / "truck_probe_record";
-  fs::remove_all(host);
-  fs::create_directories(host);
-  const bootrun::Result r = bootrun::Run({.disc = "klvrn_vx",
-                                          .args = "-sle",
-                                          .frames = 100,
-                                          .env = "CONSOLE_HOST_ROOT=" + host.string()});
-  const std::vector<uint8_t> recorded = HostBytes(host / "track_00.lin");
-  ASSERT_FALSE(recorded.empty()) << r.out;
-  EXPECT_NE(r.out.find("klvrn: the load recorded " + std::to_string(recorded.size()) +
-                       " bytes into track_00.lin\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_TRUE(recorded == HostBytes(TRUCK_LINER))
-      << "the liner packed on the demo disc is stale: " << recorded.size() << " bytes now, "
-      << HostBytes(TRUCK_LINER).size() << " packed";
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
 }
 

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -779,6 +781,83 @@ TEST(TrucksimBoot, ATruckHeldAtFullThrottleIsLiftedEightHundredOnARestingOneIsNo
   ASSERT_EQ(std::sscanf(out.c_str() + at + key.size(), "%f %f %f, %f ft", &x, &y, &z, &distance),
             4);
   EXPECT_NEAR(distance, 30.0f, 1.0f) << "where it stood on the grid";
+}
+std::vector<uint8_t> HostBytes(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The demo disc as a player starts it: the launcher's third entry, the truck racer, starts
+// trucksim with the launcher's arguments ("-ll" among them). It replays its load from the
+// disc's recorded loading order, puts this unit's truck on the grid among three drones, sweeps
+// the camera round it and fades in; the pad drives it (L1, R1, triangle the views 0-2) and START
+// brings the launcher's menu back.
+TEST(TrucksimBoot, TheLaunchersTruckEntryStartsTrucksimAndStartComesBack)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(PNG_DIR) / "launcher";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string s = "[hub]\n" + bootrun::Press(40, "DOWN", 8) + bootrun::Press(60, "DOWN", 8) +
+                        bootrun::Press(80, "CROSS", 8) + "[klvrn_vx]\n" +
+                        bootrun::Press(100, "TRIANGLE") + bootrun::Press(160, "L1") +
+                        bootrun::Press(220, "R1") + bootrun::Press(300, "START") + "[hub]\n";
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo",
+                    .script = s,
+                    .frames = 800,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + dir.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF\n", "trucksim: the load replayed ",
+              "trucksim: 4 racers on the grid, 3 laps", ", view 2\n", ", view 0\n", ", view 1\n",
+              "trucksim: back to the launcher", "hub: menu ready"});
+  const std::vector<uint8_t> liner = HostBytes(TRUCK_LINER);
+  ASSERT_FALSE(liner.empty()) << TRUCK_LINER;
+  EXPECT_NE(r.out.find("trucksim: the load replayed " + std::to_string(liner.size()) +
+                       " bytes of track_00.lin, 0 left over\n"),
+            std::string::npos)
+      << r.out;
+  for (const char* bad :
+       {"This game is not on the disc.", "the track did not load", "failed to open lin",
+        "Read less data", "the engine did not start", "hand-off block damaged", ">>> "})
+    EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
+  // The race as it is shown: the sky, the road and the trucks fill the picture.
+  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", 200, 260);
+  ASSERT_FALSE(shot.empty());
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  const auto lit =
+      std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+  EXPECT_GT(lit, static_cast<long>(px.size() / 2)) << shot;
+}
+
+// The recorded loading order on the demo disc is trucksim's own: recorded again from its disc
+// ("-sle", as the build's recording run does), it comes out byte for byte.
+TEST(TrucksimBoot, TheDemoDiscsLoadingOrderIsWhatTrucksimRecordsNow)
+{
+  namespace fs = std::filesystem;
+  const fs::path host = fs::path(PNG_DIR).parent_path() / "trucksim_record";
+  fs::remove_all(host);
+  fs::create_directories(host);
+  const bootrun::Result r = bootrun::Run({.disc = "trucksim",
+                                          .args = "-sle",
+                                          .frames = 100,
+                                          .env = "CONSOLE_HOST_ROOT=" + host.string()});
+  const std::vector<uint8_t> recorded = HostBytes(host / "track_00.lin");
+  ASSERT_FALSE(recorded.empty()) << r.out;
+  EXPECT_NE(r.out.find("trucksim: the load recorded " + std::to_string(recorded.size()) +
+                       " bytes into track_00.lin\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(recorded == HostBytes(TRUCK_LINER))
+      << "the liner packed on the demo disc is stale: " << recorded.size() << " bytes now, "
+      << HostBytes(TRUCK_LINER).size() << " packed";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+  fs::remove_all(host);
 }
 } // namespace
 

@@ -30,6 +30,10 @@
 // black. The race ends when every racer, drones too, has finished, or after --frames frames; the
 // places are printed. --draw-every draws every Nth frame only (1), the others shown as they
 // were: a long race's boot is bound by the drawing.
+// Without any of its own options (the launcher starts it as the demo disc's KLVRN_VX.ELF) it is
+// a player's race of four, three laps, this unit's truck on the pad; START (or the race's end)
+// goes back to the launcher. Its load from the engine's start to the track is one loading
+// phase: replayed under "-ll", recorded under "-sle".
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +43,7 @@
 #include <vector>
 
 #include "console/ee/kernel.h"
+#include "car/portglue/launch.h"
 #include "console/ee/sif.h"
 #include "port/font.h"
 #include "port/ps2File.h"
@@ -73,7 +78,9 @@ namespace
 namespace ee = console::ee;
 
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
-constexpr uint32_t PAD_CROSS = 0x40, PAD_CIRCLE = 0x20;
+constexpr uint32_t PAD_CROSS = 0x40, PAD_CIRCLE = 0x20, PAD_START = 0x0800;
+constexpr const char* LINER_NAME = "track_00.lin";
+constexpr int PLAYER_RACERS = 4;
 // The trucks' test ground and track 0's object, the demo track.
 constexpr const char* TEST_GROUND = "HTESTGROUND";
 constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
@@ -98,6 +105,7 @@ struct Options
   int hashEvery = 1;
   int drawEvery = 1;
   bool twice = false;
+  bool player = false; // started by the launcher: a race until START, then back to it
   std::vector<Step> script;
 };
 
@@ -167,10 +175,12 @@ bool ReadScript(const char* text, std::vector<Step>* script)
 
 bool Parse(int argc, char** argv, Options* o)
 {
+  bool own = false; // any of trucksim's own options
   for (int i = 1; i < argc; ++i)
   {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : "";
+    own = own || (a[0] == '-' && a[1] == '-');
     if (std::strcmp(a, "--twice") == 0 || std::strcmp(a, "--drones") == 0)
     {
       (a[2] == 't' ? o->twice : o->drive.drones) = true;
@@ -224,6 +234,14 @@ bool Parse(int argc, char** argv, Options* o)
     }
     ++i;
   }
+  if (!own)
+  {
+    // The launcher's run: a player's race of four on the demo track, as long as it likes.
+    o->player = o->racing = true;
+    o->race.racers = PLAYER_RACERS;
+    o->race.humans = 1;
+    o->frames = 1000000;
+  }
   if (o->racing)
   {
     o->demo = true;
@@ -248,8 +266,10 @@ bool Parse(int argc, char** argv, Options* o)
 // The engine's start-up, its drawing and the world; false when either does not come up.
 bool StartEngine(const Options& o)
 {
-  const truck_support::LoadingPhase phase = truck_support::BeginLoadingPhase("track_00.lin");
-  (void)phase; // the harness's disc has no recorded order: its files are read directly
+  // The engine's start to the track is one loading phase: replayed from the disc's recorded
+  // loading order under "-ll" (the launcher's run), recorded under "-sle" (the build's
+  // recording run), else read from the files.
+  const truck_support::LoadingPhase phase = truck_support::BeginLoadingPhase(LINER_NAME);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
   {
     std::printf("trucksim: the engine did not start\n");
@@ -266,7 +286,12 @@ bool StartEngine(const Options& o)
   }
   fontLoadDefault();
   const bool loaded = truck_support::LoadTrackObject(o.demo ? DEMO_TRACK : TEST_GROUND) != nullptr;
-  truck_support::EndLoadingPhase();
+  const truck_support::LoadingPhaseEnd end = truck_support::EndLoadingPhase();
+  if (phase == truck_support::LoadingPhase::Replay)
+    std::printf("trucksim: the load replayed %d bytes of %s, %d left over%s\n", end.bytes,
+                LINER_NAME, end.left, end.left != 0 ? ": a stale recording" : "");
+  else if (phase == truck_support::LoadingPhase::Record)
+    std::printf("trucksim: the load recorded %d bytes into %s\n", end.bytes, LINER_NAME);
   if (!loaded)
   {
     std::printf("trucksim: the track did not load\n");
@@ -374,6 +399,8 @@ std::vector<uint32_t> Drive(const Options& o, View& view)
   {
     padRead();
     const uint32_t held = ScriptAt(o.script, f) | padGetButtons();
+    if (o.player && (padGetPrevButtons() & PAD_START) && !(held & PAD_START))
+      break;
     if (o.racing)
       raceview::ViewButtons(held);
     hashes.push_back(o.racing ? race::Frame(held, f) : drive::Frame(held, f));
@@ -402,6 +429,12 @@ int main(int argc, char** argv)
   for (uint32_t h : first)
     all = (all ^ h) * 16777619u;
   std::printf("trucksim: %zu frames driven, drive hash %08x\n", first.size(), all);
+  if (o.player)
+  {
+    std::printf("trucksim: back to the launcher\n");
+    std::fflush(stdout);
+    launch_Program("hub.elf");
+  }
   if (o.twice)
   {
     const std::vector<uint32_t> second = Drive(o, view);
