@@ -422,7 +422,11 @@ int main(int argc, char** argv)
     return 1;
   drive::StartConsole(argc, argv);
   if (!StartEngine(o))
+  {
+    if (o.player)
+      launch_Program("hub.elf"); // the launcher's run goes back to it
     return 1;
+  }
   View view{};
   const std::vector<uint32_t> first = Drive(o, view);
   uint32_t all = 2166136261u;
