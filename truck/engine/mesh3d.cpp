@@ -537,7 +537,9 @@ bool SkippedGroup(const TmuTexture* tex)
   return !tex && (camera_TrackNumber == 6 || camera_TrackNumber == 15);
 }
 
-void BuildGroup(Mesh* m, MeshPart* part, MeshGroup& g)
+// reuse: a packet of the group's to build again in its own memory (same size: the triangles
+// have not changed, only where their corners are).
+void BuildGroup(Mesh* m, MeshPart* part, MeshGroup& g, PacketRef* reuse = nullptr)
 {
   const Material& mat = *g.material;
   TmuTexture* tex = mat.texture.get();
@@ -587,12 +589,21 @@ void BuildGroup(Mesh* m, MeshPart* part, MeshGroup& g)
   s_buildingPacket = false;
   const int kind = (!tex || special) ? PS2MESH_UNTEXTURED : PS2MESH_LIST;
   const int mode = ps2mesh_AllocMode;
+  void* const buffer = ps2mesh_Buffer;
   ps2mesh_AllocMode = 1;
+  if (reuse)
+    ps2mesh_Buffer = ee::HostPtr<void>(reuse->word & ~PS2MESH_PART_BIT);
   void* packet = ps2mesh_BuildStripPackets(3 * n, work, nullptr, kind);
   ps2mesh_AllocMode = mode;
+  ps2mesh_Buffer = buffer;
   obsys_Release(mark);
   if (!packet)
     return;
+  if (reuse)
+  {
+    ++mesh3d_Stats.packetsBuilt;
+    return;
+  }
   PacketRef* ref = pktref_Alloc();
   if (!ref)
     return;
@@ -689,12 +700,19 @@ void QueueGroup(Mesh* m, MeshPart* part, MeshGroup& g, int mask)
   ps2draw_TranslucentFlag = 1;
 }
 
-int DrawPart(Mesh* m, MeshPart* part, int mask, bool fx)
+int DrawPart(Mesh* m, MeshPart* part, int mask, bool fx, bool rebuild = false)
 {
   PartDrawn(part);
   s_light.worldSpace = (m->flags & MESH_WORLD_LIGHTS) != 0;
   s_light.eyeReady = 0;
   mesh3d_PrepareLights(m, part);
+  for (uint32_t g = 0; rebuild && g < part->groupCount; ++g)
+  {
+    MeshGroup& group = part->groups[g];
+    PacketRef* ref = group.packetRef ? pktref_At(group.packetRef - 1u) : nullptr;
+    if (ref && ref->word != 0 && !(group.material->mode & MAT_TRANSLUCENT))
+      BuildGroup(m, part, group, ref);
+  }
   if (PartNeedsBuild(part))
     mesh3d_BuildPartPackets(m, part);
   const int savedBias = gfx_GetDepthBias();
@@ -1003,6 +1021,11 @@ void mesh3d_BuildAllLODs(Mesh* m)
 int mesh3d_DrawPartLit(Mesh* m, MeshPart* part, int mask, void*)
 {
   return DrawPart(m, part, mask, false);
+}
+
+int mesh3d_DrawPartRebuilt(Mesh* m, MeshPart* part, int mask)
+{
+  return DrawPart(m, part, mask, false, true);
 }
 
 int mesh3d_DrawPartFx(Mesh* m, MeshPart* part, int mask, void*)

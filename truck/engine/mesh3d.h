@@ -158,6 +158,9 @@ int mesh3d_DrawMeshCulledFx(Mesh* m, int mask, void* extra);
 int mesh3d_BuildMeshPackets(Mesh* m, int a, void* extra);
 void mesh3d_BuildAllLODs(Mesh* m);
 int mesh3d_DrawPartLit(Mesh* m, MeshPart* part, int mask, void* extra);
+// As mesh3d_DrawPartLit, building the part's packets again first, in their own memory, from
+// vertices that have moved since (a dented truck's own copy).
+int mesh3d_DrawPartRebuilt(Mesh* m, MeshPart* part, int mask);
 int mesh3d_DrawPartFx(Mesh* m, MeshPart* part, int mask, void* extra);
 void mesh3d_BuildPartPackets(Mesh* m, MeshPart* part);
 int mesh3d_DrawSectorMesh(Mesh* m, MeshPart* part);

@@ -17,6 +17,7 @@
 #include "truck/sim/physics.h"
 #include "truck/sim/physmath.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/deform.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
 #include "truck/sim/trucks.h"

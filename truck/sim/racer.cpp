@@ -14,6 +14,7 @@
 #include "truck/sim/carai.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/racecam.h"
+#include "truck/sim/deform.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"

@@ -1,5 +1,5 @@
 // racer_calls.h -- what making and drawing a racer calls in modules that land later: the racer
-// sound, the game-collision types, the body deformation, the car AI, the race cameras, the
+// sound, the game-collision types, the car AI, the race cameras, the
 // weather's wind generators, the HUD, the race flow's state, the link's control records and the
 // power-ups. Each module that lands takes its declarations from here into its own header; until
 // then tests/support/truck stands in.
@@ -18,7 +18,6 @@ struct PhysControls;
 using RacerControls = PhysControls;
 
 int rsound_InitRacer(RacerRecord* racer, int truck);
-void deform_InitTruck(Mesh* mesh, Ptr32<void>* out, int kind);
 // The pad's lamp outputs (bits 1, 2, 4 the views, 8 and 16 the power-up slots).
 void raceflow_SetLamps(uint32_t bits, int on);
 
@@ -76,9 +75,6 @@ void sound_SetOwner(void* sound, void* owner, void (*done)(void* sound));
 void* sound_GetOwner(void* sound);
 // The racer's own sound routing mask.
 uint32_t rsound_RoutingMask(const RacerRecord* racer);
-// The body's dent at a point along a direction (its own copy of the vertices).
-void deform_Apply(Mesh* mesh, void* deformation, const float* point, const float* direction,
-                  float amount);
 
 // What the trucks' contacts with each other call: the car AI's look at the hit (its two impact
 // weights, which the contact does not read back), the item game's flag take and bomb pass (1

@@ -19,6 +19,7 @@
 #include "truck/engine/worldob.h"
 #include "truck/engine/xlucent.h"
 #include "truck/engine/xform.h"
+#include "truck/sim/deform.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/trucks.h"
 
@@ -793,8 +794,9 @@ void SwapTyres(MeshPart* part, TmuTexture* from, TmuTexture* to)
       m->texture = to;
 }
 
-// One part under its slot's matrix: the packets, then the tyre fade and the mud pass.
-void DrawPart(Mesh* level, const TruckAnimRecord* r, int index, float fade)
+// One part under its slot's matrix: the packets (built again first when `rebuild`: a dent
+// moved its vertices since), then the tyre fade and the mud pass. True when it was drawn.
+bool DrawPart(Mesh* level, const TruckAnimRecord* r, int index, float fade, bool rebuild)
 {
   MeshPart* part = &level->parts[index];
   Xform xf;
@@ -803,20 +805,23 @@ void DrawPart(Mesh* level, const TruckAnimRecord* r, int index, float fade)
   const int mask = mesh3d_GetClipMask(&part->bounds, 15);
   if (mask != -1)
   {
-    mesh3d_DrawPartLit(level, part, mask, nullptr);
+    if (rebuild)
+      mesh3d_DrawPartRebuilt(level, part, mask);
+    else
+      mesh3d_DrawPartLit(level, part, mask, nullptr);
     if (fade > 0.0f)
       TyrePass(level, part, r->tyres[1].get(), fade, mask);
     if (index == r->mudPart && r->mudTexture.get() != nullptr && r->mudAmounts.get() != nullptr)
       MudPass(level, part, r, mask);
   }
   mstack_Pop();
+  return mask != -1;
 }
 } // namespace
 
 void truckanim_DrawTruck(TruckAnimRecord* records, WorldOb* ob, void* deformation, int resetCombine,
                          const float* wheelSpin, TruckAnimChannel* channels)
 {
-  (void)deformation; // the body deformation module is not built: no deformation record
   auto* mesh = static_cast<Mesh*>(ob->mesh.get());
   if (mesh == nullptr || !mesh3d_IsPrepared(mesh))
     return;
@@ -828,6 +833,14 @@ void truckanim_DrawTruck(TruckAnimRecord* records, WorldOb* ob, void* deformatio
   mesh3d_SetSecondColor(1, 1, 1, 1);
   if (mesh3d_GetClipMask(&level->bounds, 15) == -1)
     return;
+  // This truck's dents, in the shared mesh for its own draw only.
+  const uint32_t rebuild = deformation ? deform_SwapIn(level, deformation) : 0;
+  const auto draw = [&](uint32_t i, float fade)
+  {
+    const bool again = i < 32 && (rebuild & (1u << i)) != 0;
+    if (DrawPart(level, r, static_cast<int>(i), fade, again) && again)
+      deform_Rebuilt(deformation, level, i);
+  };
   const uint32_t parts = level->partCount;
   for (uint32_t i = 0; i < parts; ++i)
   {
@@ -841,12 +854,14 @@ void truckanim_DrawTruck(TruckAnimRecord* records, WorldOb* ob, void* deformatio
         fade = truckanim_TyreBlend(r, wheelSpin[k], &swap);
     if (swap)
       SwapTyres(part, r->tyres[0].get(), r->tyres[1].get());
-    DrawPart(level, r, static_cast<int>(i), fade);
+    draw(i, fade);
     if (swap)
       SwapTyres(part, r->tyres[1].get(), r->tyres[0].get());
   }
   if (r->mudPart >= 0)
-    DrawPart(level, r, r->mudPart, 0.0f);
+    draw(static_cast<uint32_t>(r->mudPart), 0.0f);
+  if (deformation)
+    deform_SwapOut(level, deformation);
   if (resetCombine)
     tex_SetCombine(0, 1, 0, 1, 0, 0, 0);
   trucks_DrawChannels(ob, channels);

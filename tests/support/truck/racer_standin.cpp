@@ -93,20 +93,10 @@ uint32_t rsound_RoutingMask(const RacerRecord* racer)
   return 0x100u << racer->slot;
 }
 
-void deform_Apply(Mesh*, void*, const float*, const float*, float amount)
-{
-  Record("deform_Apply " + std::to_string(amount));
-}
-
 int rsound_InitRacer(RacerRecord* racer, int truck)
 {
   Record("rsound_InitRacer " + Slot(racer) + " " + std::to_string(truck));
   return 1;
-}
-
-void deform_InitTruck(Mesh*, Ptr32<void>*, int kind)
-{
-  Record("deform_InitTruck " + std::to_string(kind));
 }
 
 void sound_LoadBanks(int mix, const char* name)

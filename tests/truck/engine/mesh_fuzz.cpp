@@ -15,6 +15,7 @@
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_view.h"
+#include "tests/truck/engine/mesh_fixture.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
@@ -60,51 +61,6 @@ void WriteSeeds()
   fuzz_seeds::Write("glass_two_parts", Seed(two));
 }
 
-// The object system's own references: the layout's pointer words hold offsets into the
-// object. Only aligned words that lie inside it are turned, so the harness reads nothing
-// outside; an offset left as it came names no place of the object and is refused.
-void Relocate(uint8_t* data, uint32_t size)
-{
-  const uint32_t base = ee::AddrOf(data);
-  auto word = [&](uint32_t at) -> uint32_t*
-  { return (at & 3) == 0 && at + 4 <= size ? reinterpret_cast<uint32_t*>(data + at) : nullptr; };
-  auto turn = [&](uint32_t at) -> uint32_t
-  {
-    uint32_t* w = word(at);
-    if (!w || *w == 0 || *w >= size || (*w & 3) != 0)
-      return 0;
-    const uint32_t offset = *w;
-    *w += base;
-    return offset;
-  };
-  if (size < 0xdc)
-    return;
-  const uint32_t parts = turn(0x28);
-  turn(0x2c);
-  turn(0x30);
-  const uint32_t materials = turn(0x34);
-  for (uint32_t at : {0x38u, 0x3cu, 0x40u, 0x44u, 0x48u})
-    turn(at);
-  const uint32_t partCount = *word(4), materialCount = *word(16);
-  for (uint32_t p = 0; parts && p < partCount && p < 64; ++p)
-  {
-    const uint32_t pa = parts + 196 * p;
-    const uint32_t groups = turn(pa + 8);
-    const uint32_t* count = word(pa + 4);
-    for (uint32_t g = 0; groups && count && g < *count && g < 64; ++g)
-    {
-      turn(groups + 12 * g + 4);
-      turn(groups + 12 * g + 8);
-    }
-  }
-  // Textures are entries of the texture manager, never the object's bytes: none here.
-  for (uint32_t m = 0; materials && m < materialCount && m < 64; ++m)
-    if (uint32_t* t = word(materials + 44 * m + 0x14))
-      *t = 0;
-  if (uint32_t* next = word(0xd8))
-    *next = 0;
-}
-
 } // namespace
 
 int LLVMFuzzerInitialize(int*, char***)
@@ -135,7 +91,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size)
     std::memcpy(object, data, size);
   const auto bytes = static_cast<uint32_t>(size);
-  Relocate(object, bytes);
+  truck_test::RelocateFuzzMesh(object, bytes);
   if (mesh3d_PrepareMesh(object, object, bytes))
   {
     auto* mesh = reinterpret_cast<Mesh*>(object);

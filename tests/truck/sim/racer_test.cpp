@@ -36,6 +36,7 @@
 #include "truck/sim/physdata.h"
 #include "truck/sim/carai.h"
 #include "truck/sim/racecam.h"
+#include "truck/sim/deform.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
@@ -191,17 +192,13 @@ TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
     bool body;
     std::vector<std::string> calls;
   } cases[] = {
-      {"drone", 0, 4, true, {"deform_InitTruck 2", "rsound_InitRacer 1 4"}},
-      {"local player",
-       SETUP_HUMAN | SETUP_LOCAL,
-       4,
-       true,
-       {"deform_InitTruck 2", "rsound_InitRacer 1 4"}},
+      {"drone", 0, 4, true, {"rsound_InitRacer 1 4"}},
+      {"local player", SETUP_HUMAN | SETUP_LOCAL, 4, true, {"rsound_InitRacer 1 4"}},
       {"no such truck",
        0,
        TRUCKS_COUNT,
        false,
-       {"deform_InitTruck 2", "rsound_InitRacer 1 " + std::to_string(TRUCKS_COUNT)}},
+       {"rsound_InitRacer 1 " + std::to_string(TRUCKS_COUNT)}},
   };
   for (const auto& c : cases)
   {
@@ -222,6 +219,14 @@ TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
     EXPECT_EQ(r->truckTextures.get() != nullptr, c.body) << c.what;
     EXPECT_EQ(ob->draw.get(), c.body ? reinterpret_cast<void*>(&racer_DrawTruck) : nullptr)
         << c.what;
+    // A dent record for each part of the body it drives with, none without one.
+    uint32_t records = 0;
+    for (auto* d = static_cast<DeformRecord*>(r->deformation.get()); d; d = d->next.get())
+    {
+      EXPECT_EQ(d->mesh.get(), ob->mesh.get()) << c.what;
+      EXPECT_EQ(d->part, records++) << c.what;
+    }
+    EXPECT_EQ(records, c.body ? static_cast<const Mesh*>(ob->mesh.get())->partCount : 0u) << c.what;
     for (int k = 0; k < 4; ++k)
     {
       const truckbody::Wheel& w = c.body ? truckbody::WHEELS[k] : truckbody::Wheel{};

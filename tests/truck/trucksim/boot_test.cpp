@@ -1025,7 +1025,8 @@ TEST(TrucksimBoot, TheViewButtonsChangeTheRaceCamera)
 }
 
 // The drones' pack takes the demo track's first bend ahead of the scripted truck, seen from the
-// race camera behind it four seconds after the start: a golden of the pack in the bend.
+// race camera behind it four seconds after the start: a golden of the pack in the bend, the
+// trucks in front dented where the ones behind them knocked them.
 TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
 {
   namespace fs = std::filesystem;
