@@ -344,10 +344,15 @@ int obstruct_Collide(ObjColl* own, ObjColl* other, const float* point, const flo
     RigidBody* rb = ob->body.get();
     if (rb == nullptr)
       return 0;
+    // Taking the step's pull away again, but never more than the speed into the ground: all of
+    // it would hand back whatever the body had before the step, so a body that landed with a
+    // bounce would keep that bounce every frame, pushed out again each time, never still enough
+    // to sleep (and never still on the road for a second race to find it alike).
     float* v = rb->LinearVelocity_WS;
-    if (Dot(normal, v) < 0.0f)
+    const float into = Dot(normal, v);
+    if (into < 0.0f)
     {
-      const float along = Dot(normal, d->dv);
+      const float along = std::max(into, Dot(normal, d->dv));
       for (int k = 0; k < 3; ++k)
         v[k] -= normal[k] * along;
     }

@@ -180,4 +180,36 @@ TEST_F(Obstruct, AtRestItsZVelocityBecomesOne)
   EXPECT_FLOAT_EQ(d->frame[8], 1.0f) << "along +z";
   EXPECT_LT(d->dv[2], -0.5f) << "friction takes the nudge back";
 }
+
+// On the ground each frame takes the step's pull back out of the speed into the ground, never
+// more: a cone left with a small bounce by its landing (the push-out keeps it down) comes to a
+// stop and sleeps, where handing the bounce back every frame would keep it awake for ever; a
+// cone coming down hard keeps the rest of its speed for the contact's response.
+TEST_F(Obstruct, OnTheGroundTheStepsPullIsTakenBackButNoMore)
+{
+  const struct
+  {
+    const char* what;
+    float down; // vertical speed before the first step
+    bool sleeps;
+    float afterContact; // vertical speed after the first contact following the step
+  } cases[] = {{"bounced", 3.0f, true, 0.0f},
+               {"settled", 0.0f, true, 0.0f},
+               {"coming down hard", -40.0f, false, -40.0f}};
+  for (const auto& c : cases)
+  {
+    ASSERT_NE(Make(3), nullptr);
+    obstruct_SetAwake(&s_ob, 1);
+    s_ob.body->LinearVelocity_WS[1] = c.down;
+    obstruct_Work(&s_ob);
+    EXPECT_LT(s_ob.body->LinearVelocity_WS[1], c.down) << c.what << ": the step pulls it down";
+    const float p[3] = {s_ob.orient.pos[0], s_ob.orient.pos[1] - 1.0f, s_ob.orient.pos[2]};
+    const float push[3] = {0, 0, 0};
+    obstruct_Collide(&s_rec, nullptr, p, LEVEL, push, 0);
+    EXPECT_NEAR(s_ob.body->LinearVelocity_WS[1], c.afterContact, 1e-4f) << c.what;
+    for (int f = 0; f < 10 && !(s_ob.flags & OBSTRUCT_ASLEEP); ++f)
+      Frame(LEVEL);
+    EXPECT_EQ((s_ob.flags & OBSTRUCT_ASLEEP) != 0, c.sleeps) << c.what;
+  }
+}
 } // namespace
