@@ -176,9 +176,12 @@ void GroundResponse(WorldOb* ob, ObstructData* d)
   else
     for (int k = 0; k < 3; ++k)
       rb->AngularDamping_BS[k] = t.dampingAgainst[k] * size;
+  // The torque that turns the body by T within the frame: the inertia times T over the step.
   const float dt = gameloop_Clock.frameSeconds;
+  if (!(dt > 0.0f))
+    return;
   float applied[3];
-  rbody_MulWorldInertiaScaled(applied, rb, T, dt > 0.0f ? 1.0f / dt : 0.0f);
+  rbody_MulWorldInertiaScaled(applied, rb, T, dt);
   rbody_AddTorque(rb, applied);
 }
 } // namespace

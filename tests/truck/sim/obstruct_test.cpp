@@ -212,4 +212,25 @@ TEST_F(Obstruct, OnTheGroundTheStepsPullIsTakenBackButNoMore)
     EXPECT_EQ((s_ob.flags & OBSTRUCT_ASLEEP) != 0, c.sleeps) << c.what;
   }
 }
+
+// Resting on its base, the righting takes a fifth (the type's spin damping) of a cone's spin
+// about its own axis out every frame: the torque turns the body by its whole aim within the
+// frame, so the spin is gone within a second, not hundreds of frames.
+TEST_F(Obstruct, TheRightingTakesTheSpinOutWithinTheFrame)
+{
+  ObstructData* d = Make(3);
+  ASSERT_NE(d, nullptr);
+  obstruct_SetAwake(&s_ob, 1);
+  const float spin[3] = {0, 20, 0}, still[3] = {0, 0, 0};
+  rbody_SetVelocities(s_ob.body.get(), still, spin);
+  d->flags = OBSTRUCT_GROUND | OBSTRUCT_RESTING;
+  d->groundNormal[1] = 1.0f;
+  d->contact[1] = -1.0f;
+  const float before = s_ob.body->AngularMomentum_WS[1];
+  ASSERT_GT(before, 0.0f);
+  obstruct_Work(&s_ob);
+  // The momentum (the velocity shown is the step's average), less the light damping about the
+  // cone's axis over the frame's two ticks.
+  EXPECT_NEAR(s_ob.body->AngularMomentum_WS[1] / before, 0.8f * 0.999f * 0.999f, 0.002f);
+}
 } // namespace
