@@ -220,6 +220,42 @@ truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel, in
   return m;
 }
 
+// A wreck: the body burnt dark and crumpled low over two bare axles, its wheels gone but the
+// two rear ones; no lights. One per paint scheme, as the racers' colour characters name them.
+truckmesh::MeshSpec Wreck(int truck, int scheme)
+{
+  using truckmesh::MaterialSpec;
+  MaterialSpec tyre;
+  tyre.texture = TYRES[truck];
+  MaterialSpec soot;
+  soot.mode = 0;
+  soot.color[0] = soot.color[1] = soot.color[2] = 0.12f;
+  MaterialSpec burnt;
+  burnt.mode = 0;
+  burnt.color[0] = 0.22f + 0.03f * static_cast<float>(scheme);
+  burnt.color[1] = 0.15f;
+  burnt.color[2] = 0.1f;
+  std::vector<truckmesh::MeshSpec> pieces;
+  std::vector<uint16_t> ids;
+  for (int k = 2; k < 4; ++k)
+  {
+    const Wheel& w = WHEELS[k];
+    pieces.push_back(truckmesh::Box(w.x, 0, w.z, w.halfWidth, w.radius, w.radius, 1, tyre));
+    ids.push_back(static_cast<uint16_t>(100 * k));
+  }
+  pieces.push_back(truckmesh::Box(0, 0, WHEELS[0].z, 3.2f, 0.25f, 0.25f, 1, soot));
+  ids.push_back(400);
+  pieces.push_back(truckmesh::Box(0, 0, WHEELS[3].z, 3.2f, 0.25f, 0.25f, 1, soot));
+  ids.push_back(500);
+  pieces.push_back(truckmesh::Box(0, 1.6f, 0.5f, 3.6f, 0.9f, 8.2f, 1, burnt));
+  ids.push_back(5096);
+  pieces.push_back(truckmesh::Box(0.6f, 2.7f, -1.5f, 2.4f, 0.4f, 3.0f, 1, soot));
+  ids.push_back(5097);
+  truckmesh::MeshSpec m = truckmesh::Join(pieces, ids);
+  m.lodDistance2 = 0;
+  return m;
+}
+
 r2build::Bytes LevelAnimData(int level)
 {
   std::vector<Part> parts;
@@ -294,6 +330,13 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
       std::string source = name(0, 0);
       source[2] = 'C';
       world->push_back(truckmesh::MeshEntry(source, m));
+    }
+    for (int s = 0; s < 4; ++s)
+    {
+      std::string wreck = body;
+      wreck[9] = 'D';
+      wreck[10] = static_cast<char>('0' + s);
+      world->push_back(truckmesh::MeshEntry(wreck, Wreck(t, s)));
     }
     for (int l = 0; l < levels; ++l)
     {

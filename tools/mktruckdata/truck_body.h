@@ -1,7 +1,7 @@
 // truck_body.h -- the trucks' bodies: meshes of animated parts (four wheels with a suspension arm
 // each, two axles, the body that carries mud) in levels of detail, the animation data objects
-// that key them, the mud coordinates in the body's extra data, and the tyre, mud and shadow
-// textures the roster names.
+// that key them, the mud coordinates in the body's extra data, the wrecks, and the tyre, mud and
+// shadow textures the roster names.
 #pragma once
 
 #include <array>
@@ -48,6 +48,9 @@ r2build::Bytes AnimData(const std::vector<Part>& parts, const std::vector<Track>
 // A truck's level (0 to 4, "PHMLX") in a paint scheme: its mesh (mud coordinates in its extra data,
 // every triangle facing down marked without mud) and its animation data.
 truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel, int scheme = 0);
+// Truck t's wreck in paint scheme s: the body's name with 'D' and the scheme's digit at
+// characters 10 and 11.
+truckmesh::MeshSpec Wreck(int truck, int scheme);
 // How many paint schemes truck t has (as the roster counts them).
 int Schemes(int truck);
 // Where truck t's body collision comes from: 0 none, 1 its collision source object, 2 itself.

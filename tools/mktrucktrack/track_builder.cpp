@@ -1234,7 +1234,13 @@ void DemoParticles(Track& t, float radius)
   leaf.textures = {"TPLEAF__0AA"};
   leaf.gravity = 0.004f, leaf.drag = 0.06f;
   leaf.cardDraw = 2, leaf.work = 0;
-  t.particleTypes = {dust, smoke, water, chip, flame, leaf};
+  ParticleTypeDef puff; // id 81: the black puff over a wreck, on the smoke's frames
+  puff.id = 81, puff.defaultFlags = ADDITIVE;
+  puff.textures = frames("TPSMOKE_", 4);
+  puff.sizeLimit = 40.0f;
+  puff.cardDraw = 0, puff.work = 0;
+  // Appended: the emitters name the types by their place in the list.
+  t.particleTypes = {dust, smoke, water, chip, flame, leaf, puff};
 
   constexpr float PI = 3.14159265358979f;
   auto at = [&](float place, float across, float y)

@@ -13,6 +13,7 @@
 #include "truck/sim/camera.h"
 #include "truck/sim/carai_calls.h"
 #include "truck/sim/caraiplan.h"
+#include "truck/sim/physcoll.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racestat.h"
 #include "truck/sim/trucks.h"
@@ -238,7 +239,11 @@ void carAI_InitRacer(RacerRecord* racer)
     }
   }
   if (ai.turnTable)
+  {
     ai.steerBlend = 0, ai.lastSteer = 0.0f;
+    if (!race_IsAttract())
+      carAI_PrepareWreck(racer);
+  }
 }
 
 void carAI_ResetDrone(RacerRecord* racer)
@@ -283,7 +288,11 @@ void carAI_StartRace()
     carAI_ResetDrone(carAI_drones[i]);
   powerup_SetActive(1);
   if (!race_IsAttract())
+  {
+    physcoll_SetTruckTruckHook(&carAI_OnTruckHit);
+    physcoll_SetTruckObjectHook(&carAI_OnObjectHit);
     carAI_UpdateRubberBand();
+  }
   carAI_rankCountdown = 0;
   carAI_RankDrones();
   rand_AISeed(0x789ABCDEu);

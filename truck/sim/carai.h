@@ -9,6 +9,8 @@
 
 struct PathSector;
 struct PathSectorList;
+struct ObjColl;
+struct Particle;
 struct PhysTruck;
 struct RacerRecord;
 
@@ -103,3 +105,22 @@ float carAI_PaceFraction(int k, int n, int frames, int mode);
 int carAI_PlanSteering(RacerRecord* drone, PathSector* sector, const float* position,
                        const float* velocity, const float* facing, int found, float lateral,
                        float hint, float* steer);
+
+// ---- caraiwreck.cpp: damage and wrecks ----
+// The racer's wreck from the 'D' + colour mesh: an obstruction of the truck's mass with the
+// wreck's collision type, out of contacts until placed (a human's: the mesh only). Without the
+// mesh, or when either set-up fails, the wreck has no mesh and the truck is never wrecked.
+void carAI_PrepareWreck(RacerRecord* racer);
+// The collision code's hooks: a hit deals damage only when the other truck is a player's.
+void carAI_OnTruckHit(RacerRecord* a, RacerRecord* b, const float* va, const float* vb,
+                      int aApproaching, int bApproaching, float aWeight, float bWeight);
+void carAI_OnObjectHit(RacerRecord* racer, void* object, const float* truckVelocity,
+                       const float* objectVelocity);
+// The countdown after a wreck: the puff at 30, and for a drone its wreck placed and the drone
+// parked.
+void carAI_UpdateHumanWreck(RacerRecord* racer);
+void carAI_UpdateDroneWreck(RacerRecord* racer);
+uint32_t carAI_WreckPuffCallback(Particle* p);
+// Called before a player truck's contact with its two impact weights of 1; leaves them so.
+void carAI_AdjustImpactScales(ObjColl* a, ObjColl* b, const float* point, const float* normal,
+                              const float* separation, float* weightA, float* weightB);

@@ -1,8 +1,9 @@
 // carai_calls.h -- what the car AI calls in modules that land later: the race flow's game
 // settings (mode, laps, the flag carrier, the race's start frame, attract play, the followed
-// racer), the power-ups, the damage smoke and debris, the audit and operator settings and the
-// link's statistics blocks. Each module that lands takes its declarations from here into its own
-// header; until then tests/support/truck stands in.
+// racer), the power-ups, the damage smoke and debris, the audit and operator settings, the link's
+// statistics blocks, the controller feedback and announcer on hits, and the derby's scoring. Each
+// module that lands takes its declarations from here into its own header; until then
+// tests/support/truck stands in.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ void powerup_SetActive(int on);
 // the truck-part debris' reset.
 int smoke_InitRacer(RacerRecord* racer);
 void debris_Reset();
+// A burst of count parts thrown off the racer's truck.
+void debris_Burst(int count, RacerRecord* racer);
 
 // The operator's target win percentage and a track's difficulty percentage; the audit switch and
 // counters (games won, the three game counters).
@@ -43,3 +46,13 @@ int gamenet_LinkActive();
 uint32_t gamenet_UnitMask(int which);
 void gamenet_SetLocalStats(const float* stats);
 void gamenet_GetUnitStats(int unit, float* out);
+
+// A hit's changes of velocity to the controllers' feedback and the announcer (the signed
+// changes: negative for a truck the other drove into); the derby's scoring of a hit on the
+// victim (wrecked 1 when it wrecked it, the damage dealt times the hitter's bonus weight).
+struct WorldOb;
+void feedback_TruckHit(RacerRecord* a, RacerRecord* b, float da, float db);
+void feedback_ObjectHit(RacerRecord* racer, WorldOb* object, float d, float dObject);
+void announce_TruckCollision(RacerRecord* a, RacerRecord* b, const float* va, const float* vb,
+                             int aApproaching, int bApproaching, float da, float db);
+void racer_DerbyHit(RacerRecord* hitter, int wrecked, RacerRecord* victim, float amount);

@@ -255,8 +255,13 @@ void carAI_Update(RacerRecord* racer)
     slide = u > 1.0f ? (u - 1.0f) * m : 0.0f;
   physics_SetSlideBlend(truck, slide);
   racer_AutoGearbox(racer);
-  if (ai.wreckCountdown > 0 && (racer->flags & CARAI_PLAYER_MASK))
-    carAI_UpdateHumanWreck(racer);
+  if (ai.wreckCountdown > 0)
+  {
+    if (racer->flags & CARAI_PLAYER_MASK)
+      carAI_UpdateHumanWreck(racer);
+    else
+      carAI_UpdateDroneWreck(racer);
+  }
 }
 
 float carAI_SteerToPowerup(const float* m, const float* p)

@@ -15,6 +15,7 @@
 #include "truck/engine/spark.h"
 #include "truck/engine/vec3.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/carai.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"

@@ -1,8 +1,8 @@
 // racer_calls.h -- what making and drawing a racer calls in modules that land later: the racer
-// sound, the game-collision types, the car AI, the race cameras, the
-// weather's wind generators, the HUD, the race flow's state, the link's control records and the
-// power-ups. Each module that lands takes its declarations from here into its own header; until
-// then tests/support/truck stands in.
+// sound, the game-collision types, the race cameras, the weather's wind generators, the HUD,
+// the race flow's state, the link's control records and the power-ups. Each module that lands
+// takes its declarations from here into its own header; until then tests/support/truck stands
+// in.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +57,6 @@ void link_WriteControls(int slot, const RacerControls* record);
 void raceflow_LatchPad(RacerControls* pad);
 
 void rsound_NitroControl(RacerRecord* racer, uint32_t nitroState);
-void carAI_UpdateHumanWreck(RacerRecord* racer);
 // The power-ups: the nitro cans under a lifted truck, the start-line reward.
 void powerup_CollectUnder(RacerRecord* racer);
 void powerup_CollectStart(RacerRecord* racer);
@@ -76,14 +75,10 @@ void* sound_GetOwner(void* sound);
 // The racer's own sound routing mask.
 uint32_t rsound_RoutingMask(const RacerRecord* racer);
 
-// What the trucks' contacts with each other call: the car AI's look at the hit (its two impact
-// weights, which the contact does not read back), the item game's flag take and bomb pass (1
+// What the trucks' contacts with each other call: the item game's flag take and bomb pass (1
 // when the item changed hands), the race's mode byte and score, and the sound system's instance
 // settings (its flags, reference distance and the call that keeps its position) and the
 // category the next sounds start in.
-struct ObjColl;
-void carAI_AdjustImpactScales(ObjColl* a, ObjColl* b, const float* point, const float* normal,
-                              const float* separation, float* weightA, float* weightB);
 int racer_TakeFlag(RacerRecord* holder, RacerRecord* taker, int knockOver);
 int racer_PassBomb(RacerRecord* from, RacerRecord* to);
 int race_ModeByte();

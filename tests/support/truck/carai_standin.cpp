@@ -1,9 +1,12 @@
 // carai_standin.cpp -- the race flow's settings, power-ups, smoke, debris, audits, operator
-// settings and link statistics the car AI reads, from the values a test or the harness sets.
+// settings, link statistics, hit feedback, announcer and derby scoring the car AI calls, from the
+// values a test or the harness sets.
 #include "tests/support/truck/carai_standin.h"
 
 #include <cstring>
+#include <string>
 
+#include "tests/support/truck/truck_log.h"
 #include "truck/sim/carai_calls.h"
 #include "truck/sim/racer.h"
 
@@ -78,6 +81,33 @@ int smoke_InitRacer(RacerRecord* racer)
 void debris_Reset()
 {
   ++CarAI().debrisResets;
+}
+
+void debris_Burst(int count, RacerRecord*)
+{
+  CarAI().debrisBursts += count;
+}
+
+void feedback_TruckHit(RacerRecord*, RacerRecord*, float, float) {}
+
+void feedback_ObjectHit(RacerRecord*, WorldOb*, float d, float dObject)
+{
+  CarAI().objectHit[0] = d, CarAI().objectHit[1] = dObject;
+  ++CarAI().objectHits;
+}
+
+void announce_TruckCollision(RacerRecord*, RacerRecord*, const float*, const float*, int, int,
+                             float da, float db)
+{
+  CarAI().announced[0] = da, CarAI().announced[1] = db;
+  ++CarAI().announcements;
+}
+
+void racer_DerbyHit(RacerRecord* hitter, int wrecked, RacerRecord* victim, float amount)
+{
+  truck_support::Record("racer_DerbyHit " + std::to_string(hitter->slot) + " " +
+                        std::to_string(wrecked) + " " + std::to_string(victim->slot) + " " +
+                        std::to_string(amount));
 }
 
 uint32_t operator_TargetWinPercent()

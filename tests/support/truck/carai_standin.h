@@ -1,6 +1,7 @@
 // carai_standin.h -- the stand-ins for what the car AI calls in modules that land later
 // (truck/sim/carai_calls.h): the race flow's settings, the power-ups, the smoke and debris, the
-// audits and operator settings and the link, with the answers a test or the harness sets.
+// audits and operator settings, the link, the hits' feedback, announcer and derby scoring, with
+// the answers a test or the harness sets.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct CarAIStandins
   std::vector<float> powerups; // x, y, z each
   int powerupActive = 0;
   int smokeInits = 0, debrisResets = 0;
+  int debrisBursts = 0;                       // parts asked for
+  int objectHits = 0, announcements = 0;      // feedback_ObjectHit's, announce_TruckCollision's
+  float objectHit[2] = {}, announced[2] = {}; // their last changes of velocity
   uint32_t targetWinPercent = 50;
   uint32_t difficulty[18] = {}; // by track; 200 leaves the base as it was
   bool audits = false;

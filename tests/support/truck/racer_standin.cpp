@@ -218,11 +218,6 @@ void raceflow_LatchPad(RacerControls* pad)
 
 void rsound_NitroControl(RacerRecord*, uint32_t) {}
 
-void carAI_UpdateHumanWreck(RacerRecord* racer)
-{
-  Record("carAI_UpdateHumanWreck " + Slot(racer));
-}
-
 void powerup_CollectUnder(RacerRecord*) {}
 
 // A rewarded launch takes a small nitro, as a canister would give (ten times for a racer not
@@ -242,11 +237,6 @@ RacerRecord* race_GetRacer(int index)
 {
   const std::vector<RacerRecord*>& race = Racers().race;
   return index >= 0 && static_cast<size_t>(index) < race.size() ? race[index] : nullptr;
-}
-
-void carAI_AdjustImpactScales(ObjColl*, ObjColl*, const float*, const float*, const float*, float*,
-                              float*)
-{
 }
 
 int racer_TakeFlag(RacerRecord* holder, RacerRecord* taker, int knockOver)

@@ -760,6 +760,46 @@ TEST(TrucksimBoot, ElevenDronesRaceTheScriptedTruckThreeLapsAndEveryoneFinishes)
   }
 }
 
+// A boosted launch into drones worn to their limit: the scripted truck's hard hit on a racing
+// drone wrecks it (its wreck sound), 29 frames on the puff sounds and the drone is parked with
+// its wreck in its place; the race ends with every other racer over the line, and no more than
+// three drones wrecked.
+TEST(TrucksimBoot, AWornDroneRammedHardIsWreckedAndItsWreckTakesItsPlace)
+{
+  const bootrun::Result r = Ground("--race 1 --humans 1 --release 120 --damage 100 --script "
+                                   "0:U,10:UB,45:UA,75:UB,121:U --draw-every 300 --hash-every 300 "
+                                   "--log-every 300",
+                                   3200);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  int frame = -1, racer = -1;
+  const size_t wrecked = out.find(" wrecked, 1 drones wrecked\n");
+  ASSERT_NE(wrecked, std::string::npos) << out;
+  const size_t line = out.rfind("trucksim: frame ", wrecked);
+  ASSERT_EQ(std::sscanf(out.c_str() + line, "trucksim: frame %d racer %d", &frame, &racer), 2);
+  EXPECT_GT(racer, 0);
+  EXPECT_NE(out.find("trucksim: frame " + std::to_string(frame) +
+                     " sound_Spawn 3461635860 255 128 240 1\n"),
+            std::string::npos)
+      << "the first wreck sound";
+  const std::string parked = "trucksim: frame " + std::to_string(frame + 29) + " racer " +
+                             std::to_string(racer) + " parked, its wreck at ";
+  EXPECT_NE(out.find(parked), std::string::npos) << out;
+  EXPECT_NE(out.find("trucksim: frame " + std::to_string(frame + 29) +
+                     " sound_Spawn 1937170347 255 128 240 1\n"),
+            std::string::npos)
+      << "the puff";
+  EXPECT_EQ(out.find(" wrecked, 4 drones wrecked"), std::string::npos);
+  const auto finishes = Finishes(out);
+  size_t wrecks = 0;
+  for (size_t at = 0; (at = out.find(", wrecked\n", at)) != std::string::npos; ++at)
+    ++wrecks;
+  EXPECT_GE(wrecks, 1u);
+  EXPECT_EQ(finishes.size() + wrecks, 12u) << "the race ended with everyone over or out\n" << out;
+  for (const auto& [who, place] : finishes)
+    EXPECT_NE(who, racer) << "the wrecked drone never finishes";
+}
+
 // This unit's truck held by its brakes at full throttle on the grid is stuck: on the 60th frame
 // it is lifted 800 ft on along the road and set down upright; the drone resting beside it
 // without throttle is left where it stands.

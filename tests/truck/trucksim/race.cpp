@@ -26,6 +26,7 @@
 #include "truck/engine/worldob.h"
 #include "truck/sim/carai.h"
 #include "truck/sim/gamecoll.h"
+#include "truck/sim/obstruct.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
@@ -263,6 +264,27 @@ void LogTrucks(int k, RacerRecord* r, int frame)
   g_knockedBy[k] = t->knockedBy.get();
 }
 
+// Damage as the collision pass deals it, each wreck, and a drone's wreck put in its place.
+float g_damage[MAX_RACERS];
+int g_wreck[MAX_RACERS];
+void LogDamage(int k, RacerRecord* r, int frame)
+{
+  const CarAIState& ai = r->ai;
+  if (ai.damage != g_damage[k])
+    std::printf("trucksim: frame %d racer %d damage %.3f\n", frame, k,
+                static_cast<double>(ai.damage));
+  if (ai.wreckCountdown == 1 && g_wreck[k] != 1)
+    std::printf("trucksim: frame %d racer %d wrecked, %d drones wrecked\n", frame, k,
+                carAI_numWrecked);
+  if (ai.wreckCountdown == -1 && g_wreck[k] != -1)
+  {
+    const float* p = ai.wreck.orient.pos;
+    std::printf("trucksim: frame %d racer %d parked, its wreck at %.1f %.1f %.1f\n", frame, k,
+                static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]));
+  }
+  g_damage[k] = ai.damage, g_wreck[k] = ai.wreckCountdown;
+}
+
 // Each racing drone's desired race distance (its distance and progress error), throttle and
 // rank among the drones.
 void LogDrones(int frame)
@@ -283,6 +305,8 @@ bool Start(const Options& o)
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
     {
+      if (r->ai.wreckCountdown < 0)
+        worldob_Remove(&r->ai.wreck);
       worldob_Remove(r->truck.get());
       tws_Clear(&r->truck->membership);
       if (auto* rec = static_cast<ObjColl*>(r->physics->gameColl.get()))
@@ -337,6 +361,7 @@ bool Start(const Options& o)
     g_throttle[k] = 1.0f - 0.05f * static_cast<float>(k % 4);
     g_finishFrame[k] = -1;
     g_pickup[k] = g_stunts[k] = g_wall[k] = 0;
+    g_damage[k] = 0.0f, g_wreck[k] = 0;
     RacerRecord* r = Racer(k);
     std::printf("trucksim: racer %d truck %d (%s) scheme %d, %s%s\n", k, trucks[k],
                 trucks_Info[trucks[k]].name, schemes[k],
@@ -354,8 +379,14 @@ bool Start(const Options& o)
   worldcoll_SetClassFilter(nullptr, 0);
   // The race launch: the car AI drives the drones, its camera following this unit's racer.
   truck_support::CarAI().followed = Racer(0);
+  // The derby deals damage between players too, and wrecks without a limit.
+  carAI_SetUnlimitedWrecks(o.mode == 1);
+  carAI_SetHumanDamage(o.mode == 1);
   carAI_enabled = o.aiOff ? 0 : 1;
   carAI_StartRace();
+  for (int k = 0; k < g_count; ++k)
+    if (RacerRecord* r = Racer(k); r && !Driven(k))
+      r->ai.damage = g_damage[k] = 0.01f * static_cast<float>(o.damage);
   truck_support::TakeCalls();
   PrintRacerMessages();
   std::printf("trucksim: %d racers on the grid, %d laps of %.0f ft\n", made, o.laps,
@@ -429,6 +460,7 @@ void RacersProcess()
     racer_Update(r);
     racer_CheckTripwires(r);
     LogEvents(k, r, frame);
+    LogDamage(k, r, frame);
     CountLap(k, r, frame);
   }
   worldcoll_SetClassFilter(nullptr, 0);
@@ -439,6 +471,15 @@ void RacersProcess()
 void WorldProcess()
 {
   const int frame = g_frame;
+  // The world objects' update of the obstructions the race put in the world (the drones'
+  // wrecks).
+  for (void* n = list_First(&worldob_Active); n != nullptr;)
+  {
+    auto* ob = static_cast<WorldOb*>(n);
+    n = list_Next(&worldob_Active, n);
+    if (ob->update.get() == reinterpret_cast<void*>(&obstruct_Work) && !(ob->flags & WOB_INACTIVE))
+      obstruct_Work(ob);
+  }
   objcoll_Update();
   physics_AnimateFlameTexture();
   for (int k = 0; k < g_count; ++k)
@@ -449,7 +490,7 @@ void WorldProcess()
       LogWall(k, r, frame);
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
-      LogTrucks(k, r, frame);
+      LogTrucks(k, r, frame), LogDamage(k, r, frame);
   // The game loop's shadow pass, after the trucks have moved and before the draw.
   shadow_UpdateAll();
   // The stand-ins' records are the tests'; the harness shows the collision sounds of the frame.
@@ -517,7 +558,7 @@ uint32_t Frame(uint32_t held, int frame)
 bool Over()
 {
   for (int k = 0; k < g_count; ++k)
-    if (Racer(k) && g_finishFrame[k] < 0)
+    if (const RacerRecord* r = Racer(k); r && g_finishFrame[k] < 0 && !(r->flags & RACER_PARKED))
       return false;
   return true;
 }
@@ -537,6 +578,8 @@ void PrintPlaces()
     char end[48];
     if (g_finishFrame[k] >= 0)
       std::snprintf(end, sizeof(end), "finished at frame %d", g_finishFrame[k]);
+    else if (r->flags & RACER_PARKED)
+      std::snprintf(end, sizeof(end), "wrecked");
     else
       std::snprintf(end, sizeof(end), "not finished");
     std::printf("trucksim: place %zu racer %d (%s), %.0f ft, %s\n", p + 1, k,

@@ -24,6 +24,7 @@ struct Options
   int start = 0;      // "--release F": the green light's frame
   int hashEvery = 1;  // every Nth frame the racers' hash is printed
   int logEvery = 30;  // each racer's lap, distance and speed every Nth frame
+  int damage = 0;     // "--damage P": the drones start at P % damage
 };
 
 // Makes the racers and puts them on the grid; false when no racer could be made.

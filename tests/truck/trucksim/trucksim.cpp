@@ -6,8 +6,8 @@
 // truck (the console keeps PNG frames under CONSOLE_SCREENSHOTS).
 //   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
 //                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
-//                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V] [--ai-off]]
-//                [--draw-every N]
+//                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V] [--ai-off]
+//                [--damage P]] [--draw-every N]
 // --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
 // --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
 // --release holds them settling until that frame; --frames is how many frames are driven
@@ -27,8 +27,9 @@
 // countdown running to it (A and B the racer's two pedal buttons; L1, R1 and triangle change to
 // views 0, 1 and 2); --view is the truck camera shown (1, 0-3), the race cameras sweeping round
 // the truck at the start and blending behind it from the green light, the picture fading in from
-// black. The race ends when every racer, drones too, has finished, or after --frames frames; the
-// places are printed. --draw-every draws every Nth frame only (1), the others shown as they
+// black; --damage starts the drones at P % damage, as after earlier hits. The race ends when
+// every racer, drones too, has finished or been wrecked, or after --frames frames; the places
+// are printed. --draw-every draws every Nth frame only (1), the others shown as they
 // were: a long race's boot is bound by the drawing.
 // Without any of its own options (the launcher starts it as the demo disc's KLVRN_VX.ELF) it is
 // a player's race of four, three laps, this unit's truck on the pad; START (or the race's end)
@@ -221,6 +222,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 1, race::MAX_RACERS, &o->race.humans);
     else if (std::strcmp(a, "--mode") == 0)
       ok = Number(v, 0, 4, &o->race.mode);
+    else if (std::strcmp(a, "--damage") == 0)
+      ok = Number(v, 0, 200, &o->race.damage);
     else if (std::strcmp(a, "--view") == 0)
       ok = Number(v, 0, 3, &o->view);
     else if (a[0] == '-' && a[1] == '-')
