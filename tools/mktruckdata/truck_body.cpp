@@ -345,6 +345,36 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
       world->push_back({data, LevelAnimData(l), {}});
     }
   }
+  // The parts a crash sheds (named upper-cased as every entry is), small (the game draws them at
+  // 2.75 times): a fan blade, four gear wheels, a flywheel, a long and a short shock absorber and
+  // a muffler.
+  {
+    // Textured: a mesh with no texture at all, loaded, corrupts the collision pass's records.
+    truckmesh::MaterialSpec metal;
+    metal.texture = "TVV___MUD20";
+    metal.mode = 0;
+    metal.color[0] = metal.color[1] = metal.color[2] = 0.45f;
+    truckmesh::MaterialSpec rust;
+    rust.texture = "TVV___MUD20";
+    rust.mode = 0;
+    rust.color[0] = 0.45f, rust.color[1] = 0.25f, rust.color[2] = 0.12f;
+    const struct
+    {
+      const char* name;
+      float hx, hy, hz;
+      bool rusty;
+    } parts[] = {
+        {"GVXFANBLDHo", 0.9f, 0.05f, 0.2f, false}, {"GVXGERWLAHo", 0.4f, 0.4f, 0.1f, false},
+        {"GVXFLYWHLHo", 0.6f, 0.6f, 0.15f, true},  {"GVXGERWLBHo", 0.3f, 0.3f, 0.1f, false},
+        {"GVXLNGSHKHo", 0.12f, 0.12f, 0.9f, true}, {"GVXGERWLCHo", 0.35f, 0.35f, 0.08f, true},
+        {"GVXMUFFLRHo", 0.25f, 0.25f, 0.7f, true}, {"GVXGERWLDHo", 0.25f, 0.25f, 0.08f, false},
+        {"GVXSHTSHKHo", 0.1f, 0.1f, 0.5f, false}};
+    for (const auto& p : parts)
+      world->push_back(truckmesh::MeshEntry(
+          Upper(p.name),
+          truckmesh::Join({truckmesh::Box(0, 0, 0, p.hx, p.hy, p.hz, 1, p.rusty ? rust : metal)},
+                          {5096})));
+  }
   // Textures: each name once, however many trucks share it.
   std::vector<std::string> textures = {"TVV___MUD20"};
   for (int t = 0; t < 16; ++t)

@@ -12,6 +12,7 @@
 #include "truck/engine/rand.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/carai_calls.h"
+#include "truck/sim/debris.h"
 #include "truck/sim/caraiplan.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/racer.h"

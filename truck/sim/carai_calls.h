@@ -30,9 +30,6 @@ void powerup_SetActive(int on);
 // The damage smoke's set-up of a racer (particle type 82 at its smoke points, damage cleared) and
 // the truck-part debris' reset.
 int smoke_InitRacer(RacerRecord* racer);
-void debris_Reset();
-// A burst of count parts thrown off the racer's truck.
-void debris_Burst(int count, RacerRecord* racer);
 
 // The operator's target win percentage and a track's difficulty percentage; the audit switch and
 // counters (games won, the three game counters).

@@ -13,6 +13,7 @@
 #include "truck/sim/camera.h"
 #include "truck/sim/carai.h"
 #include "truck/sim/carai_calls.h"
+#include "truck/sim/debris.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/obstruct.h"
 #include "truck/sim/physcoll.h"

@@ -1,6 +1,6 @@
-// carai_standin.cpp -- the race flow's settings, power-ups, smoke, debris, audits, operator
-// settings, link statistics, hit feedback, announcer and derby scoring the car AI calls, from the
-// values a test or the harness sets.
+// carai_standin.cpp -- the race flow's settings, power-ups, smoke, audits, operator settings,
+// link statistics, hit feedback, announcer and derby scoring the car AI calls, from the values a
+// test or the harness sets.
 #include "tests/support/truck/carai_standin.h"
 
 #include <cstring>
@@ -76,16 +76,6 @@ int smoke_InitRacer(RacerRecord* racer)
   ++CarAI().smokeInits;
   racer->ai.damage = 0.0f;
   return 0;
-}
-
-void debris_Reset()
-{
-  ++CarAI().debrisResets;
-}
-
-void debris_Burst(int count, RacerRecord*)
-{
-  CarAI().debrisBursts += count;
 }
 
 void feedback_TruckHit(RacerRecord*, RacerRecord*, float, float) {}

@@ -1,5 +1,5 @@
 // carai_standin.h -- the stand-ins for what the car AI calls in modules that land later
-// (truck/sim/carai_calls.h): the race flow's settings, the power-ups, the smoke and debris, the
+// (truck/sim/carai_calls.h): the race flow's settings, the power-ups, the smoke, the
 // audits and operator settings, the link, the hits' feedback, announcer and derby scoring, with
 // the answers a test or the harness sets.
 #pragma once
@@ -20,8 +20,7 @@ struct CarAIStandins
   RacerRecord* followed = nullptr;
   std::vector<float> powerups; // x, y, z each
   int powerupActive = 0;
-  int smokeInits = 0, debrisResets = 0;
-  int debrisBursts = 0;                       // parts asked for
+  int smokeInits = 0;
   int objectHits = 0, announcements = 0;      // feedback_ObjectHit's, announce_TruckCollision's
   float objectHit[2] = {}, announced[2] = {}; // their last changes of velocity
   uint32_t targetWinPercent = 50;

@@ -28,6 +28,7 @@
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/carai.h"
+#include "truck/sim/debris.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/obstruct.h"
 #include "truck/sim/physcoll.h"
@@ -131,7 +132,7 @@ protected:
   std::vector<RacerRecord*> m_racers;
 };
 
-// The hits on racers of the static image.
+// The hits on racers of the static image, on the generated world (the debris parts' meshes).
 class Wreck : public WreckOnTrack
 {
 protected:
@@ -407,6 +408,7 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
     carAI_SetUnlimitedWrecks(c.unlimited);
     carAI_numWrecked = c.wreckedBefore;
     Hit(a, b, c.da, c.db, c.aApproaching, c.bApproaching);
+    debris_Update();
     const std::vector<std::string> calls = truck_support::TakeCalls();
     std::vector<std::string> derby, sounds;
     for (const std::string& call : calls)
@@ -419,7 +421,7 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
     EXPECT_EQ(a->ai.wreckCountdown, c.wrecked ? 1 : c.aCountdown) << c.what;
     EXPECT_EQ((a->physics->flags & PT_THROWN) != 0, c.wrecked) << c.what << ": thrown";
     EXPECT_EQ(carAI_numWrecked, c.wreckedBefore + (c.wrecked ? 1 : 0)) << c.what;
-    EXPECT_EQ(truck_support::CarAI().debrisBursts, c.parts) << c.what;
+    EXPECT_EQ(debris_LiveCount(), c.parts) << c.what;
     EXPECT_EQ(derby, c.derby) << c.what;
     EXPECT_EQ(sounds,
               c.wrecked ? std::vector<std::string>{WRECK_SOUNDS[0]} : std::vector<std::string>{})
@@ -516,7 +518,7 @@ TEST_F(Wreck, AHumansWreckCountsToThirtyAndPuffsOnce)
 }
 } // namespace
 
-// ---- on the generated world ----
+// ---- on the generated world: the wreck, the debris ----
 
 namespace
 {
@@ -598,4 +600,67 @@ TEST_F(WreckOnTrack, APlayerRammingAWornDroneWrecksItAndItsWreckTakesItsPlace)
   EXPECT_EQ(drone->ai.wreckCountdown, -1) << "placed once";
 }
 
+// A 76-part burst throws 75: the kinds in turn from the fan blade, each with its sound, flying
+// up 120 ft/s over the truck's velocity and ignoring the truck; one more recycles the oldest.
+TEST_F(WreckOnTrack, ABurstOfSeventySixThrowsSeventyFiveAndTheOldestMakesWay)
+{
+  RacerRecord* drone = Make(0, 40.0f, 100.0f);
+  ASSERT_EQ(debris_KindCount(), DEBRIS_KINDS) << "every part mesh generated";
+  truck_support::TakeCalls();
+  debris_Burst(76, drone);
+  EXPECT_EQ(debris_LiveCount(), 0) << "thrown at the upkeep";
+  debris_Update();
+  EXPECT_EQ(debris_LiveCount(), DEBRIS_POOL);
+  EXPECT_EQ(Calls("sound_Spawn").size(), 75u) << "a sound a part";
+  std::vector<WorldOb*> parts;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+    if (static_cast<WorldOb*>(n)->draw.get() == reinterpret_cast<void*>(&debris_Draw))
+      parts.push_back(static_cast<WorldOb*>(n));
+  ASSERT_EQ(parts.size(), 75u);
+  const char* names[3] = {"GVXFANBLDHo", "GVXGERWLAHo", "GVXFLYWHLHo"};
+  for (int i = 0; i < 12; ++i)
+  {
+    if (i % 9 < 3)
+    {
+      EXPECT_EQ(parts[static_cast<size_t>(i)]->mesh.get(), obsys_Load(names[i % 9])) << i;
+    }
+  }
+  const RigidBody* body = parts[0]->body.get();
+  ASSERT_NE(body, nullptr);
+  EXPECT_FLOAT_EQ(body->LinearVelocity_WS[1], 120.0f);
+  EXPECT_FLOAT_EQ(body->LinearVelocity_WS[2], 95.0f);
+  EXPECT_EQ(parts[0]->scale, DEBRIS_SCALE);
+  EXPECT_EQ(static_cast<ObstructData*>(parts[0]->record.get())->ignored.get(), drone->truck.get());
+  gameloop_AdvanceFrame(1, 0);
+  debris_Burst(1, drone);
+  debris_Update();
+  EXPECT_EQ(debris_LiveCount(), DEBRIS_POOL);
+  bool first = false;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+    first = first || n == parts[0];
+  EXPECT_TRUE(first) << "the oldest's record thrown again, at the list's end";
+  EXPECT_EQ(list_GetTail(&worldob_Active), parts[0]);
+}
+
+// A part lives 1,061 frames: drawn whole to 1,000, fading over the last 60, removed at 1,061.
+TEST_F(WreckOnTrack, APartFadesAfterAThousandFramesAndGoesAt1061)
+{
+  RacerRecord* drone = Make(0, 40.0f, 0.0f);
+  debris_Burst(1, drone);
+  debris_Update();
+  ASSERT_EQ(debris_LiveCount(), 1);
+  gameloop_AdvanceFrame(1060, 0);
+  debris_Update();
+  EXPECT_EQ(debris_LiveCount(), 1) << "1060 frames old";
+  gameloop_AdvanceFrame(1, 0);
+  debris_Update();
+  EXPECT_EQ(debris_LiveCount(), 0) << "1061 frames old";
+  const struct
+  {
+    uint32_t age;
+    float alpha;
+  } cases[] = {{0, 1.0f}, {1000, 1.0f}, {1030, 0.5f}, {1059, 1.0f / 60.0f}, {1100, 0.0f}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(debris_Alpha(c.age), c.alpha, 1e-6f) << c.age;
+}
 } // namespace

@@ -760,16 +760,16 @@ TEST(TrucksimBoot, ElevenDronesRaceTheScriptedTruckThreeLapsAndEveryoneFinishes)
   }
 }
 
-// A boosted launch into drones worn to their limit: the scripted truck's hard hit on a racing
-// drone wrecks it (its wreck sound), 29 frames on the puff sounds and the drone is parked with
-// its wreck in its place; the race ends with every other racer over the line, and no more than
-// three drones wrecked.
+// A derby's boosted launch into drones worn to their limit: the scripted truck's hard hit on a
+// racing drone wrecks it (its wreck sound), its three parts fly at the next frame's upkeep, 29
+// frames on the puff sounds and the drone is parked with its wreck in its place; the race ends
+// with every other racer over the line.
 TEST(TrucksimBoot, AWornDroneRammedHardIsWreckedAndItsWreckTakesItsPlace)
 {
-  const bootrun::Result r = Ground("--race 1 --humans 1 --release 120 --damage 100 --script "
-                                   "0:U,10:UB,45:UA,75:UB,121:U --draw-every 300 --hash-every 300 "
-                                   "--log-every 300",
-                                   3200);
+  const bootrun::Result r =
+      Ground("--race 1 --humans 1 --mode 1 --release 120 --damage 100 --script "
+             "0:U,10:UB,45:UA,75:UB,121:U --draw-every 300 --hash-every 300 --log-every 300",
+             3200);
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   int frame = -1, racer = -1;
@@ -782,6 +782,10 @@ TEST(TrucksimBoot, AWornDroneRammedHardIsWreckedAndItsWreckTakesItsPlace)
                      " sound_Spawn 3461635860 255 128 240 1\n"),
             std::string::npos)
       << "the first wreck sound";
+  // The fan blade, the first gear wheel and the flywheel, in turn.
+  const std::string next = "trucksim: frame " + std::to_string(frame + 1) + " sound_Spawn ";
+  for (const char* part : {"1780223553", "1033589415", "2180301778"})
+    EXPECT_NE(out.find(next + part + " 255 128 240 1\n"), std::string::npos) << part;
   const std::string parked = "trucksim: frame " + std::to_string(frame + 29) + " racer " +
                              std::to_string(racer) + " parked, its wreck at ";
   EXPECT_NE(out.find(parked), std::string::npos) << out;
@@ -789,7 +793,6 @@ TEST(TrucksimBoot, AWornDroneRammedHardIsWreckedAndItsWreckTakesItsPlace)
                      " sound_Spawn 1937170347 255 128 240 1\n"),
             std::string::npos)
       << "the puff";
-  EXPECT_EQ(out.find(" wrecked, 4 drones wrecked"), std::string::npos);
   const auto finishes = Finishes(out);
   size_t wrecks = 0;
   for (size_t at = 0; (at = out.find(", wrecked\n", at)) != std::string::npos; ++at)

@@ -25,6 +25,7 @@
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/carai.h"
+#include "truck/sim/debris.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/obstruct.h"
 #include "truck/sim/physcoll.h"
@@ -302,6 +303,7 @@ void LogDrones(int frame)
 bool Start(const Options& o)
 {
   // A second race's racers are new records: the first's leave the world.
+  debris_RemoveAll();
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
     {
@@ -471,8 +473,8 @@ void RacersProcess()
 void WorldProcess()
 {
   const int frame = g_frame;
-  // The world objects' update of the obstructions the race put in the world (the drones'
-  // wrecks).
+  // The world objects' update of the obstructions the race threw into the world (the drones'
+  // wrecks, the debris); then the debris' upkeep.
   for (void* n = list_First(&worldob_Active); n != nullptr;)
   {
     auto* ob = static_cast<WorldOb*>(n);
@@ -480,6 +482,7 @@ void WorldProcess()
     if (ob->update.get() == reinterpret_cast<void*>(&obstruct_Work) && !(ob->flags & WOB_INACTIVE))
       obstruct_Work(ob);
   }
+  debris_Update();
   objcoll_Update();
   physics_AnimateFlameTexture();
   for (int k = 0; k < g_count; ++k)
