@@ -206,18 +206,6 @@ void race_ResetRoutes();
 void ai_ResetForTrack();
 void track_CycleVariant();
 void rumble_Enable();
-void camera_ResetAndPublish();
-void camera_Publish();
-void camera_SetupRace();
-// A wreck: view v's camera mode is saved and set to the wreck camera at its current position;
-// the end restores the mode and resets the view's shake.
-void camera_BeginWreck(int view);
-void camera_EndWreck(int view);
-// The camera position of view v (the fog spots and the area fog read it).
-void camera_GetViewPosition(int view, Vec3* out);
-// View v's camera as the renderer takes it: its orientation rows and position.
-struct CameraMatrix;
-void camera_GetViewCamera(int view, CameraMatrix* out);
 // The visuals' effect models (drawn per view before the instance walk, emptied once a frame)
 // and the race HUD's text of the current view.
 void fx_DrawModels();

@@ -5,6 +5,7 @@
 
 #include "car/core/clock.h"
 #include "car/core/file.h"
+#include "car/core/camera.h"
 #include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/heap.h"

@@ -460,3 +460,12 @@ int16_t math_ToI16(float v)
     return 32767;
   return static_cast<int16_t>(v);
 }
+
+uint32_t math_ToU32(float v)
+{
+  if (!(v == v) || v <= 0.0f)
+    return 0;
+  if (v >= 4294967296.0f)
+    return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(v);
+}

@@ -32,6 +32,8 @@ float math_Atan(float x);
 // The one float-to-integer conversion of car/: truncated toward zero, saturated to the i16
 // range; NaN gives 0.
 int16_t math_ToI16(float v);
+// The same for the unsigned 32-bit range (timers in milliseconds): below 0 gives 0.
+uint32_t math_ToU32(float v);
 float math_Atan2(float y, float x);
 float math_Tan(float x);
 float math_RandFloat(float x); // [0, x)

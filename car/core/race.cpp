@@ -6,6 +6,7 @@
 
 #include "car/core/area.h"
 #include "car/core/clock.h"
+#include "car/core/camera.h"
 #include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/input.h"
@@ -441,7 +442,7 @@ int game_RaceInit(int withHud, int reset)
     if (g_raceSetup[s].kind == RACE_KIND_COMPUTER || g_raceSetup[s].kind == RACE_KIND_HUMAN)
       race_StartCar(0, s);
   carmodel_BuildRaceCars();
-  camera_SetupRace();
+  camera_RaceInit();
   if (withHud)
     hud_Build();
   for (int p = 0; p < g_numPlayers; p++)

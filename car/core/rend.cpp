@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "car/core/area.h"
+#include "car/core/camera.h"
 #include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/inst.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "car/core/clock.h"
+#include "car/core/camera.h"
 #include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/input.h"
@@ -649,4 +650,5 @@ void race_PostStep()
       if (g_cars[s].inUse && Human(g_cars[s]) && r.bodyInstance >= 0)
         inst_SetTransform(static_cast<int16_t>(r.bodyInstance), &r.position, &r.displayOrientation);
     }
+  camera_UpdateAll();
 }

@@ -16,8 +16,6 @@
 #include "car/visuals/particle.h"
 #include "car/visuals/shadow.h"
 
-float g_viewShake[4];
-
 namespace
 {
 constexpr uint32_t VISIBILITY_BIT = 0x80000000u;
@@ -268,8 +266,12 @@ void fx_UpdateCars(int racer)
   if (racer < 0 || racer >= CAR_SLOTS)
     return;
   CarRacer& r = g_carRacers[racer];
-  // The body follows the simulation's display snapshot; its parts are its children.
-  if (r.bodyInstance >= 0 && g_carModelSlots[racer].body == r.bodyInstance)
+  // The cameras place the bodies of the cars the views follow and of the computer cars; the
+  // rest (a human car no view follows, a car put back on the track) follow the display
+  // snapshot here. The body's parts are its children.
+  const CarState& car = g_cars[racer];
+  if (r.bodyInstance >= 0 && g_carModelSlots[racer].body == r.bodyInstance && r.flow.view < 0 &&
+      (car.driverKind == CAR_DRIVER_HUMAN || car.respawning))
     inst_SetTransform(static_cast<int16_t>(r.bodyInstance), &r.position, &r.displayOrientation);
   // 1-2. Body fire, and fire or water at the wheels.
   if (r.effectFlags & 0x60)

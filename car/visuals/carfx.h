@@ -42,9 +42,6 @@ void fx_CarLightColour(uint8_t out[4], const uint16_t groundLight[4], float ligh
 // The track's two sheen colours (red, green, blue).
 const uint8_t* fx_SheenColour(int track, int which);
 
-// Each view camera's road jolt: the hood view's wheel writes it, the cameras add it.
-extern float g_viewShake[4];
-
 // Shared by the car's effect callbacks. In-car: the racer's camera mode is below 2.
 // Shows a part of a visible car (not wrecked, not drawn as another object) in all views but the
 // driver's own in-car view; hides it everywhere otherwise. False when the car is not visible.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "car/core/camera.h"
 #include "car/core/flow.h"
 #include "car/core/input.h"
 #include "car/core/mode.h"
@@ -241,7 +242,7 @@ void fx_WheelUpdate(EffectAttachment* slot, int16_t mode)
     const float shake = material == 1                ? a * (math_RandFloat(2.0f) - 1.0f)
                         : material == CAR_OFF_GROUND ? 0.0f
                                                      : a * (math_RandFloat(2.0f) - 1.0f) * 0.25f;
-    float& old = g_viewShake[r.flow.view & 3];
+    float& old = g_cameras[r.flow.view & 3].roadJolt;
     old = shake + 0.75f * old;
   }
   // 6. Spin: a fixed step once the blurred rim carries the motion.

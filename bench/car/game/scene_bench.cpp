@@ -32,7 +32,6 @@
 #include "car/core/view.h"
 #include "car/core/vu1.h"
 #include "car/core/vu1prog.h"
-#include "car/probe/standins/standins.h"
 #include "console/base/settings.h"
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
@@ -153,7 +152,7 @@ bool Start()
   // Instances ahead of the camera on a grid of depths 600 to 3,600, a tenth of them at depths
   // 200 to 450 (inside the near guard: drawn on the clipping path).
   inst_ResetTables();
-  standins::Camera() = {0, 0, 0};
+  cartest::OverheadCamera();
   CameraMatrix camera{};
   camera_GetViewCamera(0, &camera);
   const Matrix33& r = camera.rotation;

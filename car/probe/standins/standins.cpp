@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "car/core/area.h"
+#include "car/core/camera.h"
 #include "car/core/clock.h"
 #include "car/core/file.h"
 #include "car/core/flow.h"
@@ -69,18 +70,6 @@ SetupPage& Setup()
   // Race, track 1, one player, three drones, three laps.
   static SetupPage page{{0, 0, 1, 3, 3}, 0};
   return page;
-}
-
-Vec3& Camera()
-{
-  static Vec3 at{0.0f, 20.0f, 0.0f};
-  return at;
-}
-
-int& ChasedCar()
-{
-  static int slot = -1;
-  return slot;
 }
 
 RacerFlow& RacerWords::operator[](int slot) const
@@ -273,7 +262,6 @@ void voicerpc_LoadBanksForMode(const char* bank, int flag)
   Say("bank:%s,%d", bank, flag);
 }
 void raceaudio_EnableSounds(int) {}
-void raceaudio_CreateListeners() {}
 int raceaudio_Play(int id, int, int, int)
 {
   Say("raceaudio_Play:%d", id);
@@ -819,6 +807,26 @@ void sky_Reset() {}
 // (pass 0), a view-space marker of the same picture (pass 2) and a half-transparent screen bar
 // (pass 1).
 Label* s_hudLabels[3] = {};
+// The race's set-up as the probe prints it: the routes and where the field was placed.
+static void ReportRaceStart()
+{
+  if (g_routeData)
+    Say("routes: %d, lap %.0f, start time %d, side paths %d", g_routes.header.routeCount,
+        double(g_lapLength), g_routes.header.startTime, g_branchPathCount);
+  for (int s = 0; s < RACE_SLOTS; s++)
+  {
+    g_carReported[s] = g_carRanReported[s] = 0;
+    g_gridPlace[s] = g_cars[s].position;
+    if (g_cars[s].inUse)
+      Say("car %d placed at %.1f %.1f %.1f", s, double(g_cars[s].position.x),
+          double(g_cars[s].position.y), double(g_cars[s].position.z));
+  }
+}
+// Race set-up makes the sound's listeners: the probe prints the race's start there.
+void raceaudio_CreateListeners()
+{
+  ReportRaceStart();
+}
 void hud_Build()
 {
   if (s_hudLabels[0] && s_hudLabels[0]->vertexCount)
@@ -870,87 +878,33 @@ int banner_StuntScore(int player)
 }
 void tevent_Update() {}
 void scorch_Init() {}
-void camera_ResetAndPublish() {}
-void camera_BeginWreck(int view)
-{
-  Say("camera_BeginWreck:%d", view);
-}
-void camera_EndWreck(int view)
-{
-  Say("camera_EndWreck:%d", view);
-}
 void rumble_Enable()
 {
   Say("rumble_Enable");
 }
-// The camera starts over the track's first area; view v follows racer v.
-void camera_SetupRace()
-{
-  if (g_routeData)
-    Say("routes: %d, lap %.0f, start time %d, side paths %d", g_routes.header.routeCount,
-        double(g_lapLength), g_routes.header.startTime, g_branchPathCount);
-  for (int s = 0; s < RACE_SLOTS; s++)
-  {
-    g_carRacers[s].flow.view = static_cast<int8_t>(s < g_numViews ? s : -1);
-    g_carReported[s] = g_carRanReported[s] = 0;
-    g_gridPlace[s] = g_cars[s].position;
-    if (g_cars[s].inUse)
-      Say("car %d placed at %.1f %.1f %.1f", s, double(g_cars[s].position.x),
-          double(g_cars[s].position.y), double(g_cars[s].position.z));
-  }
-  Vec3 at{0.0f, 0.0f, 0.0f};
-  if (g_areaTree)
-    at = g_areaTree[0].transform.position;
-  standins::Camera() = {at.x, at.y + 20.0f, at.z};
-}
-void camera_GetViewPosition(int, Vec3* out)
-{
-  *out = standins::Camera();
-}
-// The camera flies with the left stick while racing, or sits over the chased car; as the
-// cameras do, each race frame makes a reset car blink, and the probe prints where the cars are.
-void camera_Publish()
+// No sky follows the views yet; the HUD's update, once a published frame, is where the probe
+// prints where the cars are in a race.
+void sky_Follow(int16_t) {}
+void hud_Update()
 {
   if (g_gameMode & MODE_RACE_RUNNING_MASK)
-  {
-    car_UpdateBlink();
     ReportField();
-  }
-  if (!(g_gameMode & MODE_RACING) || g_pauseMenuOpen)
-    return;
-  // SELECT (on its press; a frame may publish twice) turns the chase of the first player's car
-  // on and off.
-  static bool s_selectHeld = false;
-  const bool select = (g_portHeld[0] & BTN_SELECT) != 0;
-  if (select && !s_selectHeld)
-    standins::ChasedCar() = standins::ChasedCar() >= 0 ? -1 : g_playerControls[0].car;
-  s_selectHeld = select;
-  constexpr float SPEED = 12.0f;
-  Vec3& at = standins::Camera();
-  const int chased = standins::ChasedCar();
-  if (chased >= 0 && chased < CAR_SLOTS && g_cars[chased].inUse)
-  {
-    at = g_cars[chased].position;
-    return;
-  }
-  at.x += SPEED * static_cast<float>(g_padInput[0].stick1X) / 127.0f;
-  at.z -= SPEED * static_cast<float>(g_padInput[0].stick1Y) / 127.0f;
 }
-
-// The camera high above the flown point, looking ahead and down the track, or close behind
-// and above the chased car, near enough for its first level of detail.
-void camera_GetViewCamera(int, CameraMatrix* out)
+// The profiles' stored camera view: the choice of the first profile, kept in memory.
+namespace
 {
-  const Vec3 at = standins::Camera();
-  const bool chasing = standins::ChasedCar() >= 0;
-  const float PITCH = chasing ? 0.45f : 0.9f; // radians down
-  const float c = std::cos(PITCH), sn = std::sin(PITCH);
-  const float rows[3][3] = {{1, 0, 0}, {0, c, sn}, {0, -sn, c}};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      out->rotation.at(i, j) = rows[i][j];
-  out->position =
-      chasing ? Vec3{at.x, at.y + 25.0f, at.z - 50.0f} : Vec3{at.x, at.y + 250.0f, at.z - 200.0f};
+uint8_t s_cameraView = 2;
+}
+uint8_t profile_GetCameraView(uint32_t)
+{
+  return s_cameraView;
+}
+void profile_SetCameraView(uint32_t, uint8_t view)
+{
+  if (view == s_cameraView)
+    return;
+  s_cameraView = view;
+  Say("profile_SetCameraView:%d", view);
 }
 void hud_DrawText()
 {

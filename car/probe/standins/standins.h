@@ -2,8 +2,7 @@
 // yet: the port start-up glue, the front end (logo, boot, intro and title leading to a set-up
 // page, the car selection's set loading and tables), profiles and progress, sound as printed
 // call lines, the simulation and effects not built (nothing claimed by track objects, no skid
-// marks, a camera the stick flies or that chases a car, a top view of the
-// areas).
+// marks, no sky, the HUD's update printing where the cars are, the profiles' camera view).
 // Each is a strong definition: the module that lands deletes its stand-in.
 #pragma once
 
@@ -26,12 +25,6 @@ struct SetupPage
   int row;
 };
 SetupPage& Setup();
-// The camera the left stick flies in a race (feet per frame at full stick).
-Vec3& Camera();
-// The car slot the camera chases instead, from close behind and above; -1 (the default) for
-// the flown camera. SELECT in a race turns the chase of the first player's car on and off; a
-// harness whose stick steers a car sets it.
-int& ChasedCar();
 // The six racers' flow words (the racer records', car_sim's) and what the stand-in end queries
 // answer (the stunt scores, the battle teams).
 struct RacerWords

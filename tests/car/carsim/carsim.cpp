@@ -539,10 +539,6 @@ int main(int argc, char** argv)
   game_Init();
   if (o.road)
     console::ee::AddFieldHook(RoadPadHook, nullptr);
-  // The road script's stick would fly the camera: it chases the human's car (slot 0, humans
-  // come first) instead.
-  if (o.road)
-    standins::ChasedCar() = 0;
   g_startupDone = 1;
   g_trackIndex = o.track;
   g_gameType = o.gameType;

@@ -42,16 +42,14 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   fs::remove_all(shots);
   fs::create_directories(shots);
   // SQUARE (the option menu) with CROSS in the same field leaves the prompt; CROSS starts the
-  // set-up page's race (track 1, three drones); in the race the stick flies the camera left out
-  // of the first area, then SELECT chases the player's car.
+  // set-up page's race (track 1, three drones).
   const std::string script =
-      bootrun::Press(40, "SQUARE") + bootrun::Press(40, "CROSS") + bootrun::Press(80, "CROSS") +
-      "330 0 stick left 0x00 0x80\n400 0 stick left 0x80 0x80\n" + bootrun::Press(405, "SELECT");
+      bootrun::Press(40, "SQUARE") + bootrun::Press(40, "CROSS") + bootrun::Press(80, "CROSS");
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
                     .script = script,
                     .frames = 430,
-                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
@@ -88,7 +86,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
               "classes 0 0 0 0\n",
               "kesh: car 3 on the track: wheels -0.25 -0.25 -0.21 -0.21 over "
               "classes 0 0 0 0\n",
-              "kesh: field at tick 90: state hash 73357627\n",
+              "kesh: field at tick 90: state hash 86aa13ad\n",
               "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
               "its racer's speedometer 0, wheels down\n",
               "kesh: car 1 at tick 90: 53 from the grid, 62 ft/s in gear 1, "
@@ -115,16 +113,15 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 21, 21), "kesh-prompt.png");
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 61, 61), "kesh-setup.png");
-  // In the first area the scene renderer draws the scenery its mask shows (the nearest of its
-  // neighbours' objects, seen from above) and the cars' shadows on the ground picture; out of the
-  // areas, left of the ring, the scenery lies past the fog. A corner of a track picture is drawn
-  // over them as a cut 2D element.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
-  // SELECT puts the camera close behind the player's car, still on the grid: the cars as the car
-  // model assembly builds them (body, sheen layer and four wheels) over their blob shadows, the
-  // player's standing on the ground picture (depth-tested against it), the drones ahead on the
-  // road throwing up dust, the scenery beside it.
+  // The countdown opens with the fly-in: from ahead of the player's car and to its side, the
+  // field on the grid with the ground picture of the first area and the scenery the area's mask
+  // shows; then from behind the grid, closing in. A corner of a track picture is drawn over the
+  // scene as a cut 2D element.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 171, 171), "kesh-flyin-ahead.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 201, 201), "kesh-flyin-behind.png");
+  // The race in the far chase behind the player's car, still on the grid (no pedal): the car as
+  // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
+  // the drones gone ahead down the road.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 421, 421), "kesh-chase.png");
 }
 

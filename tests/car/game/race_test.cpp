@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "car/core/camera.h"
 #include "car/core/clock.h"
 #include "car/core/flow.h"
 #include "car/core/gs.h"
@@ -308,19 +309,25 @@ TEST_F(CarRaceEnd, AWreckCountsTheHumansCrashAndTheReturnRestoresTheCamera)
   g_raceSetup[0].kind = RACE_KIND_HUMAN;
   g_raceSetup[1].kind = RACE_KIND_COMPUTER;
   g_playerCrashes[0] = 0;
+  g_cameras[0].carSlot = 0;
+  g_carRacers[0].cameraMode = g_carRacers[0].savedCameraMode = CAMERA_CHASE_NEAR;
   Racer(0).crashEvent = -1;
   Racer(1).crashEvent = -1;
   clock_TimerStart(100.0f);
   Frame();
   EXPECT_EQ(g_playerCrashes[0], 1);
   EXPECT_EQ(Racer(0).crashEvent, 0) << "the event is taken";
-  const std::vector<std::string> wreck = {"camera_BeginWreck:0", "fx_Spawn:1,0", "raceaudio_Play:9",
-                                          "fx_Spawn:1,1", "raceaudio_Play3D:9,1"};
+  const std::vector<std::string> wreck = {"fx_Spawn:1,0", "raceaudio_Play:9", "fx_Spawn:1,1",
+                                          "raceaudio_Play3D:9,1"};
   EXPECT_EQ(standins::Calls(), wreck) << "the computer's sound is placed; no view watches it";
+  EXPECT_EQ(g_carRacers[0].cameraMode, CAMERA_WRECK) << "view 0 watches the wreck";
+  EXPECT_EQ(g_carRacers[0].savedCameraMode, CAMERA_CHASE_NEAR);
   standins::Calls().clear();
+  g_camShake[0] = {1.0f, 1.0f, 1.0f};
   Racer(0).crashEvent = 1;
   Frame();
-  EXPECT_EQ(standins::Calls(), std::vector<std::string>{"camera_EndWreck:0"});
+  EXPECT_EQ(g_carRacers[0].cameraMode, CAMERA_CHASE_NEAR) << "the mode before the wreck";
+  EXPECT_EQ(g_camShake[0].x, 0.0f);
   EXPECT_EQ(g_playerCrashes[0], 1);
   g_playerCrashes[0] = 0;
   g_raceSetup[0] = g_raceSetup[1] = {};

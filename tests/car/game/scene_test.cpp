@@ -21,7 +21,6 @@
 #include "car/core/view.h"
 #include "car/core/vu1.h"
 #include "car/core/xform.h"
-#include "car/probe/standins/standins.h"
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
 #include "console/ee/memory.h"
@@ -106,7 +105,7 @@ protected:
     savedLimit = g_displaySetLimit;
     g_displaySetLimit = SLOT + 1;
     g_numViews = 1;
-    standins::Camera() = {0, 0, 0};
+    cartest::OverheadCamera();
     camera_GetViewCamera(0, &camera);
   }
   void TearDown() override

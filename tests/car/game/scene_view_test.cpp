@@ -27,7 +27,6 @@
 #include "car/core/view.h"
 #include "car/core/vu1.h"
 #include "car/core/vu1prog.h"
-#include "car/probe/standins/standins.h"
 #include "console/base/settings.h"
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
@@ -221,7 +220,7 @@ protected:
     g_numViews = 1;
     view_SetupRaceViews(1);
     Far(4000.0f);
-    standins::Camera() = {0, 0, 0};
+    cartest::OverheadCamera();
     camera_GetViewCamera(0, &camera);
   }
   void TearDown() override

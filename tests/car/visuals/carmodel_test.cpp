@@ -833,8 +833,8 @@ TEST_F(CarModels, CarTypeTwosThrustersFollowTheThrottleAndGoOnAWreck)
   } cases[] = {{1.0f, 10000, 0.85f, 1.0f}, {1.0f, 0, 0.05f, 0.2f}, {0.0f, 0, 0.1f, 0.28f}};
   for (const auto& c : cases)
   {
-    g_carRacers[1].position = at; // where fx_UpdateCars puts the body
-    g_carRacers[1].displayOrientation = level;
+    // The body where the cameras' body pass puts a computer car's.
+    inst_SetTransform(static_cast<int16_t>(m.body), &at, &level);
     g_cars[1].throttle = c.throttle;
     g_cars[1].displayRpm = c.rpm;
     fx_UpdateCars(1);

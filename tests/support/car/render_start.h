@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include <cmath>
+
+#include "car/core/camera.h"
 #include "car/core/gs.h"
 #include "car/core/heap.h"
 #include "car/core/res.h"
@@ -45,4 +48,16 @@ inline void OwnTexturesByPictures(TexSet& set)
     set.entries[i].owner = p;
   }
 }
+// Every view's camera 250 ft over and 200 ft behind the origin, pitched 0.9 rad down the +z
+// axis: the scenes' fixtures are laid out for it.
+inline void OverheadCamera()
+{
+  const float c = std::cos(0.9f), s = std::sin(0.9f);
+  for (Camera& camera : g_cameras)
+  {
+    camera.orientation = Matrix33{{1, 0, 0, 0, c, s, 0, -s, c}};
+    camera.position = {0.0f, 250.0f, -200.0f};
+  }
+}
+
 } // namespace cartest
