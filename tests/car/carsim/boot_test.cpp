@@ -1,13 +1,17 @@
 // boot_test.cpp -- the simulation harness's disc booted on the console: a human driven by the
 // harness's road script and five computer cars on track 0's generated ring until every car has
 // finished its three laps, every car checked every frame, the field's hashes against the values
-// every build gives; and a race run twice in one process giving the same hash every frame.
+// every build gives; a race run twice in one process giving the same hash every frame; and the
+// view cameras' modes on the human's car against golden frames.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/boot_run.h"
+#include "tests/support/golden.h"
 
 namespace
 {
@@ -107,5 +111,51 @@ TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
        "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
        "section, 0 out of place\n",
        "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});
+}
+// The camera modes on the idle human's car (slot 0) on the grid, one a second of the race, the
+// fly-in in the countdown before them and the wreck camera after the car is crashed: every
+// thirtieth field against its golden. The loading page ends at field 630, the countdown's 210
+// fields follow, then a field a racing frame.
+TEST(CarsimBoot, EachCameraModeFollowsTheHumansCar)
+{
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(PNG_DIR) / "cameras";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "carsim",
+       .args = "--frames 600 --camera 3@60 --camera 0@120 --camera 1@180 --camera 10@240 "
+               "--camera 5@300 --camera 6@360 --camera 2@420 --crash 0@480",
+       .frames = 100000,
+       .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out,
+                         {"carsim: frame 60: camera mode 3\n", "carsim: frame 420: camera mode 2\n",
+                          "carsim: frame 480 car 0: crashed at 8.02 s\n", "carsim: done\n"});
+  const struct
+  {
+    int field;
+    const char* golden;
+  } frames[] = {
+      {691, "carsim-flyin-ahead.png"},  // 80 ft ahead and 20 aside, sweeping behind
+      {751, "carsim-flyin-settle.png"}, // from 40 ft behind onto the chase
+      {871, "carsim-chase-far.png"},    // at rest: 16 ft behind, 7 up
+      {931, "carsim-chase-near.png"},   // 10 behind, 5 up
+      {991, "carsim-bumper.png"},       // 1.2 ft up, 4 ahead
+      {1051, "carsim-in-car.png"},      // the driver's eye
+      {1111, "carsim-rear-chase.png"},  // in front, looking back at the car
+      {1171, "carsim-orbit.png"},       // 15 ft out, 10 up, turning
+      {1231, "carsim-trackside.png"},   // the spot over the line ahead
+      {1411, "carsim-wreck.png"},       // 30 ft back, 16 up, closing in
+  };
+  for (const auto& f : frames)
+  {
+    const std::string shot = bootrun::ShotBetween(shots, "carsim", f.field, f.field);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(golden::ReadPng(shot, w, h, px)) << shot;
+    EXPECT_EQ(golden::MatchGoldenPng(std::string(GOLDEN_DIR) + "/" + f.golden, w, h, px), "")
+        << shot;
+  }
 }
 } // namespace

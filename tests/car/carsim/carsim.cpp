@@ -5,7 +5,7 @@
 // the field's state hash printed and the harness's checks on every car every frame.
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
 //              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road] [--twice] [--ghost]
-//              [--crash SLOT@FRAME] [--drop SLOT@FRAME]
+//              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--camera MODE@FRAME ...]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -16,7 +16,9 @@
 // heading round the track's centre) and the checks' counts are printed: a car under the road, a
 // non-finite value, a car off the main path's corridor, a racing car outside its route section.
 // --crash crashes the car in SLOT at racing frame FRAME, --drop moves it 250 ft down (below the
-// world's floor); each car's respawn flights are printed as they start and land.
+// world's floor); each car's respawn flights are printed as they start and land. --camera puts
+// view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or the attract
+// director would (a trackside shot is placed afresh); up to eight of them.
 // --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
 // drive, recorded and saved at its finish, races twice more as a ghost car beside the human,
 // and the harness says whether the ghost's pose was the recorded drive's every frame and the
@@ -29,6 +31,7 @@
 #include <mutex>
 #include <vector>
 
+#include "car/core/camera.h"
 #include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/input.h"
@@ -64,6 +67,8 @@ struct Options
   bool road = false;
   bool ghost = false;
   int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0;
+  int cameraCount = 0;
+  int cameraMode[8], cameraFrame[8];
 };
 
 bool Number(const char* text, int lo, int hi, int* out)
@@ -76,12 +81,12 @@ bool Number(const char* text, int lo, int hi, int* out)
   return true;
 }
 
-// SLOT@FRAME.
-bool SlotAt(const char* text, int* slot, int* frame)
+// SLOT@FRAME (or MODE@FRAME, the first below `below`).
+bool SlotAt(const char* text, int* slot, int* frame, int below = CAR_SLOTS)
 {
   char* end = nullptr;
   const long s = std::strtol(text, &end, 10);
-  if (!end || *end != '@' || s < 0 || s >= CAR_SLOTS)
+  if (!end || *end != '@' || s < 0 || s >= below)
     return false;
   *slot = static_cast<int>(s);
   return Number(end + 1, 1, 100000, frame);
@@ -122,6 +127,12 @@ bool Parse(int argc, char** argv, Options* o)
       ok = SlotAt(v, &o->crashSlot, &o->crashFrame);
     else if (!std::strcmp(a, "--drop"))
       ok = SlotAt(v, &o->dropSlot, &o->dropFrame);
+    else if (!std::strcmp(a, "--camera"))
+    {
+      ok = o->cameraCount < 8 &&
+           SlotAt(v, &o->cameraMode[o->cameraCount], &o->cameraFrame[o->cameraCount], 11);
+      o->cameraCount++;
+    }
     else if (!std::strcmp(a, "--laps"))
       ok = Number(v, 1, 9, &o->laps);
     else if (!std::strcmp(a, "--script"))
@@ -445,6 +456,16 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       std::printf("carsim: frame %d car %d: dropped at %.2f s\n", f, o.dropSlot,
                   double(g_cars[o.dropSlot].carTime));
     }
+    for (int i = 0; i < o.cameraCount; i++)
+      if (f == o.cameraFrame[i])
+      {
+        CarRacer& r = g_carRacers[g_cameras[0].carSlot];
+        r.cameraMode = r.savedCameraMode = static_cast<int8_t>(o.cameraMode[i]);
+        g_camSnap[0] = 1;
+        if (o.cameraMode[i] == CAMERA_TRACKSIDE)
+          camera_PlaceTrackside(&r);
+        std::printf("carsim: frame %d: camera mode %d\n", f, o.cameraMode[i]);
+      }
     if (o.road && g_humanCarCount > 0)
       DriveByRoad(g_humanCarList[0], f);
     const uint32_t h = car_StateHash();
