@@ -223,9 +223,11 @@ void gsnd_car_voice(int32_t channel, const VoiceCar& car)
   const int32_t load = int32_t(car.load);
   const int32_t x = int32_t(int32_t(car.pos[0] * 128) * 3 / 10);
   const int32_t z = int32_t(int32_t(car.pos[2] * 128) * 3 / 10);
-  // Which way it travels, as a fraction of a turn in 15 bits.
-  double turn =
-      libc::atan2(double(car.velocity[0]), double(car.velocity[2])) / (2 * 3.14159265358979);
+  // Which way it travels, as a fraction of a turn in 15 bits; a car at rest, none (0).
+  const bool still = car.velocity[0] == 0 && car.velocity[2] == 0;
+  double turn = still ? 0
+                      : libc::atan2(double(car.velocity[0]), double(car.velocity[2])) /
+                            (2 * 3.14159265358979);
   if (turn < 0)
     turn += 1;
   const uint16_t w[9] = {VOICE_CMD[e],

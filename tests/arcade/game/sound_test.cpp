@@ -8,6 +8,7 @@
 
 #include "cabinet/game/game.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/libc/cab_math.h"
 #include "cabinet/sound/snd.h"
 #include "tests/arcade/kernel/cab_fixture.h"
 #include "tests/arcade/kernel/cab_start.h"
@@ -202,6 +203,27 @@ TEST_F(CarSounds, AnotherCarsVoiceCarriesItsChannelPlaceAndMotion)
   }
   gsnd_channel_stop(3);
   EXPECT_EQ(Take(), (Words{0x801B, 3 << 7}));
+}
+
+int s_math_errors = 0;
+void CountMathError(const char*, double, libc::MathErr)
+{
+  s_math_errors++;
+}
+
+TEST_F(CarSounds, AVoiceAtRestTravelsDirectionZeroWithoutAMathError)
+{
+  // A car standing on the grid has no way of travel: no atan2 of a zero vector.
+  s_math_errors = 0;
+  libc::math_set_hook(CountMathError);
+  VoiceCar v{};
+  v.rpm = 800;
+  gsnd_car_voice(3, v);
+  libc::math_set_hook(nullptr);
+  EXPECT_EQ(s_math_errors, 0);
+  const Words w = Take();
+  ASSERT_EQ(w.size(), 9u);
+  EXPECT_EQ(w[8], 0);
 }
 
 TEST_F(CarSounds, EffectControlsAlwaysSendThreeParameters)
