@@ -31,9 +31,11 @@ if [[ -n $base && ! -x $base/console/boot/console ]]; then
   echo "cost_run: no console under COST_BASE=$base" >&2
   exit 2
 fi
-exec python3 - "$console" "$build/discs" "${COST_MODES:-quiet busy}" "${COST_THREADS:-pool 1}" \
+BENCH_DIR="$root/bench" exec python3 - "$console" "$build/discs" "${COST_MODES:-quiet busy}" "${COST_THREADS:-pool 1}" \
   "${COST_ROUNDS:-1}" "${COST_TOGETHER:-0}" "$base" "${programs[@]}" <<'PY'
-import os, signal, statistics, subprocess, sys, tempfile, time
+import os, statistics, subprocess, sys, tempfile, time
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from machine_load import busy_loops, load
 
 console, discs, modes, threads = sys.argv[1], sys.argv[2], sys.argv[3].split(), sys.argv[4].split()
 rounds = max(1, int(sys.argv[5]))
@@ -86,9 +88,6 @@ def ticks(pid):
     with open(f"/proc/{pid}/stat") as f:
         rest = f.read().rsplit(")", 1)[1].split()
     return int(rest[11]) + int(rest[12])
-
-def load():
-    return open("/proc/loadavg").read().split()[0]
 
 class Run:
     """One boot of a program; `build` is (console, discs)."""
@@ -153,17 +152,6 @@ def quartiles(values):
         return f"{min(values):.2f}-{max(values):.2f}"
     q = statistics.quantiles(values, n=4)
     return f"{q[0]:.2f}-{q[2]:.2f}"
-
-busy = []
-def busy_loops(on):
-    global busy
-    if on and not busy:
-        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(8)]
-    elif not on:
-        for b in busy:
-            b.send_signal(signal.SIGKILL)
-            b.wait()
-        busy = []
 
 def label(kind):
     if kind == "base":

@@ -20,8 +20,10 @@ runs=${2:-3}
 console=$build/console/boot/console
 disc=$build/discs/kesh_game
 [[ -x $console && -d $disc ]] || { echo "build $build first (console, disc_kesh_game)" >&2; exit 2; }
-exec python3 - "$console" "$disc" "$runs" <<'PY'
-import os, signal, statistics, subprocess, sys, tempfile, time
+BENCH_DIR="$root/bench" exec python3 - "$console" "$disc" "$runs" <<'PY'
+import os, statistics, subprocess, sys, tempfile, time
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from machine_load import busy_loops, load
 
 console, disc, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 RATE = 60000 / 1001
@@ -38,9 +40,6 @@ def tasks(pid):
         except (FileNotFoundError, ProcessLookupError):
             pass
     return out
-
-def load():
-    return open("/proc/loadavg").read().split()[0]
 
 def boot(work, script, limit, extra=None, log=subprocess.PIPE):
     with open(os.path.join(work, "script.txt"), "w") as f:
@@ -135,17 +134,6 @@ def presented(work):
         fields = {int(n.rsplit("-", 1)[1].split(".")[0]) for n in os.listdir(shots)
                   if n.endswith(".png") and "-" in n}
     return sum(first <= f <= last for f in fields), max(0, last - first + 1)
-
-busy = []
-def busy_loops(on):
-    global busy
-    if on and not busy:
-        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(8)]
-    elif not on:
-        for b in busy:
-            b.send_signal(signal.SIGKILL)
-            b.wait()
-        busy = []
 
 with tempfile.TemporaryDirectory() as work:
     try:
