@@ -56,11 +56,15 @@ TEST(CarsimBoot, AHumanOnTheRoadScriptAndFiveComputerCarsLapTheRingThreeTimes)
 // The race against ghosts: the human's one lap on the road script, recorded and saved at his
 // finish, then raced twice more as a ghost car beside him as he drives it again. The ghost keeps
 // the recorded pose (position, velocity, orientation) every frame to its finish, at the recorded
-// time, and is the same in both races.
+// time, and is the same in both races. The view watches from a trackside spot: the poses are
+// what is checked, and the far chase's view down the road to the horizon draws for some 1.6
+// times as long over the three races' 19,000 frames.
 TEST(CarsimBoot, ARecordedDriveRacesAsAGhostCar)
 {
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "carsim", .args = "--ghost --laps 1 --frames 9000 --script road", .frames = 100000});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "carsim",
+                    .args = "--ghost --laps 1 --frames 9000 --script road --camera 6@1",
+                    .frames = 100000});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   bootrun::ExpectInOrder(
