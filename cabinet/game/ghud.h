@@ -34,13 +34,27 @@ void hud_needle(float a, float& x, float& y);
 // The gear element: AUTOSHIFT's state (1, 2 while REVERSE is held) or the shifter's gear.
 int32_t hud_gear_state(bool automatic, bool reverse_held, bool countdown, int32_t gear);
 
-// What the race gives the HUD of the viewed car each frame.
+// The track map's mapping: map x = world x x 40 x sx + ox (z the same), from the road's
+// rectangle (road units: min x, min z, max x, max z) onto a map `w` x `h` at (x, y), seen
+// from above (x to the right, z up).
+struct MapMapping
+{
+  float sx, ox, sz, oz;
+};
+MapMapping hud_map_mapping(const float rect[4], float x, float y, float w, float h);
+// The radar's place of a car `dx`, `dz` feet from the viewed car heading (fx, fz): the
+// viewed car at the centre (33.5, 103) of the radar, ahead up, 1600 ft from top to bottom.
+void hud_radar(float dx, float dz, float fx, float fz, float& x, float& y);
+
+// What the race gives the HUD of the viewed car each frame, and where every car is.
 struct HudView
 {
   float mph;
   float heading_error;
   bool automatic, reverse_held;
   int32_t gear;
+  const float (*pos)[3]; // each race car's position in feet (none: no map dots or radar)
+  float forward[2];      // the viewed car's heading, x and z
 };
 // One frame of the HUD (PLAYGAME, and demos with the race displays).
 void hud_frame(const HudView& view);

@@ -360,6 +360,11 @@ void race_step()
   view.mph = float(CarSpeed(g_viewed_car));
   view.automatic = g_local_transmission == 1;
   view.reverse_held = g_buttons.level & BTN_REVERSE;
+  view.pos = pos;
+  float f[3];
+  Forward(s_run[g_viewed_car], f);
+  view.forward[0] = f[0];
+  view.forward[1] = f[2];
   hud_frame(view);
 }
 

@@ -665,11 +665,12 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   auto at = [](const cabshot::Shot& p, int x, int y)
   { return p.pixels[size_t(y) * p.w + size_t(x)] & 0xFFFFFF; };
   // MBOX's bar: one colour from x = 6 (its width is the board's render time: at least the
-  // first 32 pixels here), over what the race draws there without the switch.
+  // first 40 pixels here), its filtered left edge aside, over what the race draws there without
+  // the switch.
   int same = 0, changed = 0;
-  for (int x = 8; x < 40; x++)
+  for (int x = 12; x < 44; x++)
   {
-    same += at(bars, x, 364) == at(bars, 8, 364);
+    same += at(bars, x, 364) == at(bars, 24, 364);
     changed += at(bars, x, 364) != at(race, x, 364);
   }
   EXPECT_EQ(same, 32) << bars.text;
@@ -884,5 +885,25 @@ TEST_F(GameStatistics, MusicHeldUnderASecondBeforeView1OpensNothing)
   // Once more, held long enough, it opens.
   const cabshot::Shot again = At(AFTER + 240);
   EXPECT_TRUE(cabshot::Has(again, "GAME STATISTICS")) << again.text;
+}
+
+TEST(GameRun, TheMapShowsADotPerCarAndTheRadarTheDronesAhead)
+{
+  // The race some 360 frames in: the car at the back of the grid, the drones ahead of it.
+  const cabshot::Shot race = Picture("map", Start(GAME), GAME + 900);
+  // The first track's map (64 x 64, right-aligned on 502, 87 down), its ring half seen
+  // through; the viewed car's yellow dot and the drones' white ones on it.
+  EXPECT_GT(Near(race, 438, 87, 64, 64, 0x40C040) + Near(race, 438, 87, 64, 64, 0x208020), 300);
+  // The viewed car's dot blinks: yellow, or 0xA0 see-through.
+  const auto yellow = [&](uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+  { return Near(race, x, y, w, h, 0xFFE020) + Near(race, x, y, w, h, 0x5A5A10); };
+  EXPECT_GT(yellow(432, 80, 76, 76), 40) << "the viewed car's dot";
+  EXPECT_GT(Near(race, 432, 80, 76, 76, 0xFFFFFF), 20) << "the drones' dots";
+  // The radar: the viewed car at its centre (41.5, 203), the drones' red dots above it, none
+  // behind it and none beyond the radar's top.
+  EXPECT_GT(yellow(36, 197, 12, 12), 40) << "the viewed car in the middle";
+  EXPECT_GT(Near(race, 8, 100, 64, 100, 0xFF2020), 40) << "the drones ahead";
+  EXPECT_EQ(Near(race, 8, 212, 64, 172, 0xFF2020), 0) << "none behind";
+  EXPECT_EQ(Near(race, 0, 0, 80, 96, 0xFF2020), 0) << "none beyond the radar";
 }
 } // namespace

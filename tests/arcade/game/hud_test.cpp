@@ -1,5 +1,5 @@
 // hud_test.cpp -- the race HUD's rules: the speed in its units, the place, the wrong way and
-// its warning's move, the notices' fading, the needle and the gear.
+// its warning's move, the notices' fading, the needle, the gear, the map and the radar.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,5 +82,52 @@ TEST(HudGauge, TheNeedleOnItsCircleAndTheGear)
   EXPECT_EQ(hud_gear_state(true, true, false, 3), 2);
   EXPECT_EQ(hud_gear_state(true, true, true, 3), 1) << "not during the countdown";
   EXPECT_EQ(hud_gear_state(false, true, false, 3), 3);
+}
+
+TEST(HudMap, TheRoadsRectangleFillsTheMap)
+{
+  // Road units (40 a foot): x from -4000 to 12000, z from 2000 to 6000, on a 96 x 64 map at
+  // (406, 87), seen from above: x to the right, z up.
+  const float rect[4] = {-4000, 2000, 12000, 6000};
+  const MapMapping m = hud_map_mapping(rect, 406, 87, 96, 64);
+  struct Case
+  {
+    float x, z; // feet
+    float mx, my;
+  } cases[] = {{-100, 50, 406, 151}, {300, 150, 502, 87}, {100, 100, 454, 119}};
+  for (const Case& c : cases)
+  {
+    EXPECT_NEAR(c.x * 40 * m.sx + m.ox, c.mx, 1e-3) << c.x;
+    EXPECT_NEAR(c.z * 40 * m.sz + m.oz, c.my, 1e-3) << c.z;
+  }
+  // A road with no width or depth (a straight) sits in the map's middle, never divided by 0.
+  const float flat[4] = {500, 700, 500, 700};
+  const MapMapping f = hud_map_mapping(flat, 406, 87, 96, 64);
+  EXPECT_FLOAT_EQ(123 * 40 * f.sx + f.ox, 454);
+  EXPECT_FLOAT_EQ(-9 * 40 * f.sz + f.oz, 119);
+}
+
+TEST(HudRadar, OtherCarsInTheViewedCarsFrameAheadUp)
+{
+  constexpr float XS = 58 / (78.75f + 103.12f), ZS = 250 / 1600.0f;
+  struct Case
+  {
+    float dx, dz, fx, fz; // the other car from the viewed one, the viewed car's heading
+    float x, y;
+  } cases[] = {
+      {0, 0, 1, 0, 33.5f, 103},              // itself at the centre
+      {0, 100, 0, 1, 33.5f, 103 - 100 * ZS}, // ahead, heading +z
+      {0, -100, 0, 1, 33.5f, 103 + 100 * ZS},
+      {100, 0, 0, 1, 33.5f + 100 * XS, 103}, // to the right of a car heading +z
+      {100, 0, 1, 0, 33.5f, 103 - 100 * ZS}, // the same car ahead of one heading +x
+      {0, 100, 1, 0, 33.5f - 100 * XS, 103}, // and on its left
+  };
+  for (const Case& c : cases)
+  {
+    float x = 0, y = 0;
+    hud_radar(c.dx, c.dz, c.fx, c.fz, x, y);
+    EXPECT_NEAR(x, c.x, 1e-3) << c.dx << " " << c.dz << " " << c.fx;
+    EXPECT_NEAR(y, c.y, 1e-3) << c.dx << " " << c.dz << " " << c.fx;
+  }
 }
 } // namespace
