@@ -3,9 +3,13 @@
 // layer, then the demo track's sectors with twelve racers' trucks drawn by their draw callbacks:
 // lamps, wheels, bodies), the racers' tags, the translucent bins, the lens flare and the fade; the
 // packet then sent through VIF1, the microprogram and the GS and waited for (timed apart). The
-// trucks stand in their grid; the physics' share is truck_sim_racer_bench's. Real clock.
+// trucks race: launched from the grid with the start boost, they lay flame trails, then weave
+// along the road and leave their tyres' marks; every run they go back to the grid. Their physics,
+// the collision pass and the wheels' pass that lays the trails run outside the timed part
+// (truck_sim_racer_bench times them); the trails' drawing is timed. Real clock.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,12 +20,22 @@
 #include "tests/support/truck/truck_track.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/objcoll.h"
+#include "truck/engine/path.h"
 #include "truck/engine/ps2draw.h"
+#include "truck/engine/rbody.h"
+#include "truck/engine/sector.h"
 #include "truck/engine/shadow.h"
+#include "truck/engine/skid.h"
+#include "truck/engine/tws.h"
+#include "truck/engine/worldcoll.h"
+#include "truck/engine/worldob.h"
 #include "truck/engine/xlucent.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/flame.h"
+#include "truck/sim/gamecoll.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/physics.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/sky.h"
@@ -34,7 +48,81 @@ using truck_bench::Clock;
 using truck_bench::Ms;
 
 constexpr int RACERS = 12;
+// A run from the grid: the boosted launch, then the weave from WEAVE_FROM, a change of lock
+// every WEAVE_FRAMES.
+constexpr int RUN_FRAMES = 150, WEAVE_FROM = 60, WEAVE_FRAMES = 12;
 RacerSetupEntry g_setup[RACERS];
+
+// The road's height under (x, z): the road's classes only.
+float RoadHeight(float x, float z)
+{
+  const uint32_t roadOnly[4] = {1, 1, 0, 0};
+  worldcoll_SetClassFilter(roadOnly, 4);
+  float p[3] = {x, 20.0f, z};
+  const float y = worldcoll_FindGroundHeight(p, 1.0f) ? p[1] : 0.0f;
+  worldcoll_SetClassFilter(nullptr, 0);
+  return y;
+}
+
+// Toward the road's middle 250 ft ahead of the racer's place on the path; straight on off it.
+float PilotSteer(RacerRecord* r)
+{
+  PathSector* s = r->pathSector.get();
+  if (s == nullptr)
+    return 0.0f;
+  float p[2];
+  path_GetPointAhead(p, &s, r->pathFraction, 250.0f, 0.5f);
+  const float* pos = r->truck->orient.pos;
+  float dx = p[0] - pos[0], dz = p[1] - pos[2];
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (d > 0.0f)
+    dx /= d, dz /= d;
+  const float* h = r->physics->heading;
+  return std::clamp(-4.0f * (h[0] * dz - h[1] * dx), -1.0f, 1.0f);
+}
+
+// Two rows of six from 30 ft past the start line, 50 ft between rows, a third of the road in
+// from either side, facing along the path, at rest; then the green light with the start boost a
+// rewarded launch gives.
+void Grid(int k, RacerRecord* r)
+{
+  PathSector* s = path_GetFirstSector(0);
+  const float along = 30.0f + 50.0f * static_cast<float>(k / 2);
+  const float side = (k % 2) ? 0.67f : 0.33f;
+  float p[2], q[2];
+  PathSector* at = s;
+  path_GetPointAhead(p, &at, 0.0f, along, side);
+  at = s;
+  path_GetPointAhead(q, &at, 0.0f, along + 10.0f, side);
+  float dx = q[0] - p[0], dz = q[1] - p[1];
+  const float l = std::sqrt(dx * dx + dz * dz);
+  if (l > 0.0f)
+    dx /= l, dz /= l;
+  WorldOb* ob = r->truck.get();
+  tws_Clear(&ob->membership);
+  const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
+  std::memcpy(ob->orient.rot, rot, sizeof(rot));
+  ob->orient.pos[0] = p[0], ob->orient.pos[1] = RoadHeight(p[0], p[1]) + 6.0f;
+  ob->orient.pos[2] = p[1];
+  ob->membership.sector = sector_Find(nullptr, p[0], p[1]);
+  worldob_UpdateBounds(ob, 0);
+  PhysTruck* t = r->physics.get();
+  const float zero[3] = {0, 0, 0};
+  rbody_SetVelocities(&t->body, zero, zero);
+  r->pathSector = nullptr;
+  r->lap = 0, r->raceDistance = r->lapDistance = 0.0f;
+  r->flags &= ~RACER_RACING;
+  racer_InitWorldObject(r);
+  r->startBoost = 1;
+  racer_StartRace(r);
+}
+
+void PlaceAll()
+{
+  for (int i = 0; i < RACERS; ++i)
+    Grid(i, g_setup[i].racer.get());
+  truck_support::TakeCalls();
+}
 
 bool Start()
 {
@@ -50,36 +138,35 @@ bool Start()
   truckanim_ModuleReset();
   shadow_ModuleInit();
   shadow_ModuleReset();
+  // The demo track has no surface table of its own: the default table's trail textures.
   surface_ModuleInit();
+  surface_LoadSkidTextures();
   physdata_ModuleInit();
+  physics_ModuleReset();
+  physics_LoadSurfaceFlags();
+  physics_LoadFlameTextures();
   racer_ModuleInit();
+  gamecoll_SetHandlers();
   camera_ModuleInit();
   racecam_ModuleInit();
   flame_ModuleInit();
   flame_ModuleReset();
   sky_ModuleInit();
   gameloop_SetTickRate(2);
-  // Two rows of six behind one another on the ring's road, facing along it.
+  // This unit's human and eleven linked ones, all driven here through their link records.
   std::vector<RacerRecord*> racers;
   for (int i = 0; i < RACERS; ++i)
   {
-    const auto flags = static_cast<uint16_t>(i == 0 ? SETUP_HUMAN | SETUP_LOCAL : 0);
+    const auto flags = static_cast<uint16_t>(SETUP_HUMAN | (i == 0 ? SETUP_LOCAL : SETUP_LINKED));
     g_setup[i] =
         RacerSetupEntry{flags, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i), {}, nullptr};
     RacerRecord* r = racer_Create(&g_setup[i]);
     if (r == nullptr)
       return false;
     g_setup[i].racer = r;
-    WorldOb* ob = r->truck.get();
-    const float a = 1.885f - 0.006f * static_cast<float>(i / 2);
-    const float rad = 6020.0f + 20.0f * static_cast<float>(i % 2);
-    const float c = std::cos(a), s = std::sin(a);
-    ob->orient.pos[0] = rad * c, ob->orient.pos[1] = 4.0f, ob->orient.pos[2] = rad * s;
-    const float rot[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
-    std::memcpy(ob->orient.rot, rot, sizeof(rot));
-    racer_InitWorldObject(r);
     racers.push_back(r);
   }
+  worldcoll_SetClassFilter(nullptr, 0);
   camera_ModuleReset();
   racecam_ModuleReset();
   truck_support::RacerStandins& flow = truck_support::Racers();
@@ -91,10 +178,40 @@ bool Start()
   racecam_SetTarget(racer_State.local.get());
   racecam_SelectView(1);
   racecam_SetMode(1);
+  PlaceAll();
   truck_support::TakeDebugLog();
   truck_support::TakeCalls();
   started = 1;
   return true;
+}
+
+// A frame of the race's simulation for run frame `f`: the controls, every racer's update, the
+// collision pass and the wheels' trails; the game loop's order.
+void Simulate(int f)
+{
+  truck_support::RacerStandins& links = truck_support::Racers();
+  for (int k = 0; k < RACERS; ++k)
+  {
+    RacerRecord* r = g_setup[k].racer.get();
+    truck_support::RacerInput& in = links.input[r->slot & 15];
+    float steer = PilotSteer(r);
+    if (f >= WEAVE_FROM)
+      steer = std::clamp(steer + (((f - WEAVE_FROM) / WEAVE_FRAMES + k) % 2 ? 0.8f : -0.8f), -1.0f,
+                         1.0f);
+    in.steering = steer;
+    in.throttle = 1.0f - 0.05f * static_cast<float>(k % 4), in.brake = 0.0f;
+    if (k == 0)
+      links.pad = in;
+    racer_Update(r);
+  }
+  worldcoll_SetClassFilter(nullptr, 0);
+  objcoll_Update();
+  physics_AnimateFlameTexture();
+  for (RacerSetupEntry& e : g_setup)
+    physics_UpdateWheelEffects(e.racer->physics.get());
+  shadow_UpdateAll();
+  truck_support::TakeCalls();
+  truck_support::TakeDebugLog();
 }
 
 void BM_RaceFrame(benchmark::State& state)
@@ -104,13 +221,17 @@ void BM_RaceFrame(benchmark::State& state)
     state.SkipWithError("the demo world, its track or the racers did not load");
     return;
   }
-  double mp = 0.0, gs = 0.0;
-  int frames = 0;
+  double mp = 0.0, gs = 0.0, trails = 0.0, onPath = 0.0;
+  uint32_t peak = 0;
+  int frames = 0, run = RUN_FRAMES; // from the grid
   const uint32_t drawnBefore = mesh3d_Stats.groupsDrawn;
   for (auto _ : state)
   {
     ps2disp_ForgetBoundTexture();
     gameloop_AdvanceFrame(1, 0);
+    if (run == RUN_FRAMES)
+      PlaceAll(), run = 0;
+    Simulate(run++);
     const auto t0 = Clock::now();
     ps2disp_FrameStart();
     racecam_Update();
@@ -132,15 +253,22 @@ void BM_RaceFrame(benchmark::State& state)
     {
       mp += Ms(t1 - t0);
       gs += Ms(sent);
+      trails += skid_TrianglesDrawn();
+      peak = std::max(peak, skid_TrianglesDrawn());
+      for (const RacerSetupEntry& e : g_setup)
+        onPath += (e.racer->flags & RACER_ON_PATH) != 0;
     }
   }
   const double n = frames > 3 ? static_cast<double>(frames - 3) : 1.0;
   state.counters["main_ms"] = mp / n;
   state.counters["through_gs_ms"] = gs / n;
+  state.counters["trail_triangles"] = trails / n;
+  state.counters["trail_triangles_peak"] = peak;
+  state.counters["on_path"] = onPath / n;
   state.counters["groups_per_frame"] =
       static_cast<double>(mesh3d_Stats.groupsDrawn - drawnBefore) / static_cast<double>(frames);
   state.counters["sky_passes"] = static_cast<double>(sky_Stats.passes);
   state.counters["cloud_quads"] = static_cast<double>(sky_State.cloudQuads);
 }
-BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 } // namespace
