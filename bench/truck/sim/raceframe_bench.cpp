@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/truck/frame_start.h"
+#include "tests/support/truck/race_grid.h"
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
@@ -53,59 +54,13 @@ constexpr int RACERS = 12;
 constexpr int RUN_FRAMES = 150, WEAVE_FROM = 60, WEAVE_FRAMES = 12;
 RacerSetupEntry g_setup[RACERS];
 
-// The road's height under (x, z): the road's classes only.
-float RoadHeight(float x, float z)
-{
-  const uint32_t roadOnly[4] = {1, 1, 0, 0};
-  worldcoll_SetClassFilter(roadOnly, 4);
-  float p[3] = {x, 20.0f, z};
-  const float y = worldcoll_FindGroundHeight(p, 1.0f) ? p[1] : 0.0f;
-  worldcoll_SetClassFilter(nullptr, 0);
-  return y;
-}
-
-// Toward the road's middle 250 ft ahead of the racer's place on the path; straight on off it.
-float PilotSteer(RacerRecord* r)
-{
-  PathSector* s = r->pathSector.get();
-  if (s == nullptr)
-    return 0.0f;
-  float p[2];
-  path_GetPointAhead(p, &s, r->pathFraction, 250.0f, 0.5f);
-  const float* pos = r->truck->orient.pos;
-  float dx = p[0] - pos[0], dz = p[1] - pos[2];
-  const float d = std::sqrt(dx * dx + dz * dz);
-  if (d > 0.0f)
-    dx /= d, dz /= d;
-  const float* h = r->physics->heading;
-  return std::clamp(-4.0f * (h[0] * dz - h[1] * dx), -1.0f, 1.0f);
-}
-
 // Two rows of six from 30 ft past the start line, 50 ft between rows, a third of the road in
 // from either side, facing along the path, at rest; then the green light with the start boost a
 // rewarded launch gives.
 void Grid(int k, RacerRecord* r)
 {
-  PathSector* s = path_GetFirstSector(0);
-  const float along = 30.0f + 50.0f * static_cast<float>(k / 2);
-  const float side = (k % 2) ? 0.67f : 0.33f;
-  float p[2], q[2];
-  PathSector* at = s;
-  path_GetPointAhead(p, &at, 0.0f, along, side);
-  at = s;
-  path_GetPointAhead(q, &at, 0.0f, along + 10.0f, side);
-  float dx = q[0] - p[0], dz = q[1] - p[1];
-  const float l = std::sqrt(dx * dx + dz * dz);
-  if (l > 0.0f)
-    dx /= l, dz /= l;
-  WorldOb* ob = r->truck.get();
-  tws_Clear(&ob->membership);
-  const float rot[9] = {dz, 0, -dx, 0, 1, 0, dx, 0, dz};
-  std::memcpy(ob->orient.rot, rot, sizeof(rot));
-  ob->orient.pos[0] = p[0], ob->orient.pos[1] = RoadHeight(p[0], p[1]) + 6.0f;
-  ob->orient.pos[2] = p[1];
-  ob->membership.sector = sector_Find(nullptr, p[0], p[1]);
-  worldob_UpdateBounds(ob, 0);
+  tws_Clear(&r->truck->membership);
+  truck_support::PlaceOnGrid(k, r);
   PhysTruck* t = r->physics.get();
   const float zero[3] = {0, 0, 0};
   rbody_SetVelocities(&t->body, zero, zero);
@@ -194,7 +149,7 @@ void Simulate(int f)
   {
     RacerRecord* r = g_setup[k].racer.get();
     truck_support::RacerInput& in = links.input[r->slot & 15];
-    float steer = PilotSteer(r);
+    float steer = truck_support::PilotSteer(r);
     if (f >= WEAVE_FROM)
       steer = std::clamp(steer + (((f - WEAVE_FROM) / WEAVE_FRAMES + k) % 2 ? 0.8f : -0.8f), -1.0f,
                          1.0f);
