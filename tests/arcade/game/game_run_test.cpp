@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -402,6 +403,25 @@ TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
   const cabshot::Shot over =
       Picture("over", Start(GAME) + Press(GAME + 2500, "UP", 300), warned + 20);
   EXPECT_TRUE(cabshot::Has(over, "TIME 000")) << over.text;
+}
+
+TEST(GameRun, ARaceRunTwiceOnTheVirtualClockGivesTheSameTrace)
+{
+  // Board time alone paces the cars: the draw threads, the host's load and its clock must not
+  // reach the race. One run draws on the image's thread, the other on four; the wheel moves
+  // through the first checkpoint so the steering, the drones and the time all take part.
+  const std::string script = Start(GAME) + Press(GAME + 600, "UP", 700) + Wheel(GAME + 900, 150) +
+                             Wheel(GAME + 1000, 100) + Wheel(GAME + 1100, 128);
+  const std::string one = Play("twice-1", script, GAME + 1300, "", "BOARD_VIDEO_THREADS=1");
+  const std::string four = Play("twice-4", script, GAME + 1300, "", "BOARD_VIDEO_THREADS=4");
+  ASSERT_GT(RetraceOf(one, "command 0x8084"), RetraceOf(one, "command 0x8095")) << one;
+  // The first line that differs, rather than two whole traces.
+  const size_t at =
+      size_t(std::mismatch(one.begin(), one.end(), four.begin(), four.end()).first - one.begin());
+  const size_t line = one.rfind('\n', at) == std::string::npos ? 0 : one.rfind('\n', at) + 1;
+  EXPECT_EQ(one.size(), four.size());
+  EXPECT_EQ(at, one.size()) << "one thread: " << one.substr(line, 200)
+                            << "\nfour threads: " << four.substr(line, 200);
 }
 
 TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
