@@ -203,7 +203,24 @@ truckmesh::MeshSpec Level(int truck, int level, const std::string& nextLevel, in
   ids.push_back(500);
   pieces.push_back(truckmesh::Box(0, 2.6f, 0.5f, 3.4f, 1.4f, 8.5f, 1, paint));
   ids.push_back(5096);
+  // Mudguards over the front wheels, clear of them at full compression: the mud a front wheel
+  // throws up and back lands on their undersides, which the box alone never offers. They stay
+  // inside the wheels' and body's extent, so the physics' box taken from the mesh is unchanged.
+  for (int k = 0; k < 2; ++k)
+  {
+    const Wheel& w = WHEELS[k];
+    const float x = w.x < 0 ? -4.05f : 4.05f;
+    pieces.push_back(truckmesh::Box(x, 2.8f, 6.25f, 0.65f, 0.2f, 2.75f, 1, paint));
+    ids.push_back(5096);
+  }
   truckmesh::MeshSpec m = truckmesh::Join(pieces, ids);
+  // The guards are of the painted body's part, so they take its mud.
+  for (size_t k = m.parts.size() - 1; k > 0 && m.parts[k - 1].id == 5096; --k)
+  {
+    auto& body = m.parts[k - 1].groups;
+    body.insert(body.end(), m.parts[k].groups.begin(), m.parts[k].groups.end());
+    m.parts.erase(m.parts.begin() + static_cast<std::ptrdiff_t>(k));
+  }
   m.extraData = MudBlock(m, m.parts.size() - 1);
   // Two headlights at the front of the body and two brake lamps (blue, green, red) at its back:
   // the lamps the racer's glows drive.
