@@ -66,6 +66,15 @@ std::map<int, unsigned> Hashes(const std::string& out)
   return h;
 }
 
+// An empty folder for a run's PNG frames under PNG_DIR.
+std::filesystem::path FreshShots(const char* name)
+{
+  const std::filesystem::path dir = std::filesystem::path(PNG_DIR) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // The race frame shown at `field` against tests/truck/trucksim/golden/NAME.png.
 void ExpectFieldGolden(const std::filesystem::path& dir, int field, const std::string& golden)
 {
@@ -839,9 +848,7 @@ std::vector<uint8_t> HostBytes(const std::filesystem::path& path)
 TEST(TrucksimBoot, TheLaunchersTruckEntryStartsTrucksimAndStartComesBack)
 {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(PNG_DIR) / "launcher";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = FreshShots("launcher");
   const std::string s = "[hub]\n" + bootrun::Press(40, "DOWN", 8) + bootrun::Press(60, "DOWN", 8) +
                         bootrun::Press(80, "CROSS", 8) + "[klvrn_vx]\n" +
                         bootrun::Press(100, "TRIANGLE") + bootrun::Press(160, "L1") +
@@ -912,10 +919,7 @@ TEST(TrucksimBoot, TheDemoDiscsLoadingOrderIsWhatTrucksimRecordsNow)
 // the grid from behind (frame 57), both under the track's sky.
 TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
 {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(PNG_DIR) / "race_camera";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = FreshShots("race_camera");
   const bootrun::Result r =
       bootrun::Run({.disc = "trucksim",
                     .args = "--race 1 --racers 4 --release 60 --script 0:U --log-every 60 "
@@ -969,10 +973,7 @@ TEST(TrucksimBoot, TheRaceCameraSweepsRoundTheTruckAndFollowsBehindIt)
 // the marks behind the weave (frame 220).
 TEST(TrucksimBoot, TheWheelsLayFlameTrailsWhileBoostedAndTyreMarksWhenTheySlide)
 {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(PNG_DIR) / "race_trails";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = FreshShots("race_trails");
   const bootrun::Result r =
       bootrun::Run({.disc = "trucksim",
                     .args = "--race 1 --racers 4 --release 120 --log-every 10 --frames 230 "
@@ -1014,10 +1015,7 @@ TEST(TrucksimBoot, TheWheelsLayFlameTrailsWhileBoostedAndTyreMarksWhenTheySlide)
 // Golden of the truck from behind with the nitro burning (frame 207).
 TEST(TrucksimBoot, TheBurningNitroShowsTheExhaustFlames)
 {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(PNG_DIR) / "nitro_flames";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = FreshShots("nitro_flames");
   const bootrun::Result r =
       bootrun::Run({.disc = "trucksim",
                     .args = "--race 1 --racers 2 --release 120 --log-every 10 "
@@ -1072,10 +1070,7 @@ TEST(TrucksimBoot, TheViewButtonsChangeTheRaceCamera)
 // trucks in front dented where the ones behind them knocked them.
 TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
 {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(PNG_DIR) / "race_pack";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = FreshShots("race_pack");
   const bootrun::Result r =
       bootrun::Run({.disc = "trucksim",
                     .args = "--race 1 --humans 1 --script 0:U --log-every 120 --frames 125",
