@@ -293,7 +293,11 @@ void NetChip::WriteRegister(int reg, uint16_t value, uint16_t mask)
     merge(m_general);
     break;
   case 1 * 16 + R_CONTROL:
+    // Writing the control register (the driver toggles its link-change enable) is what
+    // clears the EPH interrupt, which nothing else acknowledges.
     merge(m_control);
+    m_status &= uint8_t(~NET_INT_EPH);
+    Update();
     break;
   case 2 * 16 + R_MMU:
     if (mask & 0xFF)

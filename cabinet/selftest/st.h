@@ -46,6 +46,8 @@ const char* st_option_text(const char* table, uint32_t value, int entry);
 // The game set-up's text of a table: `label`, then each entry's choice for `value` as one
 // digit (0-9, then A-V), or '-' without a table; cut to fit `size` with its NUL.
 void st_setup_text(const char* table, uint32_t value, const char* label, char* out, int size);
+// The cabinet's game set-up as the two texts it announces on the link.
+void st_setup_texts(char options[16], char difficulty[16]);
 // Edits `value` on rows top_row-bottom_row; `key` (or null) runs every frame with the value
 // being edited. Returns the edited value, or the one given when the table is unsound or the
 // operator restored it.

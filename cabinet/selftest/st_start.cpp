@@ -9,12 +9,14 @@
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/kernel/qio.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/net/net.h"
 #include "cabinet/nvram/ee.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/sw.h"
 #include "cabinet/selftest/st_disk.h"
 #include "cabinet/selftest/st_mem.h"
+#include "cabinet/selftest/st_net.h"
 #include "cabinet/selftest/st_sound.h"
 #include "cabinet/selftest/st_stats.h"
 #include "cabinet/sound/snd.h"
@@ -25,7 +27,6 @@
 extern "C" const char _end[];
 
 // What the start reaches of later builds.
-void net_text_hook();
 
 namespace
 {
@@ -236,12 +237,21 @@ void Identity()
 void SetUpTexts()
 {
   char options[16], difficulty[16], line[40];
-  st_setup_text(GameTable(), uint32_t(ee_get(0x17)), "GAME ", options, sizeof options);
-  st_setup_text(GameTable2(), uint32_t(ee_get(0x18)), "DIFF ", difficulty, sizeof difficulty);
+  st_setup_texts(options, difficulty);
   libc::snprintf(line, sizeof line, "%s   %s", options, difficulty);
   txt_print(-1, 44, line, TXT_LIGHT);
 }
 
+} // namespace
+
+void st_setup_texts(char options[16], char difficulty[16])
+{
+  st_setup_text(GameTable(), uint32_t(ee_get(0x17)), "GAME ", options, 16);
+  st_setup_text(GameTable2(), uint32_t(ee_get(0x18)), "DIFF ", difficulty, 16);
+}
+
+namespace
+{
 int MainStatus(const StMenu* entry)
 {
   if (!entry)
@@ -283,7 +293,7 @@ const StMenu g_st_main_menu[] = {
     {"\nSOUND TEST", snd_test_menu},
     {"?\nSCOPE LOOPS", scope_loop_screen},
     {"\nDISK TEST", disk_test_menu},
-    {"\nNETWORK TESTS", st_not_built},
+    {"\nNETWORK TESTS", st_net_test},
     {"\nSET CLOCK", st_set_clock},
     {"\nMONITOR TESTS", st_monitor_tests},
     {"\nEXIT TO GAME", ExitToGame},

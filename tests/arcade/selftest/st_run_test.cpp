@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/board_run.h"
@@ -135,24 +136,62 @@ TEST(SelfTest, AnEditedOptionShowsInTheSetUpTextsOfBothBuffers)
   std::remove(bram.c_str());
 }
 
-TEST(SelfTest, ScreensOfLaterBuildsSayNotInThisBuild)
+// NETWORK TESTS, four entries up from the menu's first.
+const std::vector<std::string> TO_NETWORK = {"R3", "R3", "R3", "R3", "CROSS"};
+
+TEST(SelfTest, NetworkTestsPassLocallyAndWaitForOtherCabinets)
 {
-  const std::string bram = SetUpBram("later");
-  // NETWORK TESTS, four steps up: its screen, then REVERSE back to the menu.
-  const std::vector<std::string> to_network = {"R3", "R3", "R3", "R3", "CROSS"};
-  const Shot later = Boot("later", MENU + 40, Presses(MENU - 60, to_network), "BOARD_BRAM=" + bram);
-  EXPECT_TRUE(Has(later, "NOT IN THIS BUILD")) << later.text;
-  EXPECT_TRUE(Has(later, "To return to menu, Press REVERSE")) << later.text;
-  std::vector<std::string> and_back = to_network;
+  const std::string bram = SetUpBram("net");
+  const Shot alone = Boot("net", MENU + 60, Presses(MENU - 60, TO_NETWORK), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(alone, "Testing local: PASSED")) << alone.text;
+  EXPECT_TRUE(Has(alone, "Testing cable: OK")) << alone.text;
+  EXPECT_TRUE(Has(alone, "Testing link: WAITING")) << alone.text;
+  EXPECT_TRUE(Has(alone, "To return to menu, Press REVERSE")) << alone.text;
+  // Unplugged: the loopback still passes inside the chip; the cable is unknown.
+  const Shot off = Boot("net-off", MENU + 60, Presses(MENU - 60, TO_NETWORK),
+                        "BOARD_NET=off BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(off, "Testing local: PASSED")) << off.text;
+  EXPECT_TRUE(Has(off, "Testing cable: ??")) << off.text;
+  std::vector<std::string> and_back = TO_NETWORK;
   and_back.push_back("CIRCLE");
-  const Shot back = Boot("back", MENU + 60, Presses(MENU - 60, and_back), "BOARD_BRAM=" + bram);
+  const Shot back = Boot("net-back", MENU + 80, Presses(MENU - 60, and_back), "BOARD_BRAM=" + bram);
   EXPECT_TRUE(Has(back, "EXIT TO GAME")) << back.text;
-  // The network test's stand-in says its name once.
-  const std::string& out = back.run.out;
-  const size_t at = out.find("stand-in: net_text_hook");
-  EXPECT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.find("stand-in: net_text_hook", at + 1), std::string::npos) << out;
   std::remove(bram.c_str());
+}
+
+TEST(SelfTest, NetworkTestsFindTheOtherCabinetsOnTheSegment)
+{
+  // On the real clock, so that all three run at once; ports of this test process's own. Each
+  // stays on the screen for seven seconds, so that a cabinet started late is still found.
+  const std::string port = std::to_string(20000 + (getpid() % 4000) * 8);
+  std::string brams[3];
+  for (int id = 0; id < 3; id++)
+    brams[id] = SetUpBram("net-link" + std::to_string(id));
+  Shot shots[3];
+  std::thread cabinets[3];
+  for (int id = 0; id < 3; id++)
+    cabinets[id] = std::thread(
+        [&, id]
+        {
+          shots[id] =
+              Boot("net-link" + std::to_string(id), MENU + 420, Presses(MENU - 60, TO_NETWORK),
+                   "CONSOLE_CLOCK=real BOARD_NET_PEERS=0-2 BOARD_NET_PORT=" + port +
+                       " BOARD_NET_ID=" + std::to_string(id) + " BOARD_BRAM=" + brams[id]);
+        });
+  for (std::thread& t : cabinets)
+    t.join();
+  for (int id = 0; id < 3; id++)
+  {
+    const Shot& s = shots[id];
+    EXPECT_TRUE(Has(s, "Testing link: FOUND 2 GAME")) << s.text;
+    for (int other = 0; other < 3; other++)
+      EXPECT_EQ(Has(s, "SERIAL:  CABINET 0000" + std::to_string(other) + " -- GAME"), other != id)
+          << other << "\n"
+          << s.text;
+    EXPECT_TRUE(Has(s, "TRANSMITTED:")) << s.text;
+    EXPECT_TRUE(Has(s, "RECEIVED:")) << s.text;
+    std::remove(brams[id].c_str());
+  }
 }
 
 TEST(SelfTest, SetClockSavesWithReverseAndRestoresWithAbort)
