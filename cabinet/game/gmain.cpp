@@ -17,6 +17,7 @@
 #include "cabinet/game/gfog.h"
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/glink.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gstats.h"
@@ -24,6 +25,7 @@
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/kernel/cab_word.h"
+#include "cabinet/net/net.h"
 #include "cabinet/nvram/ee.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/st_mem.h"
@@ -146,6 +148,7 @@ void SimExpired(uint32_t)
   (void)since;
   s_sim_first = false;
   s_sim_last = start;
+  link_poll(true);
   race_sim_tick();
   const uint32_t cost = Count() - start;
   const int32_t phase = g_profile.phase;
@@ -256,6 +259,7 @@ void CabGameStep()
     if (g_options.attract_music && !g_options.tournament_setup)
       tune_start(TUNE_COUNT + 1);
   }
+  link_poll(false);
   game_switches_refresh();
   // A developer views another car while 0x20000 is held; its release brings back this
   // cabinet's.
@@ -316,6 +320,7 @@ void CabGameMain()
   CabFrameModeSet(FRAME_SWAP);
   txt_clear();
   txt_overlay(1);
+  net_init(CabAt<void>(packets), PACKET_BUFFERS, nullptr, 0);
   eng::arena_setup(packets + PACKET_BUFFERS, ARENA_RESERVE);
   eng::engine_init();
   eng::clock_start();
@@ -330,6 +335,8 @@ void CabGameMain()
   dbg_start();
   g_state = ATTRACT;
   game_options_read(g_options);
+  // The link's slot is the car's colour.
+  link_start(uint8_t(g_options.car_colour));
   hiscore_load();
   gstats_start();
   sw_flush();

@@ -1,6 +1,8 @@
 // gworld.cpp -- the world-object table, the trackside types, damage and the effects' pools.
 #include "cabinet/game/gworld.h"
 
+#include "cabinet/game/glink.h"
+
 #include "cabinet/engine/emsg.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/libc/cab_libc.h"
@@ -265,7 +267,9 @@ int32_t world_car_hits(int32_t car, const HitCar& c, bool viewed)
                           (window && r2 < (o.radius / 3) * (o.radius / 3));
       if (!inside)
         continue;
+      // Here at once, and to the other cabinets of the race.
       world_apply_hit(id, car);
+      link_send_object(uint16_t(0x8000 | id), 0x20, uint32_t(car), 0);
       hits++;
     }
   }

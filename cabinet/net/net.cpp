@@ -91,6 +91,7 @@ struct TxSlot
 struct Device
 {
   bool up, ready, busy, link;
+  int callbacks; // endpoint callbacks running: their sends are the action's own
   uint8_t station[6];
   NetEndpoint endpoints[NET_ENDPOINTS];
   uint16_t sequence;
@@ -475,7 +476,11 @@ void ReceiveOne()
       const uint32_t copied = CopyInto(chain, start, n);
       e.taken++;
       if (e.flags & NET_EP_DELIVER)
+      {
+        s_dev.callbacks++;
         e.callback.get()(NET_DELIVER, &e, status, copied, 0, chain, nullptr);
+        s_dev.callbacks--;
+      }
       break;
     }
   }
@@ -759,7 +764,9 @@ uint32_t net_send(uint32_t id, const uint8_t destination[6], NetBuf* chain, uint
   for (int tries = 0; tries < SEND_TRIES; tries++)
   {
     const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
-    result = s_dev.busy ? NET_BUSY : Transmit(head, header + size_t(data));
+    // An endpoint's callback sends from inside the action (a reply): that is no interleaving.
+    const bool busy = s_dev.busy && !s_dev.callbacks;
+    result = busy ? NET_BUSY : Transmit(head, header + size_t(data));
     CabIntLevelSet(level);
     if (result != NET_BUSY || !(flags & 4) || s_dev.busy)
       break;

@@ -242,11 +242,6 @@ void later_start()
   ctl::ctl_start(ctl::g_ctl, eng::game_ms());
 }
 
-int32_t link_own_slot()
-{
-  return 0;
-}
-
 void race_sim_tick()
 {
   uint8_t raw[4];

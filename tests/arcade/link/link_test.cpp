@@ -1,0 +1,311 @@
+// link_test.cpp -- the link's messages on a fresh board: frames of other cabinets fed to the
+// controller's receiver, what this cabinet sends read off its line; the filter, the queues,
+// the acknowledgements, the event checks and the send errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "board/net/net_chip.h"
+#include "cabinet/game/glink.h"
+#include "cabinet/net/net.h"
+#include "tests/arcade/kernel/cab_fixture.h"
+
+namespace
+{
+using namespace game;
+
+alignas(8) uint8_t g_area[0x7800];
+std::vector<std::vector<uint8_t>> g_line; // frames this cabinet put on the line
+std::vector<std::vector<uint8_t>> g_handled;
+
+const uint8_t OTHER[6] = {0x02, 0x4B, 0x56, 0x80, 0x00, 0x03};
+const uint8_t ALL[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr uint8_t LOCAL = 2, SENDER = 3;
+
+int32_t Keep(const uint8_t* m, uint32_t length)
+{
+  g_handled.emplace_back(m, m + length);
+  return 0;
+}
+
+class Link : public CabKernel
+{
+protected:
+  void SetUp() override
+  {
+    CabKernel::SetUp();
+    InterruptsOn();
+    g_line.clear();
+    g_handled.clear();
+    ASSERT_EQ(net_init(g_area, sizeof g_area, nullptr, 0), 2u);
+    Chip().transmit = [](const uint8_t* f, size_t n) { g_line.emplace_back(f, f + n); };
+    link_start(LOCAL);
+    link_set_handler(LINK_EVENT, Keep);
+    link_set_handler(LINK_CAR_STATE, Keep);
+  }
+  void TearDown() override
+  {
+    Chip().transmit = nullptr;
+    net_stop();
+    CabKernel::TearDown();
+  }
+  static board::NetChip& Chip() { return board::Current().net(); }
+  static void Settle(int ms = 10)
+  {
+    for (int i = 0; i < ms; i++)
+      WaitUs(1000);
+  }
+  // A frame from cabinet SENDER carrying `message` (its header's length set to `length`).
+  static std::vector<uint8_t> Frame(std::vector<uint8_t> message, const uint8_t* to = ALL)
+  {
+    std::vector<uint8_t> f(16);
+    std::memcpy(f.data(), to, 6);
+    std::memcpy(f.data() + 6, OTHER, 6);
+    f[12] = 0x55;
+    f[13] = 0x8F;
+    f.insert(f.end(), message.begin(), message.end());
+    f.resize(std::max<size_t>(f.size(), 60)); // padded as the sender's chip pads
+    return f;
+  }
+  static std::vector<uint8_t> Header(uint8_t cls, uint16_t length, uint32_t sim_id = 0,
+                                     uint32_t slot = SENDER)
+  {
+    std::vector<uint8_t> m(16);
+    m[0] = LINK_VERSION;
+    m[1] = cls;
+    std::memcpy(&m[2], &length, 2);
+    std::memcpy(&m[4], &sim_id, 4);
+    const uint32_t word = slot << 4;
+    std::memcpy(&m[8], &word, 4);
+    return m;
+  }
+  static std::vector<uint8_t> Event(std::vector<LinkPair> pairs, uint32_t sim_id = 0,
+                                    int length_error = 0)
+  {
+    std::vector<uint8_t> m =
+        Header(LINK_EVENT, uint16_t(40 + 8 * pairs.size() + length_error), sim_id);
+    const uint16_t body[4] = {0xFFFF, 0xFFFF, LINK_NODE, SENDER};
+    const uint32_t words[3] = {0x101, uint32_t(pairs.size()), 0};
+    m.insert(m.end(), reinterpret_cast<const uint8_t*>(body),
+             reinterpret_cast<const uint8_t*>(body) + 8);
+    m.insert(m.end(), reinterpret_cast<const uint8_t*>(words),
+             reinterpret_cast<const uint8_t*>(words) + 12);
+    for (const LinkPair& p : pairs)
+      m.insert(m.end(), reinterpret_cast<const uint8_t*>(&p),
+               reinterpret_cast<const uint8_t*>(&p) + 8);
+    m.resize(m.size() + 4 + size_t(length_error > 0 ? length_error : 0));
+    return m;
+  }
+  static void Feed(const std::vector<uint8_t>& f) { Chip().Receive(f.data(), f.size()); }
+  static int Acks()
+  {
+    int n = 0;
+    for (const auto& f : g_line)
+      n += f.size() >= 32 && f[16 + 1] == LINK_ACK;
+    return n;
+  }
+};
+
+TEST_F(Link, AcknowledgesEachMessageOnceAndNeverAnAcknowledgement)
+{
+  Feed(Frame(Event({{1, SENDER}, {2, 3}})));
+  Settle();
+  link_poll(false);
+  ASSERT_EQ(g_handled.size(), 1u);
+  ASSERT_EQ(Acks(), 1);
+  const std::vector<uint8_t>& a = g_line[0];
+  // To the sender's station, 36 bytes, addressed to its slot, from this one.
+  EXPECT_EQ(0, std::memcmp(a.data(), OTHER, 6));
+  uint16_t length, to, from;
+  uint32_t word;
+  std::memcpy(&length, &a[16 + 2], 2);
+  std::memcpy(&to, &a[16 + 18], 2);
+  std::memcpy(&from, &a[16 + 22], 2);
+  std::memcpy(&word, &a[16 + 32], 4);
+  EXPECT_EQ(length, 36);
+  EXPECT_EQ(to, SENDER);
+  EXPECT_EQ(from, LOCAL);
+  EXPECT_EQ(word, uint32_t(SENDER) << 4);
+  // An acknowledgement to this cabinet marks its sender heard and is not answered; one to
+  // another slot is filtered.
+  auto ack = [](uint16_t addressed)
+  {
+    std::vector<uint8_t> m = Header(LINK_ACK, 36);
+    const uint16_t body[4] = {LINK_NODE, addressed, LINK_NODE, SENDER};
+    const uint32_t words[3] = {3, 1, uint32_t(LOCAL) << 4};
+    m.insert(m.end(), reinterpret_cast<const uint8_t*>(body),
+             reinterpret_cast<const uint8_t*>(body) + 8);
+    m.insert(m.end(), reinterpret_cast<const uint8_t*>(words),
+             reinterpret_cast<const uint8_t*>(words) + 12);
+    return m;
+  };
+  const uint32_t filtered = link_state().filtered;
+  Feed(Frame(ack(LOCAL)));
+  Feed(Frame(ack(5)));
+  Settle();
+  link_poll(false);
+  EXPECT_EQ(Acks(), 1);
+  EXPECT_TRUE(link_state().heard_mask & 1u << SENDER);
+  EXPECT_EQ(link_state().filtered, filtered + 1);
+}
+
+TEST_F(Link, FiltersWhatIsNotThisRacesOrNotWellFormed)
+{
+  link_set_sim_id(102);
+  struct Case
+  {
+    const char* what;
+    std::vector<uint8_t> message;
+    bool taken;
+  };
+  std::vector<uint8_t> bad_version = Event({{1, SENDER}});
+  bad_version[0] = 0x17;
+  std::vector<uint8_t> class_32 = Event({{1, SENDER}});
+  class_32[1] = 32;
+  std::vector<uint8_t> too_long = Header(LINK_OBJECT, 33);
+  too_long.resize(33);
+  std::vector<uint8_t> past_frame = Event({{1, SENDER}});
+  past_frame[2] = 160; // within the limit, more than the frame holds
+  std::vector<uint8_t> own_car = Header(LINK_CAR_STATE, 40, 0, LOCAL);
+  own_car.resize(40);
+  const std::vector<Case> cases = {
+      {"an event of this race", Event({{1, SENDER}}, 102), true},
+      {"a broadcast event (sim id 0)", Event({{1, SENDER}}, 0), true},
+      {"another race's event", Event({{1, SENDER}}, 101), false},
+      {"version 0x17", bad_version, false},
+      {"class 32", class_32, false},
+      {"an object state over 32 bytes", too_long, false},
+      {"a length past the frame", past_frame, false},
+      {"this cabinet's own car state", own_car, false},
+      {"ten pairs", Event(std::vector<LinkPair>(10, LinkPair{1, SENDER}), 102), true},
+  };
+  for (const Case& c : cases)
+  {
+    g_handled.clear();
+    const uint32_t received = link_state().received;
+    Feed(Frame(c.message));
+    Settle();
+    link_poll(false);
+    link_poll(true);
+    EXPECT_EQ(link_state().received - received, c.taken ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(Link, RejectsAnEventWholeByItsPairs)
+{
+  struct Case
+  {
+    const char* what;
+    std::vector<uint8_t> message;
+    bool handled;
+  };
+  const std::vector<Case> cases = {
+      {"slot and track in range", Event({{1, 7}, {2, 3}, {6, 20}, {15, -2000}}), true},
+      {"a track of 4", Event({{1, SENDER}, {2, 4}}), false},
+      {"a tag of 23", Event({{1, SENDER}, {23, 0}}), false},
+      {"a countdown of 21", Event({{1, SENDER}, {6, 21}}), false},
+      {"a time below -2000", Event({{1, SENDER}, {15, -2001}}), false},
+      {"laps 33 and a result kind 2", Event({{22, 33}, {9, 2}}), true},
+      {"a length four bytes longer than its pairs", Event({{1, SENDER}}, 0, 4), false},
+  };
+  for (const Case& c : cases)
+  {
+    g_handled.clear();
+    Feed(Frame(c.message));
+    Settle();
+    link_poll(false);
+    EXPECT_EQ(g_handled.size(), c.handled ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(Link, SendsATagOf23AndRoutesEventsByType)
+{
+  const LinkPair pairs[2] = {{1, LOCAL}, {23, 5}};
+  uint8_t group[6] = {0x03, 0x4B, 0x56, 0x00, 0x01, 0x04};
+  link_set_group(group);
+  link_set_sim_id(104);
+  EXPECT_EQ(link_send_event(0x101, 2, pairs), 0);
+  EXPECT_EQ(link_send_event(LINK_EV_RACE_A, 1, pairs), 0);
+  EXPECT_EQ(link_send_event(LINK_EV_TOURNEY_B, 1, pairs), 0);
+  Settle();
+  ASSERT_EQ(g_line.size(), 3u);
+  // A game event to the group with the race's sim id; the race start and the tournament's to
+  // everyone with none.
+  EXPECT_EQ(0, std::memcmp(g_line[0].data(), group, 6));
+  EXPECT_EQ(g_line[0][17], LINK_EVENT);
+  EXPECT_EQ(g_line[0][20], 104);
+  EXPECT_EQ(g_line[0].size(), 16u + 40 + 16);
+  EXPECT_EQ(0, std::memcmp(g_line[1].data(), ALL, 6));
+  EXPECT_EQ(g_line[1][17], LINK_RACE_EVENT);
+  EXPECT_EQ(g_line[1][20], 0);
+  EXPECT_EQ(g_line[2][17], LINK_EVENT);
+  EXPECT_EQ(0, std::memcmp(g_line[2].data(), ALL, 6));
+  uint32_t tag;
+  std::memcpy(&tag, &g_line[0][16 + 36 + 8], 4);
+  EXPECT_EQ(tag, 23u);
+}
+
+TEST_F(Link, AFullTransmitRingIsASendErrorAndTheBuffersComeBack)
+{
+  const LinkPair pair = {1, LOCAL};
+  const uint32_t free_before = net_free_buffers();
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  for (int i = 0; i < 5; i++)
+    EXPECT_EQ(link_send_event(0x101, 1, &pair), 0) << i;
+  CabIntLevelSet(level);
+  EXPECT_EQ(link_state().send_errors, 1u);
+  EXPECT_EQ(net_free_buffers(), free_before);
+  Settle();
+  EXPECT_EQ(g_line.size(), 4u);
+}
+
+TEST_F(Link, AQueueHolds255AndAcknowledgesTheOneItDrops)
+{
+  // The game's pool holds 112 buffers, fewer than the queue: a larger one here.
+  alignas(8) static uint8_t big[300 * sizeof(NetBuf)];
+  net_stop();
+  ASSERT_EQ(net_init(big, sizeof big, nullptr, 0), 2u);
+  link_start(LOCAL);
+  link_set_handler(LINK_EVENT, Keep);
+  // Frames a millisecond apart, so that each acknowledgement finds the transmit ring free.
+  static std::vector<uint8_t> frame;
+  frame = Frame(Event({{1, SENDER}}));
+  board::Board& b = board::Current();
+  for (int i = 0; i < 256; i++)
+    b.Schedule(b.Now() + uint64_t(i + 1) * 1000000,
+               [] { Chip().Receive(frame.data(), frame.size()); });
+  Settle(300);
+  EXPECT_EQ(link_state().received, 255u);
+  EXPECT_EQ(Acks(), 256);
+  link_poll(false);
+  EXPECT_EQ(g_handled.size(), 255u);
+  EXPECT_EQ(net_free_buffers(), 300u);
+}
+
+TEST_F(Link, TheLatestOnlyPollHandlesTheNewestStateOfEachCar)
+{
+  auto state = [](uint16_t car, uint8_t mark)
+  {
+    std::vector<uint8_t> m = Header(LINK_CAR_STATE, 40);
+    m.resize(40);
+    std::memcpy(&m[18], &car, 2);
+    m[39] = mark;
+    return m;
+  };
+  for (uint8_t mark = 1; mark <= 3; mark++)
+    Feed(Frame(state(5, mark)));
+  Feed(Frame(state(1, 9)));
+  Feed(Frame(state(0x8001, 7))); // a moving object's: not a car
+  Settle();
+  link_poll(false);
+  EXPECT_TRUE(g_handled.empty());
+  link_poll(true);
+  ASSERT_EQ(g_handled.size(), 2u);
+  EXPECT_EQ(g_handled[0][18], 1);
+  EXPECT_EQ(g_handled[1][18], 5);
+  EXPECT_EQ(g_handled[1][39], 3);
+  EXPECT_EQ(net_free_buffers(), sizeof g_area / sizeof(NetBuf));
+}
+} // namespace
