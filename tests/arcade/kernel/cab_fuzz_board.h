@@ -33,3 +33,14 @@ inline uint8_t* CabFuzzBoard()
   }();
   return s_bram;
 }
+
+// Lets `us` of board time pass, the watchdog kept quiet.
+inline void CabFuzzRunUs(uint32_t us)
+{
+  const uint32_t until = cab_cp0_r(CAB_CP0_COUNT) + us * 50;
+  while (int32_t(until - cab_cp0_r(CAB_CP0_COUNT)) > 0)
+  {
+    cab_io_w32(CAB_WATCHDOG, 0);
+    CabIdle();
+  }
+}

@@ -39,16 +39,6 @@ int32_t Read(const uint8_t* m, uint32_t length)
   return 0;
 }
 
-void Run(uint32_t us)
-{
-  const uint32_t until = cab_cp0_r(CAB_CP0_COUNT) + us * 50;
-  while (int32_t(until - cab_cp0_r(CAB_CP0_COUNT)) > 0)
-  {
-    cab_io_w32(CAB_WATCHDOG, 0);
-    CabIdle();
-  }
-}
-
 std::vector<uint8_t> Frame(const uint8_t* message, size_t n)
 {
   std::vector<uint8_t> f(16, 0xFF);
@@ -124,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       f.resize(60);
     chip.Receive(f.data(), f.size());
     at += n + 1;
-    Run(300);
+    CabFuzzRunUs(300);
     if (frames % 4 == 3)
     {
       link_poll(false);
       link_poll(true);
     }
   }
-  Run(2000);
+  CabFuzzRunUs(2000);
   link_poll(false);
   link_poll(true);
   if (net_free_buffers() != pool)

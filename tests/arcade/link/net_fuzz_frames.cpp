@@ -82,14 +82,18 @@ int Deliver(int phase, NetEndpoint*, uint32_t, uint32_t, uint32_t, const void* d
 
 alignas(8) uint8_t g_area[NET_BUF_COUNT_AREA];
 
-void Run(uint32_t us)
+// The next frame of the input: a length pair, then its bytes (cut to what is left) copied
+// into `frame`; 0 past the end.
+size_t NextFrame(const uint8_t* data, size_t size, size_t& at, uint8_t frame[1600])
 {
-  const uint32_t until = cab_cp0_r(CAB_CP0_COUNT) + us * 50;
-  while (int32_t(until - cab_cp0_r(CAB_CP0_COUNT)) > 0)
-  {
-    cab_io_w32(CAB_WATCHDOG, 0);
-    CabIdle();
-  }
+  if (at + 2 > size)
+    return 0;
+  size_t n = size_t(data[at] << 8 | data[at + 1]) % 1600;
+  at += 2;
+  n = n < size - at ? n : size - at;
+  std::memcpy(frame, data + at, n);
+  at += n;
+  return n;
 }
 } // namespace
 
@@ -140,20 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
              Next() % 48, Next() % 64);
   // The rest, cut into frames by a length byte pair each.
   size_t at = g_at;
-  for (int frames = 0; frames < 8 && at + 2 <= size; frames++)
+  uint8_t frame[1600];
+  for (int frames = 0; frames < 8 && at < size; frames++)
   {
-    size_t n = size_t(data[at] << 8 | data[at + 1]) % 1600;
-    at += 2;
-    n = n < size - at ? n : size - at;
+    const size_t n = NextFrame(data, size, at, frame);
     if (n >= 6)
     {
-      uint8_t frame[1600];
-      std::memcpy(frame, data + at, n);
       std::memcpy(frame, net_station(), frames & 1 ? 0 : 6); // some to this station
       chip.Receive(frame, n);
     }
-    at += n;
-    Run(2000);
+    CabFuzzRunUs(2000);
   }
   // Every buffer is back once the endpoints give theirs back: none lost, none twice.
   while (g_given_count)
@@ -165,22 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (net_discover(NET_DISCOVER_START) != 0)
     __builtin_trap();
   at = 0;
-  for (int frames = 0; frames < 12 && at + 2 <= size; frames++)
+  for (int frames = 0; frames < 12 && at < size; frames++)
   {
-    size_t n = size_t(data[at] << 8 | data[at + 1]) % 1600;
-    at += 2;
-    n = n < size - at ? n : size - at;
+    const size_t n = NextFrame(data, size, at, frame);
     if (n >= 14)
     {
-      uint8_t frame[1600];
-      std::memcpy(frame, data + at, n);
       std::memset(frame, 0xFF, 6);
       frame[12] = 0x55;
       frame[13] = 0x8E;
       chip.Receive(frame, n);
     }
-    at += n;
-    Run(1000);
+    CabFuzzRunUs(1000);
     const int found = net_discover(0);
     if (found > NET_NODES - 1 || (found < 0 && found != -6))
       __builtin_trap();

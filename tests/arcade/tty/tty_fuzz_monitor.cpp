@@ -71,12 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c == '%')
       c = '.';
   uart.Send(line + "\r");
-  const uint32_t until = cab_cp0_r(CAB_CP0_COUNT) + CASE_US * 50;
-  while (int32_t(until - cab_cp0_r(CAB_CP0_COUNT)) > 0)
-  {
-    cab_io_w32(CAB_WATCHDOG, 0);
-    CabIdle();
-  }
+  CabFuzzRunUs(CASE_US);
   if (tty_state()->ring_count > TTY_RING)
     __builtin_trap();
   Check(uart.Sent().substr(before));
