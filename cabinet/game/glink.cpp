@@ -8,6 +8,7 @@
 #include "cabinet/debug/dbg.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/glinkev.h"
 #include "cabinet/game/gworld.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/libc/cab_libc.h"
@@ -31,6 +32,7 @@ struct Queue
 };
 
 LinkState s_link;
+uint8_t s_source[6]; // the station of the message being handled
 Queue s_queue[2];
 LinkHandler s_handlers[LINK_CLASSES];
 
@@ -123,12 +125,7 @@ int32_t Send(NetBuf* chain, uint32_t length, uint8_t cls, const uint8_t destinat
 int32_t HandleAck(const uint8_t* m, uint32_t)
 {
   // Heard now: the acknowledging cabinet is live.
-  const uint16_t slot = Half(m + 22);
-  if (slot < LINK_SLOTS)
-  {
-    s_link.heard_mask |= 1u << slot;
-    s_link.heard_ms[slot] = uint32_t(game_clock());
-  }
+  link_slot_set_state(Half(m + 22), SLOT_NOCHANGE);
   return 0;
 }
 
@@ -168,6 +165,7 @@ bool EventSound(const uint8_t* m, uint32_t length)
 
 int32_t Dispatch(NetBuf* b)
 {
+  libc::memcpy(s_source, b->data + 6, 6);
   const uint8_t* m = Message(b);
   const uint8_t cls = m[1];
   const uint32_t length = LengthOf(b);
@@ -188,6 +186,11 @@ int32_t Dispatch(NetBuf* b)
 const LinkState& link_state()
 {
   return s_link;
+}
+
+const uint8_t* link_message_source()
+{
+  return s_source;
 }
 
 int32_t link_own_slot()
@@ -340,6 +343,8 @@ void link_start(uint8_t local_slot)
     h = nullptr;
   s_handlers[LINK_ACK] = HandleAck;
   s_handlers[LINK_OBJECT] = HandleObject;
+  s_handlers[LINK_EVENT] = link_events_handler;
+  s_handlers[LINK_RACE_EVENT] = link_events_handler;
   s_link.node = LINK_NODE;
   s_link.local_slot = uint8_t(local_slot & 7);
   libc::memcpy(s_link.group, BROADCAST, 6);
@@ -349,6 +354,8 @@ void link_start(uint8_t local_slot)
     link_error(LINK_ERR_INIT, 0, 0);
   // Up all the same: every send then reports its error.
   s_link.up = true;
+  link_negotiate(0, 0);
+  link_reset();
 }
 
 int link_filter(int phase, NetEndpoint*, uint32_t, uint32_t length, uint32_t header_length,

@@ -104,8 +104,6 @@ struct LinkState
   uint8_t group[6]; // the game-group address (the broadcast address until a channel)
   uint32_t sent, received, filtered;
   uint32_t send_errors, mem_errors;
-  uint32_t heard_mask; // slots whose acknowledgements came (the link events' NOCHANGE)
-  uint32_t heard_ms[LINK_SLOTS];
 };
 const LinkState& link_state();
 
@@ -143,6 +141,8 @@ int32_t link_poll(bool latest_only);
 // The packet layer's callback (open for the tests).
 int link_filter(int phase, NetEndpoint* endpoint, uint32_t status, uint32_t length,
                 uint32_t header_length, const void* data, NetBuf** out);
+// The network station the message being handled came from.
+const uint8_t* link_message_source();
 // A received event's pairs checked by tag: the index of the first bad pair, or -1.
 int link_event_bad_pair(const LinkEvent& event, uint32_t* tag, int32_t* value);
 } // namespace game

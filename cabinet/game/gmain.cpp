@@ -18,6 +18,7 @@
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/glink.h"
+#include "cabinet/game/glinkev.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gstats.h"
@@ -149,6 +150,7 @@ void SimExpired(uint32_t)
   s_sim_first = false;
   s_sim_last = start;
   link_poll(true);
+  link_negotiate(2, 0);
   race_sim_tick();
   const uint32_t cost = Count() - start;
   const int32_t phase = g_profile.phase;
@@ -256,11 +258,13 @@ void CabGameStep()
     s_first_frame = false;
     gsnd_start();
     gsnd_play(0x8001);
+    link_slot_set_state(uint32_t(link_own_slot()), SLOT_IDLE);
     if (g_options.attract_music && !g_options.tournament_setup)
       tune_start(TUNE_COUNT + 1);
   }
   link_poll(false);
   game_switches_refresh();
+  link_ping(false);
   // A developer views another car while 0x20000 is held; its release brings back this
   // cabinet's.
   if (g_debug.level & DEBUG_VIEW_HOLD)

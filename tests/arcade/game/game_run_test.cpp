@@ -666,7 +666,10 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   // The log (0x800000), the fixed lines (0x400000) and the memory read-out (0x1000000) held
   // for the whole run: the developer switches' bits 7, 6 and 8.
   const cabshot::Shot s = Picture("debug", Start(GAME), GAME + 320, "BOARD_DIAG_SWITCHES=0x1C0");
-  EXPECT_TRUE(cabshot::Has(s, "3) TRKSEL -> CARSE")) << s.text; // the select writes over its end
+  // The states' lines numbered in turn with the link's (its channel taken meanwhile); the
+  // select writes over the last one's end.
+  EXPECT_TRUE(std::regex_search(s.text, std::regex("[0-9]\\) TRKSEL -> CARSE"))) << s.text;
+  EXPECT_TRUE(std::regex_search(s.text, std::regex("[0-9]\\) Got one: [0-9]+"))) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "LINK: ALONE  STATE:CARSEL")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "DBG:01C00000")) << s.text;
   EXPECT_TRUE(cabshot::Has(s, "MemFree :")) << s.text;

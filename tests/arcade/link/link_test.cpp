@@ -9,6 +9,9 @@
 
 #include "board/net/net_chip.h"
 #include "cabinet/game/glink.h"
+#include "cabinet/game/glinkev.h"
+#include "cabinet/engine/esvc.h"
+#include "cabinet/game/game.h"
 #include "cabinet/net/net.h"
 #include "tests/arcade/kernel/cab_fixture.h"
 
@@ -44,6 +47,8 @@ protected:
     link_start(LOCAL);
     link_set_handler(LINK_EVENT, Keep);
     link_set_handler(LINK_CAR_STATE, Keep);
+    Settle();
+    g_line.clear(); // the start's ping
   }
   void TearDown() override
   {
@@ -147,7 +152,7 @@ TEST_F(Link, AcknowledgesEachMessageOnceAndNeverAnAcknowledgement)
   Settle();
   link_poll(false);
   EXPECT_EQ(Acks(), 1);
-  EXPECT_TRUE(link_state().heard_mask & 1u << SENDER);
+  EXPECT_TRUE(g_link.live_mask & 1u << SENDER);
   EXPECT_EQ(link_state().filtered, filtered + 1);
 }
 
@@ -309,3 +314,134 @@ TEST_F(Link, TheLatestOnlyPollHandlesTheNewestStateOfEachCar)
   EXPECT_EQ(net_free_buffers(), sizeof g_area / sizeof(NetBuf));
 }
 } // namespace
+
+// ---- the link's events ----
+
+class LinkEvents : public Link
+{
+protected:
+  void SetUp() override
+  {
+    Link::SetUp();
+    // The game clock from 0, then the link started on it.
+    eng::clock_stop();
+    eng::clock_start();
+    eng::TimerCalc(false);
+    g_state = ATTRACT;
+    link_start(LOCAL);
+    Settle();
+    g_line.clear();
+  }
+  void TearDown() override
+  {
+    eng::clock_stop();
+    Link::TearDown();
+  }
+  // `ms` of game time, the simulation's negotiation stepped every 5 ms and the frame's poll
+  // and ping every 16.
+  static void Run(int ms)
+  {
+    for (int t = 0; t < ms; t += 5)
+    {
+      cab_io_w32(CAB_WATCHDOG, 0);
+      WaitUs(5000);
+      eng::TimerCalc(false);
+      link_negotiate(2, 0);
+      if (t % 16 < 5)
+      {
+        link_poll(false);
+        link_ping(false);
+      }
+    }
+  }
+  static std::vector<uint8_t> Announce(uint32_t type, std::vector<LinkPair> pairs)
+  {
+    std::vector<uint8_t> m = Event(pairs);
+    std::memcpy(&m[24], &type, 4);
+    return m;
+  }
+  static void Channel(uint32_t channel)
+  {
+    Feed(Frame(Announce(LINK_EV_CHANNEL, {{1, SENDER}, {5, int32_t(channel)}, {5, 0xFF}})));
+  }
+};
+
+TEST_F(LinkEvents, ACabinetAloneTakesAChannelAfterTryingIt)
+{
+  // Slot 2 first speaks (2 + 8) x 125 ms after the start.
+  Run(1200);
+  EXPECT_EQ(g_link.trying_channel, LINK_NONE);
+  Run(100);
+  EXPECT_NE(g_link.trying_channel, LINK_NONE);
+  EXPECT_EQ(g_link.local_channel, LINK_NONE);
+  const uint32_t tried = g_link.trying_channel;
+  Run(2100);
+  EXPECT_EQ(g_link.local_channel, tried);
+  // Its announcements: event 0x112 of (slot, channel, join) every 250 ms or so.
+  int announced = 0;
+  for (const auto& f : g_line)
+  {
+    uint32_t type;
+    std::memcpy(&type, &f[16 + 24], 4);
+    announced += f[16 + 1] == LINK_RACE_EVENT && type == LINK_EV_CHANNEL;
+  }
+  // 3,400 ms less the 1,250 before the first.
+  EXPECT_GE(announced, 8);
+  EXPECT_LE(announced, 10);
+}
+
+TEST_F(LinkEvents, ACabinetLeavesAChannelAnotherAnnounces)
+{
+  Run(1300);
+  const uint32_t tried = g_link.trying_channel;
+  ASSERT_NE(tried, LINK_NONE);
+  // Another cabinet announces the channel being tried: it is not taken, and the next try
+  // avoids it while the other keeps announcing it.
+  for (int i = 0; i < 12; i++)
+  {
+    Channel(tried);
+    Run(250);
+  }
+  EXPECT_NE(g_link.local_channel, tried);
+  Run(2200);
+  ASSERT_NE(g_link.local_channel, LINK_NONE);
+  const uint32_t mine = g_link.local_channel;
+  EXPECT_NE(mine, tried);
+  // With a channel of its own, another's announcement of it makes it start over.
+  Channel(mine);
+  Run(300);
+  EXPECT_EQ(g_link.local_channel, LINK_NONE);
+}
+
+TEST_F(LinkEvents, PingsMakeASlotLiveUntilItIsSilentFor20Seconds)
+{
+  Feed(Frame(Announce(LINK_EV_PING, {{1, SENDER}, {20, SLOT_IDLE}, {11, 1250}})));
+  Run(20);
+  EXPECT_TRUE(g_link.live_mask & 1u << SENDER);
+  EXPECT_EQ(g_link_slots[SENDER].state, uint32_t(SLOT_IDLE));
+  EXPECT_FLOAT_EQ(g_link_slots[SENDER].version, 1.25f);
+  // Without a version pair: 1.06.
+  Feed(Frame(Announce(LINK_EV_PING, {{1, SENDER}, {20, SLOT_JOINING}})));
+  Run(20);
+  EXPECT_EQ(g_link_slots[SENDER].state, uint32_t(SLOT_JOINING));
+  EXPECT_FLOAT_EQ(g_link_slots[SENDER].version, 1.06f);
+  // This cabinet pings every 3 s.
+  g_line.clear();
+  Run(6100);
+  int pings = 0;
+  for (const auto& f : g_line)
+  {
+    uint32_t type;
+    std::memcpy(&type, &f[16 + 24], 4);
+    pings += type == LINK_EV_PING;
+  }
+  EXPECT_EQ(pings, 2);
+  // Silent for 20 s in ATTRACT: removed. During a race nobody is.
+  g_state = PLAYGAME;
+  Run(14500);
+  EXPECT_TRUE(g_link.live_mask & 1u << SENDER);
+  g_state = ATTRACT;
+  Run(100);
+  EXPECT_FALSE(g_link.live_mask & 1u << SENDER);
+  EXPECT_EQ(g_link_slots[SENDER].state, uint32_t(SLOT_INACTIVE));
+}
