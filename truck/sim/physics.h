@@ -73,8 +73,7 @@ struct PhysWheel
   float driveTorque;
   int32_t one;
   float landingStrength;
-  float landingAirTicks; // the wheel's air ticks before this step's landing
-  float spare0[2];
+  float spare0[3];
   float contactSpeed;
   float trailDirWorld[3];
   float skidWidth;

@@ -431,7 +431,8 @@ void LandingAndSplash(PhysTruck* truck)
       const float top = d->TOP_SPEED_MPH[0];
       w.landingStrength =
           top != 0.0f ? std::clamp(-Dot(v, w.contactNormal) * 0.6818182f / top, 0.0f, 1.0f) : 0.0f;
-      if (w.landingAirTicks >= 6.0f)
+      // The tyre pass met this wheel in the air, so its air ticks still count the flight.
+      if (w.airTicks >= 6)
         physics_AddLandingMud(truck, w.index);
     }
     else if (!(w.flags & CONTACT_ANY))

@@ -245,7 +245,6 @@ void physics_ApplyTyreForces(PhysTruck* truck, PhysStepTerms& k)
     vec3_AddTo(motion, FromFrame(world, cf, motionPart));
     if (w.airTicks)
       w.flags |= WHEEL_LANDED;
-    w.landingAirTicks = static_cast<float>(w.airTicks);
     w.airTicks = 0;
   }
   const uint32_t m = k.mask;

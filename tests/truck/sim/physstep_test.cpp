@@ -192,6 +192,14 @@ TEST_F(TruckStep, ATruckThatLandsNoseOrTailFirstSettlesOnFourWheels)
       landing = s_ob.orient.rot[7];
     }
     EXPECT_GT(c.sense * landing, 0.01f) << "pitched as it lands, " << c.above << " " << c.throttle;
+    // The axle that meets the ground first starts its landing's mud, after its time in the air;
+    // the other one, tipped away from the ground, none.
+    for (const PhysWheel& w : t.wheels)
+    {
+      const bool leads = ((w.flags & WHEEL_FRONT) != 0) == (c.sense < 0.0f);
+      EXPECT_EQ(w.mudCounts[1], leads && c.above > 5.0f ? 1 : 0)
+          << "wheel " << w.index << ", " << c.above << " " << c.throttle;
+    }
     s_controls.throttle = 0.0f;
     Run(t, 60);
     EXPECT_EQ(t.groundMask, 15) << c.above << " " << c.throttle;
