@@ -78,19 +78,20 @@ struct Terrain
   std::vector<std::vector<Group>> parts;
   std::vector<std::array<uint32_t, 4>> bakedTypes;
   std::vector<std::array<std::array<float, 3>, 4>> bakedColours;
-  std::vector<std::array<float, 2>> coords[6]; // a material's (u, v) pairs
-  bool textured[6] = {};
+  std::vector<std::array<float, 2>> coords[7]; // a material's (u, v) pairs
+  bool textured[7] = {};
 };
 
 constexpr uint32_t LIGHTNING_TYPE = 36;
 
 constexpr float WALL_HEIGHT = 3.0f;
 // Blue, green, red, alpha.
-constexpr uint32_t TERRAIN_MATERIALS = 6;
+constexpr uint32_t TERRAIN_MATERIALS = 7;
 constexpr float TERRAIN_COLOURS[TERRAIN_MATERIALS][4] = {
     {0.38f, 0.38f, 0.40f, 1}, {0.48f, 0.48f, 0.50f, 1}, {0.20f, 0.55f, 0.25f, 1},
-    {0.75f, 0.80f, 0.85f, 1}, {0.25f, 0.25f, 0.80f, 1}, {0.55f, 0.50f, 0.45f, 1}};
-constexpr uint32_t SLAB_MATERIAL = 5;
+    {0.75f, 0.80f, 0.85f, 1}, {0.25f, 0.25f, 0.80f, 1}, {0.55f, 0.50f, 0.45f, 1},
+    {0.22f, 0.36f, 0.50f, 1}};
+constexpr uint32_t SLAB_MATERIAL = 5, DIRT_MATERIAL = 6;
 // The textured materials' shades: the road's two by turn, the verges'.
 constexpr float TEXTURED_SHADES[3] = {0.85f, 1.0f, 1.0f};
 using Uv = std::array<std::array<float, 2>, 4>;
@@ -196,7 +197,11 @@ Terrain MakeTerrain(const Track& track, bool textured)
     const Edge& f = track.edges[static_cast<size_t>(s.farEdge)];
     std::vector<Terrain::Group> part;
     const size_t firstVertex = t.vertices.size();
-    Terrain::Group road{static_cast<uint32_t>(i % 2), CLASS_ROAD, {}}, verge{2, CLASS_VERGE, {}},
+    const bool dirt = std::find(track.dirtSectors.begin(), track.dirtSectors.end(),
+                                static_cast<int>(i)) != track.dirtSectors.end();
+    Terrain::Group road{
+        dirt ? DIRT_MATERIAL : static_cast<uint32_t>(i % 2), dirt ? CLASS_VERGE : CLASS_ROAD, {}},
+        verge{2, CLASS_VERGE, {}},
         wall{i % 4 == 0 ? 4u : 3u, i % 4 == 0 ? CLASS_BLUE_WALL : CLASS_WALL, {}};
     const auto p0 = EdgeAt(n, s.innerNear[0], 0), p1 = EdgeAt(f, s.innerFar[0], 0),
                p2 = EdgeAt(f, s.innerFar[1], 0), p3 = EdgeAt(n, s.innerNear[1], 0);
@@ -253,7 +258,7 @@ Terrain MakeTerrain(const Track& track, bool textured)
       const float k = nn[1] < 0 ? -l : l;
       for (float& x : nn)
         x /= k;
-      Terrain::Group g{SLAB_MATERIAL, slab.cls, {}};
+      Terrain::Group g{slab.earth ? DIRT_MATERIAL : SLAB_MATERIAL, slab.cls, {}};
       Quad(t, g, c[0], c[1], c[2], c[3], AddNormal(t, nn));
       if (!g.triangles.empty())
         part.push_back(g);
@@ -1416,6 +1421,25 @@ Track DemoLoop()
                         edgeAt(47 + k, ROAD, heights[k + 1]), edgeAt(46 + k, ROAD, heights[k])},
                        46 + k,
                        CLASS_ROAD});
+  // A dirt road over places 4-6, where the racers run near their top speed: its wheels throw
+  // mud onto the trucks. A kicker of dirt across the road at place 5 throws them into the air;
+  // they land on the dirt a few hundred feet on, and the landing throws its own mud.
+  for (int p = dirt::FIRST; p <= dirt::LAST; ++p)
+    t.dirtSectors.push_back(p);
+  {
+    const float f = dirt::KICKER_LENGTH / step;
+    auto along = [&](float across, float y)
+    {
+      const auto a = edgeAt(dirt::KICKER, across, 0), b = edgeAt(dirt::KICKER + 1, across, 0);
+      return std::array<float, 3>{a[0] + f * (b[0] - a[0]), y, a[2] + f * (b[2] - a[2])};
+    };
+    Slab kicker{{edgeAt(dirt::KICKER, 0, 0), along(0, dirt::KICKER_TOP),
+                 along(ROAD, dirt::KICKER_TOP), edgeAt(dirt::KICKER, ROAD, 0)},
+                dirt::KICKER,
+                CLASS_VERGE};
+    kicker.earth = true;
+    t.slabs.push_back(kicker);
+  }
   // Four dynamic instances by the road's inner edge over places 19-20.
   for (float place : {19.0f, 19.3f, 19.6f, 19.9f})
   {

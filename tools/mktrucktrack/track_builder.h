@@ -68,6 +68,7 @@ struct Slab
   std::array<std::array<float, 3>, 4> corners; // round the top face, counter-clockwise from above
   int sector;
   uint8_t cls;
+  bool earth = false; // drawn as a dirt road is, not in the slabs' grey
 };
 
 // An 88-byte particle type (truck/engine/particle.h): its frames' textures or meshes by name
@@ -198,6 +199,7 @@ struct Track
   std::string roadTexture, vergeTexture;
   float roadTile = 60.0f;
   std::vector<int> lightningSectors; // their terrain flashes with the lightning
+  std::vector<int> dirtSectors;      // their road is dirt (the verges' class), drawn brown
   std::vector<Slab> slabs;
   float collisionCell = 20.0f; // the grid's cell side (feet)
   std::vector<PathPointDef> pathPoints;
@@ -230,8 +232,15 @@ Track LoopFixture();
 // them), terrain lamps along the road, fog on a stretch of edges (one fogging the sky), and
 // the figure model's trees along the verges (one place drawing its copy tree); its path has
 // a branch into two lanes over places 10-11 and their merge at 12, a bridging sector after
-// sector 30 and shadow-receiving road over places 16-23.
+// sector 30 and shadow-receiving road over places 16-23; a dirt road over places 4-6 with a
+// kicker across it at place 5, whose jump lands on the dirt.
 Track DemoLoop();
+// The demo track's dirt stretch: its road sectors and the kicker's foot, length and height.
+namespace dirt
+{
+constexpr int FIRST = 4, LAST = 6, KICKER = 5;
+constexpr float KICKER_LENGTH = 50.0f, KICKER_TOP = 10.0f;
+} // namespace dirt
 // The trucks' test ground: side by side along +z, lanes 80 ft wide every 100 ft (lane k over
 // x 100k to 100k + 80), each one sector whose ground is slabs: a tarmac runway, a 20-degree
 // slope of tarmac and one of ice, flat ice, a booster patch, bumps, a ramp before a wall with a

@@ -432,6 +432,106 @@ TEST(TrucksimBoot, TheTrucksArePosedFromTheirWheelsAndGatherMudOnTheMudPatch)
   ASSERT_GE(drawn(150, 7, s, &mud), 0) << out;
   EXPECT_GT(mud, 0.0f) << "muddy from the patch";
 }
+// This unit's truck races over the dirt road of places 4-6 at near its top speed: on the tarmac
+// before it no mud is thrown; on the dirt the front wheels throw mud onto their guards, more
+// with every stretch of it; the kicker at place 5 throws the truck into the air and its landing
+// on the dirt throws mud of its own; back on the tarmac the mud stays and grows no more. Golden
+// of the muddy truck from behind, on the tarmac past the dirt (frame 400).
+TEST(TrucksimBoot, OnTheDirtRoadTheWheelsAndTheJumpsLandingThrowMudOnTheTruck)
+{
+  namespace dirt = mktrucktrack::dirt;
+  const std::filesystem::path dir = FreshShots("race_mud");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --racers 4 --script 0:U --log-every 10 "
+                            "--frames 401",
+                    .frames = 1000,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=20"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  struct Sample
+  {
+    int frame, sector;
+    float y, mud, landed;
+  };
+  std::vector<Sample> samples;
+  for (int f = 0; f <= 400; f += 10)
+  {
+    const std::string key = "trucksim: frame " + std::to_string(f) + " racer 0 lap 1 at ";
+    const size_t at = out.find(key);
+    ASSERT_NE(at, std::string::npos) << key << "\n" << out;
+    Sample s{f, -1, 0, 0, 0};
+    float x, z, distance, speed;
+    int gear, place;
+    unsigned flags;
+    ASSERT_EQ(std::sscanf(out.c_str() + at + key.size(),
+                          "%f %f %f, %f ft, %f ft/s, gear %d, place %d, path sector %d, flags %x, "
+                          "mud %f (%f landed)",
+                          &x, &s.y, &z, &distance, &speed, &gear, &place, &s.sector, &flags, &s.mud,
+                          &s.landed),
+              11)
+        << out.substr(at, 300);
+    samples.push_back(s);
+  }
+  int onDirt = 0, flying = 0;
+  float lastMud = 0.0f, mudBeforeKicker = 0.0f;
+  for (size_t i = 0; i < samples.size(); ++i)
+  {
+    const Sample& s = samples[i];
+    const bool dirtRoad = s.sector >= dirt::FIRST && s.sector <= dirt::LAST;
+    if (s.sector < dirt::FIRST)
+    {
+      EXPECT_EQ(s.mud, 0.0f) << "the tarmac throws no mud, frame " << s.frame;
+    }
+    else if (dirtRoad)
+    {
+      ++onDirt;
+      EXPECT_GE(s.mud, lastMud) << "frame " << s.frame;
+      if (s.sector == dirt::KICKER - 1)
+        mudBeforeKicker = s.mud;
+      if (s.y > dirt::KICKER_TOP)
+        ++flying;
+    }
+    else
+    {
+      EXPECT_EQ(s.mud, lastMud) << "past the dirt the mud stays, frame " << s.frame;
+    }
+    if (s.sector < dirt::KICKER)
+    {
+      EXPECT_EQ(s.landed, 0.0f) << "no landing on the dirt before the kicker, frame " << s.frame;
+    }
+    lastMud = s.mud;
+  }
+  EXPECT_GE(onDirt, 8) << out;
+  EXPECT_GT(mudBeforeKicker, 0.0f) << "the wheels' mud, before the jump";
+  EXPECT_GE(flying, 1) << "off the kicker, over its top";
+  ASSERT_EQ(samples.back().sector, dirt::LAST + 1) << "past the dirt by frame 400";
+  EXPECT_GT(samples.back().mud, 2.0f * mudBeforeKicker) << "more mud over the rest of the dirt";
+  // The landing's throw is printed as it lands, on the dirt past the kicker.
+  float thrown = 0.0f;
+  int landedAt = -1, throws = 0;
+  const std::string lands = " racer 0 lands, mud ";
+  for (size_t at = out.find(lands); at != std::string::npos; at = out.find(lands, at + 1))
+  {
+    const size_t line = out.rfind("trucksim: frame ", at);
+    float mud = 0.0f;
+    std::sscanf(out.c_str() + at + lands.size(), "%f", &mud);
+    thrown += mud, ++throws;
+    if (landedAt < 0)
+      landedAt = std::atoi(out.c_str() + line + 16);
+  }
+  ASSERT_GT(landedAt, 0) << "the landing threw mud\n" << out;
+  EXPECT_GT(thrown, 0.0f);
+  EXPECT_NEAR(samples.back().landed, thrown, static_cast<float>(throws))
+      << "the log's landed share is the landings' throws";
+  for (const Sample& s : samples)
+    if (s.frame >= landedAt && s.frame < landedAt + 10)
+    {
+      EXPECT_EQ(s.sector, dirt::KICKER) << "landed on the dirt past the kicker";
+    }
+  ExpectFieldGolden(dir, 801, "race_muddy_truck");
+}
+
 // The numbers of a "trucksim: frame F racer K finished, place P" line, in the order printed.
 std::vector<std::pair<int, int>> Finishes(const std::string& out)
 {

@@ -61,6 +61,17 @@ RacerRecord* Racer(int k)
   return g_setup[k].racer.get();
 }
 
+// The mud on a racer's body (its top level's), and what its landings have thrown of it.
+float g_landingMud[MAX_RACERS];
+float BodyMud(const RacerRecord* r)
+{
+  float mud = 0.0f;
+  const TruckAnimRecord* a = r->truckTextures.get();
+  for (uint32_t i = 0; a && a->mudAmounts.get() && i < 3 * a->mudTriangles; ++i)
+    mud += a->mudAmounts.get()[i];
+  return mud;
+}
+
 bool Driven(int k)
 {
   return (g_setup[k].flags & SETUP_HUMAN) != 0;
@@ -312,6 +323,7 @@ bool Start(const Options& o)
     g_finishFrame[k] = -1;
     g_pickup[k] = g_stunts[k] = g_wall[k] = 0;
     g_damage[k] = 0.0f, g_wreck[k] = 0;
+    g_landingMud[k] = 0.0f;
     RacerRecord* r = Racer(k);
     std::printf("trucksim: racer %d truck %d (%s) scheme %d, %s%s\n", k, trucks[k],
                 trucks_Info[trucks[k]].name, schemes[k],
@@ -409,7 +421,15 @@ void RacersProcess()
       in.steering = truck_support::PilotSteer(r);
       in.throttle = g_throttle[k], in.brake = 0.0f;
     }
+    // The step paints only its landings' mud; the wheels' pass paints the rest later.
+    const float mud = BodyMud(r);
     racer_Update(r);
+    if (const float landed = BodyMud(r) - mud; landed != 0.0f)
+    {
+      g_landingMud[k] += landed;
+      std::printf("trucksim: frame %d racer %d lands, mud %.0f thrown on its body\n", frame, k,
+                  static_cast<double>(landed));
+    }
     racer_CheckTripwires(r);
     LogEvents(k, r, frame);
     LogDamage(k, r, frame);
@@ -480,22 +500,18 @@ void PlacesProcess()
       if (const RacerRecord* r = Racer(k))
       {
         const float* p = r->truck->orient.pos;
-        float mud = 0.0f; // on the top level's body
-        const TruckAnimRecord* a = r->truckTextures.get();
-        for (uint32_t i = 0; a && a->mudAmounts.get() && i < 3 * a->mudTriangles; ++i)
-          mud += a->mudAmounts.get()[i];
-        std::printf("trucksim: frame %d racer %d lap %d at %.1f %.1f %.1f, %.0f ft, %.1f ft/s, "
-                    "gear %d, place %d, path sector %d, flags %08x, mud %.0f, path turn %.3f, "
-                    "steer factor %.3f%s\n",
-                    frame, k, r->lap, static_cast<double>(p[0]), static_cast<double>(p[1]),
-                    static_cast<double>(p[2]), static_cast<double>(r->raceDistance),
-                    static_cast<double>(r->physics->forwardSpeed), r->controls.gear, r->place,
-                    r->pathSector ? static_cast<int>(r->pathSector.get() - path_GetFirstSector(0))
-                                  : -1,
-                    r->physics->flags, static_cast<double>(mud),
-                    static_cast<double>(r->physics->pathTurnAhead),
-                    static_cast<double>(r->physics->pathSteerFactor),
-                    (r->flags & RACER_ON_PATH) ? "" : ", off the path");
+        std::printf(
+            "trucksim: frame %d racer %d lap %d at %.1f %.1f %.1f, %.0f ft, %.1f ft/s, "
+            "gear %d, place %d, path sector %d, flags %08x, mud %.0f (%.0f landed), path "
+            "turn %.3f, steer factor %.3f%s\n",
+            frame, k, r->lap, static_cast<double>(p[0]), static_cast<double>(p[1]),
+            static_cast<double>(p[2]), static_cast<double>(r->raceDistance),
+            static_cast<double>(r->physics->forwardSpeed), r->controls.gear, r->place,
+            r->pathSector ? static_cast<int>(r->pathSector.get() - path_GetFirstSector(0)) : -1,
+            r->physics->flags, static_cast<double>(BodyMud(r)),
+            static_cast<double>(g_landingMud[k]), static_cast<double>(r->physics->pathTurnAhead),
+            static_cast<double>(r->physics->pathSteerFactor),
+            (r->flags & RACER_ON_PATH) ? "" : ", off the path");
       }
   g_hash = all;
 }
