@@ -400,6 +400,7 @@ void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures
         textures.push_back(n);
   uint32_t seed = 40;
   for (const std::string& n : textures)
-    world->push_back(truckworld::TextureEntry(n, 64, 64, 0, seed++, pictures));
+    world->push_back(n == "TVV___MUD20" ? truckworld::EarthTextureEntry(n, 64, 64, seed++, pictures)
+                                        : truckworld::TextureEntry(n, 64, 64, 0, seed++, pictures));
 }
 } // namespace truckbody

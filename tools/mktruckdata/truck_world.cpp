@@ -40,11 +40,11 @@ Entry Record(const std::string& name, const std::string& text)
 }
 } // namespace
 
-Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uint32_t paletteWords,
-                   uint32_t seed, std::vector<mkgdf::Input>* pictures)
+namespace
 {
-  const r2build::Texture t =
-      r2build::PatternTexture(width, height, paletteWords ? 1 : 4, paletteWords, seed);
+Entry TextureOf(const std::string& name, const r2build::Texture& t, uint32_t paletteWords,
+                std::vector<mkgdf::Input>* pictures)
+{
   Entry full{name, r2build::TextureData(t), {}};
   if (pictures)
   {
@@ -54,6 +54,31 @@ Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uin
   }
   Entry e{name, Bytes(full.data.begin(), full.data.begin() + 36 + 4 * paletteWords), {}};
   return e;
+}
+} // namespace
+
+Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uint32_t paletteWords,
+                   uint32_t seed, std::vector<mkgdf::Input>* pictures)
+{
+  return TextureOf(name,
+                   r2build::PatternTexture(width, height, paletteWords ? 1 : 4, paletteWords, seed),
+                   paletteWords, pictures);
+}
+
+Entry EarthTextureEntry(const std::string& name, uint32_t width, uint32_t height, uint32_t seed,
+                        std::vector<mkgdf::Input>* pictures)
+{
+  r2build::Texture t = r2build::PatternTexture(width, height, 4, 0, seed);
+  // The pattern's first byte of each pixel shades one brown (red, green, blue, then alpha).
+  for (size_t i = 0; i + 3 < t.pixels.size(); i += 4)
+  {
+    const uint32_t shade = 150u + t.pixels[i] * 105u / 255u;
+    t.pixels[i] = static_cast<uint8_t>(118u * shade / 255u);
+    t.pixels[i + 1] = static_cast<uint8_t>(82u * shade / 255u);
+    t.pixels[i + 2] = static_cast<uint8_t>(48u * shade / 255u);
+    t.pixels[i + 3] = 0xFF;
+  }
+  return TextureOf(name, t, 0, pictures);
 }
 
 namespace

@@ -22,6 +22,9 @@ using r2build::Entry;
 // at 16, height at 20), the palette when paletteWords is not 0; its picture into pictures.
 Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uint32_t paletteWords,
                    uint32_t seed, std::vector<mkgdf::Input>* pictures);
+// The same, its pixels speckled in the browns of wet earth (the trucks' mud overlay).
+Entry EarthTextureEntry(const std::string& name, uint32_t width, uint32_t height, uint32_t seed,
+                        std::vector<mkgdf::Input>* pictures);
 // An object of size data bytes whose first word is first (a repeatable pattern behind it).
 Entry DataEntry(const std::string& name, uint32_t size, std::vector<r2build::Reference> refs,
                 uint32_t first = 0, uint32_t seed = 1);
