@@ -12,6 +12,9 @@
 #                               start); the test switch held at the start opens the self-test
 #   ./run.sh --cabinet-probe    the same with the engine probe as its game, driving a car
 #                               round the loop by the wheel and pedals
+#   ./run.sh --cabinet --link N N linked cabinets (2-8) with the race game, each in its own
+#                               window (headless: 20 seconds each, logs and frames kept in
+#                               out/), through bench/arcade/link_run.sh
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -28,6 +31,18 @@ out_and_video() {
   fi
 }
 
+if [ "${1:-}" = --cabinet ] && [ "${2:-}" = --link ]; then
+  n=${3:-3}
+  scripts/deps.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target board cabinet_game cabvol_cabinet_game mkcabbram
+  rm -rf out
+  mkdir -p out
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${CONSOLE_VIDEO:-}" = headless ]; then
+    exec bench/arcade/link_run.sh -n "$n" -s 20 --image game --headless --out out
+  fi
+  exec bench/arcade/link_run.sh -n "$n" -s 0 --image game --out out
+fi
 if [ "${1:-}" = --cabinet ] || [ "${1:-}" = --cabinet-probe ]; then
   image=cabinet_game volume=cabinet_game
   [ "$1" = --cabinet-probe ] && image=cabinet_probe volume=cabinet

@@ -4,11 +4,12 @@
 # Color option is k, its place on the link. Each one's net trace goes to cabK.log; at the end a
 # line a cabinet: host CPU per board second and the frames it heard from each of the others.
 #
-#  bench/arcade/link_run.sh [-n N] [-s SECONDS] [--image cabinet|load] [--rate FRAMES]
+#  bench/arcade/link_run.sh [-n N] [-s SECONDS] [--image cabinet|game|load] [--rate FRAMES]
 #                           [--headless] [--no-trace] [--out DIR] [BUILD_DIR]
 #
 #  -n N          cabinets, 1-8 (default 3)
 #  -s SECONDS    board seconds each runs (default 10; 0: until closed, with windows)
+#  --image game  the image with the race game linked, on its game disk
 #  --image load  tests/board's test image sending --rate broadcast frames of 180 bytes a second
 #                (default 200) instead of the cabinet's image
 #  --headless    no windows even when a display exists
@@ -36,7 +37,7 @@ while [ $# -gt 0 ]; do
 done
 build=${1:-$root/build/release}
 case $n in [1-8]) ;; *) echo "link_run: -n takes 1-8 cabinets" >&2; exit 2 ;; esac
-case $image in cabinet|load) ;; *) echo "link_run: --image is cabinet or load" >&2; exit 2 ;; esac
+case $image in cabinet|game|load) ;; *) echo "link_run: --image is cabinet, game or load" >&2; exit 2 ;; esac
 if [ "$seconds" = 0 ] && [ -n "$headless" ]; then
   echo "link_run: -s 0 runs until the windows close; headless it needs a length" >&2
   exit 2
@@ -44,6 +45,8 @@ fi
 board=$build/board/board mkcabbram=$build/tools/mkcabbram/mkcabbram
 if [ "$image" = cabinet ]; then
   program=$build/cabinet/cabinet disk=$build/discs/cabinet.img
+elif [ "$image" = game ]; then
+  program=$build/cabinet/cabinet_game disk=$build/discs/cabinet_game.img
 else
   program=$build/tests/board/board_test_image disk=
 fi
