@@ -481,6 +481,17 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   orange.color[0] = 0.1f, orange.color[1] = 0.45f, orange.color[2] = 0.95f;
   w.push_back(
       truckmesh::MeshEntry("AMARKER_LT0", truckmesh::Box(0, 2, 0, 1.5f, 2, 1.5f, 1, orange)));
+  // A strobe lamp: a grey post 10 ft tall with a white lamp at its top that lights the post and
+  // the road round it (the strobe scales its intensity and range each frame).
+  truckmesh::MaterialSpec lampPost;
+  lampPost.mode = 0;
+  lampPost.color[0] = lampPost.color[1] = lampPost.color[2] = 0.5f;
+  truckmesh::MeshSpec strobe =
+      truckmesh::Join({truckmesh::Box(0, 5, 0, 0.4f, 5, 0.4f, 1, lampPost),
+                       truckmesh::Box(0, 10.5f, 0, 0.8f, 0.5f, 0.8f, 1, post)},
+                      {1, 2});
+  strobe.lights.push_back({{0, -1, 0}, {1.0f, 0.95f, 0.85f}, {0, 12, 0}, 3.0f, 60.0f, 0, 0x02});
+  w.push_back(truckmesh::MeshEntry("ASTROBE__P0", strobe));
   // A stack of crates in three parts (ids 1-3), the kind of mesh a destructible splits into
   // its pieces: two side by side and one on top.
   truckmesh::MaterialSpec wood = orange, darkWood = orange;

@@ -1525,12 +1525,21 @@ Track DemoLoop()
   pond.speed = 700, pond.secondType = 0, pond.transitionFrames = 300;
   pond.transitionStep = 1.0f / 300.0f;
   water(57.2f, -28.0f, 0.5f, 4, 0, 0, "AWAVEPOND_0", pond);
-  // A stack of crates (class 6, the probe splits it into its parts) in the road's middle at
-  // place 55.3, where the probe's marker runs into it.
+  // A stack of crates (class 7, the destructibles': the probe splits it into its parts) in the
+  // road's middle at place 55.3, where the probe's marker runs into it.
   {
     const float a = 2.0f * PI * 55.3f / PLACES;
     const float r = RADIUS + 0.5f * ROAD;
-    t.placed.push_back({{r * std::cos(a), 0, r * std::sin(a)}, 6, 0, 0, "ACRATES__P0"});
+    t.placed.push_back({{r * std::cos(a), 0, r * std::sin(a)}, 7, 0, 0, "ACRATES__P0"});
+  }
+  // A chase of strobe lamps (class 6) on the outer verge over places 34-36: on 6 frames, off
+  // 18, each lamp 4 frames after the one before it (phase step k, spacing 3), so the flash runs
+  // along the road with the racers.
+  for (uint32_t k = 0; k < 6; ++k)
+  {
+    const float place = 34.0f + 0.4f * static_cast<float>(k);
+    t.placed.push_back(
+        {onSides(place, ROAD + 4.0f), 6, 0, 6u | 18u << 8 | k << 16 | 3u << 21, "ASTROBE__P0"});
   }
   // A waterfall off a ledge 20 ft up beyond the outer verge at place 58, thrown level in over
   // the road, its edges spreading: its foot 5 ft outward of the middle line, its middle over

@@ -154,6 +154,8 @@ bool PlaceInstances(void* object)
     }
     if (ob->classType < OBJECT_CLASSES && g_objectClasses[ob->classType].draw != nullptr)
       ob->draw = reinterpret_cast<void*>(g_objectClasses[ob->classType].draw);
+    if (ob->classType < OBJECT_CLASSES && g_objectClasses[ob->classType].work != nullptr)
+      ob->update = reinterpret_cast<void*>(g_objectClasses[ob->classType].work);
     worldob_Add(ob, nullptr);
     if (ob->classType < OBJECT_CLASSES && g_objectClasses[ob->classType].init != nullptr)
       g_objectClasses[ob->classType].init(ob);

@@ -32,12 +32,14 @@ void* LoadTrackObject(const char* name);
 bool PlaceInstances(void* object);
 // The track's four water textures to the waterfall module, then a waterfall of each record.
 void AddWaterfalls(void* object);
-// The ObjectClass table: per class type the draw the object takes and the init the loader
-// calls for it (after its mesh, place and turn are set from the instance).
+// The ObjectClass table: per class type the draw the object takes, the init the loader
+// calls for it (after its mesh, place and turn are set from the instance) and the work it
+// takes as its update.
 struct ObjectClass
 {
   void (*draw)(WorldOb* ob);
   void (*init)(void* ob);
+  void (*work)(WorldOb* ob) = nullptr;
 };
 constexpr int OBJECT_CLASSES = 10;
 extern ObjectClass g_objectClasses[OBJECT_CLASSES];

@@ -15,6 +15,7 @@
 #include "tests/support/truck/race_grid.h"
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
+#include "tests/truck/trucksim/ambient.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/path.h"
@@ -453,6 +454,7 @@ void WorldProcess()
       obstruct_Work(ob);
   }
   debris_Update();
+  ambient::Work(frame, frame % g_o.logEvery == 0);
   objcoll_Update();
   physics_AnimateFlameTexture();
   for (int k = 0; k < g_count; ++k)

@@ -55,6 +55,7 @@
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
+#include "tests/truck/trucksim/ambient.h"
 #include "tests/truck/trucksim/drive.h"
 #include "tests/truck/trucksim/race.h"
 #include "tests/truck/trucksim/raceview.h"
@@ -288,6 +289,7 @@ bool StartEngine(const Options& o)
     texKeep(ps2draw_WhiteTexture->info.portIndex);
   }
   fontLoadDefault();
+  ambient::UseClasses();
   const bool loaded = truck_support::LoadTrackObject(o.demo ? DEMO_TRACK : TEST_GROUND) != nullptr;
   const truck_support::LoadingPhaseEnd end = truck_support::EndLoadingPhase();
   if (phase == truck_support::LoadingPhase::Replay)

@@ -633,7 +633,7 @@ void AskMarkerWater()
   }
 }
 
-// The destructibles' part until the game's lands: the crates (class 6) split into their parts
+// The destructibles' part until the game's lands: the crates (class 7) split into their parts
 // when the marker runs into them, each piece a world object of its own thrown up and out that
 // falls back to the road.
 constexpr int PIECES = 8;
@@ -1094,13 +1094,13 @@ int main(int argc, char** argv)
   // The ground has no particle types of its own: no dust there.
   flight.dust = dust && !g_drive.ground;
   // The demo track from the demo world, as the track loader will read it.
-  // Classes 0-2 carry the beacon; class 3 is the card animations, 5 the puddles, 6 the
+  // Classes 0-2 carry the beacon; class 3 is the card animations, 5 the puddles, 7 the
   // crates, 8 the generic animations.
   for (int c = 0; c < 3; ++c)
     truck_support::g_objectClasses[c].init = InitBeacon;
   truck_support::UseAnimationClasses();
   truck_support::g_objectClasses[5] = {nullptr, puddle_Init};
-  truck_support::g_objectClasses[6] = {nullptr, InitCrates};
+  truck_support::g_objectClasses[7] = {nullptr, InitCrates};
   flight.loaded =
       truck_support::LoadTrackObject(g_drive.ground ? TEST_GROUND : DEMO_TRACK) != nullptr;
   if (!flight.loaded)
