@@ -378,6 +378,16 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         return 0xFF000000u | 0x20u << 16 | g << 8 | r;
       },
       pictures));
+  // The weather's raindrop: a thin pale streak down the middle of a clear square, faint at its
+  // top (the streak's tail) and strongest at its foot.
+  w.push_back(ParticleTexture(
+      "TGRAINDRP21", 16,
+      [](uint32_t x, uint32_t y)
+      {
+        const uint32_t a = (x == 7 || x == 8) ? 40 + y * 12 : 0;
+        return a << 24 | 0xF0u << 16 | 0xE0u << 8 | 0xD0u;
+      },
+      pictures));
   // The demo track's particle frames: dust, smoke, water, flame and a leaf, and the chip mesh.
   for (uint32_t k = 0; k < 4; ++k)
   {

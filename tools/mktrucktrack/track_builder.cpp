@@ -771,6 +771,8 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
     img.Word(at + 0x64, static_cast<uint32_t>(s.forwardList.size()));
     img.Word(at + 0x68, PutSectorList(img, s.backwardList, sectorsAt));
     img.Word(at + 0x6c, static_cast<uint32_t>(s.backwardList.size()));
+    img.Float(at + 0x70, s.wind[0]);
+    img.Float(at + 0x74, s.wind[1]);
     for (int side = 0; side < 2; ++side)
     {
       std::vector<uint32_t> refs;
@@ -1629,6 +1631,10 @@ Track DemoLoop()
       ps[i].hints[k] = h;
     }
   }
+  // A steady field wind of 1 over every sector from the south-west (x 0.6, z 0.8): what the
+  // weather's wind strength scales, the trees and the litter lean to.
+  for (SectorDef& s : t.sectors)
+    s.wind = {0.6f, 0.8f};
   return t;
 }
 

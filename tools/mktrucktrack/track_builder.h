@@ -102,6 +102,7 @@ struct SectorDef
   float forward[2];
   float innerNear[2], innerFar[2], outerNear[2], outerFar[2];
   std::vector<int> forwardList, backwardList;
+  std::array<float, 2> wind{0, 0}; // the field wind over it (x, z)
   uint32_t colourKind = 0;
   float intensity = 1.0f;
   std::array<float, 4> colour{1, 1, 1, 1};

@@ -407,6 +407,12 @@ void light_SetLightningTiming(int minGap, int maxGap, int minLen, int maxLen)
   s_lightning.minLen = minLen, s_lightning.maxLen = maxLen;
 }
 
+void light_GetLightningTiming(int out[4])
+{
+  out[0] = s_lightning.minGap, out[1] = s_lightning.maxGap;
+  out[2] = s_lightning.minLen, out[3] = s_lightning.maxLen;
+}
+
 void light_SetLightningStrength(float s)
 {
   s_lightning.strength = s;

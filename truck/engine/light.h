@@ -111,6 +111,8 @@ void light_SetLightningTiming(int minGap, int maxGap, int minLen, int maxLen);
 void light_SetLightningStrength(float s);
 void light_SetFlashScale(float k);
 void light_UpdateLightning();
+// What tests read: the gaps and flash lengths the last timing set, in frames.
+void light_GetLightningTiming(int out[4]);
 
 void light_DrawGlows(LightGlow* glows, int n);
 // A sector's light sprites: glow records whose kind, when a light animation type (2-44), scales

@@ -15,6 +15,7 @@
 #include "truck/engine/tmu.h"
 
 Ps2Lighting ps2draw_Lighting{0, {}, 0, {}, 0.0f, -1, {}};
+float ps2draw_WorldLight[3] = {1.0f, 1.0f, 1.0f};
 Ps2Fog ps2draw_Fog{8000.0f, 100000.0f, -1.0f, -1.0f, 1.0f, 0, 0, 0, 0};
 TmuTexture* ps2draw_WhiteTexture = nullptr;
 TextureEntry* ps2draw_WhiteEntry = nullptr;
@@ -246,8 +247,9 @@ void ps2draw_NewContext()
   for (int l = 0; l < 3; ++l)
     for (int i = 0; i < 3; ++i)
       c.lightDir[l][i] = FIXED_DIRS[l][i];
-  for (float& a : c.ambient)
-    a = 1.0f;
+  for (int i = 0; i < 3; ++i)
+    c.ambient[i] = ps2draw_WorldLight[i];
+  c.ambient[3] = 1.0f;
   const Ps2Lighting& lit = ps2draw_Lighting;
   if (lit.specialActive)
   {
@@ -274,8 +276,9 @@ void ps2draw_NewContext()
     for (int l = 0; l < 3; ++l)
       for (int i = 0; i < 4; ++i)
         c.lightDir[l][i] = c.lightColour[l][i] = 1.0f;
-    for (float& a : c.ambient)
-      a = 1.0f;
+    for (int i = 0; i < 3; ++i)
+      c.ambient[i] = ps2draw_WorldLight[i];
+    c.ambient[3] = 1.0f;
     if (count == 0)
       count = 3;
     const uint8_t state = lit.lampState[lit.lampRecord];

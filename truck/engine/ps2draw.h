@@ -61,6 +61,9 @@ struct Ps2Lighting
   uint8_t lampState[12];
 };
 extern Ps2Lighting ps2draw_Lighting;
+// Red, green and blue scales of every lit context's colours at draw time (the weather's storm
+// light: the packets hold their colours as built); 1 leaves them as they are.
+extern float ps2draw_WorldLight[3];
 
 // Fog transition state shared with the frame start.
 struct Ps2Fog

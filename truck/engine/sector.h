@@ -128,7 +128,10 @@ struct Sector
   uint32_t forwardCount;
   Ptr32<Ptr32<Sector>> backwardList;
   uint32_t backwardCount;
-  uint8_t pad70[0x10];
+  // The field wind over the sector (x, z) and the scale the weather sets on it.
+  float wind[2];
+  float windScale;
+  uint8_t pad7c[4];
   uint32_t prevCount;
   Ptr32<Ptr32<SectorConnection>> prev;
   uint32_t nextCount;

@@ -5,13 +5,32 @@
 #include <string>
 
 #include "tests/support/truck/truck_track.h"
+#include "truck/engine/light.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/strobe.h"
+#include "truck/sim/weather.h"
 
 namespace ambient
 {
 namespace
 {
+int g_buildFrames = 0;
+
+// The storm's levels at frame f: cloud, storm, gusts and rain rise together over the build;
+// the wind stays full.
+void StormLevels(int frame)
+{
+  const float s =
+      frame >= g_buildFrames ? 1.0f : static_cast<float>(frame) / static_cast<float>(g_buildFrames);
+  weather_SetCloudCover(s);
+  weather_SetGust(s);
+  weather_SetRain(s);
+  weather_SetDebrisLevel(0.4f * s);
+  // The lightning's timing is drawn from at each flash: a change every second is enough.
+  if (frame % 30 == 0)
+    weather_Setup(s);
+}
+
 void InitStrobe(void* object)
 {
   auto* ob = static_cast<WorldOb*>(object);
@@ -25,8 +44,51 @@ void UseClasses()
   strobe_ModuleInit();
 }
 
+void UseWeather(int buildFrames)
+{
+  g_buildFrames = buildFrames;
+  if (buildFrames > 0)
+    weather_ModuleInit();
+}
+
+bool WeatherOn()
+{
+  return g_buildFrames > 0;
+}
+
+void StartRace()
+{
+  if (!WeatherOn())
+    return;
+  weather_ModuleReset();
+  // The harness's light (the colour its world is drawn in) as the tint, full.
+  const float tint[4] = {0.55f, 0.55f, 0.6f, 1.0f};
+  for (uint32_t k = 0; k < 4; ++k)
+    weather_SetTint(k, tint[k]);
+  std::printf("trucksim: the weather reset with %u errors\n", weather_State.errorIndex);
+}
+
 void Work(int frame, bool log)
 {
+  if (WeatherOn())
+  {
+    light_AnimateAll();
+    StormLevels(frame);
+    weather_Update();
+    if (log)
+    {
+      const WeatherModule& w = weather_State;
+      std::printf("trucksim: frame %d weather cloud %.2f storm %.2f gust %.2f rain %.2f, wind %.2f "
+                  "at %.2f %.2f, light %.2f %.2f %.2f %.2f, dimming %u, flash %.2f\n",
+                  frame, static_cast<double>(w.cloudCover), static_cast<double>(w.storm),
+                  static_cast<double>(w.gust), static_cast<double>(w.rain),
+                  static_cast<double>(w.windStrength), static_cast<double>(w.windDirection[0]),
+                  static_cast<double>(w.windDirection[1]), static_cast<double>(w.colour[0]),
+                  static_cast<double>(w.colour[1]), static_cast<double>(w.colour[2]),
+                  static_cast<double>(w.colour[3]), w.dimSpeed,
+                  static_cast<double>(light_GetAnimScale(LIGHT_TYPE_LIGHTNING, 1.0f)));
+    }
+  }
   std::string line;
   for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
   {

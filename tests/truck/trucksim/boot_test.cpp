@@ -1199,3 +1199,65 @@ TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
     EXPECT_GT(distance, own - 100.0f) << k;
   }
 }
+
+// The storm builds over the race's first 1,200 frames: the levels rise together, the lightning
+// flashes and the world dims under the cloud. Past place 34 the strobe lamps flash in their
+// chase, each 4 frames after the one before; at frame 1650 a dimming has the world nearly dark
+// but for the lamps' light on the road (golden race_storm_strobes).
+TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
+{
+  const std::filesystem::path dir = FreshShots("race_storm");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 3 --humans 1 --script 0:U --draw-every 25 --hash-every 300 "
+                            "--log-every 25 --frames 1660 --storm 1200",
+                    .frames = 3340,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_NE(out.find("trucksim: the weather reset with 0 errors"), std::string::npos)
+      << "the rain texture is there";
+  ASSERT_NE(out.find("trucksim: frame 600 weather cloud 0.50 storm 0.50 gust 0.50 rain 0.50"),
+            std::string::npos)
+      << out;
+  ASSERT_NE(out.find("trucksim: frame 1200 weather cloud 1.00 storm 1.00 gust 1.00 rain 1.00"),
+            std::string::npos);
+  int flashes = 0, dimmings = 0;
+  for (size_t at = out.find(" weather cloud "); at != std::string::npos;
+       at = out.find(" weather cloud ", at + 1))
+  {
+    const size_t light = out.find(", dimming ", at);
+    unsigned speed = 0;
+    float flash = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + light, ", dimming %u, flash %f", &speed, &flash), 2);
+    flashes += flash > 0.0f;
+    dimmings += speed != 0;
+  }
+  EXPECT_GE(flashes, 3);
+  EXPECT_GE(dimmings, 3);
+  // The chase: lamp k at cycle frame (c + 4k) mod 24 of its 6 frames on and 18 off.
+  const std::string key = "trucksim: frame 1650 strobes";
+  const size_t at = out.find(key);
+  ASSERT_NE(at, std::string::npos) << out;
+  float v[6];
+  ASSERT_EQ(std::sscanf(out.c_str() + at + key.size(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2],
+                        &v[3], &v[4], &v[5]),
+            6);
+  const auto cycle = [](int t)
+  {
+    if (t <= 6)
+      return (2.0f - t / 6.0f) * t / 6.0f;
+    const float g = (t - 6) / 18.0f;
+    return (1.0f - g) * (1.0f - g);
+  };
+  int matches = 0;
+  for (int c = 0; c < 24; ++c)
+  {
+    bool all = true;
+    for (int k = 0; k < 6; ++k)
+      all = all && std::fabs(v[k] - cycle((c + 4 * k) % 24)) < 0.006f;
+    matches += all;
+  }
+  EXPECT_EQ(matches, 1) << out.substr(at, 60);
+  ExpectFieldGolden(dir, 3307, "race_storm_strobes");
+}

@@ -7,7 +7,7 @@
 //   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
 //                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
 //                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V] [--ai-off]
-//                [--damage P]] [--draw-every N]
+//                [--damage P] [--storm N]] [--draw-every N]
 // --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
 // --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
 // --release holds them settling until that frame; --frames is how many frames are driven
@@ -27,7 +27,9 @@
 // countdown running to it (A and B the racer's two pedal buttons; L1, R1 and triangle change to
 // views 0, 1 and 2); --view is the truck camera shown (1, 0-3), the race cameras sweeping round
 // the truck at the start and blending behind it from the green light, the picture fading in from
-// black; --damage starts the drones at P % damage, as after earlier hits. The race ends when
+// black; --damage starts the drones at P % damage, as after earlier hits; --storm builds a storm
+// over the first N frames (cloud, lightning, gusts and rain rising together, the world dimming
+// and flashing). The race ends when
 // every racer, drones too, has finished or been wrecked, or after --frames frames; the places
 // are printed. --draw-every draws every Nth frame only (1), the others shown as they
 // were: a long race's boot is bound by the drawing.
@@ -102,6 +104,7 @@ struct Options
   bool racing = false;
   race::Options race;
   int view = 1;
+  int storm = 0; // "--storm N": the race's storm builds over its first N frames
   bool demo = false;
   int frames = 300;
   int hashEvery = 1;
@@ -227,6 +230,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 0, 200, &o->race.damage);
     else if (std::strcmp(a, "--view") == 0)
       ok = Number(v, 0, 3, &o->view);
+    else if (std::strcmp(a, "--storm") == 0)
+      ok = Number(v, 1, 1000000, &o->storm);
     else if (a[0] == '-' && a[1] == '-')
       ok = false;
     else
@@ -305,6 +310,7 @@ bool StartEngine(const Options& o)
   shadow_ModuleInit();
   shadow_ModuleReset();
   raceview::Init();
+  ambient::UseWeather(o.storm);
   std::printf("trucksim: %s loaded\n", o.demo ? DEMO_TRACK : TEST_GROUND);
   return true;
 }
@@ -346,7 +352,9 @@ void Draw(const Options& o, View& view, Sector*& sector, int frame)
     gameloop_AdvanceFrame(1, 0);
     return;
   }
-  mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
+  // A storm's light is the weather's.
+  if (!ambient::WeatherOn())
+    mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
   mesh3d_SetAlpha(1.0f);
   if (o.racing)
     raceview::DrawScene(); // the racers' trucks are the world's objects
@@ -396,6 +404,7 @@ std::vector<uint32_t> Drive(const Options& o, View& view)
     for (int k = 0; k < race::Count(); ++k)
       racers.push_back(race::RacerAt(k));
     raceview::Launch(racers.data(), static_cast<int>(racers.size()), o.view);
+    ambient::StartRace();
   }
   Sector* sector = nullptr;
   std::vector<uint32_t> hashes;
