@@ -1497,6 +1497,15 @@ Track DemoLoop()
   // which stands): the first moves with the crown.
   t.placed.back().emitters = {{2, {{0, 16, 5}}}, {1, {{0, 4, 0}}}};
   animated(54.5f, 3.0f, 2, "ASGNTURN_P0", true);
+  // Trees the weather sways (generic animations 100-107) over places 36.6-38.0, past the
+  // strobe lamps: on the kerb just inside the road's outer edge, in the sectors whose field wind
+  // they take (a verge lies in none).
+  for (uint16_t k = 0; k < 8; ++k)
+  {
+    const float place = 36.6f + 0.2f * static_cast<float>(k);
+    animated(place, ROAD - 1.5f, static_cast<uint16_t>(100 + k), "ATRESWAY_P0", false);
+    t.placed.back().pos = onSides(place, ROAD - 1.5f);
+  }
   // Water past them: two puddles in the middle of the road (class 5), where the probe's marker
   // runs, and a wave pond by the inner verge.
   // Puddle words: the frame delay in bits 0-5, the wobble's rate in bits 18-23 and amplitude

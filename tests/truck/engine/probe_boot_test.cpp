@@ -117,15 +117,15 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   const std::string f540 = "frame 540 at field " + std::to_string(FieldOf(r.out, 540));
   EXPECT_NE(
       r.out.find(f540 +
-                 ", sector 24, 15 visible, 55 groups, 0 figure triangles, fog 1 over the sky"),
+                 ", sector 24, 15 visible, 61 groups, 0 figure triangles, fog 1 over the sky"),
       std::string::npos);
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
   // The four dynamic instances of places 19-20 live while the camera's sector is near them,
   // intermediate again once it has gone on; the three beacons, the marker, the six strobe
-  // lamps of places 34-36, the five cards and the tree of places 52-54, the crates, the two
-  // puddles and the pond of places 55-57 stay.
-  for (const auto& [frame, live] : {std::pair{0, 24}, std::pair{300, 20}})
+  // lamps of places 34-36, the eight trees of places 36.6-38, the five cards and the tree of
+  // places 52-54, the crates, the two puddles and the pond of places 55-57 stay.
+  for (const auto& [frame, live] : {std::pair{0, 32}, std::pair{300, 28}})
   {
     const size_t at = r.out.find("klvrn: frame " + std::to_string(frame) + " over ground ");
     ASSERT_NE(at, std::string::npos) << r.out;

@@ -40,6 +40,8 @@ void InitStrobe(void* object)
 
 void UseClasses()
 {
+  // The cards and the generic animations (the weather's trees among them), then the strobes.
+  truck_support::UseAnimationClasses();
   truck_support::g_objectClasses[6] = {strobe_Draw, InitStrobe, strobe_Work};
   strobe_ModuleInit();
 }
@@ -87,6 +89,15 @@ void Work(int frame, bool log)
                   static_cast<double>(w.colour[1]), static_cast<double>(w.colour[2]),
                   static_cast<double>(w.colour[3]), w.dimSpeed,
                   static_cast<double>(light_GetAnimScale(LIGHT_TYPE_LIGHTNING, 1.0f)));
+      std::string trees;
+      for (uint32_t k = 0; k < w.treeCount; ++k)
+      {
+        char v[16];
+        std::snprintf(v, sizeof(v), " %.2f", static_cast<double>(w.trees[k].level));
+        trees += v;
+      }
+      std::printf("trucksim: frame %d weather %u trees sway%s\n", frame, w.treeCount,
+                  trees.c_str());
     }
   }
   std::string line;

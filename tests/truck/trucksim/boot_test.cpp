@@ -1202,16 +1202,16 @@ TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
 
 // The storm builds over the race's first 1,200 frames: the levels rise together, the lightning
 // flashes and the world dims under the cloud. Past place 34 the strobe lamps flash in their
-// chase, each 4 frames after the one before; at frame 1650 a dimming has the world nearly dark
-// but for the lamps' light on the road (golden race_storm_strobes).
+// chase, each 4 frames after the one before; the trees past them lean in the wind; at frame
+// 1700 a dimming has the world nearly dark (golden race_storm_dark).
 TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
 {
   const std::filesystem::path dir = FreshShots("race_storm");
   const bootrun::Result r =
       bootrun::Run({.disc = "trucksim",
                     .args = "--race 3 --humans 1 --script 0:U --draw-every 25 --hash-every 300 "
-                            "--log-every 25 --frames 1660 --storm 1200",
-                    .frames = 3340,
+                            "--log-every 25 --frames 1710 --storm 1200",
+                    .frames = 3440,
                     .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2"});
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
@@ -1259,5 +1259,20 @@ TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
     matches += all;
   }
   EXPECT_EQ(matches, 1) << out.substr(at, 60);
-  ExpectFieldGolden(dir, 3307, "race_storm_strobes");
+  // The eight trees sway, bent well over by the wind that has blown on them since they came
+  // into view.
+  const std::string trees = "trucksim: frame 1700 weather 8 trees sway";
+  const size_t sway = out.find(trees);
+  ASSERT_NE(sway, std::string::npos) << out;
+  const char* p = out.c_str() + sway + trees.size();
+  for (int k = 0; k < 8; ++k)
+  {
+    char* end = nullptr;
+    const float level = std::strtof(p, &end);
+    ASSERT_NE(end, p) << k;
+    EXPECT_GT(level, 0.5f) << k;
+    EXPECT_LE(level, 1.0f) << k;
+    p = end;
+  }
+  ExpectFieldGolden(dir, 3407, "race_storm_dark");
 }
