@@ -1,9 +1,8 @@
 // carai_calls.h -- what the car AI calls in modules that land later: the race flow's game
 // settings (mode, laps, the flag carrier, the race's start frame, attract play, the followed
 // racer), the power-ups, the damage smoke and debris, the audit and operator settings, the link's
-// statistics blocks, the controller feedback and announcer on hits, and the derby's scoring. Each
-// module that lands takes its declarations from here into its own header; until then
-// tests/support/truck stands in.
+// statistics blocks, the controller feedback and announcer on hits. Each module that lands takes
+// its declarations from here into its own header; until then tests/support/truck stands in.
 #pragma once
 
 #include <cstdint>
@@ -45,11 +44,9 @@ void gamenet_SetLocalStats(const float* stats);
 void gamenet_GetUnitStats(int unit, float* out);
 
 // A hit's changes of velocity to the controllers' feedback and the announcer (the signed
-// changes: negative for a truck the other drove into); the derby's scoring of a hit on the
-// victim (wrecked 1 when it wrecked it, the damage dealt times the hitter's bonus weight).
+// changes: negative for a truck the other drove into).
 struct WorldOb;
 void feedback_TruckHit(RacerRecord* a, RacerRecord* b, float da, float db);
 void feedback_ObjectHit(RacerRecord* racer, WorldOb* object, float d, float dObject);
 void announce_TruckCollision(RacerRecord* a, RacerRecord* b, const float* va, const float* vb,
                              int aApproaching, int bApproaching, float da, float db);
-void racer_DerbyHit(RacerRecord* hitter, int wrecked, RacerRecord* victim, float amount);

@@ -10,6 +10,7 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/particle.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/arena.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/carai.h"
 #include "truck/sim/carai_calls.h"

@@ -15,6 +15,7 @@
 #include "truck/engine/spark.h"
 #include "truck/engine/vec3.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/arena.h"
 #include "truck/sim/carai.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
@@ -436,13 +437,13 @@ int physcoll_TrucksCollide(ObjColl* a, ObjColl* b, const float* point, const flo
     if ((rb->flags & RACER_FLAG_CARRIER) && aApproaching)
       moved = racer_TakeFlag(rb, ra, 1);
     else if (ra->flags & RACER_BOMB_CARRIER)
-      moved = racer_PassBomb(ra, rb);
+      moved = racer_PassBomb(rb, ra);
     if (!moved)
     {
       if ((ra->flags & RACER_FLAG_CARRIER) && bApproaching)
         racer_TakeFlag(ra, rb, 1);
       else if (rb->flags & RACER_BOMB_CARRIER)
-        racer_PassBomb(rb, ra);
+        racer_PassBomb(ra, rb);
     }
   }
   return 0;

@@ -75,14 +75,15 @@ void* sound_GetOwner(void* sound);
 // The racer's own sound routing mask.
 uint32_t rsound_RoutingMask(const RacerRecord* racer);
 
-// What the trucks' contacts with each other call: the item game's flag take and bomb pass (1
-// when the item changed hands), the race's mode byte and score, and the sound system's instance
-// settings (its flags, reference distance and the call that keeps its position) and the
-// category the next sounds start in.
-int racer_TakeFlag(RacerRecord* holder, RacerRecord* taker, int knockOver);
-int racer_PassBomb(RacerRecord* from, RacerRecord* to);
+// What the trucks' contacts and the arena games call: the race's mode byte and score, the race
+// settings' bomb holder, the race flow told that the flag or bomb changed hands, the announcer's
+// line at a priority, and the sound system's instance settings (its flags, reference distance
+// and the call that keeps its position) and the category the next sounds start in.
 int race_ModeByte();
 void race_AddPoints(int points);
+void race_SetBombHolder(RacerRecord* racer);
+void raceflow_ItemMoved(RacerRecord* holder);
+void announce_Play(uint32_t line, int priority);
 uint32_t sound_GetFlags(void* sound);
 void sound_SetFlags(void* sound, uint32_t flags);
 void sound_SetReferenceDistance(void* sound, float distance);

@@ -1,5 +1,5 @@
 // carai_standin.cpp -- the race flow's settings, power-ups, smoke, audits, operator settings,
-// link statistics, hit feedback, announcer and derby scoring the car AI calls, from the values a
+// link statistics, hit feedback and announcer the car AI calls, from the values a
 // test or the harness sets.
 #include "tests/support/truck/carai_standin.h"
 
@@ -91,13 +91,6 @@ void announce_TruckCollision(RacerRecord*, RacerRecord*, const float*, const flo
 {
   CarAI().announced[0] = da, CarAI().announced[1] = db;
   ++CarAI().announcements;
-}
-
-void racer_DerbyHit(RacerRecord* hitter, int wrecked, RacerRecord* victim, float amount)
-{
-  truck_support::Record("racer_DerbyHit " + std::to_string(hitter->slot) + " " +
-                        std::to_string(wrecked) + " " + std::to_string(victim->slot) + " " +
-                        std::to_string(amount));
 }
 
 uint32_t operator_TargetWinPercent()

@@ -239,18 +239,6 @@ RacerRecord* race_GetRacer(int index)
   return index >= 0 && static_cast<size_t>(index) < race.size() ? race[index] : nullptr;
 }
 
-int racer_TakeFlag(RacerRecord* holder, RacerRecord* taker, int knockOver)
-{
-  Record("racer_TakeFlag " + Slot(holder) + " " + Slot(taker) + " " + std::to_string(knockOver));
-  return Racers().itemAnswer;
-}
-
-int racer_PassBomb(RacerRecord* from, RacerRecord* to)
-{
-  Record("racer_PassBomb " + Slot(from) + " " + Slot(to));
-  return Racers().itemAnswer;
-}
-
 int race_ModeByte()
 {
   return Racers().raceMode;
@@ -259,6 +247,21 @@ int race_ModeByte()
 void race_AddPoints(int points)
 {
   Racers().points += points;
+}
+
+void race_SetBombHolder(RacerRecord* racer)
+{
+  Racers().bombHolder = racer;
+}
+
+void raceflow_ItemMoved(RacerRecord* holder)
+{
+  Record("raceflow_ItemMoved " + Slot(holder));
+}
+
+void announce_Play(uint32_t line, int priority)
+{
+  Record("announce_Play " + std::to_string(line) + " " + std::to_string(priority));
 }
 
 uint32_t sound_GetFlags(void* sound)

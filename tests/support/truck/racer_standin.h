@@ -37,7 +37,7 @@ struct RacerStandins
   int scrapeLevels[2] = {};                   // sound_SetVolumePitch's last volume and pitch
   int raceMode = 0;                           // race_ModeByte
   int points = 0;                             // race_AddPoints's total
-  int itemAnswer = 0;                         // racer_TakeFlag's and racer_PassBomb's
+  RacerRecord* bombHolder = nullptr;          // race_SetBombHolder's
   uint32_t soundCategory = 2;                 // sound_SetCategory's last
   uint32_t gameFlags = 1;                     // race_GetGameFlags: power-ups allowed
   bool listener = true;                       // sound_GetListener gives one (the stand-in's own)

@@ -193,9 +193,11 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
     float aAfter, bAfter;
     bool wrecked;
     int parts;
-    std::vector<std::string> derby;
+    float derbyB, derbyA; // the derby's scores of each as the hitter
+    int hitsB;
   } cases[] = {
-      {"two drones", 0, 0, false, false, true, 0, 0, 0.9f, 500, 500, 0, 0, 0.9f, 0, false, 0, {}},
+      {"two drones", 0, 0, false, false, true,  0, 0, 0.9f, 500,
+       500,          0, 0, 0.9f,  0,     false, 0, 0, 0,    0},
       {"two humans, damage off",
        RACER_HUMAN,
        RACER_HUMAN,
@@ -213,7 +215,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        false,
        0,
-       {}},
+       0,
+       0,
+       0},
       {"1600 in one hit",
        0,
        RACER_HUMAN,
@@ -231,7 +235,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        false,
        1,
-       {"racer_DerbyHit 1 0 0 2.000000"}},
+       15.0f,
+       0,
+       0},
       {"0.9 plus 200 wrecks",
        0,
        RACER_HUMAN,
@@ -249,7 +255,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        true,
        3,
-       {"racer_DerbyHit 1 1 0 0.250000"}},
+       2.5f,
+       0,
+       1},
       {"the fourth is not wrecked",
        0,
        RACER_HUMAN,
@@ -267,7 +275,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        false,
        1,
-       {"racer_DerbyHit 1 0 0 0.250000"}},
+       2.5f,
+       0,
+       0},
       {"the fourth with no limit",
        0,
        RACER_HUMAN,
@@ -285,25 +295,11 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        true,
        3,
-       {"racer_DerbyHit 1 1 0 0.250000"}},
-      {"no wreck mesh",
+       2.5f,
        0,
-       RACER_HUMAN,
-       false,
-       false,
-       false,
-       0,
-       0,
-       0.9f,
-       200,
-       0,
-       0,
-       0,
-       1.0f,
-       0,
-       false,
-       1,
-       {"racer_DerbyHit 1 0 0 0.250000"}},
+       1},
+      {"no wreck mesh", 0, RACER_HUMAN, false, false, false, 0, 0, 0.9f, 200, 0, 0, 0, 1.0f, 0,
+       false,           1, 2.5f,        0,     0},
       {"a soft hit over the limit",
        0,
        RACER_HUMAN,
@@ -321,7 +317,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        false,
        1,
-       {"racer_DerbyHit 1 0 0 0.100000"}},
+       1.0f,
+       0,
+       0},
       {"the drone drove into it: half",
        0,
        RACER_HUMAN,
@@ -339,7 +337,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        false,
        0,
-       {"racer_DerbyHit 1 0 0 0.250000"}},
+       2.5f,
+       0,
+       0},
       {"the human drove into it: full",
        0,
        RACER_HUMAN,
@@ -357,7 +357,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        false,
        1,
-       {"racer_DerbyHit 1 0 0 0.500000"}},
+       5.0f,
+       0,
+       0},
       {"already wrecked",
        0,
        RACER_HUMAN,
@@ -375,7 +377,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0,
        false,
        0,
-       {}},
+       0,
+       0,
+       0},
       {"two humans in the derby",
        RACER_HUMAN,
        RACER_HUMAN,
@@ -393,11 +397,14 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
        0.5f,
        false,
        2,
-       {"racer_DerbyHit 1 0 0 1.000000", "racer_DerbyHit 0 0 1 1.500000"}},
+       10.0f,
+       15.0f,
+       0},
   };
   for (const auto& c : cases)
   {
     Reset();
+    truck_support::Racers().raceMode = 1; // the derby scores every hit
     RacerRecord* a = Racer(0, c.aFlags);
     RacerRecord* b = Racer(1, c.bFlags);
     if (!c.hasWreck)
@@ -410,11 +417,9 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
     Hit(a, b, c.da, c.db, c.aApproaching, c.bApproaching);
     debris_Update();
     const std::vector<std::string> calls = truck_support::TakeCalls();
-    std::vector<std::string> derby, sounds;
+    std::vector<std::string> sounds;
     for (const std::string& call : calls)
-      if (call.rfind("racer_DerbyHit", 0) == 0)
-        derby.push_back(call);
-      else if (IsWreckSound(call))
+      if (IsWreckSound(call))
         sounds.push_back(call);
     EXPECT_FLOAT_EQ(a->ai.damage, c.aAfter) << c.what;
     EXPECT_FLOAT_EQ(b->ai.damage, c.bAfter) << c.what;
@@ -422,7 +427,10 @@ TEST_F(Wreck, AHitDamagesOnlyWhenAPlayerIsInItAndWrecksPastTheLimit)
     EXPECT_EQ((a->physics->flags & PT_THROWN) != 0, c.wrecked) << c.what << ": thrown";
     EXPECT_EQ(carAI_numWrecked, c.wreckedBefore + (c.wrecked ? 1 : 0)) << c.what;
     EXPECT_EQ(debris_LiveCount(), c.parts) << c.what;
-    EXPECT_EQ(derby, c.derby) << c.what;
+    EXPECT_FLOAT_EQ(b->derbyScore, c.derbyB) << c.what;
+    EXPECT_FLOAT_EQ(a->derbyScore, c.derbyA) << c.what;
+    EXPECT_EQ(b->hitCount, c.hitsB) << c.what;
+    EXPECT_EQ(a->hitCount, 0) << c.what;
     EXPECT_EQ(sounds,
               c.wrecked ? std::vector<std::string>{WRECK_SOUNDS[0]} : std::vector<std::string>{})
         << c.what;

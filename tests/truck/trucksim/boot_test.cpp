@@ -910,6 +910,28 @@ TEST(TrucksimBoot, AWornDroneRammedHardIsWreckedAndItsWreckTakesItsPlace)
   EXPECT_EQ(finishes.size() + wrecks, 12u) << "the race ended with everyone over or out\n" << out;
   for (const auto& [who, place] : finishes)
     EXPECT_NE(who, racer) << "the wrecked drone never finishes";
+  // The derby's scoring: this unit's racer wrecked a drone, a count worth 2,000 points, and its
+  // hits' force turns into whole points of its score, 100 each.
+  const std::string scored = "trucksim: frame " + std::to_string(frame) + " racer 0 score ";
+  const size_t at = out.find(scored);
+  ASSERT_NE(at, std::string::npos) << out;
+  int score = -1, hits = -1, points = -1;
+  ASSERT_EQ(std::sscanf(out.c_str() + at + scored.size(), "%d, hits %d, points %d", &score, &hits,
+                        &points),
+            3);
+  EXPECT_EQ(hits, 1);
+  EXPECT_GE(points, 2000 + 100 * score);
+  // The result screen's rating of this unit's racer.
+  const size_t rated = out.find("trucksim: racer 0 rating ");
+  ASSERT_NE(rated, std::string::npos) << out;
+  float rating = -1.0f;
+  unsigned raced = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + rated, "trucksim: racer 0 rating %f over %u frames", &rating,
+                        &raced),
+            2);
+  EXPECT_GT(rating, 0.0f);
+  EXPECT_LE(rating, 1.0f);
+  EXPECT_GT(raced, 1000u);
 }
 
 // This unit's truck held by its brakes at full throttle on the grid is stuck: on the 60th frame

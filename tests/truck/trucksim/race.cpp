@@ -26,6 +26,7 @@
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/arena.h"
 #include "truck/sim/carai.h"
 #include "truck/sim/debris.h"
 #include "truck/sim/gamecoll.h"
@@ -193,6 +194,7 @@ namespace
 constexpr uint32_t RACE_KEY = 0x8000;
 void RacersProcess();
 void WorldProcess();
+void ArenaProcess();
 void PlacesProcess();
 
 // The frame each pair of racers last touched, and who last knocked each racer over.
@@ -224,6 +226,9 @@ void LogTrucks(int k, RacerRecord* r, int frame)
                 t->knockedBy->slot);
   g_knockedBy[k] = t->knockedBy.get();
 }
+
+// The arena scores last logged.
+uint16_t g_hits[MAX_RACERS], g_counter[MAX_RACERS];
 
 // Damage as the collision pass deals it, each wreck, and a drone's wreck put in its place.
 float g_damage[MAX_RACERS];
@@ -278,6 +283,7 @@ bool Start(const Options& o)
   g_count = o.racers;
   const int humans = o.humans < 0 ? o.racers : o.humans;
   truck_support::Racers() = truck_support::RacerStandins{};
+  truck_support::Racers().raceMode = o.mode;
   surface_ModuleInit();
   // The demo track has no surface table of its own: the default table's trail textures.
   surface_LoadSkidTextures();
@@ -325,6 +331,7 @@ bool Start(const Options& o)
     g_pickup[k] = g_stunts[k] = g_wall[k] = 0;
     g_damage[k] = 0.0f, g_wreck[k] = 0;
     g_landingMud[k] = 0.0f;
+    g_hits[k] = g_counter[k] = 0;
     RacerRecord* r = Racer(k);
     std::printf("trucksim: racer %d truck %d (%s) scheme %d, %s%s\n", k, trucks[k],
                 trucks_Info[trucks[k]].name, schemes[k],
@@ -359,7 +366,7 @@ bool Start(const Options& o)
   static const bool lists = mproc_ModuleInit() != 0;
   (void)lists;
   mproc_KillAll(RACE_KEY, RACE_KEY);
-  for (MprocCallback process : {&PlacesProcess, &WorldProcess, &RacersProcess})
+  for (MprocCallback process : {&PlacesProcess, &ArenaProcess, &WorldProcess, &RacersProcess})
     mproc_Add(&mproc_GameList, process, RACE_KEY);
   return made > 0;
 }
@@ -475,6 +482,22 @@ void WorldProcess()
   PrintRacerMessages();
 }
 
+// The race master's scoring: the arena games' points and every racer's driving statistics.
+void ArenaProcess()
+{
+  const int frame = g_frame;
+  for (int k = 0; k < g_count; ++k)
+    if (RacerRecord* r = Racer(k))
+    {
+      racer_Score(r);
+      racer_CountStats(r);
+      if (r->hitCount != g_hits[k] || r->scoreCounter != g_counter[k])
+        std::printf("trucksim: frame %d racer %d score %d, hits %d, points %d\n", frame, k,
+                    r->scoreCounter, r->hitCount, truck_support::Racers().points);
+      g_hits[k] = r->hitCount, g_counter[k] = r->scoreCounter;
+    }
+}
+
 // Last, the places and the frame's hash.
 void PlacesProcess()
 {
@@ -555,6 +578,16 @@ void PrintPlaces()
       std::snprintf(end, sizeof(end), "not finished");
     std::printf("trucksim: place %zu racer %d (%s), %.0f ft, %s\n", p + 1, k,
                 trucks_Info[g_setup[k].truck].name, static_cast<double>(r->raceDistance), end);
+  }
+  // The result screen's rating of this unit's racer and its suggestions.
+  if (const RacerRecord* r = Racer(0))
+  {
+    int list[4];
+    const float rating = racer_DrivingRating(r, list, 4);
+    std::printf("trucksim: racer 0 rating %.3f over %u frames\n", static_cast<double>(rating),
+                r->framesRaced);
+    for (int i = 0; i < 4 && list[i] >= 0; ++i)
+      std::printf("trucksim: suggestion \"%s\"\n", racer_RatingSuggestion(list[i]));
   }
 }
 
