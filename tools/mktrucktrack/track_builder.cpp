@@ -1246,8 +1246,17 @@ void DemoParticles(Track& t, float radius)
   puff.textures = frames("TPSMOKE_", 4);
   puff.sizeLimit = 40.0f;
   puff.cardDraw = 0, puff.work = 0;
+  ParticleTypeDef damage; // id 82: a damaged truck's smoke points and their coloured puffs
+  damage.id = 82, damage.defaultFlags = GRAVITY | COLOR;
+  damage.textures = frames("TPSMOKE_", 4);
+  damage.sizeLimit = 60.0f;
+  damage.cardDraw = 0, damage.work = 2;
+  ParticleTypeDef burning; // id 83: the flame on a wreck, kept in place by its owner
+  burning.id = 83, burning.defaultFlags = FACE_CAMERA | WHITE | ADDITIVE | PING_PONG;
+  burning.textures = frames("TPFLAME_", 2);
+  burning.cardDraw = 3;
   // Appended: the emitters name the types by their place in the list.
-  t.particleTypes = {dust, smoke, water, chip, flame, leaf, puff};
+  t.particleTypes = {dust, smoke, water, chip, flame, leaf, puff, damage, burning};
 
   constexpr float PI = 3.14159265358979f;
   auto at = [&](float place, float across, float y)

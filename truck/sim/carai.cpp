@@ -17,6 +17,7 @@
 #include "truck/sim/physcoll.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racestat.h"
+#include "truck/sim/smoke.h"
 #include "truck/sim/trucks.h"
 
 RacerRecord* carAI_drones[CARAI_LIST_SLOTS];
@@ -174,6 +175,7 @@ void carAI_ModuleReset()
   carAI_numWrecked = 0;
   carAI_unlimitedWrecks = carAI_humanDamage = 0;
   debris_Reset();
+  smoke_Reset();
 }
 
 void carAI_AddRacer(RacerRecord* racer)

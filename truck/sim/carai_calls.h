@@ -1,6 +1,6 @@
 // carai_calls.h -- what the car AI calls in modules that land later: the race flow's game
 // settings (mode, laps, the flag carrier, the race's start frame, attract play, the followed
-// racer), the power-ups, the damage smoke and debris, the audit and operator settings, the link's
+// racer), the power-ups, the audit and operator settings, the link's
 // statistics blocks, the controller feedback and announcer on hits. Each module that lands takes
 // its declarations from here into its own header; until then tests/support/truck stands in.
 #pragma once
@@ -25,10 +25,6 @@ RacerRecord* race_FollowedRacer();
 int powerup_Count();
 void powerup_Position(int i, float* out);
 void powerup_SetActive(int on);
-
-// The damage smoke's set-up of a racer (particle type 82 at its smoke points, damage cleared) and
-// the truck-part debris' reset.
-int smoke_InitRacer(RacerRecord* racer);
 
 // The operator's target win percentage and a track's difficulty percentage; the audit switch and
 // counters (games won, the three game counters).

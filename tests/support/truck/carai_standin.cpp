@@ -1,4 +1,4 @@
-// carai_standin.cpp -- the race flow's settings, power-ups, smoke, audits, operator settings,
+// carai_standin.cpp -- the race flow's settings, power-ups, audits, operator settings,
 // link statistics, hit feedback and announcer the car AI calls, from the values a
 // test or the harness sets.
 #include "tests/support/truck/carai_standin.h"
@@ -69,13 +69,6 @@ void powerup_Position(int i, float* out)
 void powerup_SetActive(int on)
 {
   CarAI().powerupActive = on;
-}
-
-int smoke_InitRacer(RacerRecord* racer)
-{
-  ++CarAI().smokeInits;
-  racer->ai.damage = 0.0f;
-  return 0;
 }
 
 void feedback_TruckHit(RacerRecord*, RacerRecord*, float, float) {}

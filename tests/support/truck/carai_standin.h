@@ -20,7 +20,6 @@ struct CarAIStandins
   RacerRecord* followed = nullptr;
   std::vector<float> powerups; // x, y, z each
   int powerupActive = 0;
-  int smokeInits = 0;
   int objectHits = 0, announcements = 0;      // feedback_ObjectHit's, announce_TruckCollision's
   float objectHit[2] = {}, announced[2] = {}; // their last changes of velocity
   uint32_t targetWinPercent = 50;

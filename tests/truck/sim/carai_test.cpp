@@ -85,9 +85,10 @@ TEST_F(CarAI, RacersGoToTheirClassesListAndAFullListRefusesTheSeventeenth)
   EXPECT_EQ(truck_support::TakeDebugLog().find("full"), std::string::npos);
   Racer(18, 0, 0);
   EXPECT_EQ(carAI_numDrones, 16) << "the seventeenth is refused";
-  EXPECT_NE(truck_support::TakeDebugLog().find("carAI: list of drones full, racer 18 left out"),
-            std::string::npos);
-  EXPECT_EQ(truck_support::CarAI().smokeInits, 19) << "each racer's smoke set up";
+  // Each racer's smoke is set up; with no track loaded it finds no smoke particles.
+  const std::string log = truck_support::TakeDebugLog();
+  EXPECT_NE(log.find("carAI: list of drones full, racer 18 left out"), std::string::npos);
+  EXPECT_NE(log.find("\nError:  Couldn't load particle ID 82!"), std::string::npos);
 }
 
 TEST_F(CarAI, AHandedOverRacerJoinsItsListAndNobodyChasesItAfter)

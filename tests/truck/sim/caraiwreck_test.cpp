@@ -2,7 +2,8 @@
 // in the derby, the hitter half), the cap at 1.0, the wreck of a hard enough hit and the three a
 // race, the parts shed, the derby's score, the wreck sounds in turn across races, the object
 // hook; and on the generated world, a player ramming a worn drone: the wreck prepared from its
-// 'D' mesh, thrown, and after 30 frames put in the drone's place while the drone is parked.
+// 'D' mesh, thrown, and after 30 frames put in the drone's place while the drone is parked; the
+// damage smoke's phases, who smokes, and the placed wreck's one flame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "tests/truck/engine/world_fixture.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
@@ -34,6 +36,7 @@
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/smoke.h"
 #include "truck/sim/surface.h"
 #include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"
@@ -672,3 +675,128 @@ TEST_F(WreckOnTrack, APartFadesAfterAThousandFramesAndGoesAt1061)
     EXPECT_NEAR(debris_Alpha(c.age), c.alpha, 1e-6f) << c.age;
 }
 } // namespace
+
+// The phases of a point's smoke: after a gap (or at a new highest damage) the truck smokes for
+// the next count, after smoking a gap follows; in the range's upper half both are smoking.
+TEST(Smoke, HeavierDamageSmokesLongerWithShorterGaps)
+{
+  const struct
+  {
+    const char* what;
+    bool afterSmoking;
+    float x, r;
+    int frames;
+  } cases[] = {
+      // The engine point's range 0.4-1.5: just above 0.4, a long gap and a short puff.
+      {"a gap just above the low end", true, 0.01f, 1.0f, -(7 + 238)},
+      {"smoking just above the low end", false, 0.01f, 1.0f, 8},
+      // Near 1.4 (x 1.0 of 1.1): both phases smoke, the second long.
+      {"the first smoking phase near the top", true, 1.0f, 1.0f, -(7 + 44)},
+      {"the second smoking phase near the top", false, 1.0f, 1.0f, 7 + 198},
+      {"r = 0 is the shortest", true, 0.5f, 0.0f, -7},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(smoke_NextPhase(c.afterSmoking, c.x, 1.1f, c.r), c.frames) << c.what;
+}
+
+View s_view;
+
+// Racers on the demo road, their particles run for a number of frames: the puffs their points
+// give, and a wreck's flame.
+class SmokeOnTrack : public WreckOnTrack
+{
+protected:
+  void SetUp() override
+  {
+    WreckOnTrack::SetUp();
+    // The particles run under a camera: one looking at the road from beside it.
+    gfx_SetProjection(16384, 100000.0f);
+    truck_support::LookAt(&s_view, 5900.0f, 40.0f, 500.0f, 6020.0f, 2.7f, 500.0f);
+  }
+  // The puffs alive summed over `frames` frames.
+  static int Run(int frames)
+  {
+    int sum = 0;
+    for (int f = 0; f < frames; ++f)
+    {
+      gameloop_AdvanceFrame(1, 0);
+      particle_UpdateAll();
+      particle_FreeFrameSlots();
+      sum += smoke_PuffCount();
+    }
+    return sum;
+  }
+  static int Flames() { return smoke_FlameCount(); }
+};
+
+TEST_F(SmokeOnTrack, OnlyDamagedTrucksSmokeAndNeverThisUnitsOwn)
+{
+  const struct
+  {
+    const char* what;
+    uint16_t flags;
+    int mode;
+    float damage;
+    bool smokes;
+  } cases[] = {
+      {"an undamaged drone", 0, 0, 0.0f, false},
+      {"a drone near 1.4", 0, 0, 1.4f, true},
+      {"this unit's truck near 1.4", SETUP_HUMAN | SETUP_LOCAL, 1, 1.4f, false},
+      {"a linked human near 1.4", SETUP_HUMAN | SETUP_LINKED, 0, 1.4f, false},
+      {"a linked human near 1.4 in the derby", SETUP_HUMAN | SETUP_LINKED, 1, 1.4f, true},
+  };
+  for (const auto& c : cases)
+  {
+    SetUp();
+    truck_support::Racers().raceMode = c.mode;
+    RacerRecord* r = Make(c.flags, 500.0f, 0.0f);
+    ASSERT_EQ(r->ai.damage, 0.0f) << "the set-up clears it";
+    r->ai.damage = c.damage;
+    const int puffs = Run(120);
+    EXPECT_EQ(puffs > 0, c.smokes) << c.what << ": " << puffs;
+    TearDown();
+  }
+}
+
+// Both damages lie in the front point's range (0-1.4) and the engine point's (0.4-1.5): near
+// the bottom of the engine's, near the top of both.
+TEST_F(SmokeOnTrack, JustOverFourTenthsPuffsRarelyNearOnePointFourAlmostAlways)
+{
+  auto puffs = [&](float damage)
+  {
+    SetUp();
+    RacerRecord* r = Make(0, 500.0f, 0.0f);
+    r->ai.damage = damage;
+    const int n = Run(900);
+    TearDown();
+    return n;
+  };
+  const int low = puffs(0.41f), high = puffs(1.39f);
+  EXPECT_GT(low, 0);
+  EXPECT_GT(high, 2 * low) << low << " " << high;
+}
+
+TEST_F(SmokeOnTrack, APlacedWreckBurnsWithOneFlame)
+{
+  RacerRecord* r = Make(0, 500.0f, 0.0f);
+  r->ai.damage = 1.0f;
+  Run(10);
+  EXPECT_EQ(Flames(), 0) << "no flame before the wreck is placed";
+  std::memcpy(&r->ai.wreck.orient, &r->truck->orient, sizeof(Orient));
+  r->ai.wreckCountdown = -1;
+  Run(2);
+  EXPECT_EQ(r->ai.wreckCountdown, -2) << "the flame lit, the point goes on burning";
+  Run(60);
+  EXPECT_EQ(Flames(), 1);
+  // The flame stays 5 over the wreck's point.
+  for (void* q = list_First(&particle_Active); q != nullptr; q = list_Next(&particle_Active, q))
+    if (auto* f = static_cast<Particle*>(q);
+        f->workHook.get() == reinterpret_cast<void*>(&smoke_FlameKeeper))
+    {
+      const auto* owner = Ptr32<Particle>(f->userData).get();
+      EXPECT_FLOAT_EQ(f->xform.trans[1], owner->orient.pos[1] + 5.0f);
+      EXPECT_GT(owner->orient.pos[1], r->ai.wreck.orient.pos[1]);
+    }
+  smoke_Reset();
+  EXPECT_EQ(Flames() + smoke_PuffCount(), 0) << "the module reset clears the smoke";
+}

@@ -934,6 +934,29 @@ TEST(TrucksimBoot, AWornDroneRammedHardIsWreckedAndItsWreckTakesItsPlace)
   EXPECT_GT(raced, 1000u);
 }
 
+// Drones worn to full damage smoke from their front and engine points as the derby starts: the
+// pack ahead of this unit's truck trails grey puffs.
+TEST(TrucksimBoot, WornDronesTrailSmokeFromTheirSmokePoints)
+{
+  const std::filesystem::path dir = FreshShots("race_smoke");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "trucksim",
+       .args = "--race 1 --humans 1 --mode 1 --damage 100 --script 0:U --log-every 60 --frames 125",
+       .frames = 400,
+       .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=60"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  ExpectFieldGolden(dir, 241, "race_smoke_worn_drones");
+  int puffs = 0, flames = -1;
+  const size_t at = out.find("trucksim: frame 120 smoke ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "trucksim: frame 120 smoke %d puffs, %d flames", &puffs,
+                        &flames),
+            2);
+  EXPECT_GT(puffs, 100) << "eleven drones at full damage";
+  EXPECT_EQ(flames, 0) << "nobody wrecked yet";
+}
+
 // This unit's truck held by its brakes at full throttle on the grid is stuck: on the 60th frame
 // it is lifted 800 ft on along the road and set down upright; the drone resting beside it
 // without throttle is left where it stands.

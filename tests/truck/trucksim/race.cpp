@@ -35,6 +35,7 @@
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/smoke.h"
 #include "truck/sim/surface.h"
 #include "truck/sim/truckanim.h"
 #include "truck/sim/trucks.h"
@@ -520,6 +521,9 @@ void PlacesProcess()
                 skid_ClosedStrips(), skid_FreePoints());
   if (frame % g_o.logEvery == 0)
     LogDrones(frame);
+  if (frame % g_o.logEvery == 0)
+    std::printf("trucksim: frame %d smoke %d puffs, %d flames\n", frame, smoke_PuffCount(),
+                smoke_FlameCount());
   if (frame % g_o.logEvery == 0)
     for (int k = 0; k < g_count; ++k)
       if (const RacerRecord* r = Racer(k))

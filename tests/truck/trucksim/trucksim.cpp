@@ -65,6 +65,7 @@
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/particle.h"
 #include "truck/engine/ps2disp.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/ps2mesh.h"
@@ -348,6 +349,13 @@ void Draw(const Options& o, View& view, Sector*& sector, int frame)
 {
   if (frame % o.drawEvery != 0)
   {
+    // The particles live every frame; the cards of a frame not drawn are dropped.
+    if (o.racing)
+    {
+      particle_UpdateAll();
+      xlucent_Reset();
+      particle_FreeFrameSlots();
+    }
     ps2disp_EndFrame();
     gameloop_AdvanceFrame(1, 0);
     return;
@@ -357,7 +365,11 @@ void Draw(const Options& o, View& view, Sector*& sector, int frame)
     mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
   mesh3d_SetAlpha(1.0f);
   if (o.racing)
+  {
     raceview::DrawScene(); // the racers' trucks are the world's objects
+    // The game loop's particle pass, under this frame's camera: the cards go to the bins.
+    particle_UpdateAll();
+  }
   else
   {
     float x, z, heading;
@@ -375,6 +387,8 @@ void Draw(const Options& o, View& view, Sector*& sector, int frame)
   }
   xlucent_Draw();
   xlucent_Reset();
+  if (o.racing)
+    particle_FreeFrameSlots();
   char line[96];
   fontSetColour(255, 255, 255, 255);
   fontSetScale(0.6f, 0.6f);
