@@ -1451,6 +1451,20 @@ Track DemoLoop()
     kicker.earth = true;
     t.slabs.push_back(kicker);
   }
+  // A rail along the bridge's inner side, as high over its surface as the verges' walls over the
+  // road, facing the road: a truck cutting the bend up on the bridge is kept on it.
+  for (int k = 0; k < 3; ++k)
+  {
+    auto a = edgeAt(46 + k, 0, heights[k]), b = edgeAt(47 + k, 0, heights[k + 1]);
+    // The face's normal is the along direction turned a quarter: it must point across the road.
+    const Edge& e = t.edges[static_cast<size_t>(46 + k)];
+    if ((b[2] - a[2]) * e.sideX - (b[0] - a[0]) * e.sideZ <= 0.0f)
+      std::swap(a, b);
+    t.slabs.push_back({{a, b, std::array<float, 3>{b[0], b[1] + WALL_HEIGHT, b[2]},
+                        std::array<float, 3>{a[0], a[1] + WALL_HEIGHT, a[2]}},
+                       46 + k,
+                       CLASS_WALL});
+  }
   // Four dynamic instances by the road's inner edge over places 19-20.
   for (float place : {19.0f, 19.3f, 19.6f, 19.9f})
   {

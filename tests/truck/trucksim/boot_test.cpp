@@ -807,6 +807,14 @@ TEST(TrucksimBoot, ElevenDronesRaceTheScriptedTruckThreeLapsAndEveryoneFinishes)
   ASSERT_GT(length, 30000.0f);
   const auto finishes = Finishes(out);
   ASSERT_EQ(finishes.size(), 24u) << "every racer finished in each race\n" << out;
+  // Nobody falls off the bridge (places 46-48 of the lap's 60): no pickup from its ramps or deck.
+  for (size_t at = 0; (at = out.find(" picked up at ", at)) != std::string::npos; ++at)
+  {
+    float where = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, " picked up at %f ft", &where), 1);
+    EXPECT_FALSE(where > length * 45.0f / 60.0f && where < length * 50.0f / 60.0f)
+        << out.substr(out.rfind('\n', at) + 1, out.find('\n', at) - out.rfind('\n', at) - 1);
+  }
   int human = 0, firstFrame = -1, humanFrame = -1;
   for (size_t i = 0; i < 12; ++i)
   {
