@@ -664,7 +664,8 @@ void racer_PhysicsStep(RacerRecord* racer)
 
 void racer_StartPickup(RacerRecord* racer, float distance)
 {
-  if (racer->pickupFrames != 0)
+  // A parked racer is out of the race: a lift would give it its step and collisions back.
+  if (racer->pickupFrames != 0 || (racer->flags & RACER_PARKED))
     return;
   PhysTruck* t = racer->physics.get();
   WorldOb* ob = racer->truck.get();

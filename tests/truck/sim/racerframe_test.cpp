@@ -694,6 +694,22 @@ TEST_F(RacerFrame, ATruckOnItsRoofIsLiftedSixHundredAheadAndSetDown)
   EXPECT_GT(r->truck->orient.rot[4], 0.99f) << "upright";
 }
 
+// A parked racer (a drone whose wreck took its place) stays out: on its roof it is never lifted
+// back into the race.
+TEST_F(RacerFrame, AParkedRacerOnItsRoofIsNotLifted)
+{
+  RacerRecord* r = Make(0, 20, 0.5f);
+  racer_StartRace(r);
+  racer_Park(r);
+  ASSERT_TRUE(r->flags & RACER_PARKED);
+  r->physics->flags |= PT_UPSIDE_DOWN;
+  Frames(r, 200);
+  EXPECT_EQ(r->pickupFrames, 0u);
+  EXPECT_EQ(r->step.get(), nullptr) << "no step given back";
+  racer_StartPickup(r, 800.0f);
+  EXPECT_EQ(r->pickupFrames, 0u);
+}
+
 TEST_F(RacerFrame, GameOverCoastsAndLocksTheNitro)
 {
   RacerRecord* r = Make(SETUP_HUMAN, 5, 0.5f);
