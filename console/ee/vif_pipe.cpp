@@ -124,6 +124,7 @@ void Vif1Pipe::Drain()
 {
   if (!m_thread.joinable())
     return;
+  m_giver_wants.store(m_head.load(std::memory_order_relaxed));
   Await([this] { return m_tail.load() == m_head.load(std::memory_order_relaxed); }, m_tail_seq,
         m_giver_sleeps, GIVER_SPIN);
 }
@@ -135,6 +136,7 @@ uint8_t* Vif1Pipe::Reserve(size_t bytes)
   const uint64_t head = m_head.load(std::memory_order_relaxed);
   const size_t pos = static_cast<size_t>(head % RING_BYTES);
   const size_t skip = pos + bytes > RING_BYTES ? RING_BYTES - pos : 0;
+  m_giver_wants.store(head + skip + bytes > RING_BYTES ? head + skip + bytes - RING_BYTES : 0);
   Await([&] { return RING_BYTES - (head - m_tail.load()) >= skip + bytes; }, m_tail_seq,
         m_giver_sleeps, GIVER_SPIN);
   if (skip)
@@ -223,7 +225,10 @@ void Vif1Pipe::Run()
         tail += sizeof item + size_t{item.qwc} * 16;
       }
       m_tail.store(tail);
-      Wake(m_tail_seq, m_giver_sleeps);
+      // Only once the giver can go on: waking it for each item while it drains a long
+      // transfer's tail costs a futex call an item and, mostly, a switch to look and sleep again.
+      if (tail >= m_giver_wants.load())
+        Wake(m_tail_seq, m_giver_sleeps);
     }
   }
 }

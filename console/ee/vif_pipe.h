@@ -77,6 +77,8 @@ private:
   std::atomic<bool> m_taker_sleeps{false};
   alignas(64) std::atomic<uint32_t> m_tail_seq{0};
   std::atomic<bool> m_giver_sleeps{false};
+  // The tail the giver waits for (all taken, or room for its next item), set before it sleeps.
+  std::atomic<uint64_t> m_giver_wants{0};
   std::atomic<bool> m_quit{false};
   std::thread m_thread;
 };

@@ -235,4 +235,33 @@ TEST(Vif1Pipe, ChainThroughThePipeDrawsWhatItDrawsInLine)
       EXPECT_EQ(r.messages, inline1.messages) << threads << " threads, pipe " << piped;
     }
 }
+// A transfer three times the pipe's ring: DIRECT uploads of 480 KB each, which the GS stores
+// slower than VIF1 copies them, so the giver waits for room and the ring wraps.
+TEST(Vif1Pipe, ATransferLongerThanTheRingLandsAsItDoesInLine)
+{
+  std::mt19937 rng(77);
+  Chain c;
+  const uint32_t w = 512, h = 240, texels = w * h / 4; // 32-bit: quadwords
+  for (int round = 0; round < 24; ++round)
+  {
+    const size_t tag = c.Size();
+    c.Q(0, uint64_t{code(VIF_DIRECT, 0, 6 + texels)} << 32);
+    c.Q(GifTagWord(4, true, gs::GIF_PACKED, 1), gs::GIF_REG_AD);
+    const uint64_t dbp = round % 2 ? 4096 : 0;
+    c.Q(dbp << 32 | uint64_t{w / 64} << 48, gs::GS_BITBLTBUF);
+    c.Q(0, gs::GS_TRXPOS);
+    c.Q(w | uint64_t{h} << 32, gs::GS_TRXREG);
+    c.Q(0, gs::GS_TRXDIR);
+    c.Q(GifTagWord(texels, true, gs::GIF_IMAGE, 0), 0);
+    for (uint32_t k = 0; k < texels; ++k)
+      c.Q(uint64_t{rng()} << 32 | rng(), uint64_t{rng()} << 32 | rng());
+    c.Patch(tag, DmaTagWord(TAG_CNT, static_cast<uint32_t>(c.Size() - tag - 1)));
+  }
+  c.Q(DmaTagWord(TAG_END, 0), 0);
+  const Result inline1 = RunChain(c, PipeUse::NEVER, 1);
+  const Result piped = RunChain(c, PipeUse::ALWAYS, 1);
+  EXPECT_TRUE(piped.memory == inline1.memory);
+  EXPECT_EQ(piped.messages, 0u);
+  EXPECT_EQ(inline1.messages, 0u);
+}
 } // namespace
