@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "car/core/math.h"
+#include "car/core/spots.h"
 
 struct CarRacer;
 
@@ -68,18 +69,6 @@ extern float g_camPathStartTime[CAMERA_VIEWS], g_camPathTravelled[CAMERA_VIEWS];
 extern int8_t g_carBodyScaleSwitch;
 extern const float g_carBodyScales[3];
 
-struct TracksideSpot
-{
-  uint32_t zoom; // low byte 1: the camera pulls in toward the car
-  Vec3 position;
-};
-// The attract demo's camera spots of tracks 0-5, each list ended by a spot at y -999.
-struct TracksideSpotList
-{
-  const TracksideSpot* spots;
-  int count; // the table's length, the end spot included
-};
-extern const TracksideSpotList g_tracksideSpots[6];
 extern const float g_camIntroDurations[2];
 
 void camera_ResetOne(int16_t viewMask);
