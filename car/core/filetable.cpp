@@ -51,8 +51,9 @@ constexpr std::array<uint32_t, RES_FILE_COUNT> ReservedSizes()
   for (int i = RES_FIRST_PATH; i < RES_FIRST_PATH_BACK; ++i)
     r[i] = 65537;
   r[RES_FIRST_PATH + 18] = 1218;
+  // The backward path sets hold the forward sets' points in the other order.
   for (int i = RES_FIRST_PATH_BACK; i < RES_FILE_COUNT; ++i)
-    r[i] = 32769;
+    r[i] = 65537;
   return r;
 }
 constexpr std::array<uint32_t, RES_FILE_COUNT> RESERVED = ReservedSizes();

@@ -101,6 +101,13 @@ Framed Frame(const CollPoly& poly)
   return f;
 }
 
+// Whether four corners lie in one plane (within a hundredth of a foot).
+bool Planar(const P3& a, const P3& b, const P3& c, const P3& d)
+{
+  const P3 n = Unit(Cross(Sub(b, a), Sub(c, a)));
+  return std::fabs(Dot(n, Sub(d, a))) < 0.01f;
+}
+
 struct Box
 {
   float x0, x1, z0, z1;
@@ -302,11 +309,6 @@ Bytes BuildCollision(const CollWorld& world, std::string* why)
   return b;
 }
 
-float RingRadius(int track)
-{
-  return 8.0f * float(TopLevelAreas(track)) + 200.0f;
-}
-
 void AddContactCourse(CollWorld* w)
 {
   const auto add = [&](std::vector<P3> points, P3 normal, uint16_t flags)
@@ -345,20 +347,15 @@ void AddContactCourse(CollWorld* w)
 CollWorld TrackCollision(int track)
 {
   CollWorld w;
-  const float radius = RingRadius(track);
-  const int segments = std::max(24, int(6.2831853f * radius / 30.0f));
-  const float step = 6.2831853f / float(segments);
-  const auto dir = [&](int i) -> P3
+  const std::vector<Station>& st = TrackCourse(track);
+  const int segments = int(st.size());
+  const auto station = [&](int i) -> const Station& { return st[size_t(i % segments)]; };
+  // The point x feet right of the centre line at segment i's start, y above the road.
+  const auto at = [&](int i, float x, float y) -> P3
   {
-    const float a = step * float(i % segments);
-    return {std::cos(a), 0, std::sin(a)};
+    const Station& s = station(i);
+    return {s.centre[0] + x * s.lateral[0], s.centre[1] + y, s.centre[2] + x * s.lateral[2]};
   };
-  const auto at = [&](int i, float r, float y) -> P3
-  {
-    const P3 o = dir(i);
-    return {r * o[0], y, r * o[2]};
-  };
-  const float in = radius - ROAD_HALF_WIDTH, out = radius + ROAD_HALF_WIDTH;
   // Track 0 banks its smooth stretch (sections 11-13 at 8 degrees, 10 and 14 flat) and runs a
   // tube over segments 30-33 (sections 30-34 carry the tube's measures).
   const bool feature = track == 0;
@@ -368,23 +365,27 @@ CollWorld TrackCollision(int track)
   // The lateral axis of section i (outward, raised by its bank) and a point across it.
   const auto lateral = [&](int i) -> P3
   {
-    const P3 o = dir(i);
+    const P3& o = station(i).lateral;
     const float b = bank(i);
     return {std::cos(b) * o[0], std::sin(b), std::cos(b) * o[2]};
   };
   const auto across = [&](int i, float x) -> P3
   {
-    const P3 c = at(i, radius, 0), l = lateral(i);
-    return {c[0] + x * l[0], x * l[1], c[2] + x * l[2]};
+    const P3 c = at(i, 0, 0), l = lateral(i);
+    return {c[0] + x * l[0], c[1] + x * l[1], c[2] + x * l[2]};
   };
   // A closed chain of sections, one at each segment's start: frame rows lateral, up, forward
-  // (along the ring).
+  // (along the road, up its slope).
   for (int i = 0; i < segments; i++)
   {
-    const P3 o = dir(i), t = {-o[2], 0, o[0]}, l = lateral(i);
+    const P3 origin = at(i, 0, 0), ahead = at(i + 1, 0, 0), l = lateral(i);
+    const float length = std::hypot(ahead[0] - origin[0], ahead[2] - origin[2]);
+    // The station's own direction, tilted up the slope: square to the lateral axis.
+    const P3& f = station(i).forward;
+    const float rise = length > 0 ? (ahead[1] - origin[1]) / length : 0;
+    const P3 t = Unit({f[0], rise, f[2]});
     std::array<float, 33> s{};
-    const P3 origin = at(i, radius, 0);
-    const P3 rows[] = {l, Cross(t, l), t, l, t, t};
+    const P3 rows[] = {l, Unit(Cross(t, l)), t, l, t, t};
     for (int k = 0; k < 3; k++)
       s[size_t(k)] = origin[size_t(k)];
     for (int r = 0; r < 6; r++)
@@ -394,13 +395,13 @@ CollWorld TrackCollision(int track)
     {
       s[21] = TUBE_RADIUS + TUBE_BAND + 2.5f;
       s[22] = TUBE_BAND;
-      s[24] = radius * step;
+      s[24] = length;
     }
     else
     {
       s[21] = 2 * ROAD_HALF_WIDTH;
-      s[22] = radius * step;
-      s[24] = step; // the outer edge is the longer
+      s[22] = length;
+      s[24] = length * station(i).curve; // the outer edge is the longer in a left bend
       s[25] = -ROAD_HALF_WIDTH;
       s[27] = ROAD_HALF_WIDTH;
     }
@@ -434,7 +435,7 @@ CollWorld TrackCollision(int track)
     {
       // Floor and roof of the flat band, and the half circles either side in four pieces,
       // all facing the tube's axis.
-      const auto ring = [&](int k, float x, float y) { return at(k, radius + x, y); };
+      const auto ring = [&](int k, float x, float y) { return at(k, x, y); };
       const uint16_t t = COLL_TUBE | 0x0010;
       add({ring(i, -TUBE_BAND, 0), ring(i + 1, -TUBE_BAND, 0), ring(i + 1, TUBE_BAND, 0),
            ring(i, TUBE_BAND, 0)},
@@ -466,20 +467,20 @@ CollWorld TrackCollision(int track)
       add({a, d, c, b}, flags, i);
       add({b, c, across(i + 1, ROAD_HALF_WIDTH), across(i, ROAD_HALF_WIDTH)}, strip, i);
     }
-    else if (bank(i) == bank(i + 1))
+    else if (bank(i) == bank(i + 1) && Planar(a, d, c, b))
       add({a, d, c, b}, flags, i);
     else
     {
-      // Into and out of the bank the road is two triangles.
+      // Into and out of the bank, and where a slope meets a bend, the road is two triangles.
       add({a, d, c}, flags, i);
       add({a, c, b}, flags, i);
     }
-    for (const float r : {in, out})
+    for (const float r : {-ROAD_HALF_WIDTH, ROAD_HALF_WIDTH})
     {
       CollPoly wall;
       wall.points = {at(i, r, -4), at(i + 1, r, -4), at(i + 1, r, 6), at(i, r, 6)};
-      const P3 mid = dir(i);
-      wall.normal = r == in ? mid : P3{-mid[0], 0, -mid[2]};
+      const P3 mid = station(i).lateral;
+      wall.normal = r < 0 ? mid : P3{-mid[0], 0, -mid[2]};
       wall.flags = 0x0020;
       wall.surface = i % 2 ? 0x0010 : 0;
       wall.runs = i % 4 != 0;
@@ -488,15 +489,17 @@ CollWorld TrackCollision(int track)
   }
   // Above the outer wall at segment 8 a glass pane the camera sees through (class 6); a low
   // ledge outside it (class 5); an ignored plate (15); two posed plates of track object 1.
+  const float out = ROAD_HALF_WIDTH;
   CollPoly glass;
   glass.points = {at(8, out, 6), at(9, out, 6), at(9, out, 12), at(8, out, 12)};
-  const P3 mid = dir(8);
+  const P3 mid = station(8).lateral;
   glass.normal = {-mid[0], 0, -mid[2]};
   glass.flags = 6;
   w.polygons.push_back(glass);
   CollPoly ledge;
   ledge.points = {at(8, out + 2, 2), at(8, out + 8, 2), at(9, out + 8, 2), at(9, out + 2, 2)};
-  ledge.normal = {0, 1, 0};
+  ledge.normal =
+      Cross(Sub(ledge.points[1], ledge.points[0]), Sub(ledge.points[2], ledge.points[0]));
   ledge.flags = 5;
   w.polygons.push_back(ledge);
   CollPoly ignored = ledge;
@@ -509,7 +512,8 @@ CollWorld TrackCollision(int track)
     CollPoly plate;
     plate.points = {at(20 + k, out + 2, 0.5f), at(20 + k, out + 12, 0.5f),
                     at(21 + k, out + 12, 0.5f), at(21 + k, out + 2, 0.5f)};
-    plate.normal = {0, 1, 0};
+    plate.normal =
+        Cross(Sub(plate.points[1], plate.points[0]), Sub(plate.points[2], plate.points[0]));
     plate.objectId = 1;
     w.polygons.push_back(plate);
   }

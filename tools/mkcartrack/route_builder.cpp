@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/mkcartrack/coll_builder.h"
+#include "tools/mkcartrack/course.h"
 
 namespace cartrack
 {
@@ -30,23 +31,26 @@ void PutFloat(Bytes& b, float f)
   Put32(b, v);
 }
 
+// The track's course driven one way or the other.
 struct Ring
 {
-  float radius;
+  int track;
   int segments;
   bool backward;
-  // The point at fraction f of the way round (in driving order) at radius r.
-  std::array<float, 3> At(float f, float r) const
+  // The point at fraction f of the way round (in driving order), lateral feet right of the
+  // centre line as the course runs forward.
+  std::array<float, 3> At(float f, float lateral) const
   {
-    const float a = 6.2831853f * (backward ? -f : f);
-    return {r * std::cos(a), 0, r * std::sin(a)};
+    return CourseAt(track, backward ? 1.0f - f : f, lateral);
   }
   // The driving direction there.
   std::array<float, 3> Forward(float f) const
   {
-    const float a = 6.2831853f * (backward ? -f : f), s = backward ? -1.0f : 1.0f;
-    return {-s * std::sin(a), 0, s * std::cos(a)};
+    const std::array<float, 3> v = CourseForward(track, backward ? 1.0f - f : f);
+    return backward ? std::array<float, 3>{-v[0], -v[1], -v[2]} : v;
   }
+  // The bend's turn per foot there, to the left as the course runs forward.
+  float Curve(float f) const { return CourseCurve(track, backward ? 1.0f - f : f); }
 };
 
 void PutPoint(Bytes& b, const std::array<float, 3>& p)
@@ -55,7 +59,7 @@ void PutPoint(Bytes& b, const std::array<float, 3>& p)
     Put16(b, int(std::lround(v)));
 }
 
-// n points over fractions [f0, f1) at radius r (both ends when closed is false).
+// n points over fractions [f0, f1), r feet right of the centre line (both ends when ends).
 std::vector<std::array<float, 3>> Arc(const Ring& ring, float f0, float f1, float r, int n,
                                       bool ends)
 {
@@ -68,6 +72,45 @@ std::vector<std::array<float, 3>> Arc(const Ring& ring, float f0, float f1, floa
 
 namespace
 {
+constexpr float MPH = 1.4666667f;                      // feet per second
+constexpr float LATERAL_GRIP = 24.0f, BRAKING = 12.0f; // ft/s/s a computer car keeps to
+constexpr int TOP_MPH = 110, BEND_MPH = 30;
+
+// A line's speeds over n points: what its bend takes at the lateral grip, no more than the car
+// can brake from to the bends ahead, between the bend floor and the top speed.
+void LineSpeeds(const Ring& ring, float lateral, std::vector<int>* mph)
+{
+  const int n = int(mph->size());
+  std::vector<float> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; i++)
+  {
+    // The sharpest turn within 60 ft either side: the car sets up for the whole bend.
+    float k = 0;
+    for (int d = -2; d <= 2; d++)
+      k = std::max(k, std::fabs(ring.Curve(float(i + d) / float(n))));
+    const float c = ring.Curve(float(i) / float(n));
+    // Inside a bend the line's own radius is the shorter.
+    const float r = k > 1e-6f ? std::max(20.0f, 1.0f / k + (c >= 0 ? 1 : -1) * lateral) : 1e9f;
+    v[size_t(i)] = std::clamp(std::sqrt(LATERAL_GRIP * r), BEND_MPH * MPH, TOP_MPH * MPH);
+  }
+  // Braking over the line's own gaps, shorter inside a bend than the centre's.
+  std::vector<float> gap(static_cast<size_t>(n));
+  for (int i = 0; i < n; i++)
+  {
+    const auto a = ring.At(float(i) / float(n), lateral);
+    const auto b = ring.At(float(i + 1) / float(n), lateral);
+    gap[size_t(i)] = std::hypot(b[0] - a[0], b[2] - a[2]);
+  }
+  for (int pass = 0; pass < 2; pass++)
+    for (int i = 2 * n - 1; i >= 0; i--)
+    {
+      const size_t at = size_t(i % n), next = size_t((i + 1) % n);
+      v[at] = std::min(v[at], std::sqrt(v[next] * v[next] + 2 * BRAKING * gap[at]));
+    }
+  for (int i = 0; i < n; i++)
+    (*mph)[size_t(i)] = int(std::lround(v[size_t(i)] / MPH));
+}
+
 // The obstacle course's path set has a row of 1,218 bytes: two routes, twelve main points, no
 // side paths and lines of eight points.
 constexpr int COMPACT_TRACK = 18;
@@ -80,8 +123,8 @@ int RouteCount(int track)
 
 Bytes BuildRoutes(int track, bool backward)
 {
-  const Ring ring{RingRadius(track), std::max(24, int(6.2831853f * RingRadius(track) / 30.0f)),
-                  backward};
+  const int stations = int(TrackCourse(track).size());
+  const Ring ring{track, stations, backward};
   const int routes = RouteCount(track);
   Bytes b;
   // The header: start time, loop, start and second routes (all computed), the route count.
@@ -99,7 +142,7 @@ Bytes BuildRoutes(int track, bool backward)
       // A gate across the road every 1/routes of the ring; route 0 starts the race and the
       // laps, the middle one is the second marked route.
       const float f = float(r) / float(routes);
-      for (float v : ring.At(f, ring.radius))
+      for (float v : ring.At(f, 0))
         PutFloat(b, v);
       for (float v : ring.Forward(f))
         PutFloat(b, v);
@@ -113,15 +156,16 @@ Bytes BuildRoutes(int track, bool backward)
     b.resize(start + 80, 0);
   }
   const bool compact = track == COMPACT_TRACK;
-  // The main path: one point a collision segment, along the road's centre.
-  const auto main = Arc(ring, 0, 1, ring.radius, compact ? 12 : ring.segments, false);
+  // The main path along the road's centre: one point a collision segment on the rings, two on
+  // the race tracks' longer courses (more than their attract demo's start nodes).
+  const int mainPoints = compact ? 12 : CourseIsRing(track) ? ring.segments : 2 * ring.segments;
+  const auto main = Arc(ring, 0, 1, 0, mainPoints, false);
   // Side paths: a short cut inside the road between the first and second gates, a lane outside
   // it over the third quarter (type 0), and a free-standing path beside the start.
   const float gate1 = 1.0f / float(routes);
   std::vector<std::vector<std::array<float, 3>>> sides = {
-      Arc(ring, 0.02f, gate1 + 0.03f, ring.radius - 12, 8, true),
-      Arc(ring, 0.55f, 0.70f, ring.radius + 12, 6, true),
-      Arc(ring, 0.04f, 0.08f, ring.radius + 60, 4, true)};
+      Arc(ring, 0.02f, gate1 + 0.03f, -12, 8, true), Arc(ring, 0.55f, 0.70f, 12, 6, true),
+      Arc(ring, 0.04f, 0.08f, 60, 4, true)};
   if (compact)
     sides.clear();
   const uint8_t sideTypes[] = {1, 0, 2};
@@ -152,19 +196,26 @@ Bytes BuildRoutes(int track, bool backward)
   for (const auto& s : sides)
     for (const auto& p : s)
       PutPoint(b, p);
-  // Four lines: line 0 down the centre at 50 to 65 mph with every mode byte of the computer
-  // drivers (0-5) in turn, the others either side of it with modes 1, 2 and 3.
+  // Four lines: line 0 down the centre with every mode byte of the computer drivers (0-5) in
+  // turn, the others either side of it with modes 1, 2 and 3. Their speeds (mph) on the rings
+  // run 50 to 65 point to point; on the race tracks they are what the bend ahead allows, so
+  // that the computer cars brake before a bend and speed up out of it.
   const float offsets[4] = {0, -8, 8, -4};
   for (int l = 0; l < 4; l++)
   {
-    const int n = compact ? 8 : ring.segments * 2;
+    const int n = compact ? 8 : CourseIsRing(track) ? ring.segments * 2 : ring.segments;
     Put16(b, n);
     Put16(b, 0);
     Put32(b, 0);
+    std::vector<int> mph(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+      mph[size_t(i)] = 50 + (i * 7 + l * 3) % 16;
+    if (!CourseIsRing(track))
+      LineSpeeds(ring, offsets[l], &mph);
     for (int i = 0; i < n; i++)
     {
-      PutPoint(b, ring.At(float(i) / float(n), ring.radius + offsets[l]));
-      b.push_back(uint8_t(50 + (i * 7 + l * 3) % 16));
+      PutPoint(b, ring.At(float(i) / float(n), offsets[l]));
+      b.push_back(uint8_t(mph[size_t(i)]));
       b.push_back(uint8_t(l == 0 ? i % 6 : l));
     }
   }

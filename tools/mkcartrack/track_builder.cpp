@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/mkcartrack/course.h"
+
 namespace cartrack
 {
 namespace
@@ -69,19 +71,31 @@ std::string TreeName(int track)
 
 std::vector<Node> TrackTree(int track)
 {
-  // The areas lie on a ring, in chain order; every seventh has a child ornament. The ring runs
-  // 60 ft outside the road's, past its 20-ft half width and the largest scenery's 16, so that
-  // the scenery stands beside the road and leaves the grid and the cars on it in view.
+  // The areas lie along the road in chain order; every seventh has a child ornament. On the
+  // rings they run 60 ft outside the road's, past its 20-ft half width and the largest
+  // scenery's 16, so that the scenery stands beside the road and leaves the grid and the cars
+  // on it in view; on the race tracks they stand 60 ft either side in turn, at the road's
+  // height.
   const int n = TopLevelAreas(track);
   const float radius = 8.0f * float(n) + 260.0f;
   std::vector<Node> nodes;
   for (int a = 0; a < n; a++)
   {
-    const float angle = 6.2831853f * float(a) / float(n);
     Node node;
     node.name = Scenery(a + track);
-    node.x = radius * std::cos(angle);
-    node.z = radius * std::sin(angle);
+    if (CourseIsRing(track))
+    {
+      const float angle = 6.2831853f * float(a) / float(n);
+      node.x = radius * std::cos(angle);
+      node.z = radius * std::sin(angle);
+    }
+    else
+    {
+      const P3 p = CourseAt(track, float(a) / float(n), a % 2 ? -60.0f : 60.0f);
+      node.x = p[0];
+      node.y = p[1];
+      node.z = p[2];
+    }
     node.next = a + 1 < n ? int16_t(a + 1) : int16_t(-1);
     nodes.push_back(node);
   }

@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr int TRACK = 5;
+constexpr int TRACK = 10; // a ring
 
 void Map(std::vector<uint8_t>& file)
 {

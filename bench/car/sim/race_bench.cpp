@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr int TRACK = 5;
+constexpr int TRACK = 10; // a ring
 
 struct Field
 {

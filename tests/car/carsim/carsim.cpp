@@ -12,13 +12,13 @@
 // again in the same process, restarted on the loaded track, and says whether every frame's hash
 // agreed. --script road drives the first human's pad from the harness: the stick steers for a
 // point ahead on the main path, the throttle holds a cruising speed (an input script cannot
-// follow the road: it does not see the car). At the end each car's laps round the ring (by its
-// heading round the track's centre) and the checks' counts are printed: a car under the road, a
+// follow the road: it does not see the car). At the end each car's laps (by the main-path
+// points it passed) and the checks' counts are printed: a car under the road, a
 // non-finite value, a car off the main path's corridor, a racing car outside its route section.
-// --crash crashes the car in SLOT at racing frame FRAME, --drop moves it 250 ft down (below the
-// world's floor); each car's respawn flights are printed as they start and land. --camera puts
-// view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or the attract
-// director would (a trackside shot is placed afresh); up to eight of them.
+// --crash crashes the car in SLOT at racing frame FRAME, --drop moves it to 250 ft below zero
+// (under the world's floor); each car's respawn flights are printed as they start and land.
+// --camera puts view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or
+// the attract director would (a trackside shot is placed afresh); up to eight of them.
 // --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
 // drive, recorded and saved at its finish, races twice more as a ghost car beside the human,
 // and the harness says whether the ghost's pose was the recorded drive's every frame and the
@@ -153,8 +153,8 @@ bool Parse(int argc, char** argv, Options* o)
 
 struct Watch
 {
-  float lastAngle[CAR_SLOTS];
-  float turned[CAR_SLOTS]; // radians round the ring in the driving direction
+  int lastNode[CAR_SLOTS];
+  int travelled[CAR_SLOTS]; // main-path points passed in the driving direction
   int under = 0, nonFinite = 0, offPath = 0, offSection = 0, offOrder = 0;
   int16_t sequence[CAR_SLOTS]; // the respawn flight's step last frame, -1 none
 };
@@ -168,6 +168,22 @@ bool Finite(const CarState& car)
     if (!std::isfinite(f))
       return false;
   return true;
+}
+
+// The main path's point nearest p (in all three axes: the lower road under a bridge is not the
+// upper one's), -1 without a path.
+int NearestMain(const Vec3& p)
+{
+  int near = -1;
+  float best = 1e30f;
+  for (int n = 0; n < g_mainPointCount && g_mainPoints; n++)
+  {
+    const RoutePoint& a = g_mainPoints[n];
+    const float dx = float(a.x) - p.x, dy = float(a.y) - p.y, dz = float(a.z) - p.z;
+    if (dx * dx + dy * dy + dz * dz < best)
+      best = dx * dx + dy * dy + dz * dz, near = n;
+  }
+  return near;
 }
 
 // The squared x-z distance from p to the main path (its segments, round the loop).
@@ -245,10 +261,12 @@ void Check(Watch* w, int frame)
         std::printf("carsim: frame %d car %d: not finite\n", frame, s);
       continue;
     }
-    // Under the ground: no part of the ring's road lies below -3 (the bank's inner edge), nor
-    // its walls' feet below -4; a car's centre there has gone through it.
+    // Under the ground: no part of the road lies more than 3 below its centre line (the bank's
+    // inner edge), nor its walls' feet below 4; a car's centre there has gone through it.
+    const int near = NearestMain(car.position);
+    const float ground = near >= 0 ? float(g_mainPoints[near].y) : 0.0f;
     if (car.respawnSequence == -1 && g_carRacers[s].flow.respawnState == 0 &&
-        car.position.y < -5.0f)
+        car.position.y < ground - 5.0f)
     {
       if (w->under++ < 5)
         std::printf("carsim: frame %d car %d: under the ground at %.2f\n", frame, s,
@@ -276,14 +294,19 @@ void Check(Watch* w, int frame)
       std::printf("carsim: frame %d car %d: respawn flight %s at %.2f s\n", frame, s,
                   car.respawnSequence != -1 ? "starts" : "lands", double(car.carTime));
     w->sequence[s] = car.respawnSequence;
-    const float a = std::atan2(car.position.z, car.position.x);
-    float d = a - w->lastAngle[s];
-    if (d > 3.14159265f)
-      d -= 6.2831853f;
-    if (d < -3.14159265f)
-      d += 6.2831853f;
-    w->turned[s] += g_trackBackward ? -d : d;
-    w->lastAngle[s] = a;
+    // The laps by the nearest main-path point, which runs in the driving direction: a step of
+    // more than half the loop is one across its start.
+    const int n = g_mainPointCount;
+    if (near >= 0 && w->lastNode[s] >= 0)
+    {
+      int d = near - w->lastNode[s];
+      if (d > n / 2)
+        d -= n;
+      if (d < -n / 2)
+        d += n;
+      w->travelled[s] += d;
+    }
+    w->lastNode[s] = near;
   }
   // The places follow the finish times and the progress every frame.
   const bool located = g_gameType != 1 && g_gameType != 4 && g_gameType != 6;
@@ -326,6 +349,28 @@ void RoadPadHook(uint64_t field, void* /*context*/)
   console::hw::ProcessPads().Update(field, in);
 }
 
+// The road script's cruising speed at p: 70 ft/s, or on a track whose centre line brakes for its
+// bends nine tenths of the slowest of its next 240 ft (at most 100 ft/s), so that he coasts into
+// a bend in time.
+float CruiseSpeed(const Vec3& p)
+{
+  const RouteLine& line = g_routeLines[0];
+  if (!line.points || line.count <= 0 || g_trackIndex < 0 || g_trackIndex >= 6)
+    return 70.0f;
+  int near = 0;
+  float best = 1e30f;
+  for (int n = 0; n < line.count; n++)
+  {
+    const float dx = float(line.points[n].x) - p.x, dz = float(line.points[n].z) - p.z;
+    if (dx * dx + dz * dz < best)
+      best = dx * dx + dz * dz, near = n;
+  }
+  float slowest = 100.0f;
+  for (int k = 0; k < 10; k++)
+    slowest = std::fmin(slowest, 0.9f * 1.4666667f * line.points[(near + k) % line.count].speed);
+  return slowest;
+}
+
 // The road script's next pad state for the car in slot: pure pursuit of the main path's point
 // 60 ft ahead of the nearest one, the throttle on below the cruising speed, first gear taken
 // from neutral.
@@ -362,7 +407,7 @@ void DriveByRoad(int slot, int frame)
     // A positive angle lies to the left. The pad's steering goes with the cube of the stick.
     const float s = std::cbrt(std::fmin(1.0f, std::fmax(-1.0f, -2.0f * angle)));
     lx = static_cast<uint8_t>(std::lround(128.0f + 127.0f * s));
-    if (car.speed < 70.0f)
+    if (car.speed < CruiseSpeed(car.position))
       buttons |= console::host::PAD_R1;
   }
   if (car.gear == 0 && frame / 8 % 2 == 0)
@@ -431,7 +476,7 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
   Watch w{};
   for (int s = 0; s < CAR_SLOTS; s++)
   {
-    w.lastAngle[s] = std::atan2(g_cars[s].position.z, g_cars[s].position.x);
+    w.lastNode[s] = NearestMain(g_cars[s].position);
     w.sequence[s] = -1;
   }
   uint32_t all = 2166136261u;
@@ -452,7 +497,7 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
     }
     if (f == o.dropFrame && o.dropSlot >= 0 && g_cars[o.dropSlot].inUse)
     {
-      g_cars[o.dropSlot].position.y -= 250.0f;
+      g_cars[o.dropSlot].position.y = -250.0f;
       std::printf("carsim: frame %d car %d: dropped at %.2f s\n", f, o.dropSlot,
                   double(g_cars[o.dropSlot].carTime));
     }
@@ -486,7 +531,8 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       if (g_cars[s].inUse)
         std::printf("carsim: car %d (%s): %.2f laps, %.0f ft/s, route %d\n", s,
                     g_cars[s].driverKind == CAR_DRIVER_HUMAN ? "human" : "computer",
-                    double(w.turned[s] / 6.2831853f), double(g_cars[s].speed), g_cars[s].route);
+                    g_mainPointCount > 0 ? double(w.travelled[s]) / g_mainPointCount : 0.0,
+                    double(g_cars[s].speed), g_cars[s].route);
     std::printf("carsim: checks: %d under the ground, %d not finite, %d off the road, %d off "
                 "the route section, %d out of place\n",
                 w.under, w.nonFinite, w.offPath, w.offSection, w.offOrder);
@@ -523,20 +569,35 @@ bool RaceTheGhost(const Options& o, const PoseLog& recorded)
       return false;
   }
   const std::vector<uint32_t>& drive = recorded.hash[0];
-  size_t n = 0;
-  while (n < drive.size() && n < replay[0].hash[1].size() && drive[n] == replay[0].hash[1][n])
-    n++;
+  // The first frame at which two logs differ (their shorter length when neither does).
+  const auto agree = [](const std::vector<uint32_t>& x, const std::vector<uint32_t>& y)
+  {
+    size_t n = 0;
+    while (n < x.size() && n < y.size() && x[n] == y[n])
+      n++;
+    return n;
+  };
+  const size_t n = agree(drive, replay[0].hash[1]);
   // The recording ends at the finish; the ghost coasts after it.
   const int finish = recorded.finished[0];
   std::printf("carsim: ghost: %s, finished at frame %d (recorded %d)\n",
               finish > 0 && int(n) >= finish ? "the recorded drive's pose every frame to its finish"
                                              : "off the recorded drive",
               replay[0].finished[1], finish);
+  if (finish <= 0 || int(n) < finish)
+    std::printf("carsim: ghost: the recorded drive's pose to frame %zu\n", n);
+  const size_t both = agree(replay[0].hash[1], replay[1].hash[1]);
   std::printf("carsim: ghost raced twice: %s\n",
-              replay[0].hash[1] == replay[1].hash[1] ? "every pose agreed" : "the poses differ");
+              replay[0].hash[1] == replay[1].hash[1] ? "every pose agreed"
+              : finish > 0 && int(both) >= finish    ? "every pose agreed to its finish"
+                                                     : "the poses differ");
   std::printf("carsim: the human beside it: %s\n",
               replay[0].hash[0] == drive && replay[1].hash[0] == drive ? "as he drove alone"
                                                                        : "not as he drove alone");
+  for (int k = 0; k < 2; k++)
+    if (replay[k].hash[0] != drive)
+      std::printf("carsim: the human beside it in race %d: as alone to frame %zu\n", k + 1,
+                  agree(drive, replay[k].hash[0]));
   return true;
 }
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(Drone, AtANodeItStaysBehindItStepsBack)
       ai_TrackLine(&car, &d, 0);
     }
     EXPECT_EQ(d.node, node) << back;
-    EXPECT_NEAR(d.lateral, 0.0f, 0.5f) << "the ring bends a little";
+    EXPECT_NEAR(d.lateral, 0.0f, 0.5f) << "the road bends a little";
   }
 }
 

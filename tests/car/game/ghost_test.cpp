@@ -1,7 +1,7 @@
 // ghost_test.cpp -- the race against ghosts: the tick bytes, the recording's capacity, the rates
 // a ghost replays at, coasting after its end, the set-up of the recordings and of the chosen
 // ghosts (a damaged or unusable one dropped, the next taking its slot), a restart, the finish
-// handing a finished recording over, and a human's drive on track 0's ring recorded and replayed
+// handing a finished recording over, and a human's drive on track 0's road recorded and replayed
 // as a ghost car, position for position.
 #include <gtest/gtest.h>
 
@@ -418,7 +418,7 @@ uint32_t CarHash(const CarState& c, uint32_t h)
   return h;
 }
 
-// On track 0's ring: the human drives 15 s of scripted controls (pedals, steering both ways, a
+// On track 0's road: the human drives 15 s of scripted controls (pedals, steering both ways, a
 // reset; values a pad's bytes give, which the tick bytes hold exactly) while they are recorded; the
 // recording, saved and loaded, then drives a ghost car beside an idle human, and the ghost's pose
 // is the human's tick for tick, in two races.

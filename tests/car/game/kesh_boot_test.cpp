@@ -70,29 +70,30 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
        "mode: 0x100000 -> 0x400000", "console: frame limit of 430 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   // The track's route network, then the field of a player and three drones built from the set-up
-  // and placed on the grid at the start route's main-path point (1136, 0, 0) in the path's
-  // axes: the drones on grid places 0-2 beside it, the player behind on place 3, 8.5 ft to the
-  // side and 20 ft back; stepped from the countdown on (the drones by the computer driver,
-  // each on its line, their clocks staggered from the leading one back for the first 5 s), at the
-  // start each car has settled on its springs on the road; a second and a half later the drones
-  // have driven off the grid while the player, who touched no pedal and so left the automatic in
-  // neutral, still stands on it; the racer records, synchronised once a frame, show the
-  // speedometers.
-  bootrun::ExpectInOrder(
-      r.out, {"kesh: routes: 4, lap 7138, start time 33, side paths 3\n",
-              "kesh: car 0 placed at 1144.5 0.3 -20.0\n", "kesh: car 1 placed at 1136.0 0.3 0.0\n",
-              "kesh: car 2 placed at 1153.0 0.3 -0.0\n", "kesh: car 3 placed at 1127.5 0.3 -20.0\n",
-              "kesh: car 0 on the track: wheels -0.25 -0.25 -0.21 -0.21 over "
-              "classes 0 0 0 0\n",
-              "kesh: car 3 on the track: wheels -0.25 -0.25 -0.21 -0.21 over "
-              "classes 0 0 0 0\n",
-              "kesh: field at tick 90: state hash 86aa13ad\n",
-              "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
-              "its racer's speedometer 0, wheels down\n",
-              "kesh: car 1 at tick 90: 53 from the grid, 62 ft/s in gear 1, "
-              "its racer's speedometer 167, wheels down\n",
-              "kesh: car 3 at tick 90: 48 from the grid, 61 ft/s in gear 1, "
-              "its racer's speedometer 164, wheels down\n"});
+  // and placed on the grid at the start route's main-path point (2336, 552, 1172), on the level
+  // straight the road starts with, in the path's axes: the drones on grid places 0-2 beside it,
+  // the player behind on place 3, 8.5 ft to the side and 20 ft back; stepped from the countdown on
+  // (the drones by the computer driver, each on its line, their clocks staggered from the leading
+  // one back for the first 5 s), at the start each car has settled on its springs on the road; a
+  // second and a half later the drones have driven off the grid while the player, who touched no
+  // pedal and so left the automatic in neutral, still stands on it; the racer records, synchronised
+  // once a frame, show the speedometers.
+  bootrun::ExpectInOrder(r.out, {"kesh: routes: 4, lap 12767, start time 37, side paths 3\n",
+                                 "kesh: car 0 placed at 2328.0 552.3 1164.5\n",
+                                 "kesh: car 1 placed at 2348.0 552.3 1173.0\n",
+                                 "kesh: car 2 placed at 2348.0 552.3 1156.0\n",
+                                 "kesh: car 3 placed at 2328.0 552.3 1181.5\n",
+                                 "kesh: car 0 on the track: wheels -0.26 -0.26 -0.22 -0.22 over "
+                                 "classes 0 0 0 0\n",
+                                 "kesh: car 3 on the track: wheels -0.26 -0.26 -0.22 -0.22 over "
+                                 "classes 0 0 0 0\n",
+                                 "kesh: field at tick 90: state hash 269a9aef\n",
+                                 "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
+                                 "its racer's speedometer 0, wheels down\n",
+                                 "kesh: car 1 at tick 90: 51 from the grid, 61 ft/s in gear 1, "
+                                 "its racer's speedometer 165, wheels down\n",
+                                 "kesh: car 3 at tick 90: 51 from the grid, 63 ft/s in gear 1, "
+                                 "its racer's speedometer 169, wheels down\n"});
   EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.

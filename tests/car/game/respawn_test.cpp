@@ -1,11 +1,13 @@
-// respawn_test.cpp -- crashes and respawns on the generated ring of track 0 with its route
+// respawn_test.cpp -- crashes and respawns on the generated road of track 0 with its route
 // network, over the probe's stand-ins for the computer driver and the race timing: the field
 // built and placed on the grid, the crash delays, falls one a frame after the start's grace, a
 // creeping computer car, the respawn point advanced by the time lost (at most 146 ft/s, half the
 // nodes left on the last lap) and its landing, the attitudes' conversions, and the attract
-// demo's start nodes.
+// demo's start nodes; and the race tracks' path sets as the demo and the computer drivers use
+// them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "car/core/input.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
+#include "car/core/spots.h"
 #include "car/core/track.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
@@ -288,5 +291,79 @@ TEST_F(Respawn, TheAttractStartCyclesThroughItsNodes)
     seen.push_back(g_attractStartNode);
   }
   EXPECT_EQ(seen, (std::vector<int>{242, 494, 0}));
+}
+
+class RaceTracks : public testing::Test
+{
+protected:
+  void SetUp() override { g_raceRestart = 0; }
+  void Load(std::vector<uint8_t> block)
+  {
+    m_block = std::move(block);
+    ASSERT_EQ(route_CheckData(m_block.data(), uint32_t(m_block.size())), nullptr);
+    g_routeData = m_block.data();
+    route_NewBlock();
+    route_Reset();
+    route_Load();
+  }
+  std::vector<uint8_t> m_block;
+};
+
+// The race tracks' path sets both ways: the main path runs past the attract demo's last start
+// node; every trackside spot stands above a line point that the shot's 200-ft search finds;
+// each line slows by 20 mph or more for its bends, never faster into one than braking at
+// 12 ft/s/s allows; and the lines' mode bytes take every value 1-5.
+TEST_F(RaceTracks, TheRaceTracksRunPastTheirSpotsAndBrakeForTheirBends)
+{
+  for (int set = 0; set < 12; set++)
+  {
+    const int track = set % 6;
+    const bool backward = set >= 6;
+    Load(cartrack::BuildRoutes(track, backward));
+    int16_t last = 0;
+    for (int i = 0; i < g_attractStartCounts[set]; i++)
+      last = std::max(last, g_attractStartNodes[set][i]);
+    EXPECT_GT(g_mainPointCount, last) << set;
+
+    const TracksideSpotList& spots = g_tracksideSpots[track];
+    for (int i = 0; i < spots.count && spots.spots[i].position.y != TRACKSIDE_SPOT_END; i++)
+    {
+      const Vec3& p = spots.spots[i].position;
+      float nearest = 1e30f, below = 0;
+      for (int n = 0; n < g_routeLines[0].count; n++)
+      {
+        const LinePoint& q = g_routeLines[0].points[n];
+        const float d = std::hypot(float(q.x) - p.x, float(q.z) - p.z);
+        if (d < nearest)
+          nearest = d, below = p.y - float(q.y);
+      }
+      EXPECT_LT(nearest, 150.0f) << "track " << track << " spot " << i;
+      EXPECT_GT(below, 10.0f) << "track " << track << " spot " << i;
+    }
+
+    int modes = 0;
+    for (int l = 0; l < ROUTE_LINES; l++)
+    {
+      const RouteLine& line = g_routeLines[l];
+      ASSERT_GT(line.count, 100) << set;
+      int top = 0, low = 255;
+      for (int n = 0; n < line.count; n++)
+      {
+        const LinePoint& a = line.points[n];
+        const LinePoint& b = line.points[(n + 1) % line.count];
+        modes |= 1 << a.mode;
+        top = std::max(top, int(a.speed));
+        low = std::min(low, int(a.speed));
+        // A drop from here to the next point is one braking at 12 ft/s/s covers between them
+        // (give or take the points' whole feet and the speeds' whole mph).
+        const float v0 = 1.4666667f * a.speed, v1 = 1.4666667f * b.speed;
+        const float gap = std::hypot(float(b.x - a.x), float(b.z - a.z));
+        EXPECT_LE(v0 * v0 - v1 * v1, 2 * 12.0f * (gap + 1) + 1.4666667f * (v0 + v1))
+            << set << " line " << l << " point " << n;
+      }
+      EXPECT_GE(top - low, 20) << set << " line " << l;
+    }
+    EXPECT_EQ(modes & 0x3E, 0x3E) << set;
+  }
 }
 } // namespace

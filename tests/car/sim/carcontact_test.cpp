@@ -295,12 +295,12 @@ TEST_F(Contact, TheTubeHoldsTheCarInside)
 {
   collfix::Bytes file = cartrack::BuildRoad(0);
   ASSERT_TRUE(collfix::Map(file));
-  const float r = cartrack::RingRadius(0);
-  const int segments = int(6.2831853f * r / 30.0f);
-  const float a = 6.2831853f * 31.5f / float(segments);
-  const Vec3 out = {std::cos(a), 0, std::sin(a)};
+  // On the level start straight, at the road's height.
+  const float f = 31.5f / float(cartrack::TrackCourse(0).size());
+  const cartrack::P3 c = cartrack::CourseAt(0, f, 0), l = cartrack::CourseAt(0, f, 1);
+  const Vec3 out = {l[0] - c[0], 0, l[2] - c[2]};
   const Matrix33 along = {{out.x, 0, out.z, 0, 1, 0, -out.z, 0, out.x}};
-  CarState car = Placed({r * out.x, 12.9f, r * out.z}, along);
+  CarState car = Placed({c[0], c[1] + 12.9f, c[2]}, along);
   for (Vec3& p : car.previousCornerPoint)
     p.y -= 0.3f;
   const float y = car.position.y;
@@ -308,7 +308,7 @@ TEST_F(Contact, TheTubeHoldsTheCarInside)
   EXPECT_NEAR(y - car.position.y, 0.4f, 0.01f);
   EXPECT_EQ(car.contactCountdown, 50);
 
-  CarState low = Placed({r * out.x, 1.6f, r * out.z}, along);
+  CarState low = Placed({c[0], c[1] + 1.6f, c[2]}, along);
   for (int i = 0; i < 4; i++)
   {
     Vec3 local;

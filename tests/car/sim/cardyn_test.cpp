@@ -480,15 +480,16 @@ TEST_F(CarStep, DrivesTurnsAndStopsOnAFloor)
   EXPECT_GT(car.orientation.at(1, 1), 0.99f);
   EXPECT_TRUE(Finite(car));
 }
-// Six cars driven by a fixed script round the generated loop: the state hash after 5 and 10 s is
-// the same on a second run in the process and equal to the value every build gives.
+// Six cars driven by a fixed script round a generated ring (track 18's): the state hash after 5 and
+// 10 s is the same on a second run in the process and equal to the value every build gives.
 uint32_t ScriptedRace(uint32_t* atHalf, int* crashed = nullptr, float* slowest = nullptr)
 {
-  const std::vector<uint8_t> road = cartrack::BuildRoad(0);
+  constexpr int RING = 18;
+  const std::vector<uint8_t> road = cartrack::BuildRoad(RING);
   g_collisionData = const_cast<uint8_t*>(road.data());
   g_collisionBytes = static_cast<uint32_t>(road.size());
   coll_MapData();
-  const float radius = cartrack::RingRadius(0);
+  const float radius = cartrack::RingRadius(RING);
   for (int s = 0; s < CAR_SLOTS; s++)
   {
     // Past the event strips, two abreast.
@@ -546,7 +547,7 @@ TEST_F(CarStep, AScriptedRaceHashesTheSameOnEveryRunAndBuild)
   EXPECT_EQ(half1, half2);
   EXPECT_EQ(end1, end2);
   std::printf("state hash at 5 s %08x, at 10 s %08x\n", half1, end1);
-  EXPECT_EQ(half1, 0xe0bbc6ebu);
-  EXPECT_EQ(end1, 0x29fea3c7u);
+  EXPECT_EQ(half1, 0xb9eb5e0du);
+  EXPECT_EQ(end1, 0xfb01fb67u);
 }
 } // namespace

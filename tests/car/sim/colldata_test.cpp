@@ -349,10 +349,10 @@ TEST(CollTracks, GeneratedRoadSetsMapWhole)
       classes |= 1 << (g_collPolygons[i].flags & COLL_CLASS);
     for (int cls : {0, 3, 4, 5, 6, 7, 15})
       EXPECT_TRUE(classes >> cls & 1) << track << " class " << cls;
-    // Down onto the road at the ring's radius.
-    const float r = cartrack::RingRadius(track);
+    // Down onto the road where its centre line starts.
+    const cartrack::P3 start = cartrack::CourseAt(track, 0, 0);
     int q;
-    const CollNode* cell = coll_FindCell(nullptr, int16_t(r), 0, &q);
+    const CollNode* cell = coll_FindCell(nullptr, int16_t(start[0]), int16_t(start[2]), &q);
     ASSERT_NE(cell, nullptr);
     uint16_t out[COLL_CELL_MAX];
     EXPECT_GT(coll_CellCandidates(cell, q, COLL_NO_PREFERRED, out), 0);

@@ -313,22 +313,18 @@ TEST(CollSurfaces, TubeFloorRoofWallAndAxis)
 TEST(CollTracks, TrackZeroBanksItsSmoothStretchAndRunsATube)
 {
   const World w(cartrack::TrackCollision(0));
-  const float r = cartrack::RingRadius(0);
-  const int segments = int(6.2831853f * r / 30.0f);
-  const auto dir = [&](float segment) -> Vec3
-  {
-    const float a = 6.2831853f * segment / float(segments);
-    return {std::cos(a), 0, std::sin(a)};
-  };
+  // Both lie on the level start straight, at the road's height y0.
+  const float segments = float(cartrack::TrackCourse(0).size());
+  const float y0 = cartrack::CourseAt(0, 0, 0)[1];
   const auto at = [&](float segment, float across, float y) -> Vec3
   {
-    const Vec3 o = dir(segment);
-    return {(r + across) * o.x, y, (r + across) * o.z};
+    const cartrack::P3 p = cartrack::CourseAt(0, segment / segments, across, y);
+    return {p[0], p[1], p[2]};
   };
   const auto outward = [&](const Matrix33& f, float segment)
   {
-    const Vec3 o = dir(segment);
-    return f.m[3] * o.x + f.m[5] * o.z;
+    const Vec3 o = at(segment, 1, 0), c = at(segment, 0, 0);
+    return f.m[3] * (o.x - c.x) + f.m[5] * (o.z - c.z);
   };
   // On the bank, 10 out from the centre line: the ground lies on the banked plane, found along
   // the sections' normal, which leans inward by 8 degrees.
@@ -344,7 +340,7 @@ TEST(CollTracks, TrackZeroBanksItsSmoothStretchAndRunsATube)
   const Vec3 d = {ground.x - pts[0].x, ground.y - pts[0].y, ground.z - pts[0].z};
   math_MatMulVec(&d, &onPlane, &plane);
   EXPECT_NEAR(onPlane.y, 0, 0.01f);
-  EXPECT_GT(ground.y, 10 * std::tan(0.13962634f)) << "raised toward the outer edge";
+  EXPECT_GT(ground.y, y0 + 10 * std::tan(0.13962634f)) << "raised toward the outer edge";
   EXPECT_NEAR(frame.m[4], std::cos(0.13962634f), 1e-3f);
   EXPECT_NEAR(outward(frame, 12.5f), -std::sin(0.13962634f), 1e-3f);
   // In the tube: its floor under the axis, its roof above, its wall beside.
@@ -352,15 +348,16 @@ TEST(CollTracks, TrackZeroBanksItsSmoothStretchAndRunsATube)
   const CollPolygon* floor = coll_FindGround(&p, &ground, &frame);
   ASSERT_NE(floor, nullptr);
   EXPECT_TRUE(floor->flags & COLL_TUBE);
-  EXPECT_NEAR(ground.y, 0, 1e-3f);
+  EXPECT_NEAR(ground.y, y0, 1e-3f);
   const Vec3 start = at(31.5f, 0, 3);
   Vec3 end = at(31.5f, 0, 30);
   ASSERT_NE(coll_QuerySegment(&start, &end, &frame, 0.5f, 1, 0xFFFF), nullptr);
-  EXPECT_NEAR(end.y, 16, 1e-3f);
+  EXPECT_NEAR(end.y, y0 + 16, 1e-3f);
   EXPECT_NEAR(frame.m[4], -1, 1e-3f) << "the roof's frame faces down";
   const Vec3 middle = at(31.5f, 0, 8);
   end = at(31.5f, 30, 8);
   ASSERT_NE(coll_QuerySegment(&middle, &end, &frame, 0.5f, 1, 0xFFFF), nullptr);
-  EXPECT_NEAR(std::hypot(end.x, end.z), r + 20, 0.5f) << "on the chord between two sections";
+  EXPECT_NEAR(std::hypot(end.x - middle.x, end.z - middle.z), 20, 0.5f)
+      << "on the chord between two sections";
   EXPECT_NEAR(outward(frame, 31.5f), -1, 1e-2f) << "turned to face the axis";
 }

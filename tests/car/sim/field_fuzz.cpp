@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr int TRACK = 0;
+constexpr int TRACK = 10; // a ring
 
 struct Loop
 {

@@ -222,7 +222,7 @@ TEST_F(Routes, RefusedBlocks)
   }
 }
 
-// Every path set the track tool writes loads: its gates cut the ring, the lap is the ring's
+// Every path set the track tool writes loads: its gates cut the road, the lap is the course's
 // length, the short cut leaves and rejoins the main path in route 0, the free-standing path
 // stands alone, and every route has an allowance.
 TEST_F(Routes, GeneratedPathSets)
@@ -261,7 +261,8 @@ TEST_F(Routes, GeneratedPathSets)
     EXPECT_EQ(g_branchPaths[2].leavePath, -1);
     EXPECT_EQ(g_branchPaths[2].leaveNode, 0);
     EXPECT_EQ(g_branchPaths[2].joinNode, 1);
-    EXPECT_EQ(g_routeLines[0].count, g_mainPointCount * 2);
+    // Two line points a main point on the rings, one every two on the race tracks' courses.
+    EXPECT_EQ(2 * g_routeLines[0].count, g_mainPointCount * (track < 6 ? 1 : 4)) << set;
   }
 }
 } // namespace
