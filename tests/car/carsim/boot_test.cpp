@@ -60,8 +60,8 @@ TEST(CarsimBoot, AHumanOnTheRoadScriptAndFiveComputerCarsRaceTwoLapsOfTrackZero)
 // to its finish. The view watches from a trackside spot: the poses are what is checked, and the
 // far chase's view down the road draws for far longer over the three races' 26,000 frames.
 // On track 0's course the human beside the ghost leaves his lone drive from the third frame,
-// and the ghost the recorded pose four frames before its finish (on the old flat ring both held
-// every frame): the harness prints where, and that is left open.
+// and the ghost the recorded pose four frames before its finish (on the old flat ring, and on
+// track 10's, both hold every frame): the harness prints where, and that is left open.
 TEST(CarsimBoot, ARecordedDriveRacesAsAGhostCar)
 {
   const bootrun::Result r =

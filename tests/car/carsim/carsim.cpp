@@ -558,11 +558,16 @@ bool RaceTheGhost(const Options& o, const PoseLog& recorded)
     g_numPlayers = 1;
     for (int k = 0; k < GHOST_SLOTS; k++)
       g_ghostSlots[k] = k == 1 ? ghost : nullptr;
-    // The human's pad starts each race idle, as it did the first.
+    // The human's pad starts each race idle, as it did the first, and so does the input
+    // module's record of each car's controls, which the race set-up leaves as the last race
+    // ended (his gear and steering).
     {
       std::lock_guard lock(s_roadPad.mutex);
       s_roadPad.on = false;
     }
+    for (int s = 0; s < CAR_SLOTS; s++)
+      if (CarInput* in = car_Input(s))
+        *in = CarInput{};
     mode_Request(MODE_RACE_REQUESTED);
     std::vector<uint32_t> hashes;
     if (!Race(o, false, &hashes, &log) || !UntilMode(MODE_MAINMENU, 3000))
