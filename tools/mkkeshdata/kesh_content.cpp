@@ -92,6 +92,8 @@ float EntryRadius(int entry)
 // wheel, effect, weapon and wing models with the rims, effect and fire pictures; the track
 // objects' models with both mine looks.
 constexpr int WINGS_ROW = RES_FIRST_FRONT_END + 16, VEHICLES_ROW = RES_FIRST_FRONT_END + 17;
+// "selcom.lzs", one of the sets the front end holds from the logo on: the menus' pictures.
+constexpr int MENU_SET_ROW = RES_FIRST_FRONT_END + 4;
 
 void AddVehicleModels(int row, carset::Set& s)
 {
@@ -190,6 +192,15 @@ carset::Set SetOf(int i)
   {
     carset::Set s = PictureSet(6, 3, i % 3, 0);
     AddVehicleModels(i, s);
+    return s;
+  }
+  if (i == MENU_SET_ROW)
+  {
+    // The menus' background: the full picture in its two bands (the race setup's below) and
+    // the copy that scrolls behind the buttons.
+    carset::Set s = PictureSet(6, 3, i % 3, 0);
+    s.pictures.push_back({"BACKGROUND", 640, 1008});
+    s.pictures.push_back({"BACKGROUND_SFX", 64, 64});
     return s;
   }
   if (i < RES_FIRST_CAR)

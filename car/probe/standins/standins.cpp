@@ -28,6 +28,7 @@
 #include "car/core/tex.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
+#include "car/frontend/screens.h"
 #include "car/portglue/launch.h"
 #include "car/portglue/optmenu.h"
 #include "car/portglue/padq.h"
@@ -465,6 +466,7 @@ void mainmenu_Run()
   // A pop-up box behind the pictures along the top, opening from its middle over two frames.
   if (!s_setupBox)
   {
+    menubg_Create();
     s_setupBox = popup_Create(150, 18, 170, 38, 192, nullptr, 0, 0);
     s_setupBoxFrames = 0;
   }
@@ -505,6 +507,7 @@ void mainmenu_Run()
   {
     popup_Free(s_setupBox);
     s_setupBox = nullptr;
+    menubg_Free();
     g_gameType = page.values[0];
     g_trackIndex = page.values[1];
     g_numPlayers = static_cast<int8_t>(page.values[2]);
@@ -536,7 +539,6 @@ void series_Run() {}
 void btnseq_Run() {}
 void cardcheck_Run() {}
 void profscr_Run() {}
-void menubg_Animate() {}
 
 // START in a race opens the pause page: RESUME or EXIT GAME (UP and DOWN, CROSS).
 int pause_Update()
