@@ -73,7 +73,8 @@ Bytes Build(const Set& in)
       std::memcpy(b.data() + rec + 22, &levels, 2);
       for (int k = 0; k < std::min(m.lodCount, 4); ++k)
       {
-        const float distance = 100.0f * float(k + 1);
+        const bool last = k + 1 == std::min(m.lodCount, 4);
+        const float distance = last && m.farDistance > 0.0f ? m.farDistance : 100.0f * float(k + 1);
         std::memcpy(b.data() + rec + 24 + 12 * k + 2, &m.lodFlags, 2);
         std::memcpy(b.data() + rec + 24 + 12 * k + 4, &distance, 4);
       }

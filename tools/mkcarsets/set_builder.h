@@ -19,6 +19,8 @@ struct Model
   // Every level's flags: 0x1 an instance's picture replaces the level's textures, 0x10 the
   // level draws through the view-dependent texture path.
   uint16_t lodFlags = 0;
+  // The last level's distance when not 0; otherwise level k ends at 100 x (k + 1).
+  float farDistance = 0.0f;
 };
 
 struct Picture

@@ -201,6 +201,21 @@ carset::Set SetOf(int i)
     carset::Set s = PictureSet(6, 3, i % 3, 0);
     s.pictures.push_back({"BACKGROUND", 640, 1008});
     s.pictures.push_back({"BACKGROUND_SFX", 64, 64});
+    // The 3D buttons' models, sized for the menus' camera space (rows 40 apart at depth 300)
+    // and seen to 1,000, with the pictures the buttons put on them: a plate's front and back,
+    // the cursor and the two signs.
+    for (const carset::Model& m :
+         std::initializer_list<carset::Model>{{"BUTTON_S1G1", 30.0f, 1, 1, 1000.0f},
+                                              {"BUTTON_S2G1", 30.0f, 1, 1, 1000.0f},
+                                              {"CURSORG1", 14.0f, 1, 1, 1000.0f},
+                                              {"AB_BUTTONG1", 16.0f, 1, 1, 1000.0f},
+                                              {"ARROW_BGG1", 8.0f, 1, 0, 1000.0f},
+                                              {"ARROW_FGG1", 8.0f, 1, 0, 1000.0f},
+                                              {"BAR_BGG1", 20.0f, 1, 0, 1000.0f},
+                                              {"BAR_FGG1", 20.0f, 1, 0, 1000.0f}})
+      s.models.push_back(m);
+    for (const char* picture : {"BUTTON", "BUTTON_SELECT", "CURSOR", "A1", "B1"})
+      s.pictures.push_back({picture, 64, 32});
     return s;
   }
   if (i < RES_FIRST_CAR)

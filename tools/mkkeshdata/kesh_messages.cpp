@@ -17,28 +17,38 @@ struct Language
   const char* word; // "message" in the language
   const char* names[6];
   const char* setup[6]; // the set-up page's rows and its prompt
+  const char* menu[8];  // the main menu's heading (message 40), then its game types (group 23)
 };
 const Language LANGUAGES[6] = {
     {"MESSAGE",
      {"ENGLISH", "SPANISH", "ITALIAN", "GERMAN", "DUTCH", "FRENCH"},
-     {"GAME TYPE", "TRACK", "PLAYERS", "DRONES", "LAPS", "PRESS CROSS TO RACE"}},
+     {"GAME TYPE", "TRACK", "PLAYERS", "DRONES", "LAPS", "PRESS CROSS TO RACE"},
+     {"CHOOSE A GAME", "RACE", "SPRINT", "GHOST RACE", "SERIES", "STUNT ARENA", "GAUNTLET",
+      "BATTLE"}},
     {"MENSAJE",
      {"INGLES", "ESPA\x84OL", "ITALIANO", "ALEMAN", "HOLANDES", "FRANCES"},
-     {"TIPO DE JUEGO", "CIRCUITO", "JUGADORES", "RIVALES", "VUELTAS", "PULSA X PARA CORRER"}},
+     {"TIPO DE JUEGO", "CIRCUITO", "JUGADORES", "RIVALES", "VUELTAS", "PULSA X PARA CORRER"},
+     {"ELIGE UN JUEGO", "CARRERA", "SPRINT", "FANTASMA", "SERIE", "ACROBACIAS", "DESAFIO",
+      "BATALLA"}},
     {"MESSAGGIO",
      {"INGLESE", "SPAGNOLO", "ITALIANO", "TEDESCO", "OLANDESE", "FRANCESE"},
-     {"TIPO DI GIOCO", "PISTA", "GIOCATORI", "AVVERSARI", "GIRI", "PREMI X PER CORRERE"}},
+     {"TIPO DI GIOCO", "PISTA", "GIOCATORI", "AVVERSARI", "GIRI", "PREMI X PER CORRERE"},
+     {"SCEGLI UN GIOCO", "GARA", "SPRINT", "FANTASMA", "SERIE", "ACROBAZIE", "SFIDA", "BATTAGLIA"}},
     {"NACHRICHT",
      {"ENGLISCH", "SPANISCH", "ITALIENISCH", "DEUTSCH", "NIEDERLANDISCH", "FRANZOSISCH"},
-     {"SPIELART", "STRECKE", "SPIELER", "GEGNER", "RUNDEN", "X DRUCKEN ZUM START"}},
+     {"SPIELART", "STRECKE", "SPIELER", "GEGNER", "RUNDEN", "X DRUCKEN ZUM START"},
+     {"SPIEL WAHLEN", "RENNEN", "SPRINT", "GEISTERRENNEN", "SERIE", "STUNTS", "SPIESSRUTEN",
+      "KAMPF"}},
     {"BERICHT",
      {"ENGELS", "SPAANS", "ITALIAANS", "DUITS", "NEDERLANDS", "FRANS"},
-     {"SPELSOORT", "CIRCUIT", "SPELERS", "TEGENSTANDERS", "RONDES", "DRUK X OM TE RACEN"}},
+     {"SPELSOORT", "CIRCUIT", "SPELERS", "TEGENSTANDERS", "RONDES", "DRUK X OM TE RACEN"},
+     {"KIES EEN SPEL", "RACE", "SPRINT", "SPOOKRACE", "SERIE", "STUNTS", "UITDAGING", "GEVECHT"}},
     {"MESSAGE",
      {"ANGLAIS", "ESPAGNOL", "ITALIEN", "ALLEMAND", "NEERLANDAIS",
       "FRAN\x82"
       "AIS"},
-     {"TYPE DE JEU", "CIRCUIT", "JOUEURS", "ADVERSAIRES", "TOURS", "APPUIE SUR X"}},
+     {"TYPE DE JEU", "CIRCUIT", "JOUEURS", "ADVERSAIRES", "TOURS", "APPUIE SUR X"},
+     {"CHOISIS UN JEU", "COURSE", "SPRINT", "FANTOME", "SERIE", "CASCADES", "DEFI", "BATAILLE"}},
 };
 // Bytes each file is made up to: under its row's reserved size, the last language the largest.
 constexpr size_t FILE_SIZES[6] = {11500, 12000, 11900, 12200, 12100, 12400};
@@ -50,6 +60,8 @@ int SectionSize(int s)
   {
   case 38:
     return 6; // the language names
+  case 23:
+    return 7; // the main menu's game types
   case 39:
     return 4;
   case 46:
@@ -97,6 +109,8 @@ Bytes MessageFile(int language)
   {
     if (m < 6)
       messages.push_back(std::string(l.setup[m]) + '\0');
+    else if (m == 40)
+      messages.push_back(std::string(l.menu[0]) + '\0');
     else if (m % 40 == 20) // a few coded strings (20, 60, 100, ...), 120 among them
     {
       std::snprintf(text, sizeof text, "%s %d %s", l.word, m, l.names[language]);
@@ -116,6 +130,8 @@ Bytes MessageFile(int language)
     {
       if (s == 38)
         entries.push_back(std::string(l.names[k]) + '\0');
+      else if (s == 23)
+        entries.push_back(std::string(l.menu[1 + k]) + '\0');
       else
       {
         std::snprintf(text, sizeof text, "S%d.%d", s, k);

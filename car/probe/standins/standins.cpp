@@ -28,6 +28,7 @@
 #include "car/core/tex.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
+#include "car/frontend/mainmenu.h"
 #include "car/frontend/screens.h"
 #include "car/portglue/launch.h"
 #include "car/portglue/optmenu.h"
@@ -66,6 +67,16 @@ std::vector<std::string>& Calls()
   return calls;
 }
 
+int& ProfileGameType()
+{
+  static int type = 0;
+  return type;
+}
+bool& TrackUnlocked()
+{
+  static bool unlocked = false;
+  return unlocked;
+}
 SetupPage& Setup()
 {
   // Race, track 1, one player, three drones, three laps.
@@ -231,6 +242,14 @@ void sound_Init(int a, int b, int c, int d, int e, int f, float g, float h)
       static_cast<double>(h));
 }
 void sound_Update() {}
+void uisnd_PlayButton(uint32_t mask)
+{
+  Say("uisnd_PlayButton:%x", unsigned(mask));
+}
+void uisnd_PlayCursor()
+{
+  Say("uisnd_PlayCursor");
+}
 void sound_Play(int id, int, int, int)
 {
   Say("sound_Play:%d", id);
@@ -337,6 +356,14 @@ void ghost_FreeData(GhostEntry* entry)
   if (entry->header)
     entry->header->mode = 0;
 }
+int profile_GetGameType(uint32_t)
+{
+  return standins::ProfileGameType();
+}
+int progress_IsTrackUnlocked(int track)
+{
+  return track == 18 && standins::TrackUnlocked();
+}
 void pak_SetBusy(int, int) {}
 int pak_SizeToKB(int bytes)
 {
@@ -384,12 +411,13 @@ void hiscore_Run()
 }
 void raceend_Run()
 {
-  // Back to the set-up page with the track unloaded.
+  // Back to the set-up page along the return path, with the track unloaded.
   Say("raceend_Run");
   track_Unload(g_trackIndex);
   g_numViews = 1;
   view_SetupRaceViews(1);
-  mode_Request(MODE_MAINMENU);
+  g_gameModeMark = MODE_RACESETUP;
+  mode_Request(MODE_INTRO);
 }
 
 // ---- front end -----------------------------------------------------------------------------
@@ -430,6 +458,8 @@ void logo_Run()
 }
 void intro_Run()
 {
+  if (!screen_Enter(MODE_INTRO))
+    return;
   const int f = ScreenFrame();
   PlainScreen(90, 20, 90, f);
   if (f == 1)
@@ -441,16 +471,21 @@ void attract_Run()
 }
 void title_Run()
 {
+  if (!screen_Enter(MODE_TITLE))
+    return;
   const int f = ScreenFrame();
   PlainScreen(120, 90, 20, f);
   if (f == 1)
-    mode_Request(MODE_MAINMENU);
+    mode_Request(MODE_PROFILES);
 }
 
-// The set-up page: five rows of blocks (game type, track, players, drones, laps), the cursor's
-// row lit; UP and DOWN choose a row, LEFT and RIGHT its value, CROSS starts the race.
-void mainmenu_Run()
+// The set-up page, in race setup's place: five rows of blocks (game type, track, players,
+// drones, laps), the cursor's row lit; UP and DOWN choose a row, LEFT and RIGHT its value, CROSS
+// starts the race. The game type row starts from the main menu's choice.
+void racesetup_Run()
 {
+  if (!screen_Enter(MODE_RACESETUP))
+    return;
   standins::SetupPage& page = standins::Setup();
   const uint32_t pressed = g_menuPressed;
   if (pressed & BTN_DOWN)
@@ -466,6 +501,7 @@ void mainmenu_Run()
   // A pop-up box behind the pictures along the top, opening from its middle over two frames.
   if (!s_setupBox)
   {
+    page.values[0] = g_gameType;
     menubg_Create();
     s_setupBox = popup_Create(150, 18, 170, 38, 192, nullptr, 0, 0);
     s_setupBoxFrames = 0;
@@ -528,7 +564,6 @@ void mainmenu_Run()
     mode_Request(MODE_RACE_REQUESTED);
   }
 }
-void racesetup_Run() {}
 void carsel_Run() {}
 void optscr_Run() {}
 void ctrlscr_Run() {}
@@ -538,7 +573,12 @@ void statscr_Run() {}
 void series_Run() {}
 void btnseq_Run() {}
 void cardcheck_Run() {}
-void profscr_Run() {}
+// The profile screen passes on to the main menu.
+void profscr_Run()
+{
+  if (screen_Enter(MODE_PROFILES))
+    mode_Request(MODE_MAINMENU);
+}
 
 // START in a race opens the pause page: RESUME or EXIT GAME (UP and DOWN, CROSS).
 int pause_Update()

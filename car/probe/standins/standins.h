@@ -38,6 +38,10 @@ struct Sim
   int team[4];
 };
 Sim& Race();
+// What the profiles and progress answer until they land: player 0's last game type and
+// whether track 18 is unlocked (0 and no, as for default profiles, unless a test says).
+int& ProfileGameType();
+bool& TrackUnlocked();
 // The series standings: none running unless a test starts one.
 struct Series
 {

@@ -545,7 +545,7 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
 // ghost in slot 1 beside the human, who drives as before.
 bool RaceTheGhost(const Options& o, const PoseLog& recorded)
 {
-  if (!UntilMode(MODE_MAINMENU, 3000) || standins::SavedGhosts().empty())
+  if (!UntilMode(MODE_RACESETUP, 3000) || standins::SavedGhosts().empty())
   {
     std::printf("carsim: no ghost was saved (mode 0x%x)\n", g_gameMode);
     return false;
@@ -570,7 +570,7 @@ bool RaceTheGhost(const Options& o, const PoseLog& recorded)
         *in = CarInput{};
     mode_Request(MODE_RACE_REQUESTED);
     std::vector<uint32_t> hashes;
-    if (!Race(o, false, &hashes, &log) || !UntilMode(MODE_MAINMENU, 3000))
+    if (!Race(o, false, &hashes, &log) || !UntilMode(MODE_RACESETUP, 3000))
       return false;
   }
   const std::vector<uint32_t>& drive = recorded.hash[0];
