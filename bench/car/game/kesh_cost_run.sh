@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# kesh_cost_run.sh -- what the car racer's start prompt and its in-game loading page cost the
-# host, booted from its folder disc (kesh_game) headless on the real clock as a player runs it:
+# kesh_cost_run.sh -- what the car racer's start prompt, its main menu and its in-game loading
+# page cost the host, booted from its folder disc (kesh_game) headless on the real clock as a
+# player runs it:
 #  prompt  the start prompt left alone over fields 60-600: the process's CPU time per second
 #          (every thread, from /proc), the GS stand-in's share of it (perf's samples in its
 #          code, where perf runs) and the rest, and the pictures put on screen per second;
-#  load    CROSS at the prompt and on the set-up page start a track load under the in-game page:
-#          from the mode change that starts it ("mode: 0x40 -> 0x40000") to the one that ends it
+#  menu    CROSS at the prompt, then the main menu (its 3D buttons, the scrolling background and
+#          the labels) left alone over fields 120-600, measured as the prompt is;
+#  load    CROSS at the prompt, the main menu and the set-up page start a track load under the
+#          in-game page: from the mode change that starts it ("mode: 0x80 -> 0x40000") to the one
+#          that ends it
 #          ("0x40000 -> 0x200000"), each thread's CPU share, and (in a second boot that keeps
 #          every picture, on /dev/shm) the fields that got a new picture against those passed.
 # The main thread loads while the page draws on a thread of its own, so the busiest thread
@@ -27,7 +31,7 @@ from machine_load import busy_loops, load
 
 console, disc, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 RATE = 60000 / 1001
-LOAD_FROM, LOAD_TO = b"mode: 0x40 -> 0x40000 ", b"mode: 0x40000 -> 0x200000 "
+LOAD_FROM, LOAD_TO = b"mode: 0x80 -> 0x40000 ", b"mode: 0x40000 -> 0x200000 "
 
 def tasks(pid):
     """CPU seconds of each thread of the process, by thread id (schedstat: nanoseconds, where
@@ -83,12 +87,12 @@ def gs_share(p, seconds, work):
             share += float(words[0][:-1]) / 100
     return share
 
-def prompt(work):
+def prompt(work, script="", first=60):
     # The log goes to a file: a pipe nobody reads would stop the program when it fills.
     log = open(os.path.join(work, "prompt.log"), "w+b")
-    p = boot(work, "", 660, {"CONSOLE_PICTURES_FROM": "60"}, log)
+    p = boot(work, script, 660, {"CONSOLE_PICTURES_FROM": str(first)}, log)
     start = time.monotonic()
-    time.sleep(60 / RATE)
+    time.sleep(first / RATE)
     t0, c0 = time.monotonic(), sum(tasks(p.pid).values())
     # The GS's share from the window's middle, so the sampler's own start-up stays out of it.
     time.sleep(2)
@@ -102,12 +106,14 @@ def prompt(work):
     for line in text.splitlines():
         if "new pictures in" in line and "from field" in line:
             words = line.split()
-            pictures = int(words[words.index("pictures") - 2]) * RATE / 601
+            pictures = int(words[words.index("pictures") - 2]) * RATE / (661 - first)
     return (c1 - c0) / (t1 - t0), pictures, share
 
-# CROSS at the prompt, then again until the set-up page takes one: on the real clock the page
-# comes up at no set field.
-LOAD_SCRIPT = "".join(f"{f} 0 press cross\n{f + 4} 0 release cross\n" for f in range(40, 200, 40))
+# CROSS at the prompt, then again until the set-up page takes one: on the real clock the pages
+# come up at no set field.
+LOAD_SCRIPT = "".join(f"{f} 0 press cross\n{f + 4} 0 release cross\n" for f in range(40, 240, 40))
+# CROSS at the prompt only: the main menu comes up within a few fields and stays.
+MENU_SCRIPT = "40 0 press cross\n44 0 release cross\n"
 
 def track_load(work, keep_pictures):
     extra = {}
@@ -151,6 +157,19 @@ with tempfile.TemporaryDirectory() as work:
                       flush=True)
             rest = f", the rest {statistics.median(games):.3f}" if games else ""
             print(f"prompt {mode}: median {statistics.median(cores):.3f} cores{rest} "
+                  f"(goal: the rest under 0.10)", flush=True)
+            cores, games = [], []
+            for _ in range(runs):
+                before = load()
+                c, s, share = prompt(work, MENU_SCRIPT, 120)
+                cores.append(c)
+                game = "" if share is None else f", GS {share:.0%}: the rest {c * (1 - share):.3f}"
+                if share is not None:
+                    games.append(c * (1 - share))
+                print(f"menu {mode}: {c:.3f} cores{game}, {s:.1f} pictures/s (load {before})",
+                      flush=True)
+            rest = f", the rest {statistics.median(games):.3f}" if games else ""
+            print(f"menu {mode}: median {statistics.median(cores):.3f} cores{rest} "
                   f"(goal: the rest under 0.10)", flush=True)
             busiest = []
             for _ in range(runs):
