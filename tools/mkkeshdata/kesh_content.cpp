@@ -216,6 +216,8 @@ carset::Set SetOf(int i)
       s.models.push_back(m);
     for (const char* picture : {"BUTTON", "BUTTON_SELECT", "CURSOR", "A1", "B1"})
       s.pictures.push_back({picture, 64, 32});
+    // The maker's logo page.
+    s.pictures.push_back({"CORVALE", 512, 177});
     return s;
   }
   if (i < RES_FIRST_CAR)

@@ -1,5 +1,5 @@
 // kesh_messages.cpp -- the six message files: our own texts in six languages. Table 1 holds
-// messages 0-234 (a few of them coded strings), tables 2 and 3 the sections with their entries
+// messages 0-244 (a few of them coded strings), tables 2 and 3 the sections with their entries
 // (sections 38, 39, 46, 56 and 57 among them), tables 4-6 the lists; the number tables have odd
 // counts, so each is padded. Every file stays within its row's reserved size, the last language
 // the largest.
@@ -18,41 +18,48 @@ struct Language
   const char* names[6];
   const char* setup[6]; // the set-up page's rows and its prompt
   const char* menu[8];  // the main menu's heading (message 40), then its game types (group 23)
+  const char* logo;     // the logo page's line (message 243)
 };
 const Language LANGUAGES[6] = {
     {"MESSAGE",
      {"ENGLISH", "SPANISH", "ITALIAN", "GERMAN", "DUTCH", "FRENCH"},
      {"GAME TYPE", "TRACK", "PLAYERS", "DRONES", "LAPS", "PRESS CROSS TO RACE"},
      {"CHOOSE A GAME", "RACE", "SPRINT", "GHOST RACE", "SERIES", "STUNT ARENA", "GAUNTLET",
-      "BATTLE"}},
+      "BATTLE"},
+     "A GAME OF OUR OWN, MADE FOR THIS MACHINE"},
     {"MENSAJE",
      {"INGLES", "ESPA\x84OL", "ITALIANO", "ALEMAN", "HOLANDES", "FRANCES"},
      {"TIPO DE JUEGO", "CIRCUITO", "JUGADORES", "RIVALES", "VUELTAS", "PULSA X PARA CORRER"},
      {"ELIGE UN JUEGO", "CARRERA", "SPRINT", "FANTASMA", "SERIE", "ACROBACIAS", "DESAFIO",
-      "BATALLA"}},
+      "BATALLA"},
+     "UN JUEGO PROPIO, HECHO PARA ESTA MAQUINA"},
     {"MESSAGGIO",
      {"INGLESE", "SPAGNOLO", "ITALIANO", "TEDESCO", "OLANDESE", "FRANCESE"},
      {"TIPO DI GIOCO", "PISTA", "GIOCATORI", "AVVERSARI", "GIRI", "PREMI X PER CORRERE"},
-     {"SCEGLI UN GIOCO", "GARA", "SPRINT", "FANTASMA", "SERIE", "ACROBAZIE", "SFIDA", "BATTAGLIA"}},
+     {"SCEGLI UN GIOCO", "GARA", "SPRINT", "FANTASMA", "SERIE", "ACROBAZIE", "SFIDA", "BATTAGLIA"},
+     "UN GIOCO NOSTRO, FATTO PER QUESTA MACCHINA"},
     {"NACHRICHT",
      {"ENGLISCH", "SPANISCH", "ITALIENISCH", "DEUTSCH", "NIEDERLANDISCH", "FRANZOSISCH"},
      {"SPIELART", "STRECKE", "SPIELER", "GEGNER", "RUNDEN", "X DRUCKEN ZUM START"},
      {"SPIEL WAHLEN", "RENNEN", "SPRINT", "GEISTERRENNEN", "SERIE", "STUNTS", "SPIESSRUTEN",
-      "KAMPF"}},
+      "KAMPF"},
+     "EIN EIGENES SPIEL FUR DIESE MASCHINE"},
     {"BERICHT",
      {"ENGELS", "SPAANS", "ITALIAANS", "DUITS", "NEDERLANDS", "FRANS"},
      {"SPELSOORT", "CIRCUIT", "SPELERS", "TEGENSTANDERS", "RONDES", "DRUK X OM TE RACEN"},
-     {"KIES EEN SPEL", "RACE", "SPRINT", "SPOOKRACE", "SERIE", "STUNTS", "UITDAGING", "GEVECHT"}},
+     {"KIES EEN SPEL", "RACE", "SPRINT", "SPOOKRACE", "SERIE", "STUNTS", "UITDAGING", "GEVECHT"},
+     "EEN EIGEN SPEL, GEMAAKT VOOR DEZE MACHINE"},
     {"MESSAGE",
      {"ANGLAIS", "ESPAGNOL", "ITALIEN", "ALLEMAND", "NEERLANDAIS",
       "FRAN\x82"
       "AIS"},
      {"TYPE DE JEU", "CIRCUIT", "JOUEURS", "ADVERSAIRES", "TOURS", "APPUIE SUR X"},
-     {"CHOISIS UN JEU", "COURSE", "SPRINT", "FANTOME", "SERIE", "CASCADES", "DEFI", "BATAILLE"}},
+     {"CHOISIS UN JEU", "COURSE", "SPRINT", "FANTOME", "SERIE", "CASCADES", "DEFI", "BATAILLE"},
+     "UN JEU A NOUS, FAIT POUR CETTE MACHINE"},
 };
 // Bytes each file is made up to: under its row's reserved size, the last language the largest.
 constexpr size_t FILE_SIZES[6] = {11500, 12000, 11900, 12200, 12100, 12400};
-constexpr int MESSAGES = 235, SECTIONS = 59, LISTS = 5, LIST_ENTRIES = 15, LIST_STRINGS = 12;
+constexpr int MESSAGES = 245, SECTIONS = 59, LISTS = 5, LIST_ENTRIES = 15, LIST_STRINGS = 12;
 // Sections and their entry counts; the others hold three entries each.
 int SectionSize(int s)
 {
@@ -111,6 +118,8 @@ Bytes MessageFile(int language)
       messages.push_back(std::string(l.setup[m]) + '\0');
     else if (m == 40)
       messages.push_back(std::string(l.menu[0]) + '\0');
+    else if (m == 243)
+      messages.push_back(std::string(l.logo) + '\0');
     else if (m % 40 == 20) // a few coded strings (20, 60, 100, ...), 120 among them
     {
       std::snprintf(text, sizeof text, "%s %d %s", l.word, m, l.names[language]);

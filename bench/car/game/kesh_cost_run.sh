@@ -5,8 +5,9 @@
 #  prompt  the start prompt left alone over fields 60-600: the process's CPU time per second
 #          (every thread, from /proc), the GS stand-in's share of it (perf's samples in its
 #          code, where perf runs) and the rest, and the pictures put on screen per second;
-#  menu    CROSS at the prompt, then the main menu (its 3D buttons, the scrolling background and
-#          the labels) left alone over fields 120-600, measured as the prompt is;
+#  menu    CROSS at the prompt, then past the 3 s logo the main menu (its 3D buttons, the
+#          scrolling background and the labels) left alone over fields 300-600, measured as the
+#          prompt is;
 #  load    CROSS at the prompt, the main menu and the set-up page start a track load under the
 #          in-game page: from the mode change that starts it ("mode: 0x80 -> 0x40000") to the one
 #          that ends it
@@ -111,8 +112,8 @@ def prompt(work, script="", first=60):
 
 # CROSS at the prompt, then again until the set-up page takes one: on the real clock the pages
 # come up at no set field.
-LOAD_SCRIPT = "".join(f"{f} 0 press cross\n{f + 4} 0 release cross\n" for f in range(40, 240, 40))
-# CROSS at the prompt only: the main menu comes up within a few fields and stays.
+LOAD_SCRIPT = "".join(f"{f} 0 press cross\n{f + 4} 0 release cross\n" for f in range(40, 440, 40))
+# CROSS at the prompt only: the main menu comes up after the logo and stays.
 MENU_SCRIPT = "40 0 press cross\n44 0 release cross\n"
 
 def track_load(work, keep_pictures):
@@ -161,7 +162,7 @@ with tempfile.TemporaryDirectory() as work:
             cores, games = [], []
             for _ in range(runs):
                 before = load()
-                c, s, share = prompt(work, MENU_SCRIPT, 120)
+                c, s, share = prompt(work, MENU_SCRIPT, 300)
                 cores.append(c)
                 game = "" if share is None else f", GS {share:.0%}: the rest {c * (1 - share):.3f}"
                 if share is not None:

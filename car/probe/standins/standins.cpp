@@ -28,6 +28,7 @@
 #include "car/core/tex.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
+#include "car/frontend/logo.h"
 #include "car/frontend/mainmenu.h"
 #include "car/frontend/screens.h"
 #include "car/portglue/launch.h"
@@ -364,6 +365,16 @@ int progress_IsTrackUnlocked(int track)
 {
   return track == 18 && standins::TrackUnlocked();
 }
+// The card side: no card in any slot.
+void pak_Init(CardMessageFn)
+{
+  Say("pak_Init");
+}
+void pak_Refresh(int rescan, int flag)
+{
+  Say("pak_Refresh:%d,%d", rescan, flag);
+}
+void cardmsg_Show(int) {}
 void pak_SetBusy(int, int) {}
 int pak_SizeToKB(int bytes)
 {
@@ -448,14 +459,6 @@ void PlainScreen(int r, int g, int b, int frame)
 }
 } // namespace
 
-void frontend_ResetOnceFlags() {}
-void logo_Run()
-{
-  const int f = ScreenFrame();
-  PlainScreen(20, 60, 120, f);
-  if (f == 1)
-    mode_Request(MODE_BOOT);
-}
 void intro_Run()
 {
   if (!screen_Enter(MODE_INTRO))

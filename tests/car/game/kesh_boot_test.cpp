@@ -41,14 +41,16 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   const fs::path shots = fs::path(PNG_DIR) / "race";
   fs::remove_all(shots);
   fs::create_directories(shots);
-  // SQUARE (the option menu) with CROSS in the same field leaves the prompt; CROSS chooses the
-  // main menu's first game type, then starts the set-up page's race (track 1, three drones).
+  // SQUARE (the option menu) with CROSS in the same field leaves the prompt; CROSS on the first
+  // logo changes nothing; CROSS chooses the main menu's first game type, then starts the set-up
+  // page's race (track 1, three drones).
   const std::string script = bootrun::Press(40, "SQUARE") + bootrun::Press(40, "CROSS") +
-                             bootrun::Press(80, "CROSS") + bootrun::Press(110, "CROSS");
+                             bootrun::Press(100, "CROSS") + bootrun::Press(260, "CROSS") +
+                             bootrun::Press(290, "CROSS");
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
                     .script = script,
-                    .frames = 460,
+                    .frames = 640,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -62,14 +64,14 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
        // the first frame's two passes, then logo, boot, intro, title, profiles, the main menu
        // and the set-up page
        "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n", "mode: 0x1 -> 0x2 (frame ",
-       "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
-       "mode: 0x4 -> 0x10", "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40",
-       "kesh: uisnd_PlayButton:2\n", "mode: 0x40 -> 0x80",
-       "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
-       "kesh: bank:race.kat,0\n",
+       "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n", "mode: 0x2 -> 0x40000000",
+       "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n", "mode: 0x4 -> 0x10",
+       "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "kesh: uisnd_PlayButton:2\n",
+       "mode: 0x40 -> 0x80", "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n",
+       "mode: 0x80 -> 0x40000", "kesh: bank:race.kat,0\n",
        // the track's sets load in the first loading call: on to the countdown
        "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
-       "mode: 0x100000 -> 0x400000", "console: frame limit of 460 fields reached"});
+       "mode: 0x100000 -> 0x400000", "console: frame limit of 640 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   // The track's route network, then the field of a player and three drones built from the set-up
   // and placed on the grid at the start route's main-path point (2336, 552, 1172), on the level
@@ -103,6 +105,8 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   EXPECT_EQ(r.out.find("has not linked!"), std::string::npos) << r.out;
   EXPECT_EQ(ChangeFrame(r.out, "0x1", "0x2"), ChangeFrame(r.out, "0xffffffff", "0x1"))
       << "the start-up's request is applied by a second pass of the same frame";
+  EXPECT_EQ(ChangeFrame(r.out, "0x2", "0x40000000") - ChangeFrame(r.out, "0x1", "0x2"), 180)
+      << "the first logo stays its 3 s whatever is pressed";
   const int countdown = ChangeFrame(r.out, "0x40000", "0x200000");
   EXPECT_EQ(ChangeFrame(r.out, "0x200000", "0x100000") - countdown, 210);
   EXPECT_EQ(ChangeFrame(r.out, "0x100000", "0x400000"), countdown + 210) << "20 for one pass";
@@ -114,21 +118,23 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // The prompt: the options menu's background frame, the panel, the game's title, the
   // controller picture and the blinking invitations.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 21, 21), "kesh-prompt.png");
+  // The maker's logo page with its line.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 111, 111), "kesh-logo.png");
   // The main menu: the game types offered to one player as 3D buttons over the scrolling
   // background, the first selected (its plate turned to its back), the cursor beside it.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 61, 61), "kesh-mainmenu.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 241, 241), "kesh-mainmenu.png");
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 91, 91), "kesh-setup.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 271, 271), "kesh-setup.png");
   // The countdown opens with the fly-in: from ahead of the player's car and to its side, the
   // field on the grid with the ground picture of the first area and the scenery the area's mask
   // shows; then from behind the grid, closing in. A corner of a track picture is drawn over the
   // scene as a cut 2D element.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 201, 201), "kesh-flyin-ahead.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 231, 231), "kesh-flyin-behind.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 381, 381), "kesh-flyin-ahead.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 411, 411), "kesh-flyin-behind.png");
   // The race in the far chase behind the player's car, still on the grid (no pedal): the car as
   // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
   // the drones gone ahead down the road.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 451, 451), "kesh-chase.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 631, 631), "kesh-chase.png");
 }
 
 // The start-up polls the pads for ten fields, and when none is there ten more: a pad that
@@ -320,13 +326,13 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
   fs::create_directories(shots);
   const std::string script = "[hub]\n" + bootrun::Press(30, "DOWN") +
                              bootrun::Press(50, "CROSS", 6) + "[kesh]\n" +
-                             bootrun::Press(40, "START") + bootrun::Press(80, "CROSS") +
-                             bootrun::Press(100, "CROSS") + bootrun::Press(350, "START") +
-                             bootrun::Press(370, "DOWN") + bootrun::Press(390, "CROSS") + "[hub]\n";
+                             bootrun::Press(40, "START") + bootrun::Press(260, "CROSS") +
+                             bootrun::Press(280, "CROSS") + bootrun::Press(530, "START") +
+                             bootrun::Press(550, "DOWN") + bootrun::Press(570, "CROSS") + "[hub]\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_hub",
                     .script = script,
-                    .frames = 580,
+                    .frames = 760,
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -336,6 +342,6 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
               "launch: HUB.ELF  -ll  -nologo\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
   // The pause page over the UI picture "opback_menu".
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 361, 361), "kesh-pause.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 541, 541), "kesh-pause.png");
 }
 } // namespace
