@@ -6,7 +6,7 @@
 #          (every thread, from /proc), the GS stand-in's share of it (perf's samples in its
 #          code, where perf runs) and the rest, and the pictures put on screen per second;
 #  menu    CROSS at the prompt, then past the 3 s logo the main menu (its 3D buttons, the
-#          scrolling background and the labels) left alone over fields 300-600, measured as the
+#          scrolling background and the labels) left alone over fields 300-840, measured as the
 #          prompt is;
 #  load    CROSS at the prompt, the main menu and the set-up page start a track load under the
 #          in-game page: from the mode change that starts it ("mode: 0x80 -> 0x40000") to the one
@@ -91,14 +91,15 @@ def gs_share(p, seconds, work):
 def prompt(work, script="", first=60):
     # The log goes to a file: a pipe nobody reads would stop the program when it fills.
     log = open(os.path.join(work, "prompt.log"), "w+b")
-    p = boot(work, script, 660, {"CONSOLE_PICTURES_FROM": str(first)}, log)
+    # The window is fields first..first + 540 of a boot of first + 600.
+    p = boot(work, script, first + 600, {"CONSOLE_PICTURES_FROM": str(first)}, log)
     start = time.monotonic()
     time.sleep(first / RATE)
     t0, c0 = time.monotonic(), sum(tasks(p.pid).values())
     # The GS's share from the window's middle, so the sampler's own start-up stays out of it.
     time.sleep(2)
     share = gs_share(p, 3, work)
-    time.sleep(max(0.0, start + 600 / RATE - time.monotonic()))
+    time.sleep(max(0.0, start + (first + 540) / RATE - time.monotonic()))
     t1, c1 = time.monotonic(), sum(tasks(p.pid).values())
     p.wait()
     log.seek(0)
@@ -107,7 +108,7 @@ def prompt(work, script="", first=60):
     for line in text.splitlines():
         if "new pictures in" in line and "from field" in line:
             words = line.split()
-            pictures = int(words[words.index("pictures") - 2]) * RATE / (661 - first)
+            pictures = int(words[words.index("pictures") - 2]) * RATE / 601
     return (c1 - c0) / (t1 - t0), pictures, share
 
 # CROSS at the prompt, then again until the set-up page takes one: on the real clock the pages
@@ -120,7 +121,7 @@ def track_load(work, keep_pictures):
     extra = {}
     if keep_pictures:
         extra = {"CONSOLE_SCREENSHOTS": keep_pictures, "CONSOLE_SCREENSHOT_EVERY": "1"}
-    p = boot(work, LOAD_SCRIPT, 400, extra)
+    p = boot(work, LOAD_SCRIPT, 640, extra)
     start = time.monotonic()
     marks = {}
     for line in p.stdout:
