@@ -21,12 +21,12 @@
 #include "car/frontend/screens.h"
 #include "car/probe/standins/standins.h"
 #include "car/visuals/sprite.h"
+#include "tests/car/frontend/menu_set.h"
 #include "tests/support/car/port_disc.h"
 #include "tools/mkkeshdata/kesh_content.h"
 
 namespace
 {
-constexpr int MENU_SET = RES_FIRST_FRONT_END + 4;
 constexpr float DT = 1.0f / 60.0f;
 constexpr float REST = 0.17453292f;
 
@@ -134,21 +134,10 @@ std::string PictureOn(const MenuButton3D& r)
 class MainMenu : public ::testing::Test
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    car_test::StartPortDisc();
-    for (int i = 0; i < RES_FILE_COUNT; ++i)
-      fake_server::AddFile(std::string("ps2all\\") + g_gameFileTable.name[i], carset::Empty(),
-                           false);
-    fake_server::AddFile(std::string("ps2all\\") + g_gameFileTable.name[MENU_SET],
-                         kesh_content::FileBytes(MENU_SET), false);
-    ASSERT_GE(diOpenImage("host0:KESH.IMG"), 0);
-  }
+  static void SetUpTestSuite() { menu_set::StartDisc(); }
   void SetUp() override
   {
-    inst_ResetTables();
-    ui_ResetSprites();
-    ASSERT_GE(res_Load(MENU_SET, 0, 0, 0, nullptr), 0);
+    menu_set::Load();
     g_gameMode = g_gameModeNext = MODE_MAINMENU;
     g_gameModeMark = MODE_STARTUP;
     g_numPlayers = 1;
