@@ -176,6 +176,22 @@ void Layout(const MeshSpec& m, uint32_t at, r2build::Bytes* bytes,
       w.Put32(extra + 4 * i, m.extraData[i]);
     w.Own(at + 0xcc, extra, true);
   }
+  if (!m.spheres.empty())
+  {
+    // A count and the entries: flags, id, radius, centre.
+    const uint32_t table = w.Take(8 + 20 * count(m.spheres));
+    w.Put32(table, count(m.spheres));
+    w.Own(table + 4, table + 8, true);
+    for (uint32_t i = 0; i < m.spheres.size(); ++i)
+    {
+      const uint32_t e = table + 8 + 20 * i;
+      w.Put16(e + 2, m.spheres[i].id);
+      w.PutF(e + 4, m.spheres[i].radius);
+      for (uint32_t k = 0; k < 3; ++k)
+        w.PutF(e + 8 + 4 * k, m.spheres[i].centre[k]);
+    }
+    w.Own(at + 0xc0, table, true);
+  }
   w.PutF(at + 0xd4, m.lodDistance2);
   w.Named(at + 0xd8, m.nextLevel);
   uint32_t g = groups, t = triangles;

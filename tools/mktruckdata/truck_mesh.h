@@ -72,6 +72,15 @@ struct MeshSpec
   // The extra-data list (a count, then blocks of u16 id, u16 size in words, data), as words;
   // empty for none.
   std::vector<uint32_t> extraData;
+  // Collision spheres by id, in the mesh's space (the objects' spheres, the parts' of a
+  // destructible); empty for none.
+  struct Sphere
+  {
+    uint16_t id;
+    float radius;
+    float centre[3];
+  };
+  std::vector<Sphere> spheres;
 };
 
 // The mesh laid out from byte `at` of an object (bytes before it left as they are), its

@@ -512,6 +512,46 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                                       truckmesh::Box(2.1f, 2, 0, 2, 2, 2, 1, darkWood),
                                       truckmesh::Box(0, 5.8f, 0, 1.8f, 1.8f, 1.8f, 1, wood)},
                                      {1, 2, 3})));
+  // A fence that trucks knock apart: a beam along the ground (part 0, 4096; its broken look
+  // 4100, darker) holding three boards (4097-4099). Spheres 1-5 are the beam's, two a board's
+  // after them.
+  {
+    truckmesh::MaterialSpec board = wood, beam = darkWood, cracked = darkWood;
+    board.color[0] = 0.3f, board.color[1] = 0.75f, board.color[2] = 0.95f;
+    cracked.color[0] = 0.05f, cracked.color[1] = 0.1f, cracked.color[2] = 0.2f;
+    truckmesh::MeshSpec fence =
+        truckmesh::Join({truckmesh::Box(0, 0.75f, 0, 18, 0.75f, 0.75f, 1, beam),
+                         truckmesh::Box(-12, 5, 0, 5.8f, 3.5f, 0.3f, 1, board),
+                         truckmesh::Box(0, 5, 0, 5.8f, 3.5f, 0.3f, 1, board),
+                         truckmesh::Box(12, 5, 0, 5.8f, 3.5f, 0.3f, 1, board),
+                         truckmesh::Box(0, 0.75f, 0, 18, 0.75f, 0.75f, 1, cracked)},
+                        {4096, 4097, 4098, 4099, 4100});
+    // The beam's low spheres clear the boards' (a fragment breaks off touching nothing it left).
+    fence.spheres = {{1, 1.0f, {-14, 0.9f, 0}},
+                     {2, 1.0f, {-7, 0.9f, 0}},
+                     {3, 1.0f, {0, 0.9f, 0}},
+                     {4, 1.0f, {7, 0.9f, 0}},
+                     {5, 1.0f, {14, 0.9f, 0}}};
+    for (uint16_t k = 0; k < 3; ++k)
+      for (float side : {-3.0f, 3.0f})
+        fence.spheres.push_back({static_cast<uint16_t>(6 + 2 * k + (side > 0 ? 1 : 0)),
+                                 3.0f,
+                                 {-12.0f + 12.0f * k + side, 5, 0}});
+    w.push_back(truckmesh::MeshEntry("AFENCE___P0", fence));
+  }
+  // The power-ups: a nitro canister standing 2 ft tall and a set of spiked tyres lying flat,
+  // each with one sphere its pair test and reach read.
+  {
+    truckmesh::MaterialSpec can = orange, tyre = orange;
+    can.color[0] = 0.95f, can.color[1] = 0.35f, can.color[2] = 0.1f;
+    tyre.color[0] = tyre.color[1] = tyre.color[2] = 0.15f;
+    truckmesh::MeshSpec nitro = truckmesh::Box(0, 1.0f, 0, 0.75f, 1.0f, 0.75f, 1, can);
+    nitro.spheres = {{1, 2.5f, {0, 1.0f, 0}}};
+    w.push_back(truckmesh::MeshEntry("ANITRO___P0", nitro));
+    truckmesh::MeshSpec tyres = truckmesh::Box(0, 0.5f, 0, 1.5f, 0.5f, 1.5f, 1, tyre);
+    tyres.spheres = {{1, 2.5f, {0, 0.5f, 0}}};
+    w.push_back(truckmesh::MeshEntry("ASPKTIRE_P0", tyres));
+  }
   w.push_back(ParticleTexture(
       "TSHADOWMRK0", 256,
       [](uint32_t x, uint32_t y)
@@ -797,6 +837,24 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                "90.0\nY_SPRING_DAMPER one 15.0\nY_SPRING_FALL_TENSION one 140.0\n"
                "Y_SPRING_FALL_DAMPER one 15.0\nLOOKAHEAD_FACTOR one 1.5\n";
   w.push_back(Record("DA_SPRINGC1", springs));
+  // The demo track's destructibles: the table names the descriptors, one record a part. The
+  // fence's beam stays (it has no parent); a board breaks off from strength 0.15 (26 ft/s
+  // closing speed) and throws dust.
+  w.push_back(Record("DAXDESC_AX0", "BEGIN_RECORD NO_KEY\nDESCRIPTOR_FILENAME str D_XFENCE_A0\n"));
+  {
+    std::string fence = "BEGIN_RECORD NO_KEY\nPARENT one -1\nNUM_PARTS one 4\n"
+                        "PARTA_GROUPID one 0\nPARTB_GROUPID one 4\nMASS one 200.0\n"
+                        "SEPARATION_THRESHHOLD one 100.0\nCOLLISION_SPHERE_LIST str 1,2,3,4,5\n";
+    for (int k = 1; k <= 3; ++k)
+      fence += "BEGIN_RECORD NO_KEY\nPARENT one 0\nPARTA_GROUPID one " + std::to_string(k) +
+               "\nPARTB_GROUPID one " + std::to_string(k) +
+               "\nMASS one 40.0\nSEPARATION_THRESHHOLD one 0.15\nPARTICLE_TO_SPAWN one 1\n"
+               "PARTICLE_SPAWN_CONDITIONS one 1\nNUM_PARTICLES one 4\n"
+               "PARTICLE_SIZE_ALPHA one 0.8\nPARTICLE_SIZE_DELTA one 0.1\n"
+               "COLLISION_SPHERE_LIST str " +
+               std::to_string(4 + 2 * k) + "," + std::to_string(5 + 2 * k) + "\n";
+    w.push_back(Record("D_XFENCE_A0", fence));
+  }
   w.push_back(Record("DA_CONFINE1", "BEGIN_RECORD NO_KEY\nFLAGS one 0\n"
                                     "BEGIN_RECORD NO_KEY\nFLAGS one 1\nY_RESTORATION one 1.0\n"
                                     "Y_ADDITIONAL one 1.4\nMAX_Y one 20.0\n"

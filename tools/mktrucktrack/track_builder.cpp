@@ -902,6 +902,7 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
       img.Half(ia + 0x14, p.activity);
       img.Half(ia + 0x18, p.classType);
       img.Half(ia + 0x1a, p.argument);
+      img.Half(ia + 0x16, p.gameColl);
       img.Float(ia + 0x1c, p.scale);
       img.Word(ia + 0x30, p.value);
       if (p.hasWave)
@@ -1574,6 +1575,43 @@ Track DemoLoop()
     const float place = 34.0f + 0.4f * static_cast<float>(k);
     t.placed.push_back(
         {onSides(place, ROAD + 4.0f), 6, 0, 6u | 18u << 8 | k << 16 | 3u << 21, "ASTROBE__P0"});
+  }
+  // A row of power-ups across the road at place 5 (class 2, dynamic: a loader without the class
+  // leaves them out), one of each kind the trucks meet
+  // first: small, medium and large nitro, small spiked tyres, and a floating small nitro 3 ft
+  // up that bobs (motion 1, flag word bits 21-24).
+  {
+    const struct
+    {
+      float across, up;
+      uint16_t type;
+      uint32_t value;
+      const char* mesh;
+    } kinds[] = {{8.0f, 0.0f, 1, 0, "ANITRO___P0"},
+                 {19.0f, 0.0f, 2, 0, "ANITRO___P0"},
+                 {30.0f, 0.0f, 3, 0, "ANITRO___P0"},
+                 {41.0f, 0.0f, 10, 0, "ASPKTIRE_P0"},
+                 {52.0f, 3.0f, 4, 1u << 21, "ANITRO___P0"}};
+    for (const auto& k : kinds)
+    {
+      Track::Placed p{onSides(5.0f, k.across), 2, 0, k.value, k.mesh};
+      p.pos[1] = k.up;
+      p.flags = 0x4 | 0x400;
+      p.gameColl = static_cast<uint16_t>(k.type + 1);
+      t.placed.push_back(p);
+    }
+  }
+  // A fence across the road's middle at place 6.6 (class 7, dynamic): its descriptor is the
+  // first of the track's table; the loader makes it a destructible, one that knows no such
+  // class leaves it out.
+  {
+    const float a = 2.0f * PI * 6.6f / PLACES;
+    // Its length across the road: a quarter turn from the road's heading.
+    const auto yaw = static_cast<int16_t>(static_cast<int32_t>(
+        std::lround(std::atan2(-std::sin(a), std::cos(a)) / (2.0f * PI) * 65536.0f + 16384.0f)));
+    Track::Placed fence{onSides(6.6f, 0.5f * ROAD), 7, 0, 0, "AFENCE___P0", {0, yaw, 0}};
+    fence.flags = 0x400;
+    t.placed.push_back(fence);
   }
   // A waterfall off a ledge 20 ft up beyond the outer verge at place 58, thrown level in over
   // the road, its edges spreading: its foot 5 ft outward of the middle line, its middle over

@@ -181,6 +181,8 @@ struct Track
       std::array<float, 3> local;
     };
     std::vector<Emitter> emitters;
+    // The game-collision type it names (flag 0x4), plus 1.
+    uint16_t gameColl = 0;
   };
   std::vector<Placed> placed;
   // Waterfall records: the lip, the flow, the kind (1 hidden, 2 no mist, 4 spreading edges),

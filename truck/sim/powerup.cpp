@@ -1,7 +1,17 @@
 // powerup.cpp -- power-ups (see powerup.h).
 #include "truck/sim/powerup.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/mesh3d.h"
+#include "truck/engine/actsys.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/level.h"
+#include "truck/engine/math.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/orient.h"
+#include "truck/engine/render_calls.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/syscoll.h"
 #include "truck/engine/worldob.h"
@@ -12,6 +22,12 @@ namespace
 {
 int s_disabled = 0;
 int s_droneCollect = 0;
+PowerupRecord* s_head = nullptr;
+int s_count = 0;
+float s_bobs[3][3];
+float s_spin = 0.0f;
+uint32_t s_spinFrame = 0xFFFFFFFFu;
+const RacerRecord* s_local = nullptr;
 
 constexpr uint32_t RACE_POWERUPS = 0x1;
 
@@ -118,6 +134,132 @@ int gamecoll_PowerupPairTest(SysColl* own, SysColl* other)
   return powerup->orient.pos[1] - powerup->localSphere[3] <= truck->orient.pos[1] + reach;
 }
 
+void powerup_Init(WorldOb* ob, R2Instance* instance)
+{
+  if (s_disabled)
+    ob->flags |= WOB_INACTIVE;
+  const auto* mesh = static_cast<const Mesh*>(ob->mesh.get());
+  if (const auto* spheres =
+          mesh != nullptr ? static_cast<const CollSphereSet*>(mesh->attachments.get()) : nullptr;
+      spheres != nullptr && spheres->count != 0)
+    ob->localSphere[3] = std::max(ob->localSphere[3], spheres->spheres.get()[0].radius);
+  auto* r = static_cast<PowerupRecord*>(level_AllocClearChecked(sizeof(PowerupRecord)));
+  if (r == nullptr)
+  {
+    ob->flags |= WOB_INACTIVE;
+    return;
+  }
+  std::memset(r->lapsTaken, -1, sizeof(r->lapsTaken));
+  const uint32_t word = instance != nullptr ? instance->value : 0;
+  r->appearanceLap = static_cast<uint8_t>((word >> 17) & 7);
+  r->flags = (word >> 20) & 1 ? POWERUP_SINGLE_LAP : 0;
+  r->bob = static_cast<uint8_t>((word >> 21) & 15);
+  r->object = ob;
+  r->home = ob->orient;
+  ob->owner = r;
+  r->next = s_head;
+  s_head = r;
+  ++s_count;
+}
+
+void powerup_Work(WorldOb* ob)
+{
+  auto* r = static_cast<PowerupRecord*>(ob->owner.get());
+  if (r == nullptr)
+    return;
+  ob->flags &= ~(WOB_HIDDEN | POWERUP_GHOST);
+  if (const RacerRecord* me = s_local)
+  {
+    if (!powerup_IsAvailable(r, me->lap, me->slot))
+      ob->flags |= WOB_HIDDEN;
+    if (powerup_Take(r, me->lap, me->slot, 0) != 0)
+      ob->flags |= POWERUP_GHOST;
+  }
+  if (r->bob >= 1 && r->bob <= 3)
+  {
+    orient_LocalToWorld(ob->orient.pos, s_bobs[r->bob - 1], &r->home);
+    worldob_UpdateBounds(ob, 0);
+  }
+  if (!r->animation)
+  {
+    const uint32_t frame = frame_GetCounter();
+    if (frame != s_spinFrame)
+    {
+      s_spinFrame = frame;
+      s_spin += 43909.0f * gameloop_Clock.frameSeconds;
+      if (s_spin >= 65536.0f)
+        s_spin -= 65536.0f;
+    }
+    const Orient home = r->home;
+    orient_SetRotationY(&ob->orient, static_cast<int32_t>(s_spin));
+    // The spin turns the home's own rotation.
+    float turned[9];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+      {
+        float v = 0.0f;
+        for (int k = 0; k < 3; ++k)
+          v += ob->orient.rot[3 * i + k] * home.rot[3 * k + j];
+        turned[3 * i + j] = v;
+      }
+    std::memcpy(ob->orient.rot, turned, sizeof(turned));
+  }
+}
+
+void powerup_Draw(WorldOb* ob)
+{
+  auto* mesh = static_cast<Mesh*>(ob->mesh.get());
+  if (mesh == nullptr)
+    return;
+  uint32_t first[9], second[9];
+  mesh3d_SaveColorState(first);
+  mesh3d_SaveColorState2(second);
+  const bool ghost = (ob->flags & POWERUP_GHOST) != 0;
+  const float w = mesh3d_GetColorW();
+  if (ghost)
+  {
+    mesh3d_SetColorW(0.1f);
+    mesh3d_SetAlpha(0.3f);
+  }
+  mesh3d_SetColor(1, 1, 1, 1);
+  mesh3d_SetColor2(1, 1, 1, 1);
+  mesh3d_DrawObjectLODs(mesh, 15, nullptr, 0);
+  if (ghost)
+    mesh3d_SetColorW(w);
+  mesh3d_RestoreColorState(first);
+  mesh3d_RestoreColorState2(second);
+}
+
+void powerup_AnimateBobs()
+{
+  const auto t = static_cast<int32_t>(frame_GetCounter() * 768u);
+  float c;
+  s_bobs[0][0] = 96.0f * math_Sin(t), s_bobs[0][1] = 0.0f, s_bobs[0][2] = 0.0f;
+  s_bobs[1][0] = 128.0f * math_Sin(t >> 1), s_bobs[1][1] = 0.0f;
+  s_bobs[1][2] = 64.0f * math_Sin(t);
+  s_bobs[2][0] = 96.0f * math_SinStoreCos(t, &c), s_bobs[2][1] = 0.0f, s_bobs[2][2] = 96.0f * c;
+}
+
+const float* powerup_BobOffset(int n)
+{
+  return n >= 1 && n <= 3 ? s_bobs[n - 1] : nullptr;
+}
+
+PowerupRecord* powerup_First()
+{
+  return s_head;
+}
+
+int powerup_ListCount()
+{
+  return s_count;
+}
+
+void powerup_SetLocalRacer(const RacerRecord* racer)
+{
+  s_local = racer;
+}
+
 void powerup_SetDisabled(int disabled)
 {
   s_disabled = disabled;
@@ -137,4 +279,10 @@ int powerup_ModuleInit()
 void powerup_ModuleReset()
 {
   s_disabled = 0;
+  s_head = nullptr;
+  s_count = 0;
+  std::memset(s_bobs, 0, sizeof(s_bobs));
+  s_spin = 0.0f;
+  s_spinFrame = 0xFFFFFFFFu;
+  s_local = nullptr;
 }

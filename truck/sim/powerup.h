@@ -12,6 +12,8 @@
 using console::ee::Ptr32;
 
 struct ObjColl;
+struct R2Instance;
+struct RacerRecord;
 struct SysColl;
 struct WorldOb;
 
@@ -46,6 +48,28 @@ int powerup_CollideCallback(ObjColl* a, ObjColl* b, const float* point, const fl
 // The class-4 pair filter: a power-up pairs with a truck whose racer may take it, a float kind
 // only when it hangs no higher than the truck reaches.
 int gamecoll_PowerupPairTest(SysColl* own, SysColl* other);
+// The class's init: hidden while power-ups are disabled, the object's radius at least its
+// mesh's first sphere's, a record from the level heap (none: the object hidden) with no lap
+// taken, and from the instance's flag word (its `value`) the appearance lap (bits 17-19), the
+// single-lap flag (bit 20) and the bob motion (bits 21-24). The generic animation of bit 0 is
+// not made: the record keeps none.
+void powerup_Init(WorldOb* ob, R2Instance* instance);
+// The class's work: hidden unless available to this unit's racer, ghosted while it cannot take
+// it; a bob motion carries it about its home, one without an animation spins on the shared
+// angle, which advances once a frame.
+void powerup_Work(WorldOb* ob);
+// The class's draw: white, a ghost at colour W 0.1 and alpha 0.3, the mesh's levels.
+void powerup_Draw(WorldOb* ob);
+// The race-loop process: the three bob offsets at the frame counter's time.
+void powerup_AnimateBobs();
+// The bob offset n (1-3), in the power-up's own frame.
+const float* powerup_BobOffset(int n);
+// The module's list, newest first.
+PowerupRecord* powerup_First();
+int powerup_ListCount();
+// This unit's racer, whose sight the power-ups keep to (its availability and its ghosts).
+void powerup_SetLocalRacer(const RacerRecord* racer);
+constexpr uint32_t POWERUP_GHOST = 0x80000;
 void powerup_SetDisabled(int disabled);
 void powerup_SetDroneCollect(int on);
 int powerup_ModuleInit();

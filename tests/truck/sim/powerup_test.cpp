@@ -8,8 +8,13 @@
 
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
+#include "truck/engine/actsys.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/levelheap.h"
+#include "truck/engine/math.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/orient.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/powerup.h"
@@ -197,3 +202,132 @@ TEST_F(Powerups, AFloatPowerupIsTakenOnlyByATruckThatReachesIt)
   }
 }
 } // namespace
+
+// The class's objects: the instance's flag word read into the record, the object hidden while
+// unavailable to this unit's racer and ghosted while it cannot take it, a bob carrying it about
+// its home in its own frame, and the spin advancing once a frame.
+class PowerupObjects : public Powerups
+{
+protected:
+  void SetUp() override
+  {
+    Powerups::SetUp();
+    levelheap_Init(s_heap, sizeof(s_heap), 0);
+    s_object = WorldOb{};
+    s_object.scale = 1.0f;
+    orient_ResetRotation(&s_object.orient);
+    s_object.orient.pos[0] = 100.0f, s_object.orient.pos[2] = -40.0f;
+    orient_SetRotationY(&s_object.orient, 16384);
+    s_instance = R2Instance{};
+    gameloop_Clock.frameSeconds = 1.0f / 30.0f;
+  }
+  static uint8_t s_heap[1 << 14];
+  static WorldOb s_object;
+  static R2Instance s_instance;
+};
+uint8_t PowerupObjects::s_heap[1 << 14];
+WorldOb PowerupObjects::s_object;
+R2Instance PowerupObjects::s_instance;
+
+TEST_F(PowerupObjects, TheFlagWordGivesTheLapsAndTheBob)
+{
+  const struct
+  {
+    uint32_t word;
+    uint8_t appearance, bob;
+    uint16_t flags;
+  } cases[] = {{0, 0, 0, 0},
+               {2u << 17, 2, 0, 0},
+               {3u << 17 | 1u << 20, 3, 0, POWERUP_SINGLE_LAP},
+               {2u << 21, 0, 2, 0},
+               {7u << 17 | 1u << 20 | 15u << 21 | 0xFFFFu << 1, 7, 15, POWERUP_SINGLE_LAP}};
+  int n = 0;
+  for (const auto& c : cases)
+  {
+    s_instance.value = c.word;
+    powerup_Init(&s_object, &s_instance);
+    ++n;
+    const auto* r = static_cast<const PowerupRecord*>(s_object.owner.get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->appearanceLap, c.appearance) << std::hex << c.word;
+    EXPECT_EQ(r->bob, c.bob) << std::hex << c.word;
+    EXPECT_EQ(r->flags, c.flags) << std::hex << c.word;
+    for (int8_t l : r->lapsTaken)
+      EXPECT_EQ(l, -1);
+    EXPECT_EQ(r->object.get(), &s_object);
+    EXPECT_EQ(powerup_First(), r) << "pushed on the list";
+  }
+  EXPECT_EQ(powerup_ListCount(), n);
+  // Disabled, the object is hidden from the start.
+  powerup_SetDisabled(1);
+  s_object.flags = 0;
+  powerup_Init(&s_object, &s_instance);
+  EXPECT_TRUE(s_object.flags & WOB_INACTIVE);
+}
+
+TEST_F(PowerupObjects, HiddenUnlessAvailableGhostedOnceTaken)
+{
+  s_instance.value = 2u << 17; // from lap 2 on
+  powerup_Init(&s_object, &s_instance);
+  auto* r = static_cast<PowerupRecord*>(s_object.owner.get());
+  powerup_SetLocalRacer(&s_racer);
+  s_racer.lap = 1;
+  powerup_Work(&s_object);
+  EXPECT_TRUE(s_object.flags & WOB_HIDDEN) << "not yet";
+  s_racer.lap = 2;
+  powerup_Work(&s_object);
+  EXPECT_FALSE(s_object.flags & (WOB_HIDDEN | POWERUP_GHOST));
+  r->lapsTaken[s_racer.slot] = 2;
+  powerup_Work(&s_object);
+  EXPECT_FALSE(s_object.flags & WOB_HIDDEN);
+  EXPECT_TRUE(s_object.flags & POWERUP_GHOST) << "taken on this lap";
+  s_racer.lap = 3;
+  powerup_Work(&s_object);
+  EXPECT_FALSE(s_object.flags & POWERUP_GHOST) << "there again on the next";
+}
+
+// The bobs at the frame counter's time (768 units a frame), carried from the home's frame: the
+// object turned a quarter about y, bob 1's x offset lands along the world's -z.
+TEST_F(PowerupObjects, TheBobsFollowTheFrameCounterInTheObjectsOwnFrame)
+{
+  s_instance.value = 1u << 21;
+  powerup_Init(&s_object, &s_instance);
+  for (uint32_t frame : {0u, 5u, 21u, 100u})
+  {
+    gameloop_Clock.frameCounter = frame;
+    powerup_AnimateBobs();
+    const auto t = static_cast<int32_t>(frame * 768u);
+    const float* b1 = powerup_BobOffset(1);
+    const float* b2 = powerup_BobOffset(2);
+    const float* b3 = powerup_BobOffset(3);
+    EXPECT_FLOAT_EQ(b1[0], 96.0f * math_Sin(t)) << frame;
+    EXPECT_FLOAT_EQ(b2[0], 128.0f * math_Sin(t >> 1)) << frame;
+    EXPECT_FLOAT_EQ(b2[2], 64.0f * math_Sin(t)) << frame;
+    EXPECT_FLOAT_EQ(b3[0], 96.0f * math_Sin(t)) << frame;
+    EXPECT_FLOAT_EQ(b3[2], 96.0f * math_Cos(t)) << frame;
+    powerup_Work(&s_object);
+    float expect[3];
+    const auto* r = static_cast<const PowerupRecord*>(s_object.owner.get());
+    orient_LocalToWorld(expect, b1, &r->home);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(s_object.orient.pos[k], expect[k], 1e-3f) << frame << " " << k;
+  }
+  EXPECT_EQ(powerup_BobOffset(0), nullptr);
+  EXPECT_EQ(powerup_BobOffset(4), nullptr);
+}
+
+// The shared spin advances once a frame however many power-ups work in it.
+TEST_F(PowerupObjects, TheSpinAdvancesOnceAFrame)
+{
+  powerup_Init(&s_object, &s_instance);
+  WorldOb other = s_object;
+  gameloop_Clock.frameCounter = 7;
+  powerup_Work(&s_object);
+  const float first = s_object.orient.rot[0];
+  powerup_Work(&other);
+  powerup_Work(&s_object);
+  EXPECT_FLOAT_EQ(s_object.orient.rot[0], first) << "the same frame";
+  gameloop_Clock.frameCounter = 8;
+  powerup_Work(&s_object);
+  EXPECT_NE(s_object.orient.rot[0], first);
+}

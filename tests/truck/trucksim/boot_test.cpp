@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -793,6 +794,105 @@ TEST(TrucksimBoot, TwelveRacersFromTheRosterAndTheDroneListTakeTheGrid)
 // Eleven drones driven by the car AI race the scripted truck three laps: the drones pace
 // themselves on their desired race distances, the places change as the race goes, every racer
 // completes its laps, and the race is the same in a second drive and a second boot.
+// The fence across the road past the grid stands asleep until the pack reaches it: the trucks
+// wake it and knock its boards off, each flying on as an object of its own, while the beam, its
+// top part, stays with its broken look; some fragment comes down and rests on the road. A second
+// race in the same process finds the fence whole again and steps every frame alike. Golden of
+// the beam knocked askew and two boards in the air.
+TEST(TrucksimBoot, TheTrucksKnockTheFenceApartAndItsBoardsFlyOff)
+{
+  const std::filesystem::path dir = FreshShots("race_fence");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "trucksim",
+       .args = "--race 1 --racers 4 --script 0:U --log-every 60 --frames 460 --twice",
+       .frames = 2200,
+       .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=740"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  ExpectFieldGolden(dir, 741, "race_fence_fragments");
+  const std::string made = "trucksim: frame 0 destructible 0 (part 0 on top) at ";
+  const size_t first = out.find(made);
+  ASSERT_NE(first, std::string::npos) << out;
+  const size_t second = out.find(made, first + 1);
+  ASSERT_NE(second, std::string::npos) << "made again for the second race\n" << out;
+  const std::string race = out.substr(first, second - first);
+  const size_t woken = race.find(" destructible 0 awake, parts ");
+  ASSERT_NE(woken, std::string::npos) << race;
+  std::set<int> fragments;
+  for (size_t at = race.find(" (part "); at != std::string::npos; at = race.find(" (part ", at + 1))
+  {
+    int part = -1;
+    ASSERT_EQ(std::sscanf(race.c_str() + at, " (part %d on top)", &part), 1);
+    if (part != 0)
+      fragments.insert(part);
+  }
+  EXPECT_GE(fragments.size(), 2u) << "boards broke off\n" << race;
+  EXPECT_TRUE(fragments.count(0) == 0);
+  // The beam's own bit stays in its parts; some board rests on the road.
+  unsigned parts = 0;
+  for (size_t at = race.find(" destructible 0 awake, parts "); at != std::string::npos;
+       at = race.find(" destructible 0 awake, parts ", at + 1))
+  {
+    ASSERT_EQ(std::sscanf(race.c_str() + at, " destructible 0 awake, parts %x", &parts), 1);
+    EXPECT_TRUE(parts & 1) << "the beam never leaves";
+  }
+  EXPECT_NE(parts & 0xE, 0xEu) << "boards gone from the beam";
+  bool resting = false;
+  for (size_t at = race.find("trucksim: frame 450 destructible "); at != std::string::npos;
+       at = race.find("trucksim: frame 450 destructible ", at + 1))
+  {
+    int index = 0;
+    unsigned bits = 0;
+    float x, y, z;
+    if (std::sscanf(race.c_str() + at,
+                    "trucksim: frame 450 destructible %d awake, parts %x at %f %f %f", &index,
+                    &bits, &x, &y, &z) == 5 &&
+        index != 0 && y > 0.0f && y < 8.0f)
+      resting = true;
+  }
+  EXPECT_TRUE(resting) << race;
+  EXPECT_NE(out.find("trucksim: the second drive agreed every frame"), std::string::npos) << out;
+}
+
+// The row of power-ups across the road at place 5: the four driven trucks reach it on each lap,
+// and each truck through one takes it: its slot fills (nitro, or the spiked tyres' second slot)
+// and this unit's nitro plays the pick-up and shows the race flow's message. Taken on lap 1, a
+// power-up is there again on lap 2 and taken again, never twice on one lap.
+TEST(TrucksimBoot, TheTrucksTakeThePowerUpsOnEachLap)
+{
+  const bootrun::Result r =
+      Ground("--race 2 --racers 4 --script 0:U --log-every 300 --hash-every 300", 3400);
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  // Each racer's takes, by frame.
+  std::map<int, std::vector<int>> takes;
+  for (size_t at = out.find(" takes a power-up, nitro "); at != std::string::npos;
+       at = out.find(" takes a power-up, nitro ", at + 1))
+  {
+    const size_t line = out.rfind("trucksim: frame ", at);
+    int frame = 0, racer = -1;
+    ASSERT_EQ(std::sscanf(out.c_str() + line, "trucksim: frame %d racer %d", &frame, &racer), 2);
+    takes[racer].push_back(frame);
+  }
+  ASSERT_FALSE(takes.empty()) << out;
+  int twice = 0;
+  for (const auto& [racer, frames] : takes)
+  {
+    // The start line's reward is the first take of a racer that earned it; the row's come
+    // after, a truck through two neighbours taking both within a few frames: one visit.
+    std::vector<int> visits;
+    for (int f : frames)
+      if (f > 120 && (visits.empty() || f - visits.back() > 60))
+        visits.push_back(f);
+    for (size_t i = 1; i < visits.size(); ++i)
+      EXPECT_GT(visits[i] - visits[i - 1], 1000) << "racer " << racer << ": once a lap";
+    twice += visits.size() >= 2 ? 1 : 0;
+  }
+  EXPECT_GE(twice, 1) << "a racer took one on both laps\n" << out;
+  EXPECT_NE(out.find(" race_MsgNitro "), std::string::npos) << out;
+  EXPECT_NE(out.find(" raceflow_PickupSound"), std::string::npos) << out;
+}
+
 TEST(TrucksimBoot, ElevenDronesRaceTheScriptedTruckThreeLapsAndEveryoneFinishes)
 {
   const std::string race = "--race 3 --humans 1 --script 0:U --draw-every 300 --hash-every 30 "

@@ -16,6 +16,10 @@
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/truck/trucksim/ambient.h"
+#include "tests/support/truck/truck_track.h"
+#include "engine/rbody.h"
+#include "truck/engine/actsys.h"
+#include "truck/engine/rbody.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/path.h"
@@ -29,11 +33,13 @@
 #include "truck/sim/arena.h"
 #include "truck/sim/carai.h"
 #include "truck/sim/debris.h"
+#include "truck/sim/destruct.h"
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/obstruct.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
+#include "truck/sim/powerup.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/smoke.h"
 #include "truck/sim/surface.h"
@@ -266,10 +272,163 @@ void LogDrones(int frame)
 }
 } // namespace
 
+namespace
+{
+// The track's destructibles as the loader made them, made again for each race.
+constexpr int MAX_DESTRUCTIBLES = 8;
+R2Instance* g_destructibles[MAX_DESTRUCTIBLES];
+int g_destructibleCount = 0;
+bool g_destructiblesFresh = true;
+
+ActsysObject* MakeLive(R2Instance* instance)
+{
+  ActsysObject* r = destruct_InstToImmd(instance);
+  return r != nullptr ? destruct_ImmdToDwob(r) : nullptr;
+}
+
+// The loader's class 7: made live at once, as the harness runs no activity pass; nothing for
+// the loader to file.
+ActsysObject* PlaceDestructible(R2Instance* instance)
+{
+  // The table with the track's objects, at its first destructible.
+  static bool read = false;
+  if (!read && !(read = destruct_LoadDescriptorTable('A')))
+    std::printf("trucksim: no destructibles' table\n");
+  if (MakeLive(instance) != nullptr && g_destructibleCount < MAX_DESTRUCTIBLES)
+    g_destructibles[g_destructibleCount++] = instance;
+  return nullptr;
+}
+
+// Each object's visible parts and sleep last frame, by pool order.
+struct Seen
+{
+  WorldOb* ob;
+  uint32_t visible;
+  bool asleep;
+};
+std::vector<Seen> g_seen;
+
+void LogDestructibles(int frame)
+{
+  std::vector<Seen> now;
+  for (int i = 0; i < destruct_LiveCount(); ++i)
+  {
+    WorldOb* ob = destruct_Live(i);
+    const DestructInstanceData* d = destruct_DataOf(ob);
+    const Seen s{ob, d->visible, (ob->flags & DESTRUCT_ASLEEP) != 0};
+    const auto was =
+        std::find_if(g_seen.begin(), g_seen.end(), [&](const Seen& e) { return e.ob == ob; });
+    const float* p = ob->orient.pos;
+    if (was == g_seen.end())
+      std::printf("trucksim: frame %d destructible %d (part %d on top) at %.1f %.1f %.1f\n", frame,
+                  i, d->top->index, static_cast<double>(p[0]), static_cast<double>(p[1]),
+                  static_cast<double>(p[2]));
+    else if (was->visible != s.visible || was->asleep != s.asleep || (!s.asleep && frame % 30 == 0))
+      std::printf("trucksim: frame %d destructible %d %s, parts %02x at %.1f %.1f %.1f\n", frame, i,
+                  s.asleep ? "asleep" : "awake", s.visible & 0xFF, static_cast<double>(p[0]),
+                  static_cast<double>(p[1]), static_cast<double>(p[2]));
+    now.push_back(s);
+  }
+  g_seen.swap(now);
+}
+
+void ResetDestructibles()
+{
+  g_seen.clear();
+  if (g_destructiblesFresh)
+  {
+    g_destructiblesFresh = false;
+    return;
+  }
+  destruct_RemoveAll();
+  for (int i = 0; i < g_destructibleCount; ++i)
+    MakeLive(g_destructibles[i]);
+}
+} // namespace
+
+namespace
+{
+// The track's power-ups as the loader made them, and each racer's slots last frame.
+constexpr int MAX_POWERUPS = 16;
+WorldOb* g_powerups[MAX_POWERUPS];
+int g_powerupCount = 0;
+float g_slots[MAX_RACERS][2];
+
+// The loader's class 2 (dynamic instances, which a loader without the class leaves out): a world
+// object of the instance made at once, as the harness runs no activity pass; nothing for the
+// loader to file. Only the instances that name a game-collision type are power-ups.
+ActsysObject* PlacePowerup(R2Instance* instance)
+{
+  if (!(instance->flags & R2_GAME_COLLISION))
+    return nullptr;
+  WorldOb* ob = worldob_Alloc();
+  if (ob == nullptr)
+    return nullptr;
+  actsys_InitWorldObject(ob, instance, 1);
+  ob->flags &= ~WOB_DYNAMIC;
+  ob->draw = reinterpret_cast<void*>(&powerup_Draw);
+  worldob_Add(ob, nullptr);
+  powerup_Init(ob, instance);
+  if (ob->owner && gamecoll_InitObject(ob, instance, 0) != nullptr)
+  {
+    ob->update = reinterpret_cast<void*>(&powerup_Work);
+    if (g_powerupCount < MAX_POWERUPS)
+      g_powerups[g_powerupCount++] = ob;
+  }
+  return nullptr;
+}
+
+// A new race finds every power-up untaken.
+void ResetPowerups()
+{
+  for (int i = 0; i < g_powerupCount; ++i)
+    if (auto* r = static_cast<PowerupRecord*>(g_powerups[i]->owner.get()))
+      for (int8_t& lap : r->lapsTaken)
+        lap = -1;
+  powerup_SetDisabled(0);
+}
+
+// A racer's slot that grew this frame: the power-up it took.
+void LogPowerups(int frame, int k, const RacerRecord* r)
+{
+  const float now[2] = {r->nitro.amount, r->second.amount};
+  if (now[0] > g_slots[k][0] + 0.5f || now[1] > g_slots[k][1] + 0.5f)
+    std::printf("trucksim: frame %d racer %d takes a power-up, nitro %.1f, second slot %.1f\n",
+                frame, k, static_cast<double>(now[0]), static_cast<double>(now[1]));
+  g_slots[k][0] = now[0], g_slots[k][1] = now[1];
+}
+} // namespace
+
+void UsePowerups()
+{
+  powerup_ModuleInit();
+  g_powerupCount = 0;
+  truck_support::g_engineClasses[2] = {
+      0, &powerup_Work, &powerup_Draw, nullptr, &PlacePowerup, nullptr, nullptr, nullptr};
+}
+
+void UseDestructibles()
+{
+  destruct_ModuleInit();
+  destruct_ModuleReset();
+  g_destructibleCount = 0;
+  g_destructiblesFresh = true;
+  truck_support::g_engineClasses[7] = {0,
+                                       &destruct_Work,
+                                       &destruct_Draw,
+                                       nullptr,
+                                       &PlaceDestructible,
+                                       &destruct_ImmdToDwob,
+                                       &destruct_DwobToImmd,
+                                       nullptr};
+}
+
 bool Start(const Options& o)
 {
   // A second race's racers are new records: the first's leave the world.
   debris_RemoveAll();
+  ResetDestructibles();
+  ResetPowerups();
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
     {
@@ -360,6 +519,10 @@ bool Start(const Options& o)
       r->ai.damage = g_damage[k] = 0.01f * static_cast<float>(o.damage);
   truck_support::TakeCalls();
   PrintRacerMessages();
+  powerup_SetLocalRacer(Racer(0));
+  for (int k = 0; k < g_count; ++k)
+    if (const RacerRecord* r = Racer(k))
+      g_slots[k][0] = r->nitro.amount, g_slots[k][1] = r->second.amount;
   std::printf("trucksim: %d racers on the grid, %d laps of %.0f ft\n", made, o.laps,
               static_cast<double>(g_length));
   // The race master's game processes, the last race's ended: each goes to the list's head, so
@@ -463,7 +626,30 @@ void WorldProcess()
   }
   debris_Update();
   ambient::Work(frame, frame % g_o.logEvery == 0);
+  // The world update of the destructibles awake: their weights through their spheres, then
+  // their bodies' step.
+  for (int i = 0; i < destruct_LiveCount(); ++i)
+  {
+    WorldOb* ob = destruct_Live(i);
+    if (ob->flags & (WOB_INACTIVE | DESTRUCT_ASLEEP))
+      continue;
+    destruct_Work(ob);
+    if (ob->record && !(ob->flags & WOB_INACTIVE))
+    {
+      rbody_Integrate(ob->body.get(), 1);
+      worldob_UpdateBounds(ob, 0);
+    }
+  }
+  // The power-ups' bobs (the race loop's process), then their work: hidden or ghosted as this
+  // unit's racer sees them, carried and spun.
+  powerup_AnimateBobs();
+  for (int i = 0; i < g_powerupCount; ++i)
+    powerup_Work(g_powerups[i]);
   objcoll_Update();
+  LogDestructibles(frame);
+  for (int k = 0; k < g_count; ++k)
+    if (const RacerRecord* r = Racer(k))
+      LogPowerups(frame, k, r);
   physics_AnimateFlameTexture();
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
@@ -478,7 +664,8 @@ void WorldProcess()
   shadow_UpdateAll();
   // The stand-ins' records are the tests'; the harness shows the collision sounds of the frame.
   for (const std::string& call : truck_support::TakeCalls())
-    if (call.rfind("sound_", 0) == 0)
+    if (call.rfind("sound_", 0) == 0 || call.rfind("raceflow_PickupSound", 0) == 0 ||
+        call.rfind("race_MsgNitro", 0) == 0 || call.rfind("audits_AddPowerups", 0) == 0)
       std::printf("trucksim: frame %d %s\n", frame, call.c_str());
   PrintRacerMessages();
 }

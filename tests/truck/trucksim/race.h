@@ -27,6 +27,12 @@ struct Options
   int damage = 0;     // "--damage P": the drones start at P % damage
 };
 
+// The track loader's class 7 (after the world opens, before the track loads): the track's
+// destructibles, their table read, each made again at every race's start.
+void UseDestructibles();
+// The track loader's class 2 (before the track loads): the power-ups that name a game-collision
+// type, worked every frame as this unit's racer sees them and untaken again at each race.
+void UsePowerups();
 // Makes the racers and puts them on the grid; false when no racer could be made.
 bool Start(const Options& o);
 // One frame: the race's game processes run once. The start's countdown until the green light

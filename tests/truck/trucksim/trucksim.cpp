@@ -296,6 +296,8 @@ bool StartEngine(const Options& o)
   }
   fontLoadDefault();
   ambient::UseClasses();
+  race::UseDestructibles();
+  race::UsePowerups();
   const bool loaded = truck_support::LoadTrackObject(o.demo ? DEMO_TRACK : TEST_GROUND) != nullptr;
   const truck_support::LoadingPhaseEnd end = truck_support::EndLoadingPhase();
   if (phase == truck_support::LoadingPhase::Replay)
