@@ -91,7 +91,8 @@ protected:
     for (uint32_t i = 0; i < count; ++i)
     {
       auto* r2 = reinterpret_cast<R2Instance*>(first + i * TRACK_INSTANCE_BYTES);
-      if (r2->classType == 7)
+      // The track's crates are of the same class: the fence by its mesh.
+      if (r2->classType == 7 && r2->mesh.get() == Fence())
         return r2;
     }
     return nullptr;

@@ -1356,7 +1356,7 @@ TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
 // The storm builds over the race's first 1,200 frames: the levels rise together, the lightning
 // flashes and the world dims under the cloud. Past place 34 the strobe lamps flash in their
 // chase, each 4 frames after the one before; the trees past them lean in the wind; at frame
-// 1675 a dimming has the world nearly dark (golden race_storm_dark).
+// 1550 a dimming has the world nearly dark (golden race_storm_dark).
 TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
 {
   const std::filesystem::path dir = FreshShots("race_storm");
@@ -1427,5 +1427,5 @@ TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
     EXPECT_LE(level, 1.0f) << k;
     p = end;
   }
-  ExpectFieldGolden(dir, 3357, "race_storm_dark");
+  ExpectFieldGolden(dir, 3107, "race_storm_dark");
 }
