@@ -19,8 +19,6 @@ namespace game
 namespace
 {
 const uint8_t BROADCAST[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-const char* const COLOURS[LINK_SLOTS] = {"Red",    "Green", "Blue",  "Purple",
-                                         "Yellow", "Teal",  "Black", "Orange"};
 constexpr uint32_t PEEK = 20;  // the link header and the body's first word
 constexpr uint32_t FRAME = 16; // where the message starts in the frame
 constexpr uint32_t ANY_LIMIT = 180;
@@ -157,7 +155,7 @@ bool EventSound(const uint8_t* m, uint32_t length)
   if (bad >= 0)
   {
     dbg_error("Received bad data[%ld] from:%ld-%s type:%ld data:%ld", long(bad), long(e.slot),
-              e.slot < LINK_SLOTS ? COLOURS[e.slot] : "?", long(tag), long(value));
+              link_colour(e.slot), long(tag), long(value));
     return false;
   }
   return true;
@@ -182,6 +180,13 @@ int32_t Dispatch(NetBuf* b)
   return result;
 }
 } // namespace
+
+const char* link_colour(uint32_t slot)
+{
+  static const char* const COLOURS[LINK_SLOTS] = {"Red",    "Green", "Blue",  "Purple",
+                                                  "Yellow", "Teal",  "Black", "Orange"};
+  return slot < LINK_SLOTS ? COLOURS[slot] : "?";
+}
 
 const LinkState& link_state()
 {

@@ -141,6 +141,8 @@ int32_t link_poll(bool latest_only);
 // The packet layer's callback (open for the tests).
 int link_filter(int phase, NetEndpoint* endpoint, uint32_t status, uint32_t length,
                 uint32_t header_length, const void* data, NetBuf** out);
+// A slot's car colour, as the link's messages name it ("?" past the eight).
+const char* link_colour(uint32_t slot);
 // The network station the message being handled came from.
 const uint8_t* link_message_source();
 // A received event's pairs checked by tag: the index of the first bad pair, or -1.

@@ -20,16 +20,9 @@ LinkShared g_link;
 
 namespace
 {
-const char* const COLOURS[8] = {"Red",    "Green", "Blue",  "Purple",
-                                "Yellow", "Teal",  "Black", "Orange"};
 constexpr int32_t FORGET_MS = 1000, TRY_MS = 2000, THROTTLE_MS = 250, PING_MS = 3000;
 constexpr int32_t SILENT_MS = 20000;
 constexpr uint32_t CHANNELS = 16;
-
-const char* Colour(uint32_t slot)
-{
-  return slot < 8 ? COLOURS[slot] : "?";
-}
 
 uint32_t Local()
 {
@@ -111,7 +104,7 @@ void ReceivePing(uint32_t slot, const uint8_t* m)
   {
     char text[80];
     libc::snprintf(text, sizeof text, "ERROR: Local cabinet %s, but multiple %s cabs detected",
-                   Colour(Local()), Colour(slot));
+                   link_colour(Local()), link_colour(slot));
     txt_print(-1, 20, text, TXT_RED);
   }
   if (slot == Local())
@@ -268,7 +261,7 @@ void link_remove_from_game(int reason, uint32_t slot)
   link_slot_set_state(slot, SLOT_INACTIVE);
   CabIntLevelSet(level);
   dbg_log("RemoveFromGame%ld: %ld-%s  ack mask %02lx -> %02lx", long(reason), long(slot),
-          Colour(slot), long(before), long(g_link.live_mask));
+          link_colour(slot), long(before), long(g_link.live_mask));
 }
 
 int32_t link_events_handler(const uint8_t* m, uint32_t)
@@ -288,7 +281,7 @@ int32_t link_events_handler(const uint8_t* m, uint32_t)
     ReceivePing(slot, m);
     break;
   default:
-    dbg_log("ER: %ld-%4s Unexpected event_type %ld", long(slot), Colour(slot), long(type));
+    dbg_log("ER: %ld-%4s Unexpected event_type %ld", long(slot), link_colour(slot), long(type));
     break;
   }
   return 0;

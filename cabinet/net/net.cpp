@@ -98,7 +98,6 @@ struct Device
   int peek_lo, peek_hi;
   bool peek_valid;
   TxSlot ring[NET_TX_RING];
-  uint32_t tx_count;
   uint8_t saved_bank;
   uint8_t status, mask;
   bool groups[NET_GROUPS];
@@ -348,7 +347,6 @@ uint32_t Transmit(NetBuf* frame, size_t length)
   w.End();
   Mmu(MMU_ENQUEUE);
   s_dev.ring[slot] = {true, false, Now(), packet};
-  s_dev.tx_count++;
   s_dev.stats.sent++;
   return NET_SENT;
 }

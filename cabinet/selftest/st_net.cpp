@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr uint32_t CABINET_NUMBER = 0xB7A00000;
 // The test's own frame type (the link's is 0x55 0x8F): raw endpoints put it first.
 constexpr uint8_t TYPE[4] = {0x55, 0x8E, 0x00, 0x00};
 constexpr int PAYLOAD = 16; // where the payload starts in the frame
@@ -254,7 +253,9 @@ const char* net_result_text(int code)
 void net_own_texts(char texts[3][16])
 {
   libc::memset(texts, 0, 3 * 16);
-  libc::snprintf(texts[0], 16, "CABINET %05u", unsigned(cab_io_r32(CABINET_NUMBER) & 0xFFFFF));
+  // The cabinet's number, as its station address carries it.
+  const uint8_t* s = net_station();
+  libc::snprintf(texts[0], 16, "CABINET %05u", unsigned((s[3] & 0xF) << 16 | s[4] << 8 | s[5]));
   st_setup_texts(texts[1], texts[2]);
 }
 
