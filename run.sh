@@ -12,6 +12,8 @@
 #                               start); the test switch held at the start opens the self-test
 #   ./run.sh --cabinet-probe    the same with the engine probe as its game, driving a car
 #                               round the loop by the wheel and pedals
+#   ./run.sh --cabinet --target the race game's image built for the board itself (the mips
+#                               preset), booted on the board's processor from its reset vector
 #   ./run.sh --cabinet --link N N linked cabinets (2-8) with the race game, each in its own
 #                               window (headless: 20 seconds each, logs and frames kept in
 #                               out/), through bench/arcade/link_run.sh
@@ -42,6 +44,17 @@ if [ "${1:-}" = --cabinet ] && [ "${2:-}" = --link ]; then
     exec bench/arcade/link_run.sh -n "$n" -s 20 --image game --headless --out out
   fi
   exec bench/arcade/link_run.sh -n "$n" -s 0 --image game --out out
+fi
+if [ "${1:-}" = --cabinet ] && [ "${2:-}" = --target ]; then
+  scripts/deps.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target board cabvol_cabinet_game
+  cmake --preset mips >/dev/null
+  cmake --build --preset mips --target cabinet_game.elf
+  out_and_video 1200
+  export BOARD_BRAM=${BOARD_BRAM:-cabinet.bram}
+  cp --sparse=always build/release/discs/cabinet_game.img out/cabinet.img
+  exec build/release/board/board --target build/mips/cabinet/target/cabinet_game.bin out/cabinet.img
 fi
 if [ "${1:-}" = --cabinet ] || [ "${1:-}" = --cabinet-probe ]; then
   image=cabinet_game volume=cabinet_game

@@ -8,6 +8,10 @@ extern "C" uint64_t __udivdi3(uint64_t a, uint64_t b);
 extern "C" uint64_t __umoddi3(uint64_t a, uint64_t b);
 extern "C" double __floatundidf(uint64_t a);
 extern "C" uint64_t __fixunsdfdi(double d);
+extern "C" int64_t __divdi3(int64_t a, int64_t b);
+extern "C" int64_t __moddi3(int64_t a, int64_t b);
+extern "C" double __floatdidf(int64_t a);
+extern "C" int64_t __fixdfdi(double d);
 
 namespace
 {
@@ -40,6 +44,11 @@ void DivideU64(uint64_t a, uint64_t b, uint64_t& quotient, uint64_t& remainder)
   }
   quotient = q;
   remainder = r;
+}
+
+uint64_t Magnitude(int64_t v)
+{
+  return v < 0 ? 0 - uint64_t(v) : uint64_t(v);
 }
 } // namespace
 
@@ -74,4 +83,38 @@ uint64_t __fixunsdfdi(double d)
   const uint32_t hi = uint32_t(d * (1.0 / 4294967296.0));
   const uint32_t lo = uint32_t(d - double(hi) * 4294967296.0);
   return uint64_t(hi) << 32 | lo;
+}
+
+// The signed forms on the magnitudes: the quotient toward zero, the remainder with the
+// dividend's sign, as C's operators give them.
+int64_t __divdi3(int64_t a, int64_t b)
+{
+  uint64_t q, r;
+  DivideU64(Magnitude(a), Magnitude(b), q, r);
+  return (a < 0) != (b < 0) ? int64_t(0 - q) : int64_t(q);
+}
+
+int64_t __moddi3(int64_t a, int64_t b)
+{
+  uint64_t q, r;
+  DivideU64(Magnitude(a), Magnitude(b), q, r);
+  return a < 0 ? int64_t(0 - r) : int64_t(r);
+}
+
+double __floatdidf(int64_t a)
+{
+  const double m = __floatundidf(Magnitude(a));
+  return a < 0 ? -m : m;
+}
+
+// Toward zero, saturating as the unsigned form does; NaN gives 0.
+int64_t __fixdfdi(double d)
+{
+  if (d != d)
+    return 0;
+  if (d >= 9223372036854775808.0)
+    return INT64_MAX;
+  if (d <= -9223372036854775808.0)
+    return INT64_MIN;
+  return d < 0 ? int64_t(0 - __fixunsdfdi(-d)) : int64_t(__fixunsdfdi(d));
 }

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 const char TARGET_IMAGE[] = "build/mips/cabinet/target/cabinet.bin";
 const char CRASH_IMAGE[] = "build/mips/cabinet/target/cabinet_crash.bin";
 const char FPTRAP_IMAGE[] = "build/mips/cabinet/target/cabinet_fptrap.bin";
+// The race game built for the board.
+const char GAME_IMAGE[] = "build/mips/cabinet/target/cabinet_game.bin";
 
 // A battery RAM whose settings start a linked game after the self-test's wheel check.
 std::string GameBram(const std::string& name)
@@ -79,6 +81,88 @@ TEST(BoardTarget, BootsToTheSelfTestScreenForScreenAsTheHostBuild)
                            << " on the processor (frames in " << dir << ")";
   if (want == got)
     fs::remove_all(dir);
+}
+
+// A fresh copy of the game disk (the drive writes it in place) in `dir`.
+std::string GameDisk(const fs::path& dir)
+{
+  fs::create_directories(dir);
+  const fs::path disk = dir / "disk.img";
+  fs::copy_file(std::string(DISCS) + "/cabinet_game.img", disk,
+                fs::copy_options::overwrite_existing);
+  return disk.string();
+}
+
+std::string Press(int at, const char* button, int frames = 6)
+{
+  return std::to_string(at) + " 0 press " + button + "\n" + std::to_string(at + frames) +
+         " 0 release " + button + "\n";
+}
+
+// The game's power-up, its battery RAM's defaults and the attract pages up to the first movie
+// (whose frames follow the clock, which the processor's instructions drive and the host
+// build's accesses do: their pictures part there).
+TEST(BoardTarget, TheRaceGameStartsAndShowsItsAttractPagesScreenForScreenAsTheHostBuild)
+{
+  if (!fs::exists(GAME_IMAGE))
+    GTEST_SKIP() << GAME_IMAGE << " is missing: build the mips preset first (./test.sh does)";
+  const fs::path dir =
+      fs::temp_directory_path() / ("board-target-game-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const std::string shots = "CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=";
+  const auto host = boardrun::Start(
+      {CABINET_GAME, GameDisk(dir / "h"), "", 1200,
+       "BOARD_BRAM=" + (dir / "h.bram").string() + " " + shots + (dir / "host").string()});
+  ASSERT_EQ(host.status, 0) << host.out;
+  // The processor's boot comes first: some 60 fields.
+  const auto target = boardrun::Start(
+      {std::string("--target ") + GAME_IMAGE, GameDisk(dir / "t"), "", 1400,
+       "BOARD_BRAM=" + (dir / "t.bram").string() + " " + shots + (dir / "target").string()});
+  ASSERT_EQ(target.status, 0) << target.out;
+  EXPECT_EQ(target.out.find("reset"), std::string::npos) << target.out;
+  const auto want = Screens(dir / "host");
+  auto got = Screens(dir / "target");
+  // The start-up, the battery RAM set to its defaults, the wheel check, attract's first pages.
+  ASSERT_GE(want.size(), 6u);
+  ASSERT_GE(got.size(), want.size());
+  got.resize(want.size());
+  EXPECT_TRUE(want == got) << want.size() << " screens from the host build differ from the "
+                           << "processor's (frames in " << dir << ")";
+  if (want == got)
+    fs::remove_all(dir);
+}
+
+// A coin's worth of credits, the start, the track, car and gearbox chosen, the countdown and the
+// race on the gas, all on the processor: the sound processor's commands and the lamps in the
+// order the host build's game gives them.
+TEST(BoardTarget, TheRaceGameIsPlayedFromACoinToTheRaceOnTheProcessor)
+{
+  if (!fs::exists(GAME_IMAGE))
+    GTEST_SKIP() << GAME_IMAGE << " is missing: build the mips preset first (./test.sh does)";
+  const fs::path dir =
+      fs::temp_directory_path() / ("board-target-race-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  // After the wheel check (some 880 fields on the processor), as the host build's run test
+  // starts its game at 900.
+  constexpr int GAME = 1000;
+  const std::string script =
+      Press(GAME, "SELECT") + Press(GAME + 20, "SELECT") + Press(GAME + 40, "SELECT") +
+      std::to_string(GAME + 90) + " 0 stick left 0 128\n" + Press(GAME + 100, "SQUARE") +
+      Press(GAME + 230, "UP") + Press(GAME + 330, "UP") + Press(GAME + 500, "UP") +
+      std::to_string(GAME + 510) + " 0 stick left 128 128\n" + Press(GAME + 600, "UP", 600);
+  const auto run =
+      boardrun::Start({std::string("--target ") + GAME_IMAGE, GameDisk(dir), script, GAME + 1200,
+                       "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound,latches"});
+  fs::remove_all(dir);
+  ASSERT_EQ(run.status, 0) << run.out;
+  // The attract tune and its MUSIC lamp, three coins and the credit, the start's stop of the
+  // music, the countdown's numerals with their lights, the go and the race's tune, the engine.
+  boardrun::ExpectInOrder(run.out,
+                          {"command 0x8001", "latch 4 = 0x10", "command 0x8090", "command 0x8091",
+                           "command 0x8090", "command 0x8000", "command 0x80d3", "command 0x8092",
+                           "latch 4 = 0x20", "command 0x8093", "latch 4 = 0x40", "command 0x8094",
+                           "latch 4 = 0x80", "command 0x8095", "command 0x8052", "command 0x8031"});
+  EXPECT_EQ(run.out.find("reset"), std::string::npos) << run.out;
 }
 
 TEST(BoardTarget, ABusErrorReachesTheCrashRecordAndTheRebootKeepsIt)

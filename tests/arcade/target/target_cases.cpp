@@ -222,6 +222,21 @@ void ArithmeticCases()
     Line("%.1f -> %llu\n", d, (unsigned long long)uint64_t(d < 0 ? 0 : d));
   for (const uint64_t a : values)
     Line("%llx -> %.17g\n", (unsigned long long)a, double(a));
+  // The signed forms: each sign of dividend and divisor (INT64_MIN / -1 overflows in C).
+  for (const uint64_t ua : values)
+    for (const uint64_t ub : values)
+    {
+      const int64_t a = int64_t(ua), b = int64_t(ub);
+      if (b != 0 && !(a == INT64_MIN && b == -1))
+        Line("%lld / %lld = %lld rem %lld\n", (long long)a, (long long)b, (long long)(a / b),
+             (long long)(a % b));
+    }
+  static volatile double signed_doubles[] = {-0.5,    -1.5,   -4294967296.5,
+                                             -9.2e18, 9.2e18, -9007199254740993.0};
+  for (const double d : signed_doubles)
+    Line("%.1f -> %lld\n", d, (long long)int64_t(d));
+  for (const uint64_t a : values)
+    Line("%lld -> %.17g\n", (long long)int64_t(a), double(int64_t(a)));
 }
 
 // The C library's formatting of a table of values: the two builds must agree byte for byte.
