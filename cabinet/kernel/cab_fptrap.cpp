@@ -12,9 +12,10 @@ constexpr uint32_t OP_SPECIAL = 0x00, OP_REGIMM = 0x01, OP_J = 0x02, OP_JAL = 0x
                    OP_BNE = 0x05, OP_BLEZ = 0x06, OP_BGTZ = 0x07, OP_COP1 = 0x11, OP_BEQL = 0x14,
                    OP_BNEL = 0x15, OP_BLEZL = 0x16, OP_BGTZL = 0x17;
 constexpr uint32_t FN_JR = 0x08, FN_JALR = 0x09;
-constexpr uint32_t COP1_BC = 0x08, FMT_S = 0x10;
+constexpr uint32_t COP1_BC = 0x08, FMT_S = 0x10, FMT_D = 0x11;
 constexpr uint32_t FN_ADD = 0, FN_SUB = 1, FN_MUL = 2, FN_DIV = 3, FN_ABS = 5;
-constexpr uint32_t INDEX_INVALID = 4, INDEX_UNIMPLEMENTED = 5;
+constexpr uint32_t INDEX_UNDERFLOW = 1, INDEX_INVALID = 4, INDEX_UNIMPLEMENTED = 5;
+constexpr uint32_t FCSR_ENABLES = 0x00000F80;
 
 uint32_t Field(uint32_t word, int at, int bits)
 {
@@ -111,8 +112,65 @@ CabFpClass CabFpClassify(uint32_t bits)
   return CAB_FP_NORMAL;
 }
 
+namespace
+{
+template <typename F> F Operate(uint32_t function, F a, F b)
+{
+  volatile F va = a, vb = b;
+  switch (function)
+  {
+  case FN_ADD:
+    return va + vb;
+  case FN_SUB:
+    return va - vb;
+  case FN_MUL:
+    return va * vb;
+  default:
+    return va / vb;
+  }
+}
+
+// A tiny result of add, sub, mul or div: the zero that flushing gives it, its sign the exact
+// result's. Reckoned with the unit's traps off (the flush then happens without one), the
+// live FCSR put back after.
+bool FlushUnderflow(uint32_t word, uint32_t function, uint64_t fpr[32])
+{
+  const uint32_t format = Field(word, 21, 5);
+  if (function > FN_DIV || (format != FMT_S && format != FMT_D))
+    return false;
+  const uint32_t ft = Field(word, 16, 5), fs = Field(word, 11, 5), fd = Field(word, 6, 5);
+  const uint32_t live = CabFcsrGet();
+  CabFcsrSet(live & ~FCSR_ENABLES);
+  bool negative;
+  if (format == FMT_S)
+  {
+    float a, b;
+    const uint32_t sa = uint32_t(fpr[fs]), sb = uint32_t(fpr[ft]);
+    __builtin_memcpy(&a, &sa, 4);
+    __builtin_memcpy(&b, &sb, 4);
+    negative = __builtin_signbit(Operate(function, a, b));
+  }
+  else
+  {
+    double a, b;
+    __builtin_memcpy(&a, &fpr[fs], 8);
+    __builtin_memcpy(&b, &fpr[ft], 8);
+    negative = __builtin_signbit(Operate(function, a, b));
+  }
+  CabFcsrSet(live);
+  if (format == FMT_S)
+    fpr[fd] = negative ? 0x80000000u : 0;
+  else
+    fpr[fd] = negative ? 0x8000000000000000ull : 0;
+  return true;
+}
+} // namespace
+
 bool CabFpEmulate(uint32_t word, uint32_t index, uint64_t fpr[32])
 {
+  // The unit traps a tiny result whenever underflow is enabled, flushing or not.
+  if (Field(word, 26, 6) == OP_COP1 && index == INDEX_UNDERFLOW)
+    return FlushUnderflow(word, Field(word, 0, 6), fpr);
   if (Field(word, 26, 6) != OP_COP1 || Field(word, 21, 5) != FMT_S ||
       (index != INDEX_INVALID && index != INDEX_UNIMPLEMENTED))
     return false;

@@ -38,7 +38,9 @@ CabFpClass CabFpClassify(uint32_t single_bits);
 
 // The emulation of coprocessor-1 instruction `word` for a trap of cause index `index`:
 // single-precision add, sub, mul and div (functions 0-3) of two zero or normal operands, and
-// abs (5) of one, write +0.0 to the destination. False: not emulated (the trap is unhandled).
+// abs (5) of one, write +0.0 to the destination; an underflow of add, sub, mul or div in
+// either precision writes the zero the flush would have given (the exact result's sign). False:
+// not emulated (the trap is unhandled).
 bool CabFpEmulate(uint32_t word, uint32_t index, uint64_t fpr[32]);
 
 enum class CabFpOutcome

@@ -62,11 +62,17 @@ constexpr uint32_t COP1_S(uint32_t function, uint32_t fd, uint32_t fs, uint32_t 
 {
   return 0x11u << 26 | 0x10u << 21 | ft << 16 | fs << 11 | fd << 6 | function;
 }
+// The same in double precision.
+constexpr uint32_t COP1_D(uint32_t function, uint32_t fd, uint32_t fs, uint32_t ft)
+{
+  return COP1_S(function, fd, fs, ft) | 1u << 21;
+}
 
 constexpr uint32_t ONE = 0x3F800000, TWO = 0x40000000, NAN_BITS = 0x7FC00000, DENORMAL = 0x00000001,
                    INFINITE = 0x7F800000;
-// FCSR with the invalid operation's cause and enable.
+// FCSR with the invalid operation's cause and enable; with underflow's.
 constexpr uint32_t FCSR_INVALID = 1u << 16 | 1u << 11;
+constexpr uint32_t FCSR_UNDERFLOW = 1u << 13 | 1u << 8 | 1u << 24;
 
 // Code the handler reads: a branch or jump, then the trapping instruction in its slot.
 uint32_t s_code[2];
@@ -78,7 +84,7 @@ struct Trap
   uint32_t index;
 };
 
-Trap RunTrap(uint32_t first, uint32_t second, bool delay_slot, uint32_t fs, uint32_t ft,
+Trap RunTrap(uint32_t first, uint32_t second, bool delay_slot, uint64_t fs, uint64_t ft,
              uint32_t fcsr = FCSR_INVALID)
 {
   s_code[0] = first;
@@ -165,6 +171,40 @@ void EmulationCases()
                         uint32_t(t.frame.epc) == CabAddr(&s_code[0]) + 4 && t.frame.fpr[6] == 0
                   : t.outcome == CabFpOutcome::Unhandled && t.frame.fpr[6] == 0x12345678;
     Check(ok, what);
+  }
+  // A tiny result traps while underflow is enabled, flush or not: it gets the flushed zero,
+  // signed as the exact result.
+  constexpr uint32_t SMALL = 0x1E3CE508, MIN_NORMAL = 0x00800000; // about 1e-20; 2^-126
+  constexpr uint64_t SMALL_D = 0x01A56E1FC2F8F359ull;             // 1e-300
+  constexpr uint64_t BIG_D = 0x4202A05F20000000ull;               // 1e10
+  const struct
+  {
+    const char* name;
+    uint32_t word;
+    uint64_t fs, ft;
+    bool handled;
+    uint64_t result;
+  } tiny[] = {
+      {"mul.s of two small", COP1_S(2, 6, 2, 4), SMALL, SMALL, true, 0},
+      {"mul.s of small and minus small", COP1_S(2, 6, 2, 4), SMALL | 0x80000000u, SMALL, true,
+       0x80000000u},
+      {"sub.s of neighbours", COP1_S(1, 6, 2, 4), MIN_NORMAL + 1, MIN_NORMAL, true, 0},
+      {"sub.s of neighbours reversed", COP1_S(1, 6, 2, 4), MIN_NORMAL, MIN_NORMAL + 1, true,
+       0x80000000u},
+      {"div.d of small by big", COP1_D(3, 6, 2, 4), SMALL_D, BIG_D, true, 0},
+      {"sqrt.s (function 4)", COP1_S(4, 6, 2, 0), SMALL, 0, false, 0x12345678},
+  };
+  for (const auto& c : tiny)
+  {
+    const Trap t = RunTrap(c.word, 0, false, c.fs, c.ft, FCSR_UNDERFLOW);
+    char what[96];
+    libc::snprintf(what, sizeof what, "an underflow of %s is %s", c.name,
+                   c.handled ? "flushed" : "unhandled");
+    Check(t.index == 1 && t.frame.fpr[6] == c.result &&
+              (c.handled ? t.outcome == CabFpOutcome::Resumed
+                         : t.outcome == CabFpOutcome::Unhandled) &&
+              CabFcsrGet() == (FCSR_UNDERFLOW & ~0x0003F000u),
+          what);
   }
   const Trap nan = RunTrap(COP1_S(0, 6, 2, 4), 0, false, NAN_BITS, ONE);
   Check(nan.index == 4 && libc::strcmp(CabFpTrapName(nan.index), "FP Invalid operation") == 0,
