@@ -150,9 +150,9 @@ TEST(BoardTarget, TheRaceGameIsPlayedFromACoinToTheRaceOnTheProcessor)
       std::to_string(GAME + 90) + " 0 stick left 0 128\n" + Press(GAME + 100, "SQUARE") +
       Press(GAME + 230, "UP") + Press(GAME + 330, "UP") + Press(GAME + 500, "UP") +
       std::to_string(GAME + 510) + " 0 stick left 128 128\n" + Press(GAME + 600, "UP", 600);
-  const auto run =
-      boardrun::Start({std::string("--target ") + GAME_IMAGE, GameDisk(dir), script, GAME + 1200,
-                       "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound,latches"});
+  const auto run = boardrun::Start(
+      {std::string("--target ") + GAME_IMAGE, GameDisk(dir), script, GAME + 1200,
+       "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound,latches,reset"});
   fs::remove_all(dir);
   ASSERT_EQ(run.status, 0) << run.out;
   // The attract tune and its MUSIC lamp, three coins and the credit, the start's stop of the
@@ -162,7 +162,8 @@ TEST(BoardTarget, TheRaceGameIsPlayedFromACoinToTheRaceOnTheProcessor)
                            "command 0x8090", "command 0x8000", "command 0x80d3", "command 0x8092",
                            "latch 4 = 0x20", "command 0x8093", "latch 4 = 0x40", "command 0x8094",
                            "latch 4 = 0x80", "command 0x8095", "command 0x8052", "command 0x8031"});
-  EXPECT_EQ(run.out.find("reset"), std::string::npos) << run.out;
+  // No watchdog or other reset of the board.
+  EXPECT_EQ(run.out.find("reset ("), std::string::npos) << run.out;
 }
 
 TEST(BoardTarget, ABusErrorReachesTheCrashRecordAndTheRebootKeepsIt)
