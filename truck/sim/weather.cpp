@@ -19,6 +19,7 @@
 #include "truck/engine/xlucent.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/sky.h"
+#include "truck/sim/weatherfx.h"
 
 WeatherModule weather_State;
 
@@ -132,7 +133,8 @@ void StormLight()
   }
   std::memcpy(W.colour, c, sizeof(c));
   mesh3d_SetColor(c[0], c[1], c[2], c[3]);
-  SetWorldLight(k);
+  // The tint's intensity darkens the day as a script lowers it; 0, the reset's, is no tint.
+  SetWorldLight(W.tint[3] > 0.0f ? k * W.tint[3] : k);
 }
 } // namespace
 
@@ -450,9 +452,15 @@ void weather_Update()
   W.fogScale = v * W.fog * math_Sin(static_cast<int32_t>(W.fogPhase)) + W.fog * (1.0f - v);
   fog_SetScale(W.fogScale);
   W.fogPhase += Step(1820.0f, g);
+  weather_UpdateRain();
+  weather_UpdateDebris();
 }
 
-void weather_Draw() {}
+void weather_Draw()
+{
+  weather_DrawRain();
+  weather_DrawDebris();
+}
 
 void weather_ModuleReset()
 {
@@ -484,7 +492,7 @@ void weather_ModuleReset()
   W.dimCountdown = 100;
   W.dimSpeed = W.dimPhase = 0;
   W.wavePhase = W.fogPhase = 0;
-  W.debrisMeshes = 0;
+  weatherfx_Reset();
   W.windStrength = W.wind;
   W.fogScale = W.fog;
   SetWorldLight(1.0f);

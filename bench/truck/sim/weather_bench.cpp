@@ -1,7 +1,8 @@
 // weather_bench.cpp -- the weather's frame in a full storm on the demo track's sectors: the
-// update (gusts, the storm light, the lightning animation) with twelve racers' swirl sources
-// and 52 more, the wind looked up at 100 trees' places, and six strobe lamps' work and draw of
-// their lights (the mesh draw itself left out). Real clock.
+// update (gusts, the storm light, the lightning animation, the rain and the litter's flight)
+// with twelve racers' swirl sources and 52 more, the wind looked up at 100 trees' places, six
+// strobe lamps' work and draw of their lights, and the rain's streaks queued under a camera
+// on the road (the litter's and the lamps' mesh draws left out). Real clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/genanim.h"
@@ -16,12 +18,15 @@
 #include "truck/engine/levelheap.h"
 #include "truck/engine/light.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/particle.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/worldob.h"
+#include "truck/engine/xlucent.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/strobe.h"
 #include "truck/sim/weather.h"
+#include "truck/sim/weatherfx.h"
 
 namespace
 {
@@ -33,6 +38,8 @@ Mesh g_lamp;
 LightDef g_lampLight;
 WorldLight g_lights[6];
 float g_trees[100][3];
+Mesh g_litter[17];
+View g_view;
 
 bool Start()
 {
@@ -42,9 +49,15 @@ bool Start()
     return false;
   light_Init();
   genanim_ModuleInit();
+  particle_Init();
   weather_ModuleInit();
   camera_State.current = &camera_State.defaultRecord;
+  camera_State.speed = 14.0f; // a truck at 420 ft/s
   constexpr float RING = 6030.0f;
+  gfx_SetProjection(16384, 100000.0f);
+  truck_support::LookAt(&g_view, RING, 6.0f, 0.0f, RING - 5.0f, 5.0f, 100.0f);
+  for (Mesh& m : g_litter)
+    weather_AddDebrisMesh(&m, nullptr);
   for (int k = 0; k < WEATHER_SOURCES; ++k)
   {
     // Twelve racers' generators bunched along the road, the rest spread round the ring.
@@ -105,6 +118,10 @@ void BM_WeatherFrame(benchmark::State& state)
       strobe_Work(&ob);
       sum += static_cast<const StrobeData*>(ob.record.get())->intensity;
     }
+    weather_DrawRain();
+    sum += static_cast<float>(xlucent_RecordCount() + weather_PieceCount());
+    xlucent_Reset();
+    particle_FreeFrameSlots();
   }
   benchmark::DoNotOptimize(sum);
   camera_State.current = nullptr;
