@@ -378,16 +378,57 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
         return 0xFF000000u | 0x20u << 16 | g << 8 | r;
       },
       pictures));
-  // The weather's raindrop: a thin pale streak down the middle of a clear square, faint at its
-  // top (the streak's tail) and strongest at its foot.
+  // The weather's raindrop: a pale streak across the whole square, strongest down its middle,
+  // faint at its top (the streak's tail) and strongest at its foot. A streak is drawn about a
+  // pixel wide, so the picture's own width is its body.
   w.push_back(ParticleTexture(
       "TGRAINDRP21", 16,
       [](uint32_t x, uint32_t y)
       {
-        const uint32_t a = (x == 7 || x == 8) ? 40 + y * 12 : 0;
+        const uint32_t off = x < 8 ? 7 - x : x - 8;
+        const uint32_t a = (80 + y * 11) * (8 - off) / 8;
         return a << 24 | 0xF0u << 16 | 0xE0u << 8 | 0xD0u;
       },
       pictures));
+  // The weather's cloud puffs, "TGFSMO__A21" to "TGFSMO__A2G": pale grey rounds of 16 grains.
+  for (uint32_t k = 0; k < 16; ++k)
+  {
+    const std::string name = std::string("TGFSMO__A2") + "123456789ABCDEFG"[k];
+    w.push_back(Puff(name, 0xD8D0C8 - 0x040404 * (k % 4), 230 - 5 * k, k % 5, pictures));
+  }
+  // The litter the storm's wind flings across the view: leaves, paper and cups (the first
+  // nine, which blow first), then boxes, cans and the like.
+  {
+    const struct
+    {
+      const char* name;
+      float hx, hy, hz;
+      uint32_t bgr;
+    } litter[] = {
+        {"GGT_LEAF_P0", 14, 0.5f, 9, 0x208040}, {"GGT_PALM_P0", 24, 0.5f, 7, 0x30A050},
+        {"GGTCRIPAPP0", 12, 3, 10, 0xD0D0E0},   {"GGTPAPER_P0", 18, 0.4f, 24, 0xF0F0F0},
+        {"GGTCHPBOXP0", 10, 6, 8, 0x2040D0},    {"GGT_CUP0_P0", 6, 10, 6, 0xF0F0F0},
+        {"GGT_CUP1_P0", 6, 10, 6, 0x2020C0},    {"GGTDOGBN_P0", 12, 4, 5, 0x60A0D0},
+        {"GGT_CUP2_P0", 7, 12, 7, 0xC06020},    {"GGT_CUP3_P0", 5, 8, 5, 0x20C0E0},
+        {"GGTPRETZ_P0", 9, 2, 9, 0x2060A0},     {"GGT_CAN0_P0", 5, 9, 5, 0x2020D0},
+        {"GGT_CAN1_P0", 5, 9, 5, 0xC0C0C0},     {"GGT_CAN2_P0", 5, 9, 5, 0x20A020},
+        {"GGT_HDOG_P0", 14, 4, 5, 0x3070C0},    {"GGT_CAN3_P0", 5, 9, 5, 0xC08020},
+        {"GGT_CAN4_P0", 5, 9, 5, 0x20D0D0},
+    };
+    for (const auto& l : litter)
+    {
+      truckmesh::MaterialSpec colour;
+      colour.mode = 0;
+      colour.color[0] = static_cast<float>(l.bgr >> 16 & 0xFF) / 255.0f;
+      colour.color[1] = static_cast<float>(l.bgr >> 8 & 0xFF) / 255.0f;
+      colour.color[2] = static_cast<float>(l.bgr & 0xFF) / 255.0f;
+      // Drawn at a twentieth: a leaf about 3 ft long, a sheet of paper 4, a can 1; big enough to
+      // see as they fly past.
+      constexpr float K = 2.5f;
+      w.push_back(truckmesh::MeshEntry(
+          l.name, truckmesh::Box(0, 0, 0, K * l.hx, K * l.hy, K * l.hz, 1, colour)));
+    }
+  }
   // The demo track's particle frames: dust, smoke, water, flame and a leaf, and the chip mesh.
   for (uint32_t k = 0; k < 4; ++k)
   {

@@ -1613,6 +1613,15 @@ Track DemoLoop()
     fence.flags = 0x400;
     t.placed.push_back(fence);
   }
+  // Cloud objects (class 9) 150 ft over the road's middle at every fourth place, each a ring of
+  // 32 soft puffs: the argument word's extents 5, 1 and 5, size 30, its phase 32 a frame.
+  for (int k = 0; k < PLACES; k += 4)
+  {
+    Track::Placed cloud{onSides(static_cast<float>(k) + 0.5f, 0.5f * ROAD), 9, 0,
+                        5u | 1u << 5 | 5u << 10 | 30u << 15 | 32u << 23 | 2u << 29, ""};
+    cloud.pos[1] = 150.0f;
+    t.placed.push_back(cloud);
+  }
   // A waterfall off a ledge 20 ft up beyond the outer verge at place 58, thrown level in over
   // the road, its edges spreading: its foot 5 ft outward of the middle line, its middle over
   // the road (the mist needs its sector); three columns, four rows and 17 puffs of mist.

@@ -124,8 +124,9 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   // The four dynamic instances of places 19-20 live while the camera's sector is near them,
   // intermediate again once it has gone on; the three beacons, the marker, the six strobe
   // lamps of places 34-36, the eight trees of places 36.6-38, the five cards and the tree of
-  // places 52-54, the crates, the two puddles and the pond of places 55-57 stay.
-  for (const auto& [frame, live] : {std::pair{0, 32}, std::pair{300, 28}})
+  // places 52-54, the crates, the two puddles and the pond of places 55-57 and the fifteen
+  // clouds over every fourth place stay.
+  for (const auto& [frame, live] : {std::pair{0, 47}, std::pair{300, 43}})
   {
     const size_t at = r.out.find("klvrn: frame " + std::to_string(frame) + " over ground ");
     ASSERT_NE(at, std::string::npos) << r.out;

@@ -6,15 +6,19 @@
 
 #include "tests/support/truck/truck_track.h"
 #include "truck/engine/light.h"
+#include "truck/engine/obsys.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/strobe.h"
+#include "truck/sim/tunnelvision.h"
 #include "truck/sim/weather.h"
+#include "truck/sim/weatherfx.h"
 
 namespace ambient
 {
 namespace
 {
 int g_buildFrames = 0;
+bool g_ambience = false;
 
 // The storm's levels at frame f: cloud, storm, gusts and rain rise together over the build;
 // the wind stays full.
@@ -36,26 +40,52 @@ void InitStrobe(void* object)
   auto* ob = static_cast<WorldOb*>(object);
   Strobe_Init(ob, static_cast<R2Instance*>(ob->instance.get()));
 }
+
+void InitCloud(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  weather_CloudInit(ob, static_cast<R2Instance*>(ob->instance.get()));
+}
+
+// The track's litter, which its ambience registers as the wind's debris: the first nine blow
+// while the debris level is half or less.
+void AddLitter()
+{
+  static const char* const LITTER[17] = {
+      "GGT_LEAF_P0", "GGT_PALM_P0", "GGTCRIPAPP0", "GGTPAPER_P0", "GGTCHPBOXP0", "GGT_CUP0_P0",
+      "GGT_CUP1_P0", "GGTDOGBN_P0", "GGT_CUP2_P0", "GGT_CUP3_P0", "GGTPRETZ_P0", "GGT_CAN0_P0",
+      "GGT_CAN1_P0", "GGT_CAN2_P0", "GGT_HDOG_P0", "GGT_CAN3_P0", "GGT_CAN4_P0"};
+  static const float NONE[3] = {};
+  for (const char* name : LITTER)
+    if (auto* mesh = static_cast<Mesh*>(obsys_Load(name)))
+      weather_AddDebrisMesh(mesh, NONE);
+}
 } // namespace
 
-void UseClasses()
+void UseClasses(bool weather)
 {
-  // The cards and the generic animations (the weather's trees among them), then the strobes.
+  // The cards and the generic animations (the weather's trees among them), then the strobes;
+  // with the weather, its clouds.
   truck_support::UseAnimationClasses();
   truck_support::g_objectClasses[6] = {strobe_Draw, InitStrobe, strobe_Work};
   strobe_ModuleInit();
+  if (weather)
+    truck_support::g_objectClasses[9] = {weather_CloudDraw, InitCloud, weather_CloudWork};
 }
 
-void UseWeather(int buildFrames)
+void UseWeather(int buildFrames, bool ambience)
 {
   g_buildFrames = buildFrames;
-  if (buildFrames > 0)
+  g_ambience = ambience;
+  if (WeatherOn())
     weather_ModuleInit();
+  if (ambience)
+    tunnelvision_ModuleInit();
 }
 
 bool WeatherOn()
 {
-  return g_buildFrames > 0;
+  return g_buildFrames > 0 || g_ambience;
 }
 
 void StartRace()
@@ -63,11 +93,18 @@ void StartRace()
   if (!WeatherOn())
     return;
   weather_ModuleReset();
-  // The harness's light (the colour its world is drawn in) as the tint, full.
-  const float tint[4] = {0.55f, 0.55f, 0.6f, 1.0f};
-  for (uint32_t k = 0; k < 4; ++k)
-    weather_SetTint(k, tint[k]);
-  std::printf("trucksim: the weather reset with %u errors\n", weather_State.errorIndex);
+  if (g_ambience)
+    tunnelvision_ModuleReset();
+  else
+  {
+    // The harness's light (the colour its world is drawn in) as the tint, full.
+    const float tint[4] = {0.55f, 0.55f, 0.6f, 1.0f};
+    for (uint32_t k = 0; k < 4; ++k)
+      weather_SetTint(k, tint[k]);
+    AddLitter();
+  }
+  std::printf("trucksim: the weather reset with %u errors, %u litter meshes\n",
+              weather_State.errorIndex, weather_State.debrisMeshes);
 }
 
 void Work(int frame, bool log)
@@ -75,7 +112,10 @@ void Work(int frame, bool log)
   if (WeatherOn())
   {
     light_AnimateAll();
-    StormLevels(frame);
+    if (g_ambience)
+      tunnelvision_Process();
+    else
+      StormLevels(frame);
     weather_Update();
     if (log)
     {
@@ -98,6 +138,20 @@ void Work(int frame, bool log)
       }
       std::printf("trucksim: frame %d weather %u trees sway%s\n", frame, w.treeCount,
                   trees.c_str());
+      std::printf("trucksim: frame %d weather %d drops, %d litter\n", frame, weather_DropCount(),
+                  weather_PieceCount());
+      if (g_ambience)
+      {
+        const TunnelVision& t = tunnelvision_State;
+        std::printf(
+            "trucksim: frame %d ambience %.2f s state %d, wind %.2f gust %.2f rain %.2f "
+            "cloud %.2f fog %.2f litter %.2f storm %.2f tint %.2f, sounds %d %d\n",
+            frame, static_cast<double>(t.timer), t.state, static_cast<double>(t.value[TV_WIND]),
+            static_cast<double>(t.value[TV_GUST]), static_cast<double>(t.value[TV_RAIN]),
+            static_cast<double>(t.value[TV_CLOUD]), static_cast<double>(t.value[TV_FOG]),
+            static_cast<double>(t.value[TV_DEBRIS]), static_cast<double>(t.value[TV_STORM]),
+            static_cast<double>(t.value[TV_TINT + 3]), t.soundA != nullptr, t.soundB != nullptr);
+      }
     }
   }
   std::string line;
@@ -117,5 +171,10 @@ void Work(int frame, bool log)
   }
   if (log && !line.empty())
     std::printf("trucksim: frame %d strobes%s\n", frame, line.c_str());
+}
+void Draw()
+{
+  if (WeatherOn())
+    weather_Draw();
 }
 } // namespace ambient

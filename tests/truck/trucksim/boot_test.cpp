@@ -90,6 +90,20 @@ void ExpectFieldGolden(const std::filesystem::path& dir, int field, const std::s
       << golden;
 }
 
+// The mean brightness (r + g + b over 3) of the race frame shown at `field`.
+float FieldBrightness(const std::filesystem::path& dir, int field)
+{
+  const std::filesystem::path shot = bootrun::ShotBetween(dir, "trucksim", field, field);
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (shot.empty() || !gstest::ReadPng(shot.string(), w, h, px) || px.empty())
+    return -1.0f;
+  double sum = 0;
+  for (uint32_t p : px)
+    sum += ((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF)) / 3.0;
+  return static_cast<float>(sum / static_cast<double>(px.size()));
+}
+
 // A drive of `frames` frames on the ground; the fields leave the load and the drive room.
 bootrun::Result Ground(const std::string& args, int frames, int drives = 1)
 {
@@ -1093,6 +1107,70 @@ std::vector<uint8_t> HostBytes(const std::filesystem::path& path)
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The demo track's own weather script (its ambience, as the launcher's race runs it): calm and
+// bright for the first 15 s, then the states of its events in order as the day darkens, the
+// litter blowing, the ambient sounds playing from the gusts on, and by 90 s the full storm
+// (wind, gusts, rain and fog 1, litter 0.7, the storm level back at 0.2) with the day's light at
+// 0.09: the frame then far darker than one at 13 s (golden race_ambience_storm, frame 2700).
+TEST(TrucksimBoot, TheDemoTracksAmbienceDarkensTheDayIntoAStorm)
+{
+  const std::filesystem::path dir = FreshShots("race_ambience");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 3 --humans 1 --script 0:U --draw-every 25 --hash-every 300 "
+                            "--log-every 25 --frames 2710 --ambience",
+                    .frames = 5440,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_NE(out.find("trucksim: the weather reset with 0 errors"), std::string::npos);
+  std::vector<int> states;
+  bool soundA = false, soundB = false;
+  int litter = 0;
+  for (int f = 0; f <= 2700; f += 25)
+  {
+    const std::string k = "trucksim: frame " + std::to_string(f) + " ambience ";
+    const size_t at = out.find(k);
+    ASSERT_NE(at, std::string::npos) << f << "\n" << out;
+    float seconds = 0;
+    int state = 0, a = 0, b = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at + k.size(), "%f s state %d", &seconds, &state), 2);
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find(", sounds ", at), ", sounds %d %d", &a, &b), 2);
+    EXPECT_NEAR(seconds, (f + 1) / 30.0f, 0.01f);
+    if (states.empty() || states.back() != state)
+      states.push_back(state);
+    soundA = soundA || a, soundB = soundB || b;
+    const std::string w = "trucksim: frame " + std::to_string(f) + " weather ";
+    for (size_t i = out.find(w); i != std::string::npos; i = out.find(w, i + 1))
+    {
+      int d = 0, l = 0;
+      if (std::sscanf(out.c_str() + i + w.size(), "%d drops, %d litter", &d, &l) == 2)
+        litter = std::max(litter, l);
+    }
+  }
+  // The times are drawn each race, so two events may start close enough to hide a state from
+  // the log; the storm's states always come in this order.
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.front(), -1);
+  EXPECT_EQ(states.back(), -1) << "the sounds stop at the storm's override";
+  const auto at = [&](int s) { return std::find(states.begin(), states.end(), s); };
+  EXPECT_LT(at(0), at(2));
+  EXPECT_LT(at(2), at(4));
+  EXPECT_LT(at(4), at(6));
+  EXPECT_NE(at(6), states.end());
+  EXPECT_TRUE(soundA && soundB);
+  EXPECT_GT(litter, 5);
+  EXPECT_NE(out.find("trucksim: frame 2700 ambience 90.03 s state -1, wind 1.00 gust 1.00 rain "
+                     "1.00 cloud 0.70 fog 1.00 litter 0.70 storm 0.20 tint 0.09"),
+            std::string::npos)
+      << out;
+  const float day = FieldBrightness(dir, 2 * 400 + 7), storm = FieldBrightness(dir, 2 * 2700 + 7);
+  ASSERT_GT(day, 0.0f);
+  ASSERT_GE(storm, 0.0f);
+  EXPECT_LT(storm, day / 3.0f);
+  ExpectFieldGolden(dir, 2 * 2700 + 7, "race_ambience_storm");
+}
+
 // The demo disc as a player starts it: the launcher's third entry, the truck racer, starts
 // trucksim with the launcher's arguments ("-ll" among them). It replays its load from the
 // disc's recorded loading order, puts this unit's truck on the grid among three drones, sweeps
@@ -1354,9 +1432,11 @@ TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
 }
 
 // The storm builds over the race's first 1,200 frames: the levels rise together, the lightning
-// flashes and the world dims under the cloud. Past place 34 the strobe lamps flash in their
-// chase, each 4 frames after the one before; the trees past them lean in the wind; at frame
-// 1550 a dimming has the world nearly dark (golden race_storm_dark).
+// flashes and the world dims under the cloud; the rain and the litter grow with it. Past place
+// 34 the strobe lamps flash in their chase, each 4 frames after the one before; the trees past
+// them lean in the wind. The deepest dimming the log shows darkens its frame to under a third
+// of a frame in the storm's plain light; at frame 1475 the rain streaks down past the clouds
+// (golden race_storm_rain, whatever light the storm gives it then).
 TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
 {
   const std::filesystem::path dir = FreshShots("race_storm");
@@ -1427,5 +1507,54 @@ TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
     EXPECT_LE(level, 1.0f) << k;
     p = end;
   }
-  ExpectFieldGolden(dir, 3107, "race_storm_dark");
+  // The rain and the litter: none before the storm starts, then more drops as it builds.
+  const auto drops = [&](int frame)
+  {
+    const std::string k = "trucksim: frame " + std::to_string(frame) + " weather ";
+    for (size_t i = out.find(k); i != std::string::npos; i = out.find(k, i + 1))
+    {
+      int d = 0, l = 0;
+      if (std::sscanf(out.c_str() + i + k.size(), "%d drops, %d litter", &d, &l) == 2)
+        return std::pair<int, int>(d, l);
+    }
+    return std::pair<int, int>(-1, -1);
+  };
+  EXPECT_EQ(drops(0), (std::pair<int, int>(0, 0)));
+  EXPECT_NE(out.find("trucksim: the weather reset with 0 errors, 17 litter meshes"),
+            std::string::npos);
+  EXPECT_GT(drops(600).first, 10);
+  EXPECT_GT(drops(1500).first, 3 * drops(600).first) << "full rain";
+  int litter = 0;
+  for (int f = 600; f <= 1700; f += 25)
+    litter = std::max(litter, drops(f).second);
+  EXPECT_GT(litter, 5);
+  // Frames drawn every 25 show at field 2 x frame + 7: the darkest dimming against the plain
+  // light the storm's tint gives (0.55).
+  int darkest = -1, plain = -1;
+  float deepest = 1.0f;
+  for (int f = 1225; f <= 1700; f += 25)
+  {
+    const std::string k = "trucksim: frame " + std::to_string(f) + " weather cloud ";
+    const size_t line = out.find(k);
+    ASSERT_NE(line, std::string::npos) << f;
+    float light = 0, flash = 0;
+    unsigned speed = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find(", light ", line), ", light %f", &light), 1);
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find(", dimming ", line), ", dimming %u, flash %f",
+                          &speed, &flash),
+              2);
+    if (flash == 0.0f && speed != 0 && light < deepest)
+      deepest = light, darkest = f;
+    if (flash == 0.0f && speed == 0 && plain < 0)
+      plain = f;
+  }
+  ASSERT_GE(darkest, 0) << "a dimming";
+  ASSERT_GE(plain, 0);
+  EXPECT_LT(deepest, 0.3f);
+  const float dark = FieldBrightness(dir, 2 * darkest + 7),
+              lit = FieldBrightness(dir, 2 * plain + 7);
+  ASSERT_GT(lit, 0.0f) << plain;
+  ASSERT_GE(dark, 0.0f) << darkest;
+  EXPECT_LT(dark, lit / 3.0f) << "frames " << darkest << " and " << plain;
+  ExpectFieldGolden(dir, 2957, "race_storm_rain");
 }

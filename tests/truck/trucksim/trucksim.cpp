@@ -7,7 +7,7 @@
 //   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
 //                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
 //                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V] [--ai-off]
-//                [--damage P] [--storm N]] [--draw-every N]
+//                [--damage P] [--storm N | --ambience]] [--draw-every N]
 // --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
 // --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
 // --release holds them settling until that frame; --frames is how many frames are driven
@@ -29,7 +29,9 @@
 // the truck at the start and blending behind it from the green light, the picture fading in from
 // black; --damage starts the drones at P % damage, as after earlier hits; --storm builds a storm
 // over the first N frames (cloud, lightning, gusts and rain rising together, the world dimming
-// and flashing). The race ends when
+// and flashing); --ambience runs the demo track's own weather script instead (track 0's: the
+// day darkening over a minute and a half into a storm, litter, rain, its ambient sounds), as
+// the launcher's race does. The race ends when
 // every racer, drones too, has finished or been wrecked, or after --frames frames; the places
 // are printed. --draw-every draws every Nth frame only (1), the others shown as they
 // were: a long race's boot is bound by the drawing.
@@ -105,7 +107,8 @@ struct Options
   bool racing = false;
   race::Options race;
   int view = 1;
-  int storm = 0; // "--storm N": the race's storm builds over its first N frames
+  int storm = 0;         // "--storm N": the race's storm builds over its first N frames
+  bool ambience = false; // "--ambience": the track's weather script
   bool demo = false;
   int frames = 300;
   int hashEvery = 1;
@@ -197,6 +200,11 @@ bool Parse(int argc, char** argv, Options* o)
       o->race.aiOff = true;
       continue;
     }
+    if (std::strcmp(a, "--ambience") == 0)
+    {
+      o->ambience = true;
+      continue;
+    }
     bool ok = true;
     if (std::strcmp(a, "--track") == 0)
     {
@@ -251,6 +259,7 @@ bool Parse(int argc, char** argv, Options* o)
     o->race.racers = PLAYER_RACERS;
     o->race.humans = 1;
     o->frames = 1000000;
+    o->ambience = true;
   }
   if (o->racing)
   {
@@ -295,7 +304,7 @@ bool StartEngine(const Options& o)
     texKeep(ps2draw_WhiteTexture->info.portIndex);
   }
   fontLoadDefault();
-  ambient::UseClasses();
+  ambient::UseClasses(o.storm > 0 || o.ambience);
   race::UseDestructibles();
   race::UsePowerups();
   const bool loaded = truck_support::LoadTrackObject(o.demo ? DEMO_TRACK : TEST_GROUND) != nullptr;
@@ -313,7 +322,7 @@ bool StartEngine(const Options& o)
   shadow_ModuleInit();
   shadow_ModuleReset();
   raceview::Init();
-  ambient::UseWeather(o.storm);
+  ambient::UseWeather(o.ambience ? 0 : o.storm, o.ambience);
   std::printf("trucksim: %s loaded\n", o.demo ? DEMO_TRACK : TEST_GROUND);
   return true;
 }
@@ -371,6 +380,7 @@ void Draw(const Options& o, View& view, Sector*& sector, int frame)
     raceview::DrawScene(); // the racers' trucks are the world's objects
     // The game loop's particle pass, under this frame's camera: the cards go to the bins.
     particle_UpdateAll();
+    ambient::Draw();
   }
   else
   {
