@@ -96,7 +96,7 @@ std::vector<uint8_t> Build(const Figure& f)
     for (int k = 0; k < 10; ++k)
       o.Word(0);
     o.Floats(t.reference.data(), 3);
-    o.Word(0);
+    o.Floats(&t.radius, 1);
     PutNode(o, t.root);
   }
   return o.bytes;
@@ -132,17 +132,23 @@ Figure DemoTrees()
 
   Tree tall;
   tall.reference = {0, 20, 0};
+  tall.radius = 22.0f; // a truck's body among its lower boughs
   tall.root.mesh = 0;
+  tall.root.stiffness = {0.9f, 1.0f, 0.9f}; // the trunk gives a little, the crown more
   Node top{1, 1};
   top.offset = {0, 17, 0};
+  top.stiffness = {0.6f, 1.0f, 0.6f};
   Node bough{0};
   bough.offset = {0, 9, 0};
+  bough.stiffness = {0.7f, 1.0f, 0.7f};
   bough.angles = {0, 0, 10000}; // leaning out about z
   bough.meshScale = {0.5f, 0.4f, 0.5f};
   tall.root.children = {top, bough};
   Tree shrub;
   shrub.reference = {0, 5, 0};
+  shrub.radius = 8.0f;
   shrub.root.mesh = 2;
+  shrub.root.stiffness = {0.5f, 1.0f, 0.5f};
   shrub.root.flags = 1; // not flat: drawn as modelled
   Node second{2};
   second.angles = {0, 20000, 0}; // a quarter turn and more about y

@@ -37,6 +37,7 @@ struct Tree
 {
   std::array<float, 3> reference{};
   Node root;
+  float radius = 0; // about the reference: where a truck knocks the tree
 };
 
 struct Figure

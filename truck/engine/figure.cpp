@@ -520,6 +520,9 @@ int figure_Update(FigureModel* model)
   {
     FigureTree& tree = model->trees[t];
     FigureNode* root = tree.root.get();
+    // The sway's table has empty slots for the copies it makes.
+    if (root == nullptr)
+      continue;
     TransformNode(*root, identity, 0);
     const float* a = s_fig.pose ? root->restAngles : root->angles;
     Xform r;
@@ -540,7 +543,7 @@ int figure_DrawInstances(uint32_t count, const FigureInstance* instances)
   {
     const FigureInstance& in = instances[i];
     const uint16_t index = (in.flags & FIGURE_INSTANCE_COPY) ? in.copyTree : in.tree;
-    if (index >= model->treeCount)
+    if (index >= model->treeCount || !model->trees[index].root)
       continue;
     float view[3];
     gfx_WorldToView(view, in.position);

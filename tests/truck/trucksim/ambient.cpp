@@ -8,6 +8,8 @@
 #include "truck/engine/light.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/worldob.h"
+#include "truck/engine/figure.h"
+#include "truck/sim/figuresway.h"
 #include "truck/sim/strobe.h"
 #include "truck/sim/tunnelvision.h"
 #include "truck/sim/weather.h"
@@ -78,7 +80,12 @@ void UseWeather(int buildFrames, bool ambience)
   g_buildFrames = buildFrames;
   g_ambience = ambience;
   if (WeatherOn())
+  {
     weather_ModuleInit();
+    // The figure trees sway in the wind the track blows.
+    std::printf("trucksim: the figure trees %s\n",
+                figure_SetupSway(figure_Current()) ? "sway" : "stand still");
+  }
   if (ambience)
     tunnelvision_ModuleInit();
 }
@@ -117,6 +124,7 @@ void Work(int frame, bool log)
     else
       StormLevels(frame);
     weather_Update();
+    figure_SwayProcess();
     if (log)
     {
       const WeatherModule& w = weather_State;

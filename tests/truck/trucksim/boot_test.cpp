@@ -1450,6 +1450,7 @@ TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   EXPECT_NE(out.find("trucksim: the weather reset with 0 errors"), std::string::npos)
       << "the rain texture is there";
+  EXPECT_NE(out.find("trucksim: the figure trees sway\n"), std::string::npos);
   ASSERT_NE(out.find("trucksim: frame 600 weather cloud 0.50 storm 0.50 gust 0.50 rain 0.50"),
             std::string::npos)
       << out;
