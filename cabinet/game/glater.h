@@ -43,8 +43,6 @@ void race_end();
 // Whether this cabinet's car finished; the viewed car put back on the track.
 bool race_local_finished();
 void race_reset_viewed();
-// The countdown number the race's sim manager sends (lone cabinet: its own).
-int32_t link_countdown(int32_t remaining_ms);
 // The results screen shown / removed.
 void results_show();
 void results_hide();

@@ -7,6 +7,7 @@
 #include "cabinet/debug/dbg.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/glink.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/video/txt.h"
@@ -60,23 +61,51 @@ void SendChannel()
   g_link.throttle_set_ms = Now();
 }
 
-// The pairs' values after the slot pair, by position.
 int32_t Value(const uint8_t* m, uint32_t i)
 {
-  int32_t v;
-  libc::memcpy(&v, m + 36 + 8 * i + 4, 4);
-  return v;
+  return link_event_value(m, i);
 }
 uint32_t Count(const uint8_t* m)
 {
-  uint32_t n;
-  libc::memcpy(&n, m + 28, 4);
-  return n;
+  return link_event_count(m);
+}
+
+// The pairs each type reads by position, the slot pair included (0x103's last three and the
+// ping's version are optional); 0 for the types read by no one.
+uint32_t PairsRead(uint32_t type)
+{
+  switch (type)
+  {
+  case 0x100:
+  case 0x101:
+  case 0x102:
+  case 0x109:
+  case 0x10A:
+    return 4;
+  case 0x103:
+  case 0x104:
+  case 0x105:
+    return type == 0x105 ? 2 : 3;
+  case 0x106:
+    return 6;
+  case 0x107:
+    return 10;
+  case 0x10B:
+    return 2;
+  case 0x10C:
+    return 1;
+  case 0x112:
+    return 3;
+  case 0x113:
+    return 6;
+  default:
+    return 0;
+  }
 }
 
 void ReceiveChannel(uint32_t slot, const uint8_t* m)
 {
-  if (g_state == PREPLAY || Count(m) < 3)
+  if (g_state == PREPLAY)
     return;
   LinkSlot& s = g_link_slots[slot];
   s.channel = uint32_t(Value(m, 1));
@@ -89,8 +118,6 @@ void ReceiveChannel(uint32_t slot, const uint8_t* m)
 void ReceivePing(uint32_t slot, const uint8_t* m)
 {
   const uint32_t n = Count(m);
-  if (n < 2)
-    return;
   LinkSlot& s = g_link_slots[slot];
   const uint8_t* from = link_message_source();
   // A cabinet hears no frame of its own: a ping in its own slot is another cabinet's.
@@ -114,6 +141,20 @@ void ReceivePing(uint32_t slot, const uint8_t* m)
   g_link.heard = true;
 }
 } // namespace
+
+uint32_t link_event_count(const uint8_t* m)
+{
+  uint32_t n;
+  libc::memcpy(&n, m + 28, 4);
+  return n;
+}
+
+int32_t link_event_value(const uint8_t* m, uint32_t i)
+{
+  int32_t v;
+  libc::memcpy(&v, m + 36 + 8 * i + 4, 4);
+  return v;
+}
 
 const char* link_slot_name(uint32_t state)
 {
@@ -154,9 +195,11 @@ void link_reset()
     s.track = s.model = s.priority = s.flags = 0;
     s.difficulty = s.markers = s.laps = 0;
     s.owner = 0xF0;
-    if (g_link.game_mask & 1u << i)
+    if (g_link.game_mask & 1u << i && i != Local())
       link_slot_set_state(i, SLOT_INACTIVE);
   }
+  g_link.game_mask = 0;
+  g_link.race_phase = 0;
   link_set_group(nullptr);
   g_link.join_target = LINK_NONE;
   link_ping(true);
@@ -272,6 +315,13 @@ int32_t link_events_handler(const uint8_t* m, uint32_t)
   libc::memcpy(&type, m + 24, 4);
   if (slot >= 8 || (slot == Local() && type != LINK_EV_PING))
     return 0;
+  const uint32_t count = Count(m);
+  if (count < PairsRead(type))
+  {
+    dbg_error("Received bad data[%ld] from:%ld-%s type:%ld data:%ld", long(count), long(slot),
+              link_colour(slot), long(type), long(PairsRead(type)));
+    return 0;
+  }
   switch (type)
   {
   case LINK_EV_CHANNEL:
@@ -281,6 +331,8 @@ int32_t link_events_handler(const uint8_t* m, uint32_t)
     ReceivePing(slot, m);
     break;
   default:
+    if (link_race_event(slot, type, m))
+      break;
     dbg_log("ER: %ld-%4s Unexpected event_type %ld", long(slot), link_colour(slot), long(type));
     break;
   }

@@ -67,6 +67,9 @@ void link_ping(bool force);
 // Only for another live slot and only in ATTRACT, TRKSEL or CARSEL. Reasons: 1 silent, 5 lost
 // the track round, 6 lost the car round.
 void link_remove_from_game(int reason, uint32_t slot);
+// A received event's pair count and the value of its pair `i` (0 the slot pair), by position.
+uint32_t link_event_count(const uint8_t* message);
+int32_t link_event_value(const uint8_t* message, uint32_t i);
 // Classes 21 and 22, their pairs already checked.
 int32_t link_events_handler(const uint8_t* message, uint32_t length);
 } // namespace game

@@ -19,6 +19,7 @@
 #include "cabinet/game/glater.h"
 #include "cabinet/game/glink.h"
 #include "cabinet/game/glinkev.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gstats.h"
@@ -265,6 +266,7 @@ void CabGameStep()
   link_poll(false);
   game_switches_refresh();
   link_ping(false);
+  link_race_frame();
   // A developer views another car while 0x20000 is held; its release brings back this
   // cabinet's.
   if (g_debug.level & DEBUG_VIEW_HOLD)

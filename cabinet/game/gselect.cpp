@@ -1,6 +1,7 @@
-// gselect.cpp -- the track, car and transmission select. A cabinet alone on the link decides
-// for itself: every other cabinet has decided, its agreement rounds have nobody to agree with,
-// and it is its own sim manager, so the race starts as soon as its car is locked.
+// gselect.cpp -- the track, car and transmission select. Linked cabinets announce each
+// choice and agree through the link's rounds (glinkrace.cpp); a cabinet alone on the link has
+// decided with everyone at once and is its own sim manager, so its race starts as soon as its
+// car is locked.
 #include "cabinet/coin/coin.h"
 #include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/eblit.h"
@@ -10,6 +11,8 @@
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/glinkev.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gscreen.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gselect.h"
@@ -72,21 +75,8 @@ void EnterCarSelect(const SelectInput& in)
   s.car_phase = 0;
   s.car_ms = in.now;
   s.announced = false;
+  link_rounds_clear();
   ctl::gas_disarm(ctl::g_ctl);
-}
-
-// The cars of the race: this cabinet's in the first slot, the drones it owns after it when it
-// asked for them.
-void FillSlots()
-{
-  const Select& s = g_select;
-  for (int i = 0; i < CAR_SLOTS; i++)
-    g_car_slots[i] = CarSlot{};
-  g_car_slots[LOCAL_CAR] = CarSlot{CAR_HUMAN, int8_t(s.shown), 8};
-  if (!(s.flags & (SLOT_D | SLOT_X)))
-    return;
-  for (int i = 1; i < CAR_SLOTS; i++)
-    g_car_slots[i] = CarSlot{CAR_DRONE, 0, 0};
 }
 
 void ChooseCar(const SelectInput& in)
@@ -134,13 +124,23 @@ bool Transmission(const SelectInput& in)
     s.lock_ms = in.now;
     Off(0xF8);
     gsnd_play(0x808A);
-    FillSlots();
+    link_select_car_lock();
+    g_link.race_phase = 0;
     s.car_phase = 1;
   }
-  // Every game cabinet (this one) has locked its car: no rounds are needed to agree.
-  s.car_phase = 3;
-  // The race start arrives from the sim manager, this cabinet.
+  if (s.car_phase == 1 && (NearlyDone(in) || link_cars_locked()))
+  {
+    s.car_phase = s.solo ? 3 : 2;
+    if (s.car_phase == 2)
+      link_rounds_clear();
+  }
+  if (s.car_phase == 2 && !link_car_round(in.now))
+    return false;
+  if (s.car_phase != 3 || !link_grid_step(in.now))
+    return false;
+  // The race start has come (from the sim manager, or dealt here).
   game_state_set(PREPLAY);
+  g_link.race_phase = 2;
   s.waiting = false;
   s.room = false;
   return true;
@@ -183,6 +183,9 @@ int32_t track_select_frame(const SelectInput& in)
     s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
     s.flags = uint8_t(SLOT_START_FLAGS | (s.solo ? SLOT_S : 0));
     ctl::gas_disarm(ctl::g_ctl);
+    link_reset();
+    link_rounds_clear();
+    link_select_announce(LINK_EV_PLAY);
   }
   if (!s.track_locked)
   {
@@ -197,7 +200,8 @@ int32_t track_select_frame(const SelectInput& in)
       s.panel = true;
       if (alternate != s.alternate)
         gsnd_play(0x808B);
-      if (in.wheel4 != s.track || solo != bool(s.solo))
+      const bool changed = in.wheel4 != s.track || solo != bool(s.solo);
+      if (changed)
       {
         s.flags = uint8_t(solo ? s.flags | SLOT_S : s.flags & ~SLOT_S);
         gsnd_play(0x808B);
@@ -206,6 +210,8 @@ int32_t track_select_frame(const SelectInput& in)
       s.solo = solo;
       s.track = int16_t(in.wheel4);
       s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
+      if (changed)
+        link_select_announce(LINK_EV_JOIN);
       return -1;
     }
     // The lock.
@@ -214,9 +220,9 @@ int32_t track_select_frame(const SelectInput& in)
     s.alternate = alternate;
     s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
     s.flags = uint8_t(s.solo ? s.flags | SLOT_T | SLOT_S : (s.flags & ~SLOT_S) | SLOT_T);
-    // Nobody else to announce: the lock's own sound.
     gsnd_play(0x808B);
     s.track_locked = 1;
+    link_select_track_lock(Remaining(in));
   }
   s.panel = true;
   if (s.solo)
@@ -231,18 +237,30 @@ int32_t track_select_frame(const SelectInput& in)
   }
   Blink(LAMP_START, in.now);
   s.waiting = true;
-  // Every other cabinet has decided: the wait is cut short.
-  if (Remaining(in) > LEAST_MS)
-    SetTimer(in, LEAST_MS);
-  if (!g_tournament.on && (in.level & BTN_REVERSE) && (in.gas || (in.edge & BTN_ABORT)))
+  if (s.track_phase == 1)
   {
-    s.solo = 1;
-    s.flags |= SLOT_S;
+    // Every other cabinet has decided: the wait is cut short.
+    if ((g_link.decided || link_everyone_decided()) && Remaining(in) > LEAST_MS)
+      SetTimer(in, LEAST_MS);
+    // MUSIC hurries the others: their timers are cut to this one's less a second.
+    if ((in.edge & BTN_MUSIC) && Remaining(in) > LEAST_MS)
+      link_select_track_lock(Remaining(in) - LEAST_MS);
+    if (!g_tournament.on && (in.level & BTN_REVERSE) && (in.gas || (in.edge & BTN_ABORT)))
+    {
+      s.solo = 1;
+      s.flags |= SLOT_S;
+      link_select_track_lock(Remaining(in));
+    }
+    if (!NearlyDone(in))
+      return -1;
+    s.track_phase = 2;
+    g_link_race.round_ms = in.now;
   }
-  if (!NearlyDone(in))
+  // The track's agreement rounds.
+  if (s.solo)
+    s.track_phase = 3;
+  else if (!link_track_round(in.now))
     return -1;
-  // The track's agreement rounds: a lone cabinet's own choice stands.
-  s.track_phase = 2;
   Off(LAMP_START);
   EnterCarSelect(in);
   return s.track;

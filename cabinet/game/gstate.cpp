@@ -14,6 +14,7 @@
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
@@ -276,6 +277,7 @@ void game_state_step()
     RaceCamera(true);
     engine_sound_reset();
     timer_set(COUNTDOWN_MS);
+    link_countdown_begin();
     s_race_start = game_clock();
     s_race_start_kept = true;
     s_countdown_first = true;

@@ -17,6 +17,7 @@
 #include "cabinet/game/ghud.h"
 #include "cabinet/game/gworld.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
@@ -128,18 +129,26 @@ void Drive(Runner& r, double ft)
   }
 }
 
-// Every car on the grid: the human at the first checkpoint, the drones in a line ahead.
+// Every car on the grid: the human at the first checkpoint, the drones in a line ahead. With
+// other cabinets' cars in the race every car takes its place of the link's pole list, the
+// front the fastest.
 void Grid()
 {
+  bool linked = false;
+  for (int32_t c = 0; c < g_race_car_count; c++)
+    linked = linked || (c != LOCAL_CAR && g_cars[c].human);
   for (int32_t c = 0; c < RACE_CARS; c++)
   {
     Runner& r = s_run[c];
     r = Runner{};
     r.point = g_track.checks[0].road_point;
-    r.mph = 100 - 6 * c; // the front of the grid the fastest: no two ever meet
+    const int32_t place = linked ? link_grid_place(c) : -1;
+    // Behind the front: the cars ahead of it on the grid.
+    const int32_t back = place >= 0 ? place : c == LOCAL_CAR ? g_race_car_count - 1 : c - 1;
+    r.mph = 94 - 6 * back; // the front of the grid the fastest: no two ever meet
     if (g_race_road.section_count == 0)
       continue;
-    Drive(r, c == LOCAL_CAR ? 0 : GRID_FT * (g_race_car_count - c));
+    Drive(r, GRID_FT * (g_race_car_count - 1 - back));
   }
 }
 
@@ -406,10 +415,5 @@ bool race_local_finished()
   return check_local_finished();
 }
 void race_reset_viewed() {}
-
-int32_t link_countdown(int32_t remaining_ms)
-{
-  return remaining_ms > 0 ? (remaining_ms - 1) / 1000 : 0;
-}
 
 } // namespace game

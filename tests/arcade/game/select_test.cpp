@@ -149,7 +149,8 @@ TEST_F(Selects, TheChosenCarsOptionsBecomeTheSlotFlagsAndTheRacesCars)
   } cases[] = {
       {1, 1, SLOT_D | SLOT_K, CAR_DRONE},
       {0, 1, SLOT_K, 0},
-      {2, 0, SLOT_X, CAR_DRONE},
+      // The grid deals drones only to a race whose cabinets all want them (D).
+      {2, 0, SLOT_X, 0},
   };
   for (const Case& c : cases)
   {

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "board/net/net_chip.h"
+#include "cabinet/game/game.h"
 #include "cabinet/game/glink.h"
+#include "cabinet/game/glinkev.h"
+#include "cabinet/game/glinkrace.h"
+#include "cabinet/game/gselect.h"
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/net/net.h"
 #include "tests/arcade/kernel/cab_fuzz_board.h"
@@ -99,11 +103,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     __builtin_trap();
   const uint32_t pool = net_free_buffers();
   link_start(2);
+  // Bit 1 of the first byte keeps the game's own event handling, in a state and round phases
+  // its bits 2-7 choose, with every slot in the game.
+  const bool events = size && data[0] & 2;
   for (uint8_t cls = 0; cls < LINK_CLASSES; cls++)
-    if (cls != LINK_ACK && cls != LINK_OBJECT)
+    if (cls != LINK_ACK && cls != LINK_OBJECT &&
+        !(events && (cls == LINK_EVENT || cls == LINK_RACE_EVENT)))
       link_set_handler(cls, Read);
   if (size)
     link_set_sim_id(data[0] % 2 ? 100 + data[0] % 16 : 0);
+  if (events)
+  {
+    static const int32_t STATES[4] = {ATTRACT, TRKSEL, CARSEL, COUNTDOWN};
+    g_state = STATES[data[0] >> 2 & 3];
+    g_select = Select{};
+    g_select.track_phase = uint8_t(data[0] >> 4 & 3);
+    g_select.car_phase = uint8_t(data[0] >> 6 & 3);
+    g_link.game_mask = 0xFF;
+    g_link.race_phase = uint8_t(data[0] >> 4 & 3);
+  }
   board::NetChip& chip = board::Current().net();
   size_t at = 1;
   for (int frames = 0; frames < 16 && at < size; frames++)
@@ -126,6 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   link_poll(true);
   if (net_free_buffers() != pool)
     __builtin_trap();
+  if (g_link.game_mask & ~0xFFu || g_link_race.cars > 8)
+    __builtin_trap();
+  link_reset();
+  g_link_race = LinkRace{};
+  g_state = ATTRACT;
   net_stop();
   return 0;
 }

@@ -3,8 +3,11 @@
 // shows of the link, read from its frames (the attract pages draw over the log).
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -19,9 +22,40 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// A first port of `count` free UDP ports on the loopback: every board binds its own, base + its
+// number, and other tests' boards run beside these.
+int FreePorts(int count)
+{
+  for (int attempt = 0; attempt < 200; attempt++)
+  {
+    const int base =
+        30000 + int((unsigned(getpid()) * 7919u + unsigned(attempt) * 104729u) % 3000u) * 8;
+    std::vector<int> fds;
+    bool ok = true;
+    for (int k = 0; k < count && ok; k++)
+    {
+      const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(uint16_t(base + k));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ok = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+      if (fd >= 0)
+        fds.push_back(fd);
+    }
+    for (int fd : fds)
+      close(fd);
+    if (ok)
+      return base;
+  }
+  return 0;
+}
+
 // The text of every tenth picture of cabinet `id` of `count` on the segment of `port`, its car
-// colour (the link's slot) `slot`.
-std::string Cabinet(int id, int count, int slot, const std::string& port, int retraces)
+// colour (the link's slot) `slot`, played by `script`; `bound` false when its port was taken
+// meanwhile (the run is then worth nothing).
+std::string Cabinet(int id, int count, int slot, const std::string& port, int retraces,
+                    const std::string& script = "", bool* bound = nullptr)
 {
   const fs::path dir = fs::path(testing::TempDir()) /
                        ("link-run-" + std::to_string(id) + "-" + std::to_string(getpid()));
@@ -40,28 +74,36 @@ std::string Cabinet(int id, int count, int slot, const std::string& port, int re
   r.image = GAME_BIN;
   r.disk = disk;
   r.retraces = retraces;
+  r.script = script;
   r.env = "CONSOLE_CLOCK=real BOARD_DIAG_SWITCHES=0x80 BOARD_BRAM=" + (dir / "cab.bram").string() +
           " BOARD_NET_PEERS=0-" + std::to_string(count - 1) + " BOARD_NET_PORT=" + port +
           " BOARD_NET_ID=" + std::to_string(id);
   const fs::path shots = dir / "shots";
   r.env = "CONSOLE_SCREENSHOTS=" + shots.string() + " CONSOLE_SCREENSHOT_EVERY=10 " + r.env;
   const boardrun::Result run = boardrun::Start(r);
-  std::string text;
+  std::vector<fs::path> pictures;
   for (const fs::directory_entry& e : fs::directory_iterator(shots))
+    if (e.path().extension() == ".png")
+      pictures.push_back(e.path());
+  std::sort(pictures.begin(), pictures.end()); // in the order shown
+  std::string text;
+  for (const fs::path& p : pictures)
   {
     uint32_t w, h;
     std::vector<uint32_t> pixels;
-    if (e.path().extension() == ".png" && golden::ReadPng(e.path().string(), w, h, pixels))
+    if (golden::ReadPng(p.string(), w, h, pixels))
       text += cabtext::Screen(pixels, w, h);
   }
   EXPECT_FALSE(text.empty()) << run.out;
+  if (bound)
+    *bound = run.out.find("cannot bind") == std::string::npos;
   fs::remove_all(dir);
   return text;
 }
 
 TEST(LinkRun, TwoCabinetsTakeChannelsOfTheirOwn)
 {
-  const std::string port = std::to_string(24000 + (getpid() % 1000) * 8);
+  const std::string port = std::to_string(FreePorts(2));
   std::string shots[2];
   std::thread cabinets[2];
   for (int id = 0; id < 2; id++)
@@ -79,5 +121,70 @@ TEST(LinkRun, TwoCabinetsTakeChannelsOfTheirOwn)
     EXPECT_EQ(shots[id].find("multiple"), std::string::npos) << shots[id];
   }
   EXPECT_NE(channel[0], channel[1]);
+}
+
+std::string Press(int at, const char* button, int frames = 6)
+{
+  return std::to_string(at) + " 0 press " + button + "\n" + std::to_string(at + frames) +
+         " 0 release " + button + "\n";
+}
+
+// Three coins at `at` (a credit), VIEW1 starts with the wheel hard left, the gas locks the
+// first track, then the first car and the automatic whenever the rounds let the car select
+// begin (a press too early in it, or after the lock, does nothing).
+std::string Play(int at)
+{
+  std::string s = Press(at, "SELECT") + Press(at + 20, "SELECT") + Press(at + 40, "SELECT") +
+                  std::to_string(at + 90) + " 0 stick left 0 128\n" + Press(at + 100, "SQUARE") +
+                  Press(at + 230, "UP");
+  for (int k = 0; k < 6; k++)
+    s += Press(at + 330 + 60 * k, "UP");
+  return s + std::to_string(at + 700) + " 0 stick left 128 128\n";
+}
+
+TEST(LinkRun, TwoCabinetsAgreeOnTheTrackAndTheCarsAndCountDownTogether)
+{
+  std::string shots[2];
+  bool bound[2] = {true, true};
+  for (int attempt = 0; attempt < 3; attempt++)
+  {
+    const std::string port = std::to_string(FreePorts(2));
+    std::thread cabinets[2];
+    for (int id = 0; id < 2; id++)
+      // The second starts a second later: it joins the first's track select.
+      cabinets[id] = std::thread(
+          [&, id]
+          { shots[id] = Cabinet(id, 2, id + 3, port, 1800, Play(700 + 60 * id), &bound[id]); });
+    for (std::thread& t : cabinets)
+      t.join();
+    if (bound[0] && bound[1])
+      break;
+  }
+  ASSERT_TRUE(bound[0] && bound[1]) << "no free ports";
+  // What the logs show, read from pictures whose select rooms hide a row now and then: each
+  // line in one cabinet's log or the other's.
+  const std::string both = shots[0] + shots[1];
+  for (const char* what : {"4-Yellow T Negotiate", "3-Purple T Negotiate", "4-Yellow R Negotiate",
+                           "3-Purple R Negotiate", "Sim Manager is 3-Purple",
+                           "COUNTDOWN -> PREPLAY2", "PREPLAY2 -> PLAYGAME"})
+    EXPECT_NE(both.find(what), std::string::npos) << what << "\n" << both;
+  // The grid the lower slot dealt reached the other unchanged.
+  std::string lists[2];
+  for (int id = 0; id < 2; id++)
+  {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        shots[id], m,
+        std::regex("Sim ID = ([0-9]+), drone_list = ([0-9a-f]{8}), pole_list: ([0-9a-f]{8})")))
+        << shots[id];
+    lists[id] = m[1].str() + " " + m[2].str() + " " + m[3].str();
+  }
+  EXPECT_EQ(lists[0], lists[1]);
+  // The race's sim id is its manager's channel's.
+  std::smatch got;
+  ASSERT_TRUE(std::regex_search(shots[0], got, std::regex("Got one: ([0-9]+)")));
+  EXPECT_EQ(lists[0].substr(0, 3), std::to_string(100 + std::stoi(got[1])));
+  // The follower counted down by the manager's numbers.
+  EXPECT_NE(shots[1].find("3-Purple Countdown gstate = COUNTDOWN, num 1"), std::string::npos);
 }
 } // namespace

@@ -10,6 +10,10 @@
 #include "board/net/net_chip.h"
 #include "cabinet/game/glink.h"
 #include "cabinet/game/glinkev.h"
+#include "cabinet/game/glinkrace.h"
+#include "cabinet/game/gload.h"
+#include "cabinet/game/gpace.h"
+#include "cabinet/game/gselect.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
 #include "cabinet/net/net.h"
@@ -444,4 +448,236 @@ TEST_F(LinkEvents, PingsMakeASlotLiveUntilItIsSilentFor20Seconds)
   Run(100);
   EXPECT_FALSE(g_link.live_mask & 1u << SENDER);
   EXPECT_EQ(g_link_slots[SENDER].state, uint32_t(SLOT_INACTIVE));
+}
+
+// ---- a linked race's forming ----
+
+class LinkRounds : public LinkEvents
+{
+protected:
+  void SetUp() override
+  {
+    LinkEvents::SetUp();
+    g_select = Select{};
+    g_select.track = 1;
+    g_select.shown = 5;
+    g_select.flags = SLOT_START_FLAGS | SLOT_T;
+    g_select.track_locked = 1;
+    g_select.track_phase = 2;
+    link_reset();
+    link_rounds_clear();
+    g_line.clear();
+    g_state = TRKSEL;
+  }
+  // Event `type` of `pairs` after the slot pair, from cabinet `slot`.
+  static std::vector<uint8_t> From(uint16_t slot, uint32_t type, std::vector<LinkPair> pairs)
+  {
+    pairs.insert(pairs.begin(), LinkPair{1, slot});
+    std::vector<uint8_t> m = Event(pairs);
+    const uint32_t word = uint32_t(slot) << 4;
+    std::memcpy(&m[8], &word, 4);
+    std::memcpy(&m[22], &slot, 2);
+    std::memcpy(&m[24], &type, 4);
+    return m;
+  }
+  // A track round's message: the slots heard, the round, the game mask.
+  static void TrackRound(uint16_t slot, uint32_t heard, uint32_t round, uint32_t mask,
+                         int32_t track = 1)
+  {
+    Feed(Frame(
+        From(slot, LINK_EV_TRACK_ROUND,
+             {{2, track}, {5, int32_t(heard)}, {5, int32_t(round)}, {5, int32_t(mask)}, {5, 7}})));
+  }
+  // Slots live, in the game and on track 1 with their track locked.
+  static void InGame(uint32_t mask)
+  {
+    for (uint32_t i = 0; i < 8; i++)
+      if (mask & 1u << i && i != LOCAL)
+      {
+        link_slot_set_state(i, SLOT_LOCKED);
+        g_link_slots[i].track = 1;
+        g_link_slots[i].flags = SLOT_START_FLAGS | SLOT_T;
+      }
+    g_link.game_mask = mask;
+  }
+  static std::vector<std::vector<uint8_t>> Sent(uint32_t type)
+  {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& f : g_line)
+    {
+      uint32_t t;
+      std::memcpy(&t, &f[16 + 24], 4);
+      if (f[16 + 1] == LINK_EVENT || f[16 + 1] == LINK_RACE_EVENT)
+        if (t == type)
+          out.emplace_back(f.begin() + 16, f.end());
+    }
+    return out;
+  }
+};
+
+TEST_F(LinkRounds, ATimedOutTrackRoundTakesTheMaskMostHoldTiesToTheLarger)
+{
+  // LOCAL is slot 2; its own entry holds the game mask it starts the round with.
+  struct Case
+  {
+    uint32_t game;                              // the local game mask
+    std::vector<std::pair<int, uint32_t>> held; // (slot, the mask it announces)
+    uint32_t chosen;
+  } cases[] = {
+      {0x07, {{0, 0x07}, {1, 0x03}}, 0x07},            // {0,1,2} twice beats {0,1}
+      {0x07, {{0, 0x05}}, 0x07},                       // one each: the more slots
+      {0x05, {{0, 0x07}}, 0x07},                       // the other's, of more slots
+      {0x0F, {{0, 0x07}, {1, 0x07}, {3, 0x07}}, 0x07}, // slot 3 loses the round
+  };
+  for (const Case& c : cases)
+  {
+    InGame(c.game);
+    EXPECT_FALSE(link_track_round(game_clock()));
+    for (const auto& [slot, mask] : c.held)
+      TrackRound(uint16_t(slot), mask, 0, mask);
+    Run(20);
+    // Nobody agrees with everybody: after 2 s a new round.
+    Run(2000);
+    EXPECT_FALSE(link_track_round(game_clock()));
+    EXPECT_EQ(g_link.game_mask, c.chosen) << std::hex << c.game;
+    EXPECT_EQ(g_link_race.round, 1u);
+    for (uint32_t i = 0; i < 8; i++)
+      if (c.game & ~c.chosen & 1u << i)
+      {
+        EXPECT_EQ(g_link_slots[i].state, uint32_t(SLOT_INACTIVE)) << i;
+      }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(LinkRounds, ARoundAgreesWhenEveryoneHeardTheSameGameAndABehindOneCatchesUp)
+{
+  InGame(0x0C);
+  EXPECT_FALSE(link_track_round(game_clock()));
+  // Slot 3 is four rounds on: this cabinet starts a new round at once, at its number.
+  TrackRound(3, 0x08, 4, 0x0C);
+  Run(20);
+  EXPECT_FALSE(link_track_round(game_clock()));
+  EXPECT_EQ(g_link_race.round, 4u);
+  EXPECT_EQ(g_select.track_phase, 2);
+  // Its round 4 heard both: agreed, though this cabinet's timer has not run out, once this
+  // cabinet too has a channel.
+  TrackRound(3, 0x0C, 4, 0x0C);
+  Run(20);
+  g_link.local_channel = LINK_NONE;
+  EXPECT_FALSE(link_track_round(game_clock()));
+  g_link.local_channel = 4;
+  Run(200);
+  EXPECT_TRUE(link_track_round(game_clock()));
+  EXPECT_EQ(g_select.track_phase, 3);
+  Run(20);
+  const std::vector<std::vector<uint8_t>> sent = Sent(LINK_EV_TRACK_ROUND);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(link_event_value(sent.back().data(), 3), 4) << "the local round";
+  EXPECT_EQ(link_event_value(sent.back().data(), 4), 0x0C) << "the game mask";
+}
+
+TEST_F(LinkRounds, AnEventShortOfThePairsItsTypeReadsIsDropped)
+{
+  InGame(0x0C);
+  link_track_round(game_clock());
+  Feed(Frame(From(3, LINK_EV_TRACK_ROUND, {{2, 1}, {5, 0x0C}, {5, 0}})));
+  Run(20);
+  EXPECT_FALSE(g_link_race.entry[3].filled);
+  TrackRound(3, 0x0C, 0, 0x0C);
+  Run(20);
+  EXPECT_TRUE(g_link_race.entry[3].filled);
+}
+
+TEST_F(LinkRounds, TheSimManagerDealsDronesAheadOfTheCabinetsAndStartsTheRaceForAll)
+{
+  // LOCAL (2) and 3 race: 2 is the lowest slot, the manager.
+  g_state = CARSEL;
+  g_select.car_phase = 3;
+  g_select.locked = 1;
+  g_select.flags = SLOT_START_FLAGS | SLOT_T | SLOT_C;
+  InGame(0x0C);
+  g_link_slots[3].flags = SLOT_A | SLOT_T | SLOT_C | SLOT_D;
+  g_link_slots[3].model = 6;
+  ASSERT_TRUE(link_grid_step(game_clock()));
+  EXPECT_EQ(g_link.manager, uint32_t(LOCAL));
+  const LinkRace& r = g_link_race;
+  // Drones in the six other slots, owned in turn by 2 and 3; every one placed before 6.
+  for (uint32_t i = 0; i < 8; i++)
+  {
+    const uint32_t owner = r.owners >> (4 * i) & 0xF, place = r.poles >> (4 * i) & 0xF;
+    if (i == 2 || i == 3)
+    {
+      EXPECT_EQ(owner, 8 + i);
+      EXPECT_GE(place, 6u) << i;
+    }
+    else
+    {
+      EXPECT_EQ(owner, (i == 0 || i == 4 || i == 6) ? 2u : 3u) << i;
+      EXPECT_LT(place, 6u) << i;
+    }
+  }
+  // The flags: ANDed (K is this cabinet's only, D both's: ORed) with bit 7.
+  EXPECT_EQ(r.flags_word & 0x83, 0x83u);
+  // The race's cars: this one's first, then the others in slot order.
+  EXPECT_EQ(r.cars, 8);
+  EXPECT_EQ(g_car_slots[0].kind, CAR_HUMAN);
+  EXPECT_EQ(g_car_slots[0].model, 5);
+  EXPECT_EQ(g_car_slots[3].kind, CAR_HUMAN) << "slot 3, after 0 and 1";
+  EXPECT_EQ(g_car_slots[3].model, 6);
+  EXPECT_EQ(g_car_slots[1].kind, CAR_DRONE);
+  EXPECT_EQ(g_car_slots[1].owner, 2);
+  // The race start goes at once and every 200 ms while the race forms (the game step's).
+  for (int ms = 0; ms < 450; ms += 10)
+  {
+    Run(10);
+    link_race_frame();
+  }
+  const std::vector<std::vector<uint8_t>> starts = Sent(LINK_EV_START);
+  ASSERT_GE(starts.size(), 3u);
+  EXPECT_EQ(starts[0][1], LINK_RACE_EVENT);
+  EXPECT_EQ(uint32_t(link_event_value(starts[0].data(), 4)), r.owners);
+  EXPECT_EQ(uint32_t(link_event_value(starts[0].data(), 5)), r.poles);
+}
+
+TEST_F(LinkRounds, AnotherCabinetsRaceStartAndCountdownAreFollowed)
+{
+  // Slot 1 is the manager of a race of 1 and LOCAL.
+  g_state = CARSEL;
+  g_select.car_phase = 3;
+  InGame(0x06);
+  link_slot_set_state(1, SLOT_BUSY);
+  g_link_slots[1].channel = 9;
+  EXPECT_FALSE(link_grid_step(game_clock()));
+  // Another track's start is not this race's.
+  // Owners: 0 and 5-7 nobody's, 1 and 2 the cabinets', 3 a drone of LOCAL, 4 one of 1. Places:
+  // 3, 4, 1, then LOCAL.
+  const int32_t owners = int32_t(0xFED12A98), poles = int32_t(0xFFF1032F);
+  Feed(Frame(From(1, LINK_EV_START, {{2, 2}, {6, 3}, {5, 0x83}, {13, owners}, {14, poles}})));
+  Run(20);
+  EXPECT_FALSE(g_link.race_started);
+  Feed(Frame(From(1, LINK_EV_START, {{2, 1}, {6, 3}, {5, 0x83}, {13, owners}, {14, poles}})));
+  Run(20);
+  ASSERT_TRUE(link_grid_step(game_clock()));
+  EXPECT_EQ(g_link.manager, 1u);
+  EXPECT_EQ(link_state().sim_id, 109u) << "the manager's channel";
+  EXPECT_TRUE(g_race_catchup);
+  // Cars: LOCAL's, then 1 the manager's, 3 and 4 the drones.
+  EXPECT_EQ(g_link_race.cars, 4);
+  EXPECT_EQ(link_car_of_slot(1), 1u);
+  EXPECT_EQ(link_car_of_slot(3), 2u);
+  EXPECT_EQ(g_car_slots[2].owner, LOCAL);
+  EXPECT_EQ(link_car_of_slot(0), 0xFFu);
+  EXPECT_EQ(link_grid_place(0), 3) << "LOCAL's place";
+  EXPECT_EQ(link_grid_place(2), 0);
+  // The countdown: the manager's number shown, the local timer cut to it.
+  g_state = COUNTDOWN;
+  g_link.race_phase = 2;
+  link_countdown_begin();
+  timer_set(4000);
+  Feed(Frame(From(1, LINK_EV_COUNTDOWN, {{2, 1}, {6, 1}})));
+  Run(20);
+  EXPECT_EQ(link_countdown(timer_remaining()), 1);
+  EXPECT_LE(timer_remaining(), 1999);
 }
