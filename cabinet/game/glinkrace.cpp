@@ -345,6 +345,7 @@ void StartRace(uint32_t flags_word, uint32_t owners, uint32_t poles)
       g_link_slots[i].flags = uint8_t(flags_word);
   }
   g_link_slots[Local()].flags = uint8_t(flags_word);
+  r.solo = Bits(g_link.game_mask | Bit(Local())) <= 1;
   FillCars();
   g_link.race_started = 1;
 }
@@ -753,6 +754,11 @@ uint32_t link_car_of_slot(uint32_t slot)
     if (g_link_race.car_slot[c] == slot)
       return c;
   return 0xFF;
+}
+
+bool link_race_solo()
+{
+  return g_link_race.solo || !g_link.race_started;
 }
 
 int32_t link_grid_place(int32_t car)

@@ -51,6 +51,7 @@ struct LinkRace
   int32_t all_locked_ms; // every game cabinet has locked its car (0 not yet)
   uint8_t car_slot[8];   // the race's cars by the slot each stands for (car 0 this cabinet)
   uint8_t cars;
+  bool solo; // one cabinet in the race: its car states go to no one
 };
 extern LinkRace g_link_race;
 
@@ -83,6 +84,7 @@ void link_countdown_begin();
 int32_t link_countdown(int32_t remaining_ms);
 // The slot race car `car` stands for; the grid place of a car (0 the front).
 uint32_t link_car_of_slot(uint32_t slot);
+bool link_race_solo();
 int32_t link_grid_place(int32_t car);
 // Events 0x100-0x107, 0x109, 0x10A, 0x10C and 0x113 from `slot`; false: not one of them.
 bool link_race_event(uint32_t slot, uint32_t type, const uint8_t* message);

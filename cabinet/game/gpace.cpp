@@ -1,10 +1,14 @@
 // gpace.cpp -- the race's drones on their path sets and their pacing.
 #include "cabinet/game/gpace.h"
 
+#include "cabinet/debug/dbg.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcheck.h"
+#include "cabinet/game/glink.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/game/gmoob.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gplace.h"
@@ -19,7 +23,7 @@ namespace game
 sim::PaceState g_pace;
 bool g_race_catchup = true;
 float g_catchup[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-sim::RemoteCar g_loopback[RACE_CARS];
+sim::RemoteCar g_remote[RACE_CARS];
 
 namespace
 {
@@ -34,13 +38,7 @@ const char* const HINT_NAMES[] = {"Within width",  "Get on maxpath", "Stay on ma
                                   "Invalid hint"};
 uint8_t s_weights[sim::MP_WEIGHT_BYTES];
 
-// The link's send until it carries them: each packet back into the second set of records.
-void Loopback(const uint8_t* packet, size_t n)
-{
-  char why[64];
-  if (sim::remote_receive(g_loopback, RACE_CARS, packet, n, nullptr, why, sizeof why) != 0)
-    eng::msg(4, why);
-}
+bool s_followed[RACE_CARS]; // the cars whose states come from other cabinets
 
 void Say(const char* line)
 {
@@ -119,9 +117,20 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   for (float& f : g_catchup)
     f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
-  t = sim::TickSetup{-1, {}, n, 0, 1.0f, true, sim::drone_controls, false, Loopback};
-  for (sim::RemoteCar& r : g_loopback)
+  t = sim::TickSetup{-1,
+                     {},
+                     n,
+                     0,
+                     1.0f,
+                     true,
+                     sim::drone_controls,
+                     false,
+                     link_race_solo() ? nullptr : race_send_state};
+  for (sim::RemoteCar& r : g_remote)
     r = sim::RemoteCar{};
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    s_followed[c] = c < g_race_car_count && !g_cars[c].driven_here && !g_demo;
+  link_set_handler(LINK_CAR_STATE, race_car_state);
   for (int32_t k = 0; k < n; k++)
     t.drones[k] = drones[k];
   sim::g_tick_state = {};
@@ -148,13 +157,71 @@ void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph)
 
 void race_drones_tick(uint32_t now_ms)
 {
+  // The cars driven elsewhere, interrupts masked so that no packet is taken half-copied.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    if (s_followed[c])
+      sim::remote_tick(g_remote[c], now_ms);
+  CabIntLevelSet(level);
   if (!s_running)
     return;
   sim::g_drone_world.switches = g_debug.level;
   sim::sim_tick(g_race_road, now_ms, sim::Controls{});
-  for (int32_t c = 0; c < RACE_CARS; c++)
-    if (s_drone[c])
-      sim::remote_tick(g_loopback[c], now_ms);
+}
+
+int32_t race_car_state(const uint8_t* m, uint32_t length)
+{
+  uint8_t packet[sim::CARSTATE_BYTES] = {};
+  if (length > sizeof packet)
+    length = sizeof packet;
+  libc::memcpy(packet, m, length);
+  const uint32_t c = link_car_of_slot(uint32_t(packet[18] | packet[19] << 8));
+  if (c >= RACE_CARS || !s_followed[c])
+    return 0;
+  // The sender's clock is not this one's: its state is reckoned from its arrival.
+  const uint32_t now = uint32_t(game_clock());
+  libc::memcpy(packet + 112, &now, 4);
+  packet[18] = uint8_t(c);
+  packet[19] = 0;
+  char why[64];
+  const bool first = !g_remote[c].started && !g_remote[c].fresh;
+  if (sim::remote_receive(g_remote, RACE_CARS, packet, sizeof packet, nullptr, why, sizeof why) !=
+      0)
+    eng::msg(4, why);
+  else if (first)
+    dbg_log("Following %ld-%s", long(g_link_race.car_slot[c]),
+            link_colour(g_link_race.car_slot[c]));
+  return 0;
+}
+
+void race_send_state(const uint8_t* packet, size_t n)
+{
+  uint8_t out[sim::CARSTATE_BYTES];
+  if (n > sizeof out)
+    return;
+  libc::memcpy(out, packet, n);
+  // Other cabinets know the car by the slot it stands for.
+  const uint32_t c = uint32_t(out[18] | out[19] << 8);
+  if (c >= RACE_CARS || g_link_race.car_slot[c] >= 8)
+    return;
+  out[18] = g_link_race.car_slot[c];
+  out[19] = 0;
+  link_send_message(out, uint32_t(n), LINK_CAR_STATE, link_state().group);
+}
+
+bool race_remote_where(int32_t c, float pos[3], float heading[3], float* mph)
+{
+  if (c < 0 || c >= RACE_CARS || !s_followed[c] || !g_remote[c].started)
+    return false;
+  const sim::RemoteCar& r = g_remote[c];
+  pos[0] = r.pos[1];
+  pos[1] = -r.pos[2];
+  pos[2] = r.pos[0];
+  heading[0] = r.orient[1][0];
+  heading[1] = -r.orient[2][0];
+  heading[2] = r.orient[0][0];
+  *mph = r.speed * (3600.0f / 5280.0f);
+  return true;
 }
 
 void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)

@@ -34,7 +34,13 @@ extern sim::PaceState g_pace;
 // it) and each car's catch-up factor.
 extern bool g_race_catchup;
 extern float g_catchup[8];
-// The drones' car states as another cabinet would follow them: their packets loop back here
-// until the link carries them.
-extern sim::RemoteCar g_loopback[8];
+// The car states of the cars other cabinets drive, as received and reckoned, by race car.
+extern sim::RemoteCar g_remote[8];
+// The link's class-1 handler: another cabinet's car state, its car named by slot.
+int32_t race_car_state(const uint8_t* message, uint32_t length);
+// A car state of a car simulated here to the other cabinets (none in a solo race).
+void race_send_state(const uint8_t* packet, size_t n);
+// Car `c` as its last received state, reckoned, places it (the axes as race_drone_where's);
+// false when it follows none (a car driven here, or nothing heard yet).
+bool race_remote_where(int32_t c, float pos[3], float heading[3], float* mph);
 } // namespace game

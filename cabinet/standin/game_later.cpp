@@ -24,6 +24,8 @@
 #include "cabinet/game/gplace.h"
 #include "cabinet/game/gpace.h"
 #include "cabinet/pots/pot.h"
+#include "cabinet/sim/car.h"
+#include "cabinet/sim/carstate.h"
 #include "cabinet/video/txt.h"
 
 namespace game
@@ -60,12 +62,15 @@ int32_t CarSpeed(int32_t slot)
   return slot == LOCAL_CAR && !g_demo ? Speed() : s_run[slot].mph;
 }
 
-// A drone's place from its car: the nearest road point, a lap on or back when it passes the
-// distance table's start.
-void Follow(int32_t c, Runner& r)
+// A drone's place from its car (or another cabinet's car from its received state): the
+// nearest road point, a lap on or back when it passes the distance table's start.
+void Follow(int32_t c, Runner& r, bool remote = false)
 {
   float mph = 0;
-  race_drone_where(c, r.pos, r.heading, &mph);
+  if (remote)
+    race_remote_where(c, r.pos, r.heading, &mph);
+  else
+    race_drone_where(c, r.pos, r.heading, &mph);
   r.mph = int32_t(mph);
   const sim::Road& road = g_race_road;
   const float at[3] = {r.pos[2], r.pos[0], -r.pos[1]};
@@ -150,6 +155,42 @@ void Grid()
       continue;
     Drive(r, GRID_FT * (g_race_car_count - 1 - back));
   }
+}
+
+// This cabinet's car as its state goes to the other cabinets.
+sim::Car s_local;
+sim::Snapshot s_local_snap;
+
+void Forward(const Runner& r, float f[3]);
+
+// This cabinet's car, driven here along the road, to the others as a car state when due.
+void SendLocal(uint32_t now)
+{
+  if (g_demo || link_race_solo())
+    return;
+  const Runner& r = s_run[LOCAL_CAR];
+  float f[3];
+  Forward(r, f);
+  sim::Car& car = s_local;
+  car.number = LOCAL_CAR;
+  car.fudge = 1;
+  car.rec.state = sim::RESET_NONE; // never resetting: it keeps to the road
+  // The engine's (x, y, z) are the simulation's (y, -z, x); z points down.
+  const float ahead[3] = {f[2], f[0], -f[1]};
+  const float right[3] = {-ahead[1], ahead[0], 0};
+  for (int i = 0; i < 3; i++)
+  {
+    car.g.orient[i][0] = ahead[i];
+    car.g.orient[i][1] = right[i];
+    car.g.orient[i][2] = i == 2 ? 1.0f : 0.0f;
+    car.g.velocity[i] = 0;
+  }
+  car.pos[0] = r.pos[2];
+  car.pos[1] = r.pos[0];
+  car.pos[2] = -r.pos[1];
+  car.g.velocity[0] = float(CarSpeed(LOCAL_CAR)) * 1.4667f;
+  car.speed = car.g.velocity[0];
+  sim::snapshot_after_step(car, s_local_snap, now, g_state == COUNTDOWN, race_send_state);
 }
 
 // The unit heading of car `r` on the level.
@@ -265,6 +306,8 @@ void race_sim_tick()
 void race_release()
 {
   Clear();
+  s_local = sim::Car{};
+  s_local_snap = sim::Snapshot{};
   Grid();
   // The drones (gpace.cpp) drive their own cars from their grid places.
   int32_t grid[RACE_CARS];
@@ -324,9 +367,16 @@ void race_step()
     Runner& r = s_run[c];
     // Its cars never leave the road's centre line: a reset is over at once.
     g_cars[c].reset = false;
-    // A car home or out of the race stands; a drone drives its own car.
+    // A car home or out of the race stands; a drone drives its own car, another cabinet's
+    // car goes where its states put it (on the grid until the first comes).
+    float where[3], heading[3], mph;
     if (race_drone(c))
       Follow(c, r);
+    else if (c != LOCAL_CAR && !g_cars[c].driven_here)
+    {
+      if (race_remote_where(c, where, heading, &mph))
+        Follow(c, r, true);
+    }
     else if (g_cars[c].result == 0)
       Drive(r, CarSpeed(c) * (now - s_last_ms) / 1000.0);
     for (int i = 0; i < 3; i++)
@@ -336,6 +386,7 @@ void race_step()
     g_cars[c].distance = r.wraps * lap + (at > 0 ? at : 0) + int32_t(r.along);
   }
   s_last_ms = now;
+  SendLocal(uint32_t(now));
   // Each car against the world's objects.
   for (int32_t c = 0; c < g_race_car_count; c++)
   {

@@ -151,10 +151,14 @@ TEST(LinkRun, TwoCabinetsAgreeOnTheTrackAndTheCarsAndCountDownTogether)
     const std::string port = std::to_string(FreePorts(2));
     std::thread cabinets[2];
     for (int id = 0; id < 2; id++)
-      // The second starts a second later: it joins the first's track select.
+      // The second starts a second later: it joins the first's track select. The first holds
+      // the gas in the race.
       cabinets[id] = std::thread(
           [&, id]
-          { shots[id] = Cabinet(id, 2, id + 3, port, 1800, Play(700 + 60 * id), &bound[id]); });
+          {
+            shots[id] = Cabinet(id, 2, id + 3, port, 2100,
+                                Play(700 + 60 * id) + (id ? "" : "1600 0 press UP\n"), &bound[id]);
+          });
     for (std::thread& t : cabinets)
       t.join();
     if (bound[0] && bound[1])
@@ -180,10 +184,17 @@ TEST(LinkRun, TwoCabinetsAgreeOnTheTrackAndTheCarsAndCountDownTogether)
     lists[id] = m[1].str() + " " + m[2].str() + " " + m[3].str();
   }
   EXPECT_EQ(lists[0], lists[1]);
-  // The race's sim id is its manager's channel's.
-  std::smatch got;
-  ASSERT_TRUE(std::regex_search(shots[0], got, std::regex("Got one: ([0-9]+)")));
-  EXPECT_EQ(lists[0].substr(0, 3), std::to_string(100 + std::stoi(got[1])));
+  // The race's sim id is its manager's channel's (the last it took).
+  const std::regex got("Got one: ([0-9]+)");
+  int channel = -1;
+  for (std::sregex_iterator i(shots[0].begin(), shots[0].end(), got), end; i != end; ++i)
+    channel = std::stoi((*i)[1]);
+  EXPECT_EQ(lists[0].substr(0, 3), std::to_string(100 + channel));
+  // Each follows the other's car and the drones the other drives by their car states.
+  for (const char* what : {"Following 4-Yellow", "Following 1-Green"})
+    EXPECT_NE(shots[0].find(what), std::string::npos) << what << "\n" << shots[0];
+  for (const char* what : {"Following 3-Purple", "Following 0-Red"})
+    EXPECT_NE(shots[1].find(what), std::string::npos) << what << "\n" << shots[1];
   // The follower counted down by the manager's numbers.
   EXPECT_NE(shots[1].find("3-Purple Countdown gstate = COUNTDOWN, num 1"), std::string::npos);
 }
