@@ -5,8 +5,6 @@
 // counts down for all.
 #include "cabinet/game/glinkrace.h"
 
-#include <initializer_list>
-
 #include "cabinet/debug/dbg.h"
 #include "cabinet/engine/enumber.h"
 #include "cabinet/game/game.h"
@@ -66,8 +64,9 @@ void SyncLocal()
   me.tournament = Tourney();
 }
 
-void Send(uint32_t type, std::initializer_list<LinkPair> pairs)
+template <uint32_t N> void Send(uint32_t type, const LinkPair (&pairs)[N])
 {
+  static_assert(N < LINK_MAX_PAIRS);
   LinkPair all[LINK_MAX_PAIRS];
   uint32_t n = 0;
   all[n++] = {1, int32_t(Local())};
