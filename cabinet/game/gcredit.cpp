@@ -3,6 +3,9 @@
 
 #include "cabinet/coin/coin.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/glater.h"
+#include "cabinet/game/glink.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gsound.h"
 
 namespace game
@@ -31,7 +34,6 @@ void credit_watch()
   const int32_t word = continue_open() ? coin_cont_credits() : coin_credits();
   if (word == c.word)
     return;
-  // A lone cabinet: the link's credit event has no one to hear it.
   const uint16_t before = c.credits;
   c.word = word;
   c.credits = uint16_t(uint32_t(word) >> 16);
@@ -39,6 +41,9 @@ void credit_watch()
   c.cost = uint8_t(word);
   if (c.credits > before)
     gsnd_play(0x8091);
+  // The other cabinets hold their track selects open for a player about to start here.
+  const LinkPair coin[1] = {{1, int32_t(link_own_slot())}};
+  link_send_event(LINK_EV_COIN, 1, coin);
 }
 
 bool continue_open()
