@@ -175,6 +175,7 @@ void ClearEntries()
 void NewRound(bool track, int32_t now)
 {
   LinkRace& r = g_link_race;
+  const bool timed_out = !r.forced;
   r.round = r.forced && r.forced_round > r.round + 1 ? r.forced_round : r.round + 1;
   r.forced = false;
   uint32_t chosen;
@@ -196,7 +197,10 @@ void NewRound(bool track, int32_t now)
         best_count = count;
       }
     }
-    chosen = best | Bit(Local());
+    // A game cabinet silent for a whole round has left it (for its car select, or lost):
+    // keeping it would hold this cabinet in rounds for ever.
+    const uint32_t silent = timed_out ? g_link.game_mask & ~HeardMask() & ~Bit(Local()) : 0;
+    chosen = (best | Bit(Local())) & ~silent;
     dbg_log("ER: max_cnt:%ld   new_mask:%lx", long(best_count), long(chosen));
   }
   else

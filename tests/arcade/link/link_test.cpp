@@ -525,9 +525,11 @@ TEST_F(LinkRounds, ATimedOutTrackRoundTakesTheMaskMostHoldTiesToTheLarger)
     uint32_t chosen;
   } cases[] = {
       {0x07, {{0, 0x07}, {1, 0x03}}, 0x07},            // {0,1,2} twice beats {0,1}
-      {0x07, {{0, 0x05}}, 0x07},                       // one each: the more slots
+      {0x07, {{0, 0x05}, {1, 0x06}}, 0x07},            // one each: the more slots
       {0x05, {{0, 0x07}}, 0x07},                       // the other's, of more slots
       {0x0F, {{0, 0x07}, {1, 0x07}, {3, 0x07}}, 0x07}, // slot 3 loses the round
+      {0x0D, {{0, 0x0D}}, 0x05},                       // 3, silent all round, has left it
+      {0x05, {}, 0x04},                                // so has 0: alone
   };
   for (const Case& c : cases)
   {
