@@ -4,6 +4,7 @@
 #include "car/core/clock.h"
 #include "car/core/input.h"
 #include "car/core/mode.h"
+#include "car/frontend/intro.h"
 #include "car/visuals/font.h"
 #include "car/visuals/msg.h"
 #include "car/visuals/sprite.h"
@@ -32,6 +33,7 @@ void frontend_ResetOnceFlags()
   LogoCardsReady = 0;
   LogoBuilt = 0;
   LogoShownBefore = 0;
+  IntroMovieCount = 0;
 }
 
 int logo_DrawMessage(SpriteNode*)

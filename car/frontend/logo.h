@@ -13,7 +13,7 @@ extern SpriteNode* LogoGroup;
 
 void logo_Run();
 int logo_DrawMessage(SpriteNode* node);
-// The start-up's clear of the screens' once-only flags.
+// The start-up's clear of the screens' once-only flags (the intro's movie count among them).
 void frontend_ResetOnceFlags();
 
 // The card side the logo starts (profiles and saves): the four slots' records with the routine

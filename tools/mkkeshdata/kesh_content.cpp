@@ -218,6 +218,10 @@ carset::Set SetOf(int i)
       s.pictures.push_back({picture, 64, 32});
     // The maker's logo page.
     s.pictures.push_back({"CORVALE", 512, 177});
+    // The intro's splash page, its left and right parts side by side over the whole frame (the
+    // right one placed at 255 in the half-frame layout).
+    s.pictures.push_back({"KESH_SPLASH_A", 510, 448});
+    s.pictures.push_back({"KESH_SPLASH_B", 130, 448});
     return s;
   }
   if (i < RES_FIRST_CAR)

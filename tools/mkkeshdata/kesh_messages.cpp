@@ -16,9 +16,11 @@ struct Language
 {
   const char* word; // "message" in the language
   const char* names[6];
-  const char* setup[6]; // the set-up page's rows and its prompt
-  const char* menu[8];  // the main menu's heading (message 40), then its game types (group 23)
-  const char* logo;     // the logo page's line (message 243)
+  const char* setup[6];  // the set-up page's rows and its prompt
+  const char* menu[8];   // the main menu's heading (message 40), then its game types (group 23)
+  const char* logo;      // the logo page's line (message 243)
+  const char* splash[2]; // the splash page's prompt and second line (messages 32 and 244)
+  const char* title[11]; // the title's heading (message 39), then its slots' texts (group 21)
 };
 const Language LANGUAGES[6] = {
     {"MESSAGE",
@@ -26,36 +28,52 @@ const Language LANGUAGES[6] = {
      {"GAME TYPE", "TRACK", "PLAYERS", "DRONES", "LAPS", "PRESS CROSS TO RACE"},
      {"CHOOSE A GAME", "RACE", "SPRINT", "GHOST RACE", "SERIES", "STUNT ARENA", "GAUNTLET",
       "BATTLE"},
-     "A GAME OF OUR OWN, MADE FOR THIS MACHINE"},
+     "A GAME OF OUR OWN, MADE FOR THIS MACHINE",
+     {"PRESS START", "FRONT END BUILD 1"},
+     {"KESH", "PLAY", "STATISTICS", "OPTIONS", "AUDIO", "DISPLAY", "-", "SEQUENCES", "-", "-",
+      "-"}},
     {"MENSAJE",
      {"INGLES", "ESPA\x84OL", "ITALIANO", "ALEMAN", "HOLANDES", "FRANCES"},
      {"TIPO DE JUEGO", "CIRCUITO", "JUGADORES", "RIVALES", "VUELTAS", "PULSA X PARA CORRER"},
      {"ELIGE UN JUEGO", "CARRERA", "SPRINT", "FANTASMA", "SERIE", "ACROBACIAS", "DESAFIO",
       "BATALLA"},
-     "UN JUEGO PROPIO, HECHO PARA ESTA MAQUINA"},
+     "UN JUEGO PROPIO, HECHO PARA ESTA MAQUINA",
+     {"PULSA START", "VERSION 1"},
+     {"KESH", "JUGAR", "ESTADISTICAS", "OPCIONES", "SONIDO", "PANTALLA", "-", "SECUENCIAS", "-",
+      "-", "-"}},
     {"MESSAGGIO",
      {"INGLESE", "SPAGNOLO", "ITALIANO", "TEDESCO", "OLANDESE", "FRANCESE"},
      {"TIPO DI GIOCO", "PISTA", "GIOCATORI", "AVVERSARI", "GIRI", "PREMI X PER CORRERE"},
      {"SCEGLI UN GIOCO", "GARA", "SPRINT", "FANTASMA", "SERIE", "ACROBAZIE", "SFIDA", "BATTAGLIA"},
-     "UN GIOCO NOSTRO, FATTO PER QUESTA MACCHINA"},
+     "UN GIOCO NOSTRO, FATTO PER QUESTA MACCHINA",
+     {"PREMI START", "VERSIONE 1"},
+     {"KESH", "GIOCA", "STATISTICHE", "OPZIONI", "AUDIO", "SCHERMO", "-", "SEQUENZE", "-", "-",
+      "-"}},
     {"NACHRICHT",
      {"ENGLISCH", "SPANISCH", "ITALIENISCH", "DEUTSCH", "NIEDERLANDISCH", "FRANZOSISCH"},
      {"SPIELART", "STRECKE", "SPIELER", "GEGNER", "RUNDEN", "X DRUCKEN ZUM START"},
      {"SPIEL WAHLEN", "RENNEN", "SPRINT", "GEISTERRENNEN", "SERIE", "STUNTS", "SPIESSRUTEN",
       "KAMPF"},
-     "EIN EIGENES SPIEL FUR DIESE MASCHINE"},
+     "EIN EIGENES SPIEL FUR DIESE MASCHINE",
+     {"START DRUCKEN", "VERSION 1"},
+     {"KESH", "SPIELEN", "STATISTIK", "OPTIONEN", "TON", "BILD", "-", "SEQUENZEN", "-", "-", "-"}},
     {"BERICHT",
      {"ENGELS", "SPAANS", "ITALIAANS", "DUITS", "NEDERLANDS", "FRANS"},
      {"SPELSOORT", "CIRCUIT", "SPELERS", "TEGENSTANDERS", "RONDES", "DRUK X OM TE RACEN"},
      {"KIES EEN SPEL", "RACE", "SPRINT", "SPOOKRACE", "SERIE", "STUNTS", "UITDAGING", "GEVECHT"},
-     "EEN EIGEN SPEL, GEMAAKT VOOR DEZE MACHINE"},
+     "EEN EIGEN SPEL, GEMAAKT VOOR DEZE MACHINE",
+     {"DRUK OP START", "VERSIE 1"},
+     {"KESH", "SPELEN", "STATISTIEKEN", "OPTIES", "GELUID", "BEELD", "-", "REEKSEN", "-", "-",
+      "-"}},
     {"MESSAGE",
      {"ANGLAIS", "ESPAGNOL", "ITALIEN", "ALLEMAND", "NEERLANDAIS",
       "FRAN\x82"
       "AIS"},
      {"TYPE DE JEU", "CIRCUIT", "JOUEURS", "ADVERSAIRES", "TOURS", "APPUIE SUR X"},
      {"CHOISIS UN JEU", "COURSE", "SPRINT", "FANTOME", "SERIE", "CASCADES", "DEFI", "BATAILLE"},
-     "UN JEU A NOUS, FAIT POUR CETTE MACHINE"},
+     "UN JEU A NOUS, FAIT POUR CETTE MACHINE",
+     {"APPUIE SUR START", "VERSION 1"},
+     {"KESH", "JOUER", "STATISTIQUES", "OPTIONS", "SON", "ECRAN", "-", "SEQUENCES", "-", "-", "-"}},
 };
 // Bytes each file is made up to: under its row's reserved size, the last language the largest.
 constexpr size_t FILE_SIZES[6] = {11500, 12000, 11900, 12200, 12100, 12400};
@@ -67,6 +85,8 @@ int SectionSize(int s)
   {
   case 38:
     return 6; // the language names
+  case 21:
+    return 10; // the title's slots
   case 23:
     return 7; // the main menu's game types
   case 39:
@@ -120,6 +140,10 @@ Bytes MessageFile(int language)
       messages.push_back(std::string(l.menu[0]) + '\0');
     else if (m == 243)
       messages.push_back(std::string(l.logo) + '\0');
+    else if (m == 32 || m == 244)
+      messages.push_back(std::string(l.splash[m == 244]) + '\0');
+    else if (m == 39)
+      messages.push_back(std::string(l.title[0]) + '\0');
     else if (m % 40 == 20) // a few coded strings (20, 60, 100, ...), 120 among them
     {
       std::snprintf(text, sizeof text, "%s %d %s", l.word, m, l.names[language]);
@@ -141,6 +165,8 @@ Bytes MessageFile(int language)
         entries.push_back(std::string(l.names[k]) + '\0');
       else if (s == 23)
         entries.push_back(std::string(l.menu[1 + k]) + '\0');
+      else if (s == 21)
+        entries.push_back(std::string(l.title[1 + k]) + '\0');
       else
       {
         std::snprintf(text, sizeof text, "S%d.%d", s, k);

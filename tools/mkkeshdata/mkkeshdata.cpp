@@ -1,7 +1,11 @@
 // mkkeshdata -- writes the car racer's data image: every file of the game file table under
 // "ps2all", unpacked, each checked against its row's reserved size and the linker's checks,
-// each set's texture pair beside it, the UI pictures under "PS2TEX/pm", and the port font's
-// "defaultfont" (the launcher's, as given) that the port's own screens draw with.
+// each set's texture pair beside it, the UI pictures under "PS2TEX/pm", the intro movie's cuts
+// under "ps2movie" (coded beforehand by make_kesh_movies.sh from what the movie commands here
+// write), and the port font's "defaultfont" (the launcher's, as given) that the port's own
+// screens draw with.
+//   mkkeshdata DEFAULTFONT.TPS MOVIE_DIR OUT.IMG OUT_LOGO.X16
+//   mkkeshdata movies | movie-pictures NAME | movie-sound NAME
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,23 +20,63 @@
 #include "tools/mkimg/img_builder.h"
 #include "tools/mkloadpics/loading_pictures.h"
 #include "tools/mkkeshdata/kesh_content.h"
+#include "tools/mkkeshdata/kesh_movie.h"
 #include "tools/mkmtt/mtt_builder.h"
+
+namespace
+{
+bool WriteOut(const std::vector<uint8_t>& bytes)
+{
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+         std::fflush(stdout) == 0;
+}
+
+// The movie commands: the cuts' list ("NAME W H RATE"), a cut's pictures as raw RGB and its
+// sound as a WAV file, all on standard output.
+int MovieCommand(int argc, char** argv)
+{
+  const std::string command = argv[1];
+  if (command == "movies" && argc == 2)
+  {
+    for (const kesh_movie::Cut& c : kesh_movie::Cuts())
+      std::printf("%s %d %d %d/%d\n", c.name, c.width, c.height, c.fpsNum, c.fpsDen);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  const kesh_movie::Cut* cut = argc == 3 ? kesh_movie::FindCut(argv[2]) : nullptr;
+  if (!cut)
+  {
+    std::fprintf(stderr, "mkkeshdata: %s: no such movie\n", argc == 3 ? argv[2] : "");
+    return 2;
+  }
+  if (command == "movie-sound")
+    return WriteOut(kesh_movie::SoundWav(*cut)) ? 0 : 1;
+  for (int n = 0; n < cut->pictures; ++n)
+    if (!WriteOut(kesh_movie::Picture(*cut, n)))
+      return 1;
+  return 0;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 4)
+  if (argc >= 2 &&
+      (std::strcmp(argv[1], "movies") == 0 || std::strcmp(argv[1], "movie-pictures") == 0 ||
+       std::strcmp(argv[1], "movie-sound") == 0))
+    return MovieCommand(argc, argv);
+  if (argc != 5)
   {
-    std::fprintf(stderr, "usage: mkkeshdata DEFAULTFONT.TPS OUT.IMG OUT_LOGO.X16\n");
+    std::fprintf(stderr, "usage: mkkeshdata DEFAULTFONT.TPS MOVIE_DIR OUT.IMG OUT_LOGO.X16\n");
     return 2;
   }
-  const char* const outPath = argv[2];
+  const std::string movieDir = argv[2];
+  const char* const outPath = argv[3];
   // The logo again as a plain file of the disc, for the in-game loading page without the image.
   {
     const std::vector<uint8_t> logo = loadpics::LoadingPicture("vxlogo00").bytes;
-    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
     if (!out.write(reinterpret_cast<const char*>(logo.data()), std::streamsize(logo.size())))
     {
-      std::fprintf(stderr, "mkkeshdata: %s: cannot write\n", argv[3]);
+      std::fprintf(stderr, "mkkeshdata: %s: cannot write\n", argv[4]);
       return 1;
     }
   }
@@ -128,6 +172,19 @@ int main(int argc, char** argv)
     }
     inputs.push_back({std::string("ps2sound/") + MusicStreamTable[stream] + ".mtt", false, "",
                       mkmtt::BuildMttFromPcm(pcm.data(), frames, 2048)});
+  }
+  for (const kesh_movie::Cut& cut : kesh_movie::Cuts())
+  {
+    const std::string path = movieDir + "/" + cut.name;
+    std::ifstream in(path, std::ios::binary);
+    kesh_content::Bytes bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    if (bytes.empty())
+    {
+      std::fprintf(stderr, "mkkeshdata: cannot read %s\n", path.c_str());
+      return 1;
+    }
+    inputs.push_back({std::string("ps2movie/") + cut.name, false, "", std::move(bytes)});
   }
   std::ifstream font(argv[1], std::ios::binary);
   kesh_content::Bytes fontBytes((std::istreambuf_iterator<char>(font)),

@@ -28,6 +28,7 @@
 #include "car/core/tex.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
+#include "car/frontend/intro.h"
 #include "car/frontend/logo.h"
 #include "car/frontend/mainmenu.h"
 #include "car/frontend/screens.h"
@@ -459,15 +460,6 @@ void PlainScreen(int r, int g, int b, int frame)
 }
 } // namespace
 
-void intro_Run()
-{
-  if (!screen_Enter(MODE_INTRO))
-    return;
-  const int f = ScreenFrame();
-  PlainScreen(90, 20, 90, f);
-  if (f == 1)
-    mode_Request(MODE_TITLE);
-}
 void attract_Run()
 {
   mode_Request(MODE_INTRO);
@@ -615,7 +607,7 @@ int pause_Update()
       Say("pause:exit game");
       SetGameOptionInfo(g_gameOptionTable, sizeof g_gameOptionTable);
       handoffSaveToVram();
-      launch_Program("HUB.ELF");
+      intro_ExitToLauncher();
     }
     g_pauseMenuOpen = 0;
     clock_Resume();
