@@ -14,7 +14,6 @@ namespace
 {
 constexpr float HALF_PI = BUTTON_PI / 2.0f;
 constexpr float TWO_PI = 2.0f * BUTTON_PI;
-constexpr float CURSOR_SCALE = 0.4f;
 constexpr float CURSOR_MIN = 180.0f, CURSOR_MAX = 540.0f;
 constexpr int ALL_VIEWS = 15;
 // Label angles: edge-on between 40 and 140 degrees, half seen between 20 and 160.
@@ -153,6 +152,8 @@ void buttons_Update(ButtonKit& kit, int selected, bool (*shown)(int entry))
       targetY = rowY;
     const float prevY = r.xf.position.y;
     r.xf.orientation = IDENTITY;
+    if (l.plateScale != 1.0f)
+      math_MatScale(&IDENTITY, &r.xf.orientation, l.plateScale);
     r.xf.position = {l.x, rowY, l.z};
     if (l.glide && !first)
     {
@@ -190,7 +191,7 @@ void buttons_Update(ButtonKit& kit, int selected, bool (*shown)(int entry))
     math_MatPostRotateZ(&c.xf.orientation, c.angle);
     math_MatPostRotateX(&c.xf.orientation, HALF_PI);
     Matrix33 turned = c.xf.orientation;
-    math_MatScale(&turned, &c.xf.orientation, CURSOR_SCALE);
+    math_MatScale(&turned, &c.xf.orientation, l.cursorScale);
   }
   kit.firstFrame = 0;
 }

@@ -40,10 +40,12 @@ struct ButtonLayout
   float cursorDx;         // the cursor's place left of the column
   float rest;             // a plate's angle while not selected
   uint32_t tint;
-  int rows;        // records 0..rows-1 are the animated button rows
-  int cursor;      // the cursor's record
-  int plateModels; // models below this are plates (instance flags 0x42000)
-  bool glide;      // rows slide to a new place at 180 a second, or jump
+  int rows;                 // records 0..rows-1 are the animated button rows
+  int cursor;               // the cursor's record
+  int plateModels;          // models below this are plates (instance flags 0x42000)
+  bool glide;               // rows slide to a new place at 180 a second, or jump
+  float plateScale = 1.0f;  // the plates' size
+  float cursorScale = 0.4f; // the cursor's size
 };
 
 struct ButtonKit

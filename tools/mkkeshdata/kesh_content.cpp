@@ -214,7 +214,7 @@ carset::Set SetOf(int i)
                                               {"BAR_BGG1", 20.0f, 1, 0, 1000.0f},
                                               {"BAR_FGG1", 20.0f, 1, 0, 1000.0f}})
       s.models.push_back(m);
-    for (const char* picture : {"BUTTON", "BUTTON_SELECT", "CURSOR", "A1", "B1"})
+    for (const char* picture : {"BUTTON", "BUTTON_SELECT", "CURSOR", "CURSOR_B", "A1", "B1"})
       s.pictures.push_back({picture, 64, 32});
     // The maker's logo page.
     s.pictures.push_back({"CORVALE", 512, 177});

@@ -32,6 +32,7 @@
 #include "car/frontend/logo.h"
 #include "car/frontend/mainmenu.h"
 #include "car/frontend/screens.h"
+#include "car/frontend/title.h"
 #include "car/portglue/launch.h"
 #include "car/portglue/optmenu.h"
 #include "car/portglue/padq.h"
@@ -464,14 +465,29 @@ void attract_Run()
 {
   mode_Request(MODE_INTRO);
 }
-void title_Run()
+namespace
 {
-  if (!screen_Enter(MODE_TITLE))
-    return;
-  const int f = ScreenFrame();
-  PlainScreen(120, 90, 20, f);
-  if (f == 1)
-    mode_Request(MODE_PROFILES);
+// The title's settings, record and sequence-list pages: a plain page that TRIANGLE leaves for
+// the title.
+void SettingsPage(int r, int g, int b)
+{
+  PlainScreen(r, g, b, ScreenFrame() % 20);
+  if (g_menuPressed & BTN_TRIANGLE)
+    mode_Request(MODE_TITLE);
+}
+} // namespace
+// The recognizer sees no sequence.
+void btnseq_Reset(int sequence)
+{
+  Say("btnseq_Reset:%d", sequence);
+}
+int btnseq_Step()
+{
+  return 0;
+}
+void sound_PlayMusic(int stream, int loop)
+{
+  Say("sound_PlayMusic:%d,%d", stream, loop);
 }
 
 // The set-up page, in race setup's place: five rows of blocks (game type, track, players,
@@ -560,13 +576,28 @@ void racesetup_Run()
   }
 }
 void carsel_Run() {}
-void optscr_Run() {}
+void optscr_Run()
+{
+  SettingsPage(20, 90, 120);
+}
 void ctrlscr_Run() {}
-void audioscr_Run() {}
-void dispscr_Run() {}
-void statscr_Run() {}
+void audioscr_Run()
+{
+  SettingsPage(20, 120, 60);
+}
+void dispscr_Run()
+{
+  SettingsPage(120, 60, 20);
+}
+void statscr_Run()
+{
+  SettingsPage(90, 90, 90);
+}
 void series_Run() {}
-void btnseq_Run() {}
+void btnseq_Run()
+{
+  SettingsPage(120, 20, 120);
+}
 void cardcheck_Run() {}
 // The profile screen passes on to the main menu.
 void profscr_Run()

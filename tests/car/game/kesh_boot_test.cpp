@@ -43,15 +43,16 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   fs::create_directories(shots);
   // SQUARE (the option menu) with CROSS in the same field leaves the prompt; CROSS on the first
   // logo changes nothing; the intro movie plays to its end (fields 211-355); CROSS leaves the
-  // splash page, chooses the main menu's first game type, then starts the set-up page's race
-  // (track 1, three drones).
+  // splash page, plays for one player on the title, chooses the main menu's first game type,
+  // then starts the set-up page's race (track 1, three drones).
   const std::string script = bootrun::Press(40, "SQUARE") + bootrun::Press(40, "CROSS") +
                              bootrun::Press(100, "CROSS") + bootrun::Press(380, "CROSS") +
-                             bootrun::Press(420, "CROSS") + bootrun::Press(450, "CROSS");
+                             bootrun::Press(410, "CROSS") + bootrun::Press(450, "CROSS") +
+                             bootrun::Press(480, "CROSS");
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
                     .script = script,
-                    .frames = 800,
+                    .frames = 830,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -69,12 +70,14 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
        "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
        // the movie, once, then the splash page that CROSS leaves with the start sound
        "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "kesh: sound_Play:52\n", "mode: 0x4 -> 0x10",
-       "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "kesh: uisnd_PlayButton:2\n",
-       "mode: 0x40 -> 0x80", "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n",
-       "mode: 0x80 -> 0x40000", "kesh: bank:race.kat,0\n",
+       // the title's menu music, then CROSS on its first slot
+       "kesh: sound_PlayMusic:19,1\n", "kesh: uisnd_PlayButton:2\n", "mode: 0x10 -> 0x20",
+       "mode: 0x20 -> 0x40", "kesh: uisnd_PlayButton:2\n", "mode: 0x40 -> 0x80",
+       "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
+       "kesh: bank:race.kat,0\n",
        // the track's sets load in the first loading call: on to the countdown
        "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
-       "mode: 0x100000 -> 0x400000", "console: frame limit of 800 fields reached"});
+       "mode: 0x100000 -> 0x400000", "console: frame limit of 830 fields reached"});
   EXPECT_EQ(r.out.find("type(0:PCM big", r.out.find("kesh: sound_Play:52\n")), std::string::npos)
       << "the movie plays once";
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
@@ -127,21 +130,24 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 111, 111), "kesh-logo.png");
   // The intro movie halfway: the road at dusk, the car on it, the bands sweeping in.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 271, 271), "kesh-intro-movie.png");
+  // The title: its five slots as 3D buttons over the scrolling background, "play" selected
+  // with the player count beside it, the cursors at the row and at the count.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-title.png");
   // The main menu: the game types offered to one player as 3D buttons over the scrolling
   // background, the first selected (its plate turned to its back), the cursor beside it.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-mainmenu.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 431, 431), "kesh-mainmenu.png");
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 431, 431), "kesh-setup.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 461, 461), "kesh-setup.png");
   // The countdown opens with the fly-in: from ahead of the player's car and to its side, the
   // field on the grid with the ground picture of the first area and the scenery the area's mask
   // shows; then from behind the grid, closing in. A corner of a track picture is drawn over the
   // scene as a cut 2D element.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 541, 541), "kesh-flyin-ahead.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 571, 571), "kesh-flyin-behind.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 571, 571), "kesh-flyin-ahead.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 601, 601), "kesh-flyin-behind.png");
   // The race in the far chase behind the player's car, still on the grid (no pedal): the car as
   // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
   // the drones gone ahead down the road.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 791, 791), "kesh-chase.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 821, 821), "kesh-chase.png");
 }
 
 // The start-up polls the pads for ten fields, and when none is there ten more: a pad that
@@ -334,12 +340,13 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
   const std::string script =
       "[hub]\n" + bootrun::Press(30, "DOWN") + bootrun::Press(50, "CROSS", 6) + "[kesh]\n" +
       bootrun::Press(40, "START") + bootrun::Press(270, "START") + bootrun::Press(300, "CROSS") +
-      bootrun::Press(320, "CROSS") + bootrun::Press(340, "CROSS") + bootrun::Press(590, "START") +
-      bootrun::Press(610, "DOWN") + bootrun::Press(630, "CROSS") + "[hub]\n";
+      bootrun::Press(320, "CROSS") + bootrun::Press(340, "CROSS") + bootrun::Press(360, "CROSS") +
+      bootrun::Press(610, "START") + bootrun::Press(630, "DOWN") + bootrun::Press(650, "CROSS") +
+      "[hub]\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_hub",
                     .script = script,
-                    .frames = 840,
+                    .frames = 860,
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -352,6 +359,6 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
   // later, its two pictures and the pulsing prompt over the second line.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 281, 281), "kesh-splash.png");
   // The pause page over the UI picture "opback_menu".
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 601, 601), "kesh-pause.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 621, 621), "kesh-pause.png");
 }
 } // namespace
