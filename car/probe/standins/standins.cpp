@@ -28,6 +28,7 @@
 #include "car/core/tex.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
+#include "car/frontend/gameopt.h"
 #include "car/frontend/intro.h"
 #include "car/frontend/logo.h"
 #include "car/frontend/mainmenu.h"
@@ -266,6 +267,15 @@ void sound_StopMusic() {}
 void sound_SetMusicVolume(float volume, float seconds)
 {
   Say("sound_SetMusicVolume:%.1f,%.1f", static_cast<double>(volume), static_cast<double>(seconds));
+}
+void sound_SetEffectsVolume(float volume, float seconds)
+{
+  Say("sound_SetEffectsVolume:%.1f,%.1f", static_cast<double>(volume),
+      static_cast<double>(seconds));
+}
+void sound_SetMonoMode(int mono)
+{
+  Say("sound_SetMonoMode:%d", mono);
 }
 void music_Pause() {}
 void sound_ResumeAll()
@@ -558,8 +568,12 @@ void racesetup_Run()
     g_gameType = page.values[0];
     g_trackIndex = page.values[1];
     g_numPlayers = static_cast<int8_t>(page.values[2]);
-    g_raceOptions.drones = static_cast<int8_t>(page.values[3]);
-    g_raceOptions.laps = static_cast<int8_t>(page.values[4]);
+    // The race's laps and drones as race setup sets them: the options the race start applies.
+    OptionValues[22] = static_cast<int8_t>(page.values[3]);
+    OptionValues[21] = static_cast<int8_t>(page.values[4]);
+    for (int n = 1; n < g_numPlayers; n++)
+      if (g_playerControls[n].port == INPUT_NO_PORT)
+        g_playerControls[n].port = static_cast<uint8_t>(n);
     // The car selection's ghost choices: the saved ones, from the number of players on.
     for (int k = 0; k < GHOST_SLOTS; k++)
       g_ghostSlots[k] = nullptr;
@@ -571,7 +585,7 @@ void racesetup_Run()
           g_ghostSlots[k++] = e;
     }
     Say("setup:type %d track %d players %d drones %d laps %d", g_gameType, g_trackIndex,
-        g_numPlayers, g_raceOptions.drones, g_raceOptions.laps);
+        g_numPlayers, OptionValues[22], OptionValues[21]);
     mode_Request(MODE_RACE_REQUESTED);
   }
 }
@@ -687,22 +701,24 @@ void pause_LoadTextures()
 }
 void pause_ApplyScreenOffset() {}
 void inrace_Run() {}
-// Four control records on the default map, player n on port n driving car n; one player and
-// one view.
-void gameopt_InitPlayers()
+// The profiles' option bytes: the defaults, none stored.
+void profile_SetOption(uint32_t profile, int n, int value)
 {
-  uint8_t map[INPUT_ACTIONS];
-  input_DefaultMapping(map);
-  for (int n = 0; n < 4; n++)
-  {
-    g_playerControls[n].port = static_cast<uint8_t>(n);
-    g_playerControls[n].car = static_cast<uint8_t>(n);
-    input_SetMapping(n, map);
-  }
-  g_numPlayers = 1;
-  g_numViews = 1;
+  Say("profile_SetOption:%x,%d,%d", unsigned(profile), n, value);
 }
-void gameopt_StoreToProfiles() {}
+int profile_GetOption(uint32_t, int n)
+{
+  return gameopt_Default(n);
+}
+// The series' current race: forward, unmirrored, clear, on normal gravity, for player 0.
+SeriesRaceSettings series_CurrentRaceSettings()
+{
+  return {};
+}
+int series_PlayerProfileIndex()
+{
+  return 0;
+}
 int8_t g_carSlotDataSet[52] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,

@@ -38,6 +38,7 @@
 #include "car/core/main.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
+#include "car/frontend/gameopt.h"
 #include "car/probe/standins/standins.h"
 #include "car/sim/cardyn.h"
 #include "car/sim/cartype.h"
@@ -134,7 +135,7 @@ bool Parse(int argc, char** argv, Options* o)
       o->cameraCount++;
     }
     else if (!std::strcmp(a, "--laps"))
-      ok = Number(v, 1, 9, &o->laps);
+      ok = Number(v, 1, 8, &o->laps);
     else if (!std::strcmp(a, "--script"))
       ok = o->road = !std::strcmp(v, "road");
     else if (!std::strcmp(a, "-nosound"))
@@ -471,6 +472,10 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
     std::printf("carsim: the race did not start (mode 0x%x)\n", g_gameMode);
     return false;
   }
+  // The laps and catch-up asked for, also where the game type's rules fix them (the ghost
+  // race's three laps).
+  g_raceOptions.laps = static_cast<int8_t>(o.laps);
+  g_raceOptions.paceCars = static_cast<int8_t>(o.catchUp);
   if (print)
     g_firstChoiceTime = g_lineChoiceTime;
   Watch w{};
@@ -630,9 +635,15 @@ int main(int argc, char** argv)
   g_trackIndex = o.track;
   g_gameType = o.gameType;
   g_numPlayers = static_cast<int8_t>(o.humans);
-  g_raceOptions.drones = static_cast<int8_t>(o.drones);
-  g_raceOptions.laps = static_cast<int8_t>(o.laps);
-  g_raceOptions.paceCars = static_cast<int8_t>(o.catchUp);
+  // As race setup leaves them: the options the race start applies, a port for each human.
+  OptionValues[22] = static_cast<int8_t>(o.drones);
+  OptionValues[21] = static_cast<int8_t>(o.laps);
+  OptionValues[24] = static_cast<int8_t>(o.catchUp);
+  // The computer drivers' level and the pacing rule at 0, as the harness has always raced.
+  OptionValues[23] = 0;
+  OptionValues[26] = 0;
+  for (int n = 0; n < o.humans; n++)
+    g_playerControls[n].port = static_cast<uint8_t>(n);
   mode_Request(MODE_RACE_REQUESTED);
   std::printf("carsim: track %d, game type %d, %d humans, %d drones, %d frames\n", o.track,
               o.gameType, o.humans, o.drones, o.frames);
