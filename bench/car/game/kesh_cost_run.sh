@@ -5,9 +5,9 @@
 #  prompt  the start prompt left alone over fields 60-600: the process's CPU time per second
 #          (every thread, from /proc), the GS stand-in's share of it (perf's samples in its
 #          code, where perf runs) and the rest, and the pictures put on screen per second;
-#  menu    CROSS at the prompt, then past the 3 s logo the main menu (its 3D buttons, the
-#          scrolling background and the labels) left alone over fields 300-840, measured as the
-#          prompt is;
+#  menu    CROSS at the prompt, past the 3 s logo, the intro movie, its splash page and the
+#          title the main menu (its 3D buttons, the scrolling background and the labels) left
+#          alone over fields 560-1100, measured as the prompt is;
 #  load    CROSS at the prompt, the main menu and the set-up page start a track load under the
 #          in-game page: from the mode change that starts it ("mode: 0x80 -> 0x40000") to the one
 #          that ends it
@@ -111,17 +111,20 @@ def prompt(work, script="", first=60):
             pictures = int(words[words.index("pictures") - 2]) * RATE / 601
     return (c1 - c0) / (t1 - t0), pictures, share
 
-# CROSS at the prompt, then again until the set-up page takes one: on the real clock the pages
-# come up at no set field.
-LOAD_SCRIPT = "".join(f"{f} 0 press cross\n{f + 4} 0 release cross\n" for f in range(40, 440, 40))
-# CROSS at the prompt only: the main menu comes up after the logo and stays.
-MENU_SCRIPT = "40 0 press cross\n44 0 release cross\n"
+# CROSS at the prompt, then again (through the movie, the splash page, the title and the main
+# menu) until the set-up page takes one: on the real clock the pages come up at no set field.
+LOAD_SCRIPT = "".join(f"{f} 0 press cross\n{f + 4} 0 release cross\n" for f in range(40, 760, 40))
+# CROSS at the prompt; START (which the title and the main menu ignore) through the movie and
+# the splash page; CROSS on the title's first slot: the main menu comes up and stays.
+MENU_SCRIPT = ("40 0 press cross\n44 0 release cross\n" +
+               "".join(f"{f} 0 press start\n{f + 4} 0 release start\n" for f in range(240, 480, 40)) +
+               "500 0 press cross\n504 0 release cross\n")
 
 def track_load(work, keep_pictures):
     extra = {}
     if keep_pictures:
         extra = {"CONSOLE_SCREENSHOTS": keep_pictures, "CONSOLE_SCREENSHOT_EVERY": "1"}
-    p = boot(work, LOAD_SCRIPT, 640, extra)
+    p = boot(work, LOAD_SCRIPT, 1000, extra)
     start = time.monotonic()
     marks = {}
     for line in p.stdout:
@@ -163,7 +166,7 @@ with tempfile.TemporaryDirectory() as work:
             cores, games = [], []
             for _ in range(runs):
                 before = load()
-                c, s, share = prompt(work, MENU_SCRIPT, 300)
+                c, s, share = prompt(work, MENU_SCRIPT, 560)
                 cores.append(c)
                 game = "" if share is None else f", GS {share:.0%}: the rest {c * (1 - share):.3f}"
                 if share is not None:
