@@ -1,10 +1,11 @@
 // kesh_boot_test.cpp -- the car racer (KESH.ELF) booted headless on the virtual clock: first
 // from its own disc through the start prompt, the intro movie and its splash page and the
 // set-up page into a loaded track, its countdown and the race, with the area scenery's masks
-// pictured as the camera leaves the first area; a pad plugged in late, during the start-up's
-// detection; a controller pulled at the prompt; the start-up's preloads with and without its disk
-// image; the start-up page's logo blinking on a slow disc; then from the launcher's entry 1, the
-// movie skipped, and back through the pause page's EXIT GAME.
+// pictured as the camera leaves the first area; a second pad counted on the title and the main
+// menu for two; a pad plugged in late, during the start-up's detection; a controller pulled at
+// the prompt; the start-up's preloads with and without its disk image; the start-up page's logo
+// blinking on a slow disc; then from the launcher's entry 1, the movie skipped, and back through
+// the pause page's EXIT GAME.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -148,6 +149,34 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
   // the drones gone ahead down the road.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 821, 821), "kesh-chase.png");
+}
+
+// With a second pad in port 1 the title's RIGHT counts 1, 2, 1, 2 players, and the main menu
+// then offers the two-player game types.
+TEST(KeshBoot, TwoPadsOnTheTitleAndTheMainMenuForTwo)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "twopads";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const std::string script = "0 1 plug\n" + bootrun::Press(40, "CROSS") +
+                             bootrun::Press(380, "CROSS") + bootrun::Press(400, "RIGHT") +
+                             bootrun::Press(440, "RIGHT") + bootrun::Press(470, "RIGHT") +
+                             bootrun::Press(500, "CROSS");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "kesh_game",
+                    .script = script,
+                    .frames = 550,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"mode: 0x4 -> 0x10", "kesh: uisnd_PlayButton:2000\n",
+                                 "kesh: uisnd_PlayButton:2000\n", "kesh: uisnd_PlayButton:2000\n",
+                                 "kesh: uisnd_PlayButton:2\n", "mode: 0x10 -> 0x20",
+                                 "mode: 0x20 -> 0x40"});
+  // Two players chosen: both numbers lit, the second the current one.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 421, 421), "kesh-title-two.png");
+  // The main menu for two: race, sprint, stunt arena and battle.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 541, 541), "kesh-mainmenu-two.png");
 }
 
 // The start-up polls the pads for ten fields, and when none is there ten more: a pad that
