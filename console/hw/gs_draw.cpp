@@ -3182,8 +3182,11 @@ const ColumnCount& Columns32()
 // vertex colour, frame and depth addresses and depth word. The rows' steps add the lanes that
 // passed, packed, so shading takes four pixels at a time however many lanes of a step were
 // inside the triangle and in front. Pixels of one triangle are all different, so the order in
-// which they are shaded changes nothing.
-constexpr int QUEUE = 64;
+// which they are shaded changes nothing. Long enough that the shading's own set-up (the state's
+// copy, its constants) is spread over a few rows of a large triangle: a queue of 64 drew a
+// racer's water a few hundredths slower. It takes about 11 KB of the stack, and the shading's
+// staged texels 10 KB more.
+constexpr int QUEUE = 256;
 struct PixelQueue
 {
   // A step finds the queue with fewer than QUEUE pixels and adds up to four; shading pads
