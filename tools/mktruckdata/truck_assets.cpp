@@ -2,10 +2,9 @@
 #include "tools/mktruckdata/truck_assets.h"
 
 #include <cctype>
-#include <cmath>
-#include <cstring>
 
 #include "tools/mkrecord/record_text.h"
+#include "tools/mkturntables/recorded_tables.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "tools/mktruckdata/truck_world.h"
 
@@ -19,15 +18,6 @@ void Put32(r2build::Bytes& b, uint32_t v)
     b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void PutFloat(r2build::Bytes& b, float f)
-{
-  uint32_t v;
-  static_assert(sizeof(v) == sizeof(f));
-  std::memcpy(&v, &f, sizeof(v));
-  Put32(b, v);
-}
-
-constexpr uint32_t DEGREES = 3, LEVELS = 4, CLASSES = 4;
 } // namespace
 
 const char* const BODY_MESHES[16] = {"gvvnewravp0", "gvvoutlawp0", "gvvgenerap0", "gvvthrashp0",
@@ -91,30 +81,13 @@ std::string CarriedFrame(const char* base, int k)
 
 r2build::Bytes TurningTable(int truck)
 {
+  uint32_t words = 0;
+  const uint32_t* table = turnrec::RecordedTable(truck, &words);
+  if (table == nullptr)
+    return {};
   r2build::Bytes b;
-  Put32(b, DEGREES);
-  Put32(b, LEVELS);
-  Put32(b, CLASSES);
-  Put32(b, 0);
-  const uint32_t samples = 180 / DEGREES;
-  // Class c's blocks at levels 0 (the gentlest) to LEVELS - 1, classes in order: block
-  // c x LEVELS + j. Each is a circle's arc at the class's speed; the radius shrinks with the
-  // steering amount and grows with the speed, and the trucks differ a little.
-  for (uint32_t c = 0; c < CLASSES; ++c)
-    for (uint32_t j = 0; j < LEVELS; ++j)
-    {
-      const float speed = 80.0f + 120.0f * static_cast<float>(c);
-      const float steer = static_cast<float>(j + 1) / static_cast<float>(LEVELS);
-      const float radius = (60.0f + 0.8f * static_cast<float>(truck)) *
-                           (1.0f + (speed / 150.0f) * (speed / 150.0f)) / steer;
-      for (uint32_t n = 0; n < samples; ++n)
-      {
-        const float a = static_cast<float>((n + 1) * DEGREES) * 3.14159265f / 180.0f;
-        PutFloat(b, radius * (1.0f - std::cos(a)));
-        PutFloat(b, radius * std::sin(a));
-        PutFloat(b, radius * a / speed * 30.0f);
-      }
-    }
+  for (uint32_t i = 0; i < words; ++i)
+    Put32(b, table[i]);
   return b;
 }
 

@@ -35,9 +35,9 @@ constexpr const char* BOMB_TEMPLATE = "GGTBOMBERH0";
 constexpr int FLAG_FRAMES = 12;
 // Frame k of a carried item: the template with its last character the k-th base-36 digit.
 std::string CarriedFrame(const char* base, int k);
-// A turning table: 10 degrees a sample (18 samples a block), four steering levels and four
-// speed classes in seven blocks (block c + j for class c at level j), each a circle's arc at
-// the block's speed and radius.
+// A truck's turning table object, as tools/mkturntables recorded it from the truck's physics
+// (tools/mkturntables/turn_recorder.h: 3 degrees a sample, four levels, four speed classes, block
+// c x 4 + j for class c at level j); empty outside 0-15.
 r2build::Bytes TurningTable(int truck);
 // The entries, added to the world.
 void Add(std::vector<r2build::Entry>* world, std::vector<mkgdf::Input>* pictures);

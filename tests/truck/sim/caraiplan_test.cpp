@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/truck/truck_log.h"
+#include "tools/mktruckdata/truck_assets.h"
 #include "truck/engine/math.h"
 #include "engine/gfx.h"
 #include "truck/engine/path.h"
@@ -233,6 +234,34 @@ TEST(CarAIPlan, ABendIsSolvedNearTheLevelThatFollowsItAndItsMirrorSteersTheOther
   EXPECT_EQ(carAI_SolveTurn(right.normal, right.exit, right.quads.data(), k, Table(wide), 0, 1,
                             right.theta, 0.25f, right.phi, 1.0f, 0.0f),
             1.0f);
+}
+
+// A recorded table (the world's, driven by the truck's physics): at 200 ft/s its second level
+// turns about the bend's radius, so the answer lies between the gentlest and the third level,
+// mirrored for the left-hand bend; the slowest class's tight levels cut inside, the fastest's
+// gentle ones run wide, so each class's answer lies on its own side of the other's.
+TEST(CarAIPlan, ARecordedTableSolvesTheBendWithinItsLevels)
+{
+  const r2build::Bytes b = truckassets::TurningTable(3);
+  const TurnTable* t = caraiplan_CheckTable(b.data(), static_cast<uint32_t>(b.size()), "T");
+  ASSERT_NE(t, nullptr);
+  const Corridor right = Bend(false), left = Bend(true);
+  const int k = static_cast<int>(right.quads.size() / 8);
+  float answers[4];
+  for (int c = 0; c < 4; ++c)
+  {
+    const float sigma = static_cast<float>(c + 1) / 4.0f;
+    answers[c] = carAI_SolveTurn(right.normal, right.exit, right.quads.data(), k, t, c, 1,
+                                 right.theta, 0.25f, right.phi, sigma, 0.0f);
+    const float l = carAI_SolveTurn(left.normal, left.exit, left.quads.data(), k, t, c, 1,
+                                    left.theta, 0.25f, left.phi, sigma, 0.0f);
+    ASSERT_GT(answers[c], 0.0f) << "class " << c;
+    EXPECT_LE(answers[c], 1.0f) << "class " << c;
+    EXPECT_FLOAT_EQ(l, -answers[c]) << "class " << c;
+  }
+  EXPECT_GT(answers[1], 0.25f);
+  EXPECT_LT(answers[1], 0.75f);
+  EXPECT_LT(answers[0], answers[3]) << "the faster truck steers harder";
 }
 
 TEST(CarAIPlan, ASlowTruckAStraightOrNoTableGetsNoPlan)
