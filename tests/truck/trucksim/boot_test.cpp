@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1429,6 +1430,141 @@ TEST(TrucksimBoot, TheDronesPackTakesTheFirstBendAheadOfTheScriptedTruck)
     EXPECT_GT(speed, 150.0f) << k;
     EXPECT_GT(distance, own - 100.0f) << k;
   }
+}
+
+namespace
+{
+// The item games' takes and passes from the log: (frame, from, to) in order.
+std::vector<std::array<int, 3>> ItemMoves(const std::string& out, bool flag)
+{
+  std::vector<std::array<int, 3>> moves;
+  const std::string key = "trucksim: frame ";
+  for (size_t at = 0; (at = out.find(key, at)) != std::string::npos; at += key.size())
+  {
+    int f, a, b;
+    if (flag && std::sscanf(out.c_str() + at + key.size(),
+                            "%d racer %d takes the flag from racer %d", &f, &b, &a) == 3)
+      moves.push_back({f, a, b});
+    if (!flag && std::sscanf(out.c_str() + at + key.size(),
+                             "%d racer %d passes the bomb to racer %d", &f, &a, &b) == 3)
+      moves.push_back({f, a, b});
+  }
+  return moves;
+}
+
+// Racer 0's lines "score S, hits H, points P" while it carries the item: (S, P).
+std::vector<std::pair<int, int>> LocalScores(const std::string& out, int until)
+{
+  std::vector<std::pair<int, int>> scores;
+  const std::string key = "trucksim: frame ";
+  for (size_t at = 0; (at = out.find(key, at)) != std::string::npos; at += key.size())
+  {
+    int f, score, hits, points;
+    if (std::sscanf(out.c_str() + at + key.size(), "%d racer 0 score %d, hits %d, points %d", &f,
+                    &score, &hits, &points) == 4 &&
+        f < until)
+      scores.emplace_back(score, points);
+  }
+  return scores;
+}
+} // namespace
+
+// Snag the flag among four players and eight drones: the flag starts with the first linked unit
+// beside this unit's truck on the grid; the scripted truck swerves into it and takes it (500
+// points), then earns 200 for every second it carries it, the picture's line saying so (golden
+// race_flag_carried: the flag over the truck in front, FLAG 0 and the points); a loser cannot
+// take it back until the taker's guard has run out.
+TEST(TrucksimBoot, TheFlagGoesToTheTruckThatRamsItsCarrierAndScoresItsSeconds)
+{
+  const std::filesystem::path dir = FreshShots("race_flag");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --humans 4 --mode 3 --script 0:U,20:UR,30:U --log-every 30 "
+                            "--frames 420",
+                    .frames = 1000,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=30"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_NE(out.find("trucksim: frame 0 racer 1 starts with the flag\n"), std::string::npos) << out;
+  const auto moves = ItemMoves(out, true);
+  ASSERT_FALSE(moves.empty()) << out;
+  EXPECT_EQ(moves[0][1], 1);
+  EXPECT_EQ(moves[0][2], 0) << "the scripted truck takes it";
+  EXPECT_LT(moves[0][0], 45);
+  const int lost = moves.size() > 1 ? moves[1][0] : 420;
+  for (size_t i = 1; i < moves.size(); ++i)
+    EXPECT_GE(moves[i][0] - moves[i - 1][0], 60) << "taken again within the taker's guard";
+  const auto scores = LocalScores(out, lost);
+  ASSERT_GE(scores.size(), 5u) << out;
+  for (const auto& [score, points] : scores)
+  {
+    if (score > 0)
+    {
+      EXPECT_EQ(points, 500 + 200 * (score / 30)) << "score " << score;
+    }
+  }
+  ExpectFieldGolden(dir, 121, "race_flag_carried");
+}
+
+// The bomb among four players: it starts with this unit's truck (100 points a second while it
+// holds it, golden race_bomb_held: BOMB 0 and its fuse over the picture), passes on contact
+// between players, never straight back to its giver within 60 frames, and at the fuse's end (600
+// frames from the green light) goes off under its holder, which is launched with the blast's
+// sound, and a new bomb goes to another player.
+TEST(TrucksimBoot, TheBombPassesOnContactAndGoesOffUnderItsHolderAtTheFuse)
+{
+  const std::filesystem::path dir = FreshShots("race_bomb");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --humans 4 --mode 4 --script 0:U --log-every 30 --frames 640",
+                    .frames = 1500,
+                    .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=30"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  EXPECT_NE(out.find("trucksim: frame 0 racer 0 starts with the bomb\n"), std::string::npos) << out;
+  const auto moves = ItemMoves(out, false);
+  ASSERT_GE(moves.size(), 2u) << out;
+  EXPECT_EQ(moves[0][1], 0);
+  int holder = 0;
+  for (size_t i = 0; i < moves.size() && moves[i][0] < 599; ++i)
+  {
+    EXPECT_EQ(moves[i][1], holder) << "passed by its holder at frame " << moves[i][0];
+    EXPECT_LT(moves[i][2], 4) << "to a player";
+    for (size_t j = 0; j < i; ++j)
+    {
+      if (moves[j][1] == moves[i][2] && moves[j][2] == moves[i][1])
+      {
+        EXPECT_GE(moves[i][0] - moves[j][0], 60) << "back to its giver at frame " << moves[i][0];
+      }
+    }
+    holder = moves[i][2];
+  }
+  EXPECT_NE(out.find("trucksim: frame 599 the bomb goes off under racer " + std::to_string(holder) +
+                     "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("trucksim: frame 600 racer " + std::to_string(holder) + " launched\n"),
+            std::string::npos)
+      << out;
+  // The blast's sound: volume 255, pitch 128, priority 240, once.
+  bool blast = false;
+  for (size_t at = 0; (at = out.find("trucksim: frame 600 sound_Spawn ", at)) != std::string::npos;
+       ++at)
+    blast = blast || out.compare(out.find('\n', at) - 14, 14, " 255 128 240 1") == 0;
+  EXPECT_TRUE(blast) << out;
+  const size_t gets = out.find(" gets the bomb\n");
+  ASSERT_NE(gets, std::string::npos) << out;
+  int frame = -1, next = -1;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.rfind("trucksim: frame ", gets),
+                        "trucksim: frame %d racer %d", &frame, &next),
+            2);
+  EXPECT_EQ(frame, 599);
+  EXPECT_NE(next, holder);
+  EXPECT_LT(next, 4);
+  for (const auto& [score, points] : LocalScores(out, 599))
+    EXPECT_EQ(points, 100 * (score / 30)) << "score " << score;
+  EXPECT_FALSE(LocalScores(out, 599).empty()) << out;
+  ExpectFieldGolden(dir, 91, "race_bomb_held");
 }
 
 // The storm builds over the race's first 1,200 frames: the levels rise together, the lightning

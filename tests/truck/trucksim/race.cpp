@@ -16,6 +16,7 @@
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/truck/trucksim/ambient.h"
+#include "tests/truck/trucksim/itemgame.h"
 #include "tests/support/truck/truck_track.h"
 #include "engine/rbody.h"
 #include "truck/engine/actsys.h"
@@ -514,6 +515,7 @@ bool Start(const Options& o)
   carAI_SetHumanDamage(o.mode == 1);
   carAI_enabled = o.aiOff ? 0 : 1;
   carAI_StartRace();
+  itemgame::Start(o.mode, &RacerAt, g_count, humans);
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k); r && !Driven(k))
       r->ai.damage = g_damage[k] = 0.01f * static_cast<float>(o.damage);
@@ -674,12 +676,16 @@ void WorldProcess()
 void ArenaProcess()
 {
   const int frame = g_frame;
+  itemgame::Frame(frame, g_o.start);
   for (int k = 0; k < g_count; ++k)
     if (RacerRecord* r = Racer(k))
     {
       racer_Score(r);
       racer_CountStats(r);
-      if (r->hitCount != g_hits[k] || r->scoreCounter != g_counter[k])
+      // A carrier's count rises every frame: logged each second of it.
+      const bool carrying = (r->flags & (RACER_FLAG_CARRIER | RACER_BOMB_CARRIER)) != 0;
+      if (r->hitCount != g_hits[k] ||
+          (r->scoreCounter != g_counter[k] && (!carrying || r->scoreCounter % 30 == 0)))
         std::printf("trucksim: frame %d racer %d score %d, hits %d, points %d\n", frame, k,
                     r->scoreCounter, r->hitCount, truck_support::Racers().points);
       g_hits[k] = r->hitCount, g_counter[k] = r->scoreCounter;
@@ -791,7 +797,7 @@ std::string Summary()
   std::snprintf(line, sizeof(line), "LAP %d/%d  PLACE %d  %.0f FT/S  GEAR %d",
                 std::clamp<int>(r->lap, 1, g_o.laps), g_o.laps, r->place,
                 static_cast<double>(r->physics->forwardSpeed), r->controls.gear);
-  return line;
+  return line + itemgame::Summary();
 }
 
 int Count()
