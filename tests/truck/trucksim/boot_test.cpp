@@ -1174,7 +1174,7 @@ TEST(TrucksimBoot, TheDemoTracksAmbienceDarkensTheDayIntoAStorm)
 
 // The demo disc as a player starts it: the launcher's third entry, the truck racer, starts
 // trucksim with the launcher's arguments ("-ll" among them). It replays its load from the
-// disc's recorded loading order, puts this unit's truck on the grid among three drones, sweeps
+// disc's recorded loading order, puts this unit's truck on the grid among eleven drones, sweeps
 // the camera round it and fades in; the pad drives it (L1, R1, triangle the views 0-2) and START
 // brings the launcher's menu back.
 TEST(TrucksimBoot, TheLaunchersTruckEntryStartsTrucksimAndStartComesBack)
@@ -1194,8 +1194,14 @@ TEST(TrucksimBoot, TheLaunchersTruckEntryStartsTrucksimAndStartComesBack)
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF\n", "trucksim: the load replayed ",
-              "trucksim: 4 racers on the grid, 3 laps", ", view 2\n", ", view 0\n", ", view 1\n",
+              "trucksim: 12 racers on the grid, 3 laps", ", view 2\n", ", view 0\n", ", view 1\n",
               "trucksim: back to the launcher", "hub: menu ready"});
+  // The player races eleven drones, the car AI pacing each of them.
+  for (int k = 1; k < 12; ++k)
+    EXPECT_NE(r.out.find("trucksim: racer " + std::to_string(k) + " truck "), std::string::npos);
+  EXPECT_EQ(r.out.find("a linked unit's"), std::string::npos);
+  for (int k = 1; k < 12; ++k)
+    EXPECT_NE(r.out.find(" drone " + std::to_string(k) + " desired "), std::string::npos) << k;
   const std::vector<uint8_t> liner = HostBytes(TRUCK_LINER);
   ASSERT_FALSE(liner.empty()) << TRUCK_LINER;
   EXPECT_NE(r.out.find("trucksim: the load replayed " + std::to_string(liner.size()) +

@@ -36,9 +36,9 @@
 // are printed. --draw-every draws every Nth frame only (1), the others shown as they
 // were: a long race's boot is bound by the drawing.
 // Without any of its own options (the launcher starts it as the demo disc's KLVRN_VX.ELF) it is
-// a player's race of four, three laps, this unit's truck on the pad; START (or the race's end)
-// goes back to the launcher. Its load from the engine's start to the track is one loading
-// phase: replayed under "-ll", recorded under "-sle".
+// a player's race against eleven drones, three laps, this unit's truck on the pad; START (or the
+// race's end) goes back to the launcher. Its load from the engine's start to the track is one
+// loading phase: replayed under "-ll", recorded under "-sle".
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -87,7 +87,7 @@ namespace ee = console::ee;
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
 constexpr uint32_t PAD_CROSS = 0x40, PAD_CIRCLE = 0x20, PAD_START = 0x0800;
 constexpr const char* LINER_NAME = "track_00.lin";
-constexpr int PLAYER_RACERS = 4;
+constexpr int PLAYER_RACERS = 12; // this unit's racer and eleven drones
 // The trucks' test ground and track 0's object, the demo track.
 constexpr const char* TEST_GROUND = "HTESTGROUND";
 constexpr const char* DEMO_TRACK = "HMTTUNNELH0";
@@ -254,7 +254,8 @@ bool Parse(int argc, char** argv, Options* o)
   }
   if (!own)
   {
-    // The launcher's run: a player's race of four on the demo track, as long as it likes.
+    // The launcher's run: a player's race against eleven drones on the demo track, as long as it
+    // likes.
     o->player = o->racing = true;
     o->race.racers = PLAYER_RACERS;
     o->race.humans = 1;
