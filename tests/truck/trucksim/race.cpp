@@ -259,17 +259,17 @@ void LogDamage(int k, RacerRecord* r, int frame)
   g_damage[k] = ai.damage, g_wreck[k] = ai.wreckCountdown;
 }
 
-// Each racing drone's desired race distance (its distance and progress error), throttle and
-// rank among the drones.
+// Each racing drone's desired race distance (its distance and progress error), throttle, rank
+// among the drones and steering blend (above 0 while the planner steers it).
 void LogDrones(int frame)
 {
   for (int k = 0; k < g_count; ++k)
     if (const RacerRecord* r = Racer(k); r && !Driven(k) && !(r->flags & RACER_GAME_OVER))
       std::printf("trucksim: frame %d drone %d desired %.0f ft, error %.0f, throttle %.3f, rank "
-                  "%d\n",
+                  "%d, plan %d\n",
                   frame, k, static_cast<double>(r->raceDistance + r->ai.progressError),
                   static_cast<double>(r->ai.progressError), static_cast<double>(r->ai.aiThrottle),
-                  r->ai.droneRank);
+                  r->ai.droneRank, r->ai.steerBlend);
 }
 } // namespace
 
