@@ -1,6 +1,7 @@
 // gpace.cpp -- the race's drones on their path sets and their pacing.
 #include "cabinet/game/gpace.h"
 
+#include "cabinet/controls/ffeel.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcheck.h"
@@ -26,6 +27,7 @@ namespace
 constexpr float LOOK_AHEAD_FT = 50.0f;
 constexpr uint32_t LINE_COLOUR = 0x800;
 bool s_drone[RACE_CARS];
+bool s_local = false; // the human's own car simulated here
 volatile bool s_running = false;
 const char* const COLOUR_NAMES[RACE_CARS] = {"RED",    "BLUE",   "GREEN", "YELLOW",
                                              "PURPLE", "ORANGE", "WHITE", "BLACK"};
@@ -93,6 +95,7 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   w.track = track;
   w.text = Text;
   int32_t drones[RACE_CARS], n = 0;
+  s_local = !g_demo && LOCAL_CAR < g_race_car_count && g_race_road.section_count > 0;
   for (int32_t c = 0; c < RACE_CARS; c++)
   {
     s_drone[c] = c < g_race_car_count && g_race_road.section_count > 0 &&
@@ -101,12 +104,16 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
     sim::Car& car = sim::g_cars[c];
     car = sim::Car{};
     car.number = c;
-    if (!s_drone[c])
+    const bool local = s_local && c == LOCAL_CAR;
+    if (!s_drone[c] && !local)
       continue;
     car.present = car.collide = car.driven_here = true;
+    car.human = local;
     car.base_fudge = 1;
     // Two abreast, 6 ft each side of the line.
     Place(car, grid_point[c], c & 1 ? 6.0f : -6.0f);
+    if (local)
+      continue;
     drones[n++] = c;
     w.drones[w.drone_count++] = c;
   }
@@ -119,18 +126,55 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   for (float& f : g_catchup)
     f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
-  t = sim::TickSetup{-1, {}, n, 0, 1.0f, true, sim::drone_controls, false, Loopback};
+  t = sim::TickSetup{s_local ? LOCAL_CAR : -1, {},    n,       0, 1.0f, true,
+                     sim::drone_controls,      false, Loopback};
   for (sim::RemoteCar& r : g_loopback)
     r = sim::RemoteCar{};
   for (int32_t k = 0; k < n; k++)
     t.drones[k] = drones[k];
   sim::g_tick_state = {};
-  s_running = n > 0;
+  s_running = n > 0 || s_local;
 }
 
 bool race_drone(int32_t c)
 {
   return c >= 0 && c < RACE_CARS && s_drone[c];
+}
+
+bool race_car_simulated(int32_t c)
+{
+  return race_drone(c) || (s_local && c == LOCAL_CAR);
+}
+
+sim::Controls race_local_controls(const ctl::Controls& in, uint32_t switches, bool automatic,
+                                  const sim::Car& car)
+{
+  sim::Controls out{};
+  out.steer = 2 * in.value[ctl::IN_WHEEL];
+  out.gas = in.value[ctl::IN_GAS];
+  out.brake = in.value[ctl::IN_BRAKE];
+  out.clutch = in.value[ctl::IN_CLUTCH];
+  out.automatic = automatic;
+  if (automatic)
+  {
+    // REVERSE held backs the automatic box up; let go, it goes through neutral so that the
+    // box chooses its gear again.
+    if (switches & BTN_REVERSE || car.gear < 0)
+    {
+      out.automatic = false;
+      out.gear = switches & BTN_REVERSE ? -1 : 0;
+      out.clutch = 0;
+    }
+  }
+  else
+  {
+    const int32_t g = sim::shifter_gear(switches, false, false);
+    out.gear = g == 0xFFFF ? 0 : switches & BTN_REVERSE ? -1 : g;
+  }
+  out.mode = 1;
+  out.idle_hold = sim::idle_hold(car);
+  out.crash_setting = sim::CRASH_SETTING;
+  return out;
 }
 
 void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph)
@@ -151,7 +195,15 @@ void race_drones_tick(uint32_t now_ms)
   if (!s_running)
     return;
   sim::g_drone_world.switches = g_debug.level;
-  sim::sim_tick(g_race_road, now_ms, sim::Controls{});
+  sim::Car& local = sim::g_cars[LOCAL_CAR];
+  sim::Controls in{};
+  if (s_local)
+  {
+    // Home or out of the race, the car brakes to a stop by itself.
+    local.finished = g_cars[LOCAL_CAR].result != 0;
+    in = race_local_controls(ctl::g_ctl, g_buttons.level, g_local_transmission == 1, local);
+  }
+  sim::sim_tick(g_race_road, now_ms, in);
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c])
       sim::remote_tick(g_loopback[c], now_ms);
@@ -172,7 +224,12 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
       sim::recover_request(sim::g_cars[c]);
-  // The catch-up of the cars simulated here (the human's own car is not simulated yet).
+  // The human's car: stuck (slow on the road) for 3 s, it is put back on the road ahead; the
+  // tracks carry no stuck setting, so every track takes the shortest.
+  if (s_local)
+    sim::stuck_check(sim::g_cars[LOCAL_CAR], g_race_road, uint32_t(game_clock()), 0, g_debug.level,
+                     !quiet);
+  // The catch-up of the cars simulated here.
   sim::CatchupCar cc[RACE_CARS] = {};
   for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
     cc[c] = {g_cars[c].result == 0, g_cars[c].human && !g_demo, s_drone[c] || c == LOCAL_CAR,
@@ -213,6 +270,9 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
       sim::g_drone_world.pace[c] = g_pace.a[c];
       sim::g_cars[c].base_fudge = g_pace.b[c] * g_catchup[c];
     }
+  // The human's own car: its catch-up alone (its base factor 1).
+  if (s_local)
+    sim::g_cars[LOCAL_CAR].base_fudge = g_catchup[LOCAL_CAR];
   const int32_t v = g_viewed_car >= 0 && g_viewed_car < RACE_CARS ? g_viewed_car : LOCAL_CAR;
   if (g_debug.level & sim::PACE_SHOW_SETS && s_drone[v])
   {
@@ -237,6 +297,7 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
 void race_drones_stop()
 {
   s_running = false;
+  s_local = false;
   sim::g_tick.racing = false;
 }
 } // namespace game

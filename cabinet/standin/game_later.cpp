@@ -1,7 +1,7 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
-// game image until each lands: a race whose cars are driven along the road's points through its
-// checkpoints at the gas pedal's speed (the drones, gpace.cpp, drive their own cars from the
-// grid ahead of it; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
+// game image until each lands: a race whose cars are followed along the road's points through
+// its checkpoints (the human's car and the drones, gpace.cpp, are cars of the vehicle dynamics
+// from the grid; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
 // time, speed, lap, place, notices and markers on the text layer, no tournament, no world
 // effects, a cabinet alone on the link.
 #include "cabinet/controls/ffeel.h"
@@ -23,6 +23,7 @@
 #include "cabinet/game/gplace.h"
 #include "cabinet/game/gpace.h"
 #include "cabinet/pots/pot.h"
+#include "cabinet/sim/car.h"
 #include "cabinet/video/txt.h"
 
 namespace game
@@ -53,13 +54,13 @@ int32_t Speed()
   return s_gas * 150 / 4096;
 }
 
-// In a demo every car is a drone.
+// A car the tick does not simulate (no road) runs at the gas pedal's speed.
 int32_t CarSpeed(int32_t slot)
 {
-  return slot == LOCAL_CAR && !g_demo ? Speed() : s_run[slot].mph;
+  return slot == LOCAL_CAR && !g_demo && !race_car_simulated(slot) ? Speed() : s_run[slot].mph;
 }
 
-// A drone's place from its car: the nearest road point, a lap on or back when it passes the
+// A simulated car's place: the nearest road point, a lap on or back when it passes the
 // distance table's start.
 void Follow(int32_t c, Runner& r)
 {
@@ -315,8 +316,8 @@ void race_step()
     Runner& r = s_run[c];
     // Its cars never leave the road's centre line: a reset is over at once.
     g_cars[c].reset = false;
-    // A car home or out of the race stands; a drone drives its own car.
-    if (race_drone(c))
+    // A car home or out of the race stands; a simulated car drives itself.
+    if (race_car_simulated(c))
       Follow(c, r);
     else if (g_cars[c].result == 0)
       Drive(r, CarSpeed(c) * (now - s_last_ms) / 1000.0);
@@ -390,7 +391,7 @@ void world_final_lap() {}
 
 bool race_humans_slow()
 {
-  return Speed() <= 4;
+  return CarSpeed(LOCAL_CAR) <= 4;
 }
 
 void race_end()
@@ -405,7 +406,12 @@ bool race_local_finished()
 {
   return check_local_finished();
 }
-void race_reset_viewed() {}
+void race_reset_viewed()
+{
+  // The player's reset: the car flown back onto the road ahead.
+  if (race_car_simulated(g_viewed_car))
+    sim::recover_request(sim::g_cars[g_viewed_car]);
+}
 
 int32_t link_countdown(int32_t remaining_ms)
 {

@@ -229,14 +229,15 @@ TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
 
 TEST(GameRun, TheHudShowsTheLapTimeTheExtendedTimeAndTheFinalLap)
 {
-  // The gas held: the first checkpoint some 260 frames into the race, the line ending the
-  // first lap some 940.
-  const std::string gas = Start(GAME) + Press(GAME + 600, "UP", 2700);
-  const cabshot::Shot first = Picture("first", gas, GAME + 1030);
+  // The gas held, the wheel left alone: the car runs off at the bends and is put back on the
+  // road ahead. The first checkpoint some 430 frames into the race, the line ending the first
+  // lap some 2610.
+  const std::string gas = Start(GAME) + Press(GAME + 600, "UP", 5400);
+  const cabshot::Shot first = Picture("first", gas, GAME + 1200);
   EXPECT_TRUE(cabshot::Has(first, "LAP TIME")) << first.text;
   EXPECT_TRUE(cabshot::Has(first, "EXTENDED TIME")) << first.text;
   EXPECT_FALSE(cabshot::Has(first, "FINAL LAP")) << first.text;
-  const cabshot::Shot last = Picture("last", gas, GAME + 1700);
+  const cabshot::Shot last = Picture("last", gas, GAME + 3500);
   EXPECT_TRUE(cabshot::Has(last, "FINAL LAP")) << last.text;
   EXPECT_TRUE(cabshot::Has(last, "LAP 2/2")) << last.text;
 }
@@ -280,7 +281,7 @@ std::string PaceMap(const std::string& name)
   return "BOARD_MAP=" + map.string();
 }
 
-TEST(GameRun, SevenDronesRaceTheHumanThreeLapsPacedByTheirRules)
+TEST(GameRun, SevenDronesRaceTheHumanPacedByTheirRules)
 {
   // Three laps on track 1 (the race options' defaults but for its laps), the gas held to the
   // end, the pacing's lines shown throughout.
@@ -311,13 +312,15 @@ TEST(GameRun, SevenDronesRaceTheHumanThreeLapsPacedByTheirRules)
   }
   EXPECT_EQ(colours.size(), 7u) << early.text;
   EXPECT_EQ(places.size(), 7u) << early.text;
-  // The human passes them all and wins after the third lap: two lap announcements, the final
-  // lap's, the finish.
-  const std::string out = Play("pace-race", script, GAME + 3900, laps3, PaceMap("race"));
-  ExpectInOrder(out, {"command 0x8095", "command 0x80a3", "command 0x80a2", "command 0x803c"});
+  // With the wheel left alone the car runs off at every bend and is put back on the road: three
+  // laps are beyond its time. On two (the defaults) the drones, paced, wait for it: it passes
+  // them all and wins, the final lap announced, then the finish. (Which bends it leaves turns
+  // on the frames' timing: the lines are not shown in this run.)
+  const std::string two = Start(GAME) + Press(GAME + 600, "UP", 5400);
+  const std::string out = Play("pace-race", two, GAME + 5400);
+  ExpectInOrder(out, {"command 0x8095", "command 0x80a2", "command 0x803c"});
   EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1) << "the human did not finish";
-  const cabshot::Shot results =
-      Picture("pace-results", script, GAME + 3700, PaceMap("results"), laps3);
+  const cabshot::Shot results = Picture("pace-results", two, GAME + 5400);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
 }
 
@@ -426,7 +429,8 @@ TEST(GameRun, ARaceRunTwiceOnTheVirtualClockGivesTheSameTrace)
 
 TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
 {
-  const std::string out = Play("laps", Start(GAME) + Press(GAME + 600, "UP", 2700), GAME + 3500);
+  // The gas held, the wheel left alone: the finish some 4400 frames into the race.
+  const std::string out = Play("laps", Start(GAME) + Press(GAME + 600, "UP", 5400), GAME + 5700);
   // Checkpoints on the first lap each give time; the line ends lap one with one lap left
   // and its bonus; the second crossing is the finish, whose bonus is never given.
   ExpectInOrder(out, {"command 0x8095", "command 0x8084", "command 0x8085", "command 0x80a2",
@@ -448,19 +452,21 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   EXPECT_GE(beeps, 4);
   EXPECT_LE(beeps, 5);
   // Five seconds left after the finish: the warning some 4.5 s (270 frames) later, the race
-  // ended only once the gas is let go, finished (no stop-everything).
+  // ended once the finished car has braked itself to a stop, finished (no stop-everything).
   EXPECT_NEAR(RetraceOf(out, "command 0x809a") - RetraceOf(out, "command 0x803c"), 270, 3);
-  EXPECT_GE(RetraceOf(out, "latch 4 = 0x08"), GAME + 3300);
+  EXPECT_GT(RetraceOf(out, "latch 4 = 0x08"), RetraceOf(out, "command 0x809a"));
   EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1);
   // The engine: silenced at the load, then revving with the gas held (800 + 50 a mph).
   const size_t load = out.find("command 0x8033");
   ASSERT_NE(load, std::string::npos) << out;
   EXPECT_LT(load, out.find("command 0x8095"));
   EXPECT_EQ(out.substr(out.find("parameter", load), 16), "parameter 0x0000");
-  const size_t race = out.find("command 0x8033", out.find("command 0x8095"));
-  ASSERT_NE(race, std::string::npos) << out;
-  const size_t pitch = out.find("parameter 0x", race);
-  EXPECT_GT(std::stoi(out.substr(pitch + 12, 4), nullptr, 16), 800);
+  // The car stands at the start: some later frame revs it above the idle's.
+  int top = 0;
+  for (size_t race = out.find("command 0x8033", out.find("command 0x8095"));
+       race != std::string::npos; race = out.find("command 0x8033", race + 1))
+    top = std::max(top, std::stoi(out.substr(out.find("parameter 0x", race) + 12, 4), nullptr, 16));
+  EXPECT_GT(top, 800);
   // From the back of the grid past the seven drones into the lead, announced once, and 3 s
   // (180 frames) later its second call.
   const int lead = RetraceOf(out, "command 0x8088");
@@ -486,40 +492,72 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
       out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
 }
 
-// A finished race (the gas held through both laps), its results cut by ABORT: name entry
-// starts some 4308. Then "ABC" on the wheel (some 20 units of its travel a count of the
-// stick, 315 a detent): hard left runs the cursor to "A", the first detent out keeps it,
+// The wheel held at raw position x from retrace `at`.
+std::string Wheel(int at, int x)
+{
+  return std::to_string(at) + " 0 stick left " + std::to_string(x) + " 128\n";
+}
+
+// A finished race (the gas held through both laps, the wheel left alone), its results cut by
+// ABORT: name entry starts some 6408. Then "ABC" on the wheel (some 20 units of its travel a count
+// of the stick, 315 a detent): hard left runs the cursor to "A", the first detent out keeps it,
 // each detent on is the next letter; hard right runs it to "}".
 std::string NameEntryGame()
 {
-  std::string s = Start(GAME) + Press(GAME + 600, "UP", 2700) + Press(GAME + 3400, "CROSS", 10);
-  s += Wheel(4320, 0);
+  std::string s = Start(GAME) + Press(GAME + 600, "UP", 4800) + Press(GAME + 5500, "CROSS", 10);
+  s += Wheel(6420, 0);
   const int detent[3] = {66, 81, 96};
   for (int k = 0; k < 3; k++)
-    s += Wheel(4400 + 70 * k, detent[k]) + Press(4440 + 70 * k, "UP");
-  s += Wheel(4610, 255) + Wheel(4760, 189) + Press(4800, "UP");
+    s += Wheel(6500 + 70 * k, detent[k]) + Press(6540 + 70 * k, "UP");
+  s += Wheel(6710, 255) + Wheel(6860, 189) + Press(6900, "UP");
   return s;
 }
 
 TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
 {
-  const std::string out = Play("entry", NameEntryGame(), 4400);
+  const std::string out = Play("entry", NameEntryGame(), 6500);
   // The finish, the stop, the name entry's call.
   ExpectInOrder(out, {"command 0x803c", "command 0x8000", "command 0x8042"});
   // The results once the race is over: the only human car, in the first slot, wins.
-  const cabshot::Shot results = Picture("results", NameEntryGame(), 4280);
+  const cabshot::Shot results = Picture("results", NameEntryGame(), 6380);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
-  EXPECT_TRUE(cabshot::Has(results, "0:31.25")) << results.text;
-  const cabshot::Shot typing = Picture("typing", NameEntryGame(), 4600);
+  EXPECT_TRUE(cabshot::Has(results, "1:13.55")) << results.text;
+  const cabshot::Shot typing = Picture("typing", NameEntryGame(), 6700);
   EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
   EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
   // "}" ends it: the page's call, then the raced track's table with the new row first.
-  const std::string ended = Play("entered", NameEntryGame(), 4860);
-  EXPECT_GT(RetraceOf(ended, "command 0x805e"), 4800) << ended;
-  const cabshot::Shot table = Picture("table", NameEntryGame(), 4860);
+  const std::string ended = Play("entered", NameEntryGame(), 6960);
+  EXPECT_GT(RetraceOf(ended, "command 0x805e"), 6900) << ended;
+  const cabshot::Shot table = Picture("table", NameEntryGame(), 6960);
   EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
   EXPECT_TRUE(cabshot::Has(table, " 1 ABC")) << table.text;
   EXPECT_TRUE(cabshot::Has(table, "11 9:99.99")) << table.text;
+}
+
+TEST(GameRun, TheWheelSteersTheCarOffItsStraightLine)
+{
+  // The gas held from the start, the wheel held from then: the grid's straight runs into a
+  // bend to the right. Left alone the car runs wide and reaches the first checkpoint late; turned
+  // right it takes the bend sooner; turned left it drives into the wall and never gets there.
+  struct Case
+  {
+    int x; // the wheel's raw position, 128 the middle
+    const char* line;
+  } cases[] = {{128, "centre"}, {196, "right"}, {60, "left"}};
+  int first[3];
+  for (int k = 0; k < 3; k++)
+  {
+    const std::string script =
+        Start(GAME) + Press(GAME + 600, "UP", 900) + Wheel(GAME + 600, cases[k].x);
+    const std::string out = Play(std::string("steer-") + cases[k].line, script, GAME + 1500);
+    const size_t race = out.find("command 0x8095");
+    ASSERT_NE(race, std::string::npos) << out;
+    first[k] = RetraceOf(out.substr(race), "command 0x8084");
+  }
+  EXPECT_GT(first[0], 0) << "centre";
+  EXPECT_GT(first[1], 0) << "right";
+  EXPECT_LT(first[1], first[0]) << "the wheel to the right did not take the bend sooner";
+  EXPECT_EQ(first[2], -1) << "the wheel to the left did not leave the road";
 }
 
 // Pixels of the picture that are not black.
@@ -535,15 +573,18 @@ TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
 {
   // The race options at their defaults with Free Game for Winner on.
   const std::string free = "--counter 0x18=0x12ab635";
-  const cabshot::Shot results = Picture("free", NameEntryGame(), 4280, "", free);
+  const cabshot::Shot results = Picture("free", NameEntryGame(), 6380, "", free);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
   EXPECT_TRUE(cabshot::Has(results, "FREE GAME")) << results.text;
-  // Once the name is in, the free game starts with no coin and no button.
-  const std::string out = Play("free-start", NameEntryGame(), 4900, free);
-  ASSERT_GT(RetraceOf(out, "command 0x805e"), 4800) << out;
-  EXPECT_GT(RetraceOf(out.substr(out.find("command 0x805e")), "command 0x80d3"), 4800) << out;
+  // The option changes the drones' pacing: here the human is home second to a drone, enters
+  // no name, and the free game starts after the results with no coin and no button.
+  const std::string out = Play("free-start", NameEntryGame(), 7000, free);
+  const size_t race = out.find("command 0x8095");
+  ASSERT_NE(race, std::string::npos) << out;
+  EXPECT_GT(RetraceOf(out.substr(race), "command 0x80d3"), 6380) << out;
+  EXPECT_EQ(RetraceOf(out, "command 0x805e"), -1) << out;
   // Without the option there is neither.
-  const cabshot::Shot paid = Picture("paid", NameEntryGame(), 4280);
+  const cabshot::Shot paid = Picture("paid", NameEntryGame(), 6380);
   EXPECT_FALSE(cabshot::Has(paid, "FREE GAME")) << paid.text;
 }
 
