@@ -224,6 +224,10 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
       sim::recover_request(sim::g_cars[c]);
+  // The path recorder follows the human's car (recording is started from the debug menus).
+  if (s_local)
+    sim::rec_step(sim::g_recorder, sim::g_mp, sim::g_cars[LOCAL_CAR].pos,
+                  sim::g_cars[LOCAL_CAR].g.velocity);
   // The human's car: stuck (slow on the road) for 3 s, it is put back on the road ahead; the
   // tracks carry no stuck setting, so every track takes the shortest.
   if (s_local)
