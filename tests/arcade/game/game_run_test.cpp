@@ -492,12 +492,6 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
       out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
 }
 
-// The wheel held at raw position x from retrace `at`.
-std::string Wheel(int at, int x)
-{
-  return std::to_string(at) + " 0 stick left " + std::to_string(x) + " 128\n";
-}
-
 // A finished race (the gas held through both laps, the wheel left alone), its results cut by
 // ABORT: name entry starts some 6408. Then "ABC" on the wheel (some 20 units of its travel a count
 // of the stick, 315 a detent): hard left runs the cursor to "A", the first detent out keeps it,
