@@ -192,9 +192,11 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
 
 TEST(GameRun, TheWholeGameIsHeardAndTheResultsAreQuiet)
 {
-  // The flow's game with the gas held in the race: its mix at 800 samples a retrace.
+  // The flow's game with the gas held in the race: its mix at 800 samples a retrace. The car
+  // coasts on through two checkpoints, whose time runs out some 2960 frames into the race; the
+  // stop follows about 4300.
   const std::string wav = testing::TempDir() + "game-" + std::to_string(getpid()) + ".wav";
-  const std::string out = Play("wav", Start(GAME) + Press(GAME + 750, "UP", 150), GAME + 3400, "",
+  const std::string out = Play("wav", Start(GAME) + Press(GAME + 750, "UP", 150), GAME + 4600, "",
                                "CONSOLE_WAV=" + wav);
   const std::vector<int16_t> left = wavleft::Read(wav);
   std::remove(wav.c_str());
@@ -390,8 +392,10 @@ TEST(GameRun, WithCheatModesMusicUnderVIEW3ResetsTheCarAndWithVIEW1EndsTheRace)
 
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
 {
-  // The gas held from before the time runs out until the first checkpoint is passed.
-  const std::string out = Play("slow", Start(GAME) + Press(GAME + 2500, "UP", 300), GAME + 3400);
+  // The gas held from before the time runs out until the first checkpoint is passed. The car
+  // coasts through the second as well; its time out again (some 3760), the car rolls on
+  // slowing until the race ends about 5800.
+  const std::string out = Play("slow", Start(GAME) + Press(GAME + 2500, "UP", 300), GAME + 5900);
   const int warned = RetraceOf(out, "command 0x809a");
   const int ended = RetraceOf(out, "command 0x805c");
   ASSERT_GT(warned, 0) << out;
@@ -736,9 +740,10 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   // The markers above it: drawn where the race is not.
   EXPECT_NE(at(bars, 200, 356), at(race, 200, 356));
   // The race over, its bars are gone with it: the results look as they do without the switch.
+  // The car coasts on through checkpoints after the gas; the race ends some 5090 frames in.
   const std::string raced = Start(GAME) + Press(GAME + 700, "UP", 200);
-  const cabshot::Shot over = Picture("over", raced, GAME + 3300, "BOARD_DIAG_SWITCHES=0x100");
-  const cabshot::Shot plain_over = Picture("plain-over", raced, GAME + 3300);
+  const cabshot::Shot over = Picture("over", raced, GAME + 6000, "BOARD_DIAG_SWITCHES=0x100");
+  const cabshot::Shot plain_over = Picture("plain-over", raced, GAME + 6000);
   int differ = 0;
   for (int x = 8; x < 40; x++)
     differ += at(over, x, 364) != at(plain_over, x, 364);
