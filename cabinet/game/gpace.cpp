@@ -9,6 +9,7 @@
 #include "cabinet/game/gmoob.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gplace.h"
+#include "cabinet/game/gselect.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/sim/catchup.h"
 #include "cabinet/sim/drone.h"
@@ -204,6 +205,14 @@ void race_drones_tick(uint32_t now_ms)
     in = race_local_controls(ctl::g_ctl, g_buttons.level, g_local_transmission == 1, local);
   }
   sim::sim_tick(g_race_road, now_ms, in);
+  // The car's steering feedback drives the wheel's motor: the road's feel and the centring.
+  // Left at the last screen's force the wheel would settle off centre and steer the car.
+  if (s_local)
+  {
+    ctl::g_ctl.road_force = local.feedback_torque;
+    ctl::motor_output(ctl::g_ctl,
+                      ctl::race_force(ctl::g_ctl, g_options.wheel_force, g_select.force_feel));
+  }
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c])
       sim::remote_tick(g_loopback[c], now_ms);
@@ -224,6 +233,18 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
       sim::recover_request(sim::g_cars[c]);
+  // The recovery's view of the race: the checkpoint segment each car is in, whether it has
+  // passed any (none yet: a crash takes it back to its grid slot), and the last lap's last
+  // segment, where a reset stays short of the finish.
+  for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
+    if (race_car_simulated(c) && g_race.count > 0)
+    {
+      const RaceCar& rc = g_cars[c];
+      sim::Recovery& r = sim::g_cars[c].rec;
+      r.segment = {g_race.checks[rc.prev].road_point, g_race.checks[rc.next].road_point};
+      r.checkpoints = rc.passed;
+      r.last_segment = rc.final_lap;
+    }
   // The path recorder follows the human's car (recording is started from the debug menus).
   if (s_local)
     sim::rec_step(sim::g_recorder, sim::g_mp, sim::g_cars[LOCAL_CAR].pos,

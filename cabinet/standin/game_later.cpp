@@ -251,7 +251,9 @@ void race_sim_tick()
   ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
   ctl::wheel_step(ctl::g_ctl);
   s_gas = ctl::g_ctl.value[ctl::IN_GAS];
-  race_drones_tick(uint32_t(eng::game_ms()));
+  // The cars' steps take the clock's own time, which its 1 ms timer moves between frames: the
+  // frame's milliseconds stand still over the three or four ticks of a frame.
+  race_drones_tick(uint32_t(eng::game_time() * 1000.0f));
 }
 
 void race_release()
