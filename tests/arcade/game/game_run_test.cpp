@@ -192,9 +192,8 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
 
 TEST(GameRun, TheWholeGameIsHeardAndTheResultsAreQuiet)
 {
-  // The flow's game with the gas held in the race: its mix at 800 samples a retrace. The car
-  // coasts on through two checkpoints, whose time runs out some 2960 frames into the race; the
-  // stop follows about 4300.
+  // The flow's game with a burst of gas in the race: its mix at 800 samples a retrace. The car
+  // rolls on until its time runs out and the race stops, well before the run's end.
   const std::string wav = testing::TempDir() + "game-" + std::to_string(getpid()) + ".wav";
   const std::string out = Play("wav", Start(GAME) + Press(GAME + 750, "UP", 150), GAME + 4600, "",
                                "CONSOLE_WAV=" + wav);
