@@ -395,12 +395,13 @@ TEST(GameRun, WithCheatModesMusicUnderVIEW3ResetsTheCarAndWithVIEW1EndsTheRace)
 
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
 {
-  // The gas held from the grid late in the first lap's time: the car reaches the first
-  // checkpoint just after the time runs out (some 6 frames). Then the brake: it stands until
-  // its time runs out again.
+  // The gas held from the grid late in the first lap's time: the time runs out with the car
+  // driving (some 3647), its first checkpoint just after (some 3653) clears it, and the gas is
+  // held on through more of them. Then the brake: the car stands until its time runs out again
+  // and the race ends (some 5550).
   const std::string script =
-      Start(GAME) + Press(GAME + 2300, "UP", 550) + Press(GAME + 2850, "DOWN", 2500);
-  const std::string out = Play("slow", script, GAME + 4000);
+      Start(GAME) + Press(GAME + 2300, "UP", 1000) + Press(GAME + 3300, "DOWN", 3000);
+  const std::string out = Play("slow", script, GAME + 6000);
   const int warned = RetraceOf(out, "command 0x809a");
   const int ended = RetraceOf(out, "command 0x805c");
   ASSERT_GT(warned, 0) << out;
@@ -409,7 +410,7 @@ TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
   // second warning, with the car standing, ends the race.
   ExpectInOrder(out.substr(out.find("command 0x809a")),
                 {"command 0x8084", "command 0x809b", "command 0x809a", "command 0x805c"});
-  EXPECT_GE(ended, GAME + 2850) << "ended while the car was still fast";
+  EXPECT_GE(ended, GAME + 3300) << "ended while the car was still driven";
   // Out of time and still driving: the time left shows 0, never below.
   const cabshot::Shot over = Picture("over", script, warned + 3);
   EXPECT_TRUE(cabshot::Has(over, "TIME 000")) << over.text;
