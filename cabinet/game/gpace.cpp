@@ -29,6 +29,9 @@ constexpr float LOOK_AHEAD_FT = 50.0f;
 constexpr uint32_t LINE_COLOUR = 0x800;
 bool s_drone[RACE_CARS];
 bool s_local = false; // the human's own car simulated here
+// The race is over for the human's car (its time used up, or the end locked): it brakes itself
+// to a stop, whatever the pedals say, as a finished car does.
+volatile bool s_over = false;
 volatile bool s_running = false;
 const char* const COLOUR_NAMES[RACE_CARS] = {"RED",    "BLUE",   "GREEN", "YELLOW",
                                              "PURPLE", "ORANGE", "WHITE", "BLACK"};
@@ -134,6 +137,7 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   for (int32_t k = 0; k < n; k++)
     t.drones[k] = drones[k];
   sim::g_tick_state = {};
+  s_over = false;
   s_running = n > 0 || s_local;
 }
 
@@ -202,6 +206,7 @@ void race_drones_tick(uint32_t now_ms)
   {
     // Home or out of the race, the car brakes to a stop by itself.
     local.finished = g_cars[LOCAL_CAR].result != 0;
+    local.stopping = s_over;
     in = race_local_controls(ctl::g_ctl, g_buttons.level, g_local_transmission == 1, local);
   }
   sim::sim_tick(g_race_road, now_ms, in);
@@ -229,6 +234,7 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   }
   if (!s_running)
     return;
+  s_over = (g_out_of_time && timer_remaining() <= 0) || g_race.end_lock;
   // The wrong way puts a drone back on the road.
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
@@ -249,11 +255,11 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   if (s_local)
     sim::rec_step(sim::g_recorder, sim::g_mp, sim::g_cars[LOCAL_CAR].pos,
                   sim::g_cars[LOCAL_CAR].g.velocity);
-  // The human's car: stuck (slow on the road) for 3 s, it is put back on the road ahead; the
-  // tracks carry no stuck setting, so every track takes the shortest.
+  // The human's car: stuck (slow on the road) or off it for 3 s, it is put back on the road
+  // ahead; the tracks carry no stuck setting, so every track takes the shortest.
   if (s_local)
     sim::stuck_check(sim::g_cars[LOCAL_CAR], g_race_road, uint32_t(game_clock()), 0, g_debug.level,
-                     !quiet);
+                     !quiet && !s_over);
   // The catch-up of the cars simulated here.
   sim::CatchupCar cc[RACE_CARS] = {};
   for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
@@ -317,6 +323,13 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
                          COLOUR_NAMES[c], int(g_cars[c].place), int(g_pace.case_of[c]), 1,
                          double(g_pace.a_target[c]), double(g_pace.a[c]), double(g_pace.gap[c]),
                          double(g_pace.b_target[c]), double(g_pace.b[c]));
+}
+
+bool race_humans_slow()
+{
+  if (!race_car_simulated(LOCAL_CAR))
+    return true;
+  return g_cars[LOCAL_CAR].result != 0 || sim::g_cars[LOCAL_CAR].speed <= 4.0f;
 }
 
 void race_drones_stop()

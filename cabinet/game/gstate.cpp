@@ -15,6 +15,7 @@
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gpace.h"
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"

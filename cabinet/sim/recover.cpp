@@ -322,6 +322,20 @@ bool stuck_check(Car& car, const Road& road, uint32_t now_ms, int stuck_setting,
       r.arrow = libc::atan2f(a.origin[1] - car.pos[1], a.origin[0] - car.pos[0]);
     }
   }
+  // Off the road the stuck timer does not run, and a car that went over a drop and landed on
+  // the floor below the road, or drives over the void, would race there for ever.
+  const bool free = race_running && !car.crashed && r.state == RESET_NONE && !car.finished;
+  if (!free || on_road)
+    r.off_road_ms = 0;
+  else if (r.off_road_ms == 0)
+    r.off_road_ms = now_ms ? now_ms : 1;
+  else if (now_ms - r.off_road_ms > OFF_ROAD_MS)
+  {
+    r.off_road_ms = 0;
+    r.stuck_ms = 0;
+    recover_start(car, road, now_ms);
+    return true;
+  }
   const bool slow = car.g.velocity[0] > 0.1f && car.speed < 25;
   if (!race_running || !on_road || !(slow || r.wrong_way) || car.crashed || r.state != RESET_NONE ||
       car.finished)

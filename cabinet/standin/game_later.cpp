@@ -391,11 +391,6 @@ void hud_markers_place()
 
 void world_final_lap() {}
 
-bool race_humans_slow()
-{
-  return CarSpeed(LOCAL_CAR) <= 4;
-}
-
 void race_end()
 {
   race_drones_stop();

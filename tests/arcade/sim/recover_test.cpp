@@ -185,6 +185,67 @@ TEST_F(Recovery, StuckCarsResetByTheTracksSetting)
   }
 }
 
+TEST_F(Recovery, ACarOffTheRoadIsPutBackAfterThreeSeconds)
+{
+  // Each case: the wheels off the road (over the void in the air, or on the floor below the
+  // world) from 1000 ms, back over the road for a moment at `back_ms` (0 never); the reset
+  // expected that long after the wheels left (0 never).
+  enum Off
+  {
+    AIR,
+    FLOOR
+  };
+  struct Case
+  {
+    const char* what;
+    Off off;
+    uint32_t back_ms;
+    bool finished, running;
+    uint32_t after_ms;
+  };
+  const Case cases[] = {
+      {"on the floor", FLOOR, 0, false, true, 3000},
+      {"in the air", AIR, 0, false, true, 3000},
+      {"a jump's flight, then off again", AIR, 2000, false, true, 5020},
+      {"finished", FLOOR, 0, true, true, 0},
+      {"the race over", FLOOR, 0, false, false, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SetUp();
+    const sim::WheelContact road[4] = {car.g.wheel[0], car.g.wheel[1], car.g.wheel[2],
+                                       car.g.wheel[3]};
+    car.finished = c.finished;
+    car.g.velocity[0] = car.speed = 90; // fast enough never to count as stuck
+    uint32_t reset = 0;
+    for (uint32_t t = 1000; t < 20000 && !reset; t += 20)
+    {
+      for (int w = 0; w < 4; w++)
+      {
+        car.g.wheel[w] = road[w];
+        if (c.back_ms && t == 1000 + c.back_ms)
+          continue;
+        if (c.off == AIR)
+          car.g.wheel[w].surface = car.g.wheel[w].code = sim::SURF_NO_CONTACT;
+        else
+        {
+          car.g.wheel[w].surface = sim::SURF_LOOSE;
+          car.g.wheel[w].code = 1;
+        }
+      }
+      if (sim::stuck_check(car, oval.road, t, 0, 0, c.running))
+        reset = t - 1000;
+    }
+    if (c.after_ms == 0)
+    {
+      EXPECT_EQ(reset, 0u) << c.what;
+      continue;
+    }
+    EXPECT_NEAR(double(reset), c.after_ms, 20) << c.what;
+    EXPECT_EQ(car.rec.state, 0) << c.what << ": the flight back has begun";
+  }
+}
+
 TEST_F(Recovery, WithoutACheckpointTheCarFliesBackToItsGridSlot)
 {
   car.rec.segment = {10, 40};
