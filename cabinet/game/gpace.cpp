@@ -32,6 +32,7 @@ bool s_local = false; // the human's own car simulated here
 // The race is over for the human's car (its time used up, or the end locked): it brakes itself
 // to a stop, whatever the pedals say, as a finished car does.
 volatile bool s_over = false;
+int32_t s_grid_sections = 0; // how far the grid reaches past the start's checkpoint
 volatile bool s_running = false;
 const char* const COLOUR_NAMES[RACE_CARS] = {"RED",    "BLUE",   "GREEN", "YELLOW",
                                              "PURPLE", "ORANGE", "WHITE", "BLACK"};
@@ -120,6 +121,14 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
       continue;
     drones[n++] = c;
     w.drones[w.drone_count++] = c;
+  }
+  // The grid's front, past the start's checkpoint (the loop's wrap taken as none).
+  s_grid_sections = 0;
+  for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS && g_race.count > 0; c++)
+  {
+    const int32_t d = grid_point[c] - g_race.checks[0].road_point;
+    if (d > s_grid_sections && d < g_race_road.section_count / 2)
+      s_grid_sections = d;
   }
   int16_t set[RACE_CARS] = {};
   sim::mp_assign(sim::g_mp, drones, n, g_debug.level & sim::DRONE_ALL_SETS, set);
@@ -240,8 +249,8 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
     if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
       sim::recover_request(sim::g_cars[c]);
   // The recovery's view of the race: the checkpoint segment each car is in, whether it has
-  // passed any (none yet: a crash takes it back to its grid slot), and the last lap's last
-  // segment, where a reset stays short of the finish.
+  // passed any (none yet: a crash on the grid takes it back to its slot), how far the grid
+  // reaches, and the last lap's last segment, where a reset stays short of the finish.
   for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
     if (race_car_simulated(c) && g_race.count > 0)
     {
@@ -250,6 +259,7 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
       r.segment = {g_race.checks[rc.prev].road_point, g_race.checks[rc.next].road_point};
       r.checkpoints = rc.passed;
       r.last_segment = rc.final_lap;
+      r.grid_sections = s_grid_sections;
     }
   // The path recorder follows the human's car (recording is started from the debug menus).
   if (s_local)

@@ -97,19 +97,6 @@ void recover_choose(Car& car, const Road& road, uint32_t now_ms)
   // A segment outside the path counts as none.
   const bool segmented = r.segment.last > r.segment.first && r.segment.first >= 0 &&
                          r.segment.last < road.section_count;
-  if (segmented && r.checkpoints <= 0)
-  {
-    // No checkpoint yet: back to the grid slot, standing.
-    r.to_grid = true;
-    MatOf(car.start_quat, r.target_frame);
-    float off[3];
-    ToWorld(r.target_frame, car.start_off, off);
-    for (int k = 0; k < 3; k++)
-      r.target_pos[k] = car.start_pos[k] + off[k];
-    QuatOf(r.target_frame, r.target_quat);
-    r.target_speed = 0;
-    return;
-  }
   if (road.section_count == 0)
     return;
   const PathSegment seg = segmented ? r.segment : PathSegment{road.path_start, road.path_end};
@@ -130,6 +117,25 @@ void recover_choose(Car& car, const Road& road, uint32_t now_ms)
       best = d2;
       r.point = i;
     }
+  }
+  // The grid lies behind the first checkpoint: a car that crashes there has no checkpoint's
+  // segment to be put back on. Ours lies past the start's checkpoint, so a car is on it only
+  // up to its front: one sent back from the bend beyond would meet the bend again, standing.
+  const bool on_grid =
+      r.grid_sections <= 0 || r.point < 0 || r.point - seg.first <= r.grid_sections;
+  if (segmented && r.checkpoints <= 0 && on_grid)
+  {
+    r.point = -1;
+    // No checkpoint yet: back to the grid slot, standing.
+    r.to_grid = true;
+    MatOf(car.start_quat, r.target_frame);
+    float off[3];
+    ToWorld(r.target_frame, car.start_off, off);
+    for (int k = 0; k < 3; k++)
+      r.target_pos[k] = car.start_pos[k] + off[k];
+    QuatOf(r.target_frame, r.target_quat);
+    r.target_speed = 0;
+    return;
   }
   if (r.point < 0)
     r.point = seg.first;

@@ -46,6 +46,10 @@ struct Recovery
   // where the reset point stays within half the way to the next checkpoint.
   PathSegment segment;
   int32_t checkpoints;
+  // How far the grid reaches past the segment's first point, in path sections (0: the whole
+  // segment): before its first checkpoint a car still on the grid goes back to its slot, one
+  // past the grid's front is put on the path ahead as any other.
+  int32_t grid_sections;
   bool last_segment;
   bool to_grid;     // this flight lands on the grid slot
   bool camera_jump; // set when the player's car lands; the camera takes it and clears it

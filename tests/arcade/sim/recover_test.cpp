@@ -267,6 +267,33 @@ TEST_F(Recovery, WithoutACheckpointTheCarFliesBackToItsGridSlot)
   EXPECT_GE(car.rec.point, 10);
 }
 
+TEST_F(Recovery, BeforeTheFirstCheckpointOnlyACarStillOnTheGridGoesBackToItsSlot)
+{
+  // The segment's sections 10-40, the grid reaching 5 past its first: a car at section 13 is
+  // on it, one at 20 has left it and is put on the path ahead, moving.
+  struct Case
+  {
+    int32_t at, grid_sections;
+    bool to_grid;
+  };
+  const Case cases[] = {{13, 5, true}, {20, 5, false}, {20, 0, true}, {35, 30, true}};
+  for (const Case& c : cases)
+  {
+    SetUp();
+    car.rec.segment = {10, 40};
+    car.rec.grid_sections = c.grid_sections;
+    for (int i = 0; i < 3; i++)
+      car.pos[i] = float(oval.road.sections[c.at].path_pos[i]) / 40;
+    sim::recover_start(car, oval.road, 20000);
+    EXPECT_EQ(car.rec.to_grid, c.to_grid) << c.at << " " << c.grid_sections;
+    if (!c.to_grid)
+    {
+      EXPECT_GT(car.rec.point, c.at) << c.at;
+      EXPECT_GT(car.rec.target_speed, 0) << c.at;
+    }
+  }
+}
+
 // The path's distance from section a to b, as the walk adds it up.
 float PathFeet(const sim::Road& road, int32_t a, int32_t b)
 {
