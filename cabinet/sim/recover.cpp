@@ -342,7 +342,10 @@ bool stuck_check(Car& car, const Road& road, uint32_t now_ms, int stuck_setting,
     recover_start(car, road, now_ms);
     return true;
   }
-  const bool slow = car.g.velocity[0] > 0.1f && car.speed < 25;
+  // Slow while driven forward: the gas pressed (a forward measure above 0.1) in a forward
+  // gear. A car left to roll creeps on at the idle's torque; stuck, it would be flown on along
+  // the path at the path's speed every few seconds, round the track with no gas at all.
+  const bool slow = car.throttle > 0.1f && car.gear >= 0 && car.speed < 25;
   if (!race_running || !on_road || !(slow || r.wrong_way) || car.crashed || r.state != RESET_NONE ||
       car.finished)
   {

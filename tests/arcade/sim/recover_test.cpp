@@ -172,8 +172,9 @@ TEST_F(Recovery, StuckCarsResetByTheTracksSetting)
   for (const Case& c : cases)
   {
     SetUp();
-    car.g.velocity[0] = 5; // creeping forward, on the road
+    car.g.velocity[0] = 5; // creeping forward with the gas down, on the road
     car.speed = 5;
+    car.throttle = 1;
     uint32_t reset = 0;
     for (uint32_t t = 1000; t < 20000 && !reset; t += 20)
       if (sim::stuck_check(car, oval.road, t, c.setting, c.sw, true))
@@ -182,6 +183,35 @@ TEST_F(Recovery, StuckCarsResetByTheTracksSetting)
       EXPECT_EQ(reset, 0u) << c.setting;
     else
       EXPECT_NEAR(double(reset), c.after_ms, 20) << c.setting;
+  }
+}
+
+TEST_F(Recovery, OnlyACarDrivenForwardCountsAsStuck)
+{
+  // Slow on the road for 20 s: the gas down in a forward gear is stuck (pinned at a wall, or
+  // crawling); rolling on the idle's creep, or backing up, is not.
+  struct Case
+  {
+    const char* what;
+    float throttle, speed;
+    int32_t gear;
+    bool reset;
+  };
+  const Case cases[] = {{"pinned, the gas down", 1, 0, 1, true},
+                        {"the idle's creep", 0, 13, 1, false},
+                        {"the gas barely touched", 0.05f, 5, 1, false},
+                        {"backing up", 1, 5, -1, false},
+                        {"fast", 1, 40, 3, false}};
+  for (const Case& c : cases)
+  {
+    SetUp();
+    car.throttle = c.throttle;
+    car.speed = car.g.velocity[0] = c.speed;
+    car.gear = c.gear;
+    bool reset = false;
+    for (uint32_t t = 1000; t < 21000 && !reset; t += 20)
+      reset = sim::stuck_check(car, oval.road, t, 0, 0, true);
+    EXPECT_EQ(reset, c.reset) << c.what;
   }
 }
 
