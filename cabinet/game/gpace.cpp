@@ -265,11 +265,13 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   if (s_local)
     sim::rec_step(sim::g_recorder, sim::g_mp, sim::g_cars[LOCAL_CAR].pos,
                   sim::g_cars[LOCAL_CAR].g.velocity);
-  // The human's car: stuck (slow on the road) or off it for 3 s, it is put back on the road
-  // ahead; the tracks carry no stuck setting, so every track takes the shortest.
-  if (s_local)
-    sim::stuck_check(sim::g_cars[LOCAL_CAR], g_race_road, uint32_t(game_clock()), 0, g_debug.level,
-                     !quiet && !s_over);
+  // Every car simulated here: stuck (slow on the road with the gas down) or off it for 3 s,
+  // it is put back on the road ahead, a drone against the path at once; the tracks carry no
+  // stuck setting, so every track takes the shortest.
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    if (race_car_simulated(c))
+      sim::stuck_check(sim::g_cars[c], g_race_road, uint32_t(game_clock()), 0, g_debug.level,
+                       !quiet && !s_over);
   // The catch-up of the cars simulated here.
   sim::CatchupCar cc[RACE_CARS] = {};
   for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
