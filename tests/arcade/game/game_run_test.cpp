@@ -192,11 +192,13 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
 
 TEST(GameRun, TheWholeGameIsHeardAndTheResultsAreQuiet)
 {
-  // The flow's game with a burst of gas in the race: its mix at 800 samples a retrace. The car
-  // rolls on until its time runs out and the race stops, well before the run's end.
+  // The flow's game with a burst of gas in the race, then the brake: its mix at 800 samples a
+  // retrace. The car stands on the grid until its time runs out and the race stops, well before
+  // the run's end.
   const std::string wav = testing::TempDir() + "game-" + std::to_string(getpid()) + ".wav";
-  const std::string out = Play("wav", Start(GAME) + Press(GAME + 750, "UP", 150), GAME + 4600, "",
-                               "CONSOLE_WAV=" + wav);
+  const std::string out =
+      Play("wav", Start(GAME) + Press(GAME + 750, "UP", 60) + Press(GAME + 810, "DOWN", 3000),
+           GAME + 4600, "", "CONSOLE_WAV=" + wav);
   const std::vector<int16_t> left = wavleft::Read(wav);
   std::remove(wav.c_str());
   ASSERT_GE(left.size(), size_t(GAME + 3300) * 800) << out;
@@ -321,11 +323,15 @@ TEST(GameRun, SevenDronesRaceTheHumanPacedByTheirRules)
   // laps are beyond its time. On two (the defaults) the drones, paced, wait for it: it passes
   // them all and wins, the final lap announced, then the finish. (Which bends it leaves turns
   // on the frames' timing: the lines are not shown in this run.)
-  const std::string two = Start(GAME) + Press(GAME + 600, "UP", 5400);
-  const std::string out = Play("pace-race", two, GAME + 5400);
-  ExpectInOrder(out, {"command 0x8095", "command 0x80a2", "command 0x803c"});
-  EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1) << "the human did not finish";
-  const cabshot::Shot results = Picture("pace-results", two, GAME + 5400);
+  const std::string two = Start(GAME) + Press(GAME + 600, "UP", 6000);
+  const std::string out = Play("pace-race", two, GAME + 6600);
+  ExpectInOrder(out, {"command 0x8095", "command 0x80a2", "command 0x803c", "latch 4 = 0x08"});
+  const int home = RetraceOf(out, "command 0x803c");
+  ASSERT_GT(home, 0) << out;
+  // Up to the results' lamp (an attract demo races after them).
+  const std::string race = out.substr(0, out.find("latch 4 = 0x08", out.find("command 0x803c")));
+  EXPECT_EQ(race.find("command 0x805c"), std::string::npos) << "the human did not finish";
+  const cabshot::Shot results = Picture("pace-results", two, home + 60);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
 }
 
@@ -396,24 +402,43 @@ TEST(GameRun, WithCheatModesMusicUnderVIEW3ResetsTheCarAndWithVIEW1EndsTheRace)
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
 {
   // The gas held from the grid late in the first lap's time: the time runs out with the car
-  // driving (some 3647), its first checkpoint just after (some 3653) clears it, and the gas is
-  // held on through more of them. Then the brake: the car stands until its time runs out again
-  // and the race ends (some 5550).
+  // driving (some 3650), its first checkpoint comes about then, and the gas is held on through
+  // more of them. Then the brake: the car stands until its time runs out again and the race
+  // ends. Where it stands, and so whether a lapping drone knocks it on through a checkpoint
+  // or two, turns on the frames' timing: the time it gains bounds the end loosely.
   const std::string script =
       Start(GAME) + Press(GAME + 2300, "UP", 1000) + Press(GAME + 3300, "DOWN", 3000);
-  const std::string out = Play("slow", script, GAME + 6000);
+  const std::string out = Play("slow", script, GAME + 8000);
   const int warned = RetraceOf(out, "command 0x809a");
   const int ended = RetraceOf(out, "command 0x805c");
   ASSERT_GT(warned, 0) << out;
-  ASSERT_GT(ended, 0) << out;
-  // The warning came while the car was fast; its checkpoint's time cleared it, and only the
-  // second warning, with the car standing, ends the race.
-  ExpectInOrder(out.substr(out.find("command 0x809a")),
-                {"command 0x8084", "command 0x809b", "command 0x809a", "command 0x805c"});
-  EXPECT_GE(ended, GAME + 3300) << "ended while the car was still driven";
-  // Out of time and still driving: the time left shows 0, never below.
+  ASSERT_GT(ended, warned) << out;
+  // Out of time and still driving: the time left shows 0, never below, and the car is fast,
+  // so the race goes on past the warning.
   const cabshot::Shot over = Picture("over", script, warned + 3);
   EXPECT_TRUE(cabshot::Has(over, "TIME 000")) << over.text;
+  std::smatch speed;
+  ASSERT_TRUE(std::regex_search(over.text, speed, std::regex("SPEED +([0-9]+)"))) << over.text;
+  EXPECT_GT(std::stoi(speed[1]), 20) << over.text;
+  // Only a checkpoint's time clears a warning; the race ends on the last warning, once the car
+  // is slow: after the time is used up (500 ms on) it brakes itself whatever the pedals say.
+  // (The race's part of the trace: a demo's follows it.)
+  const std::string race = out.substr(0, out.find("command 0x805c"));
+  int clears = 0, warnings = 0;
+  for (size_t at = race.find("command 0x809a"); at != std::string::npos;
+       at = race.find("command 0x809a", at + 1))
+    warnings++;
+  for (size_t at = race.find("command 0x809b"); at != std::string::npos;
+       at = race.find("command 0x809b", at + 1), clears++)
+  {
+    const size_t line = race.rfind("retrace ", at);
+    const std::string retrace = race.substr(line, race.find(':', line) - line);
+    EXPECT_NE(race.find(retrace + ": command 0x8084"), std::string::npos)
+        << "cleared without a checkpoint at " << retrace;
+  }
+  EXPECT_EQ(race.find("command 0x809b", race.rfind("command 0x809a")), std::string::npos)
+      << "the last warning cleared";
+  EXPECT_EQ(clears + 1, warnings) << "a warning neither cleared nor ending the race";
 }
 
 TEST(GameRun, ARaceRunTwiceOnTheVirtualClockGivesTheSameTrace)
@@ -500,41 +525,67 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
       out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
 }
 
-// A finished race (the gas held through both laps, the wheel left alone), its results cut by
-// ABORT: name entry starts some 6408. Then "ABC" on the wheel (some 20 units of its travel a count
-// of the stick, 315 a detent): hard left runs the cursor to "A", the first detent out keeps it,
-// each detent on is the next letter; hard right runs it to "}".
-std::string NameEntryGame()
+// Where a race with the gas held through both laps (the wheel left alone) finishes, and when
+// its results screen lights the ABORT lamp: the car's crashes, and so these, turn on the
+// frames' timing.
+struct Finish
 {
-  std::string s = Start(GAME) + Press(GAME + 600, "UP", 4800) + Press(GAME + 5500, "CROSS", 10);
-  s += Wheel(6420, 0);
+  int home, results;
+};
+Finish RaceToFinish(const std::string& name, const std::string& counters = "")
+{
+  const std::string out =
+      Play(name, Start(GAME) + Press(GAME + 600, "UP", 6000), GAME + 6600, counters);
+  const size_t home = out.find("command 0x803c");
+  EXPECT_NE(home, std::string::npos) << out;
+  if (home == std::string::npos)
+    return {-1, -1};
+  return {RetraceOf(out, "command 0x803c"), RetraceOf(out.substr(home), "latch 4 = 0x08")};
+}
+
+// That race, the gas let go once home (which leaves the race as it was), its results cut by
+// ABORT 30 frames in: name entry starts some 8 frames later. Then "ABC" on the wheel (some 20
+// units of its travel a count of the stick, 315 a detent): hard left runs the cursor to "A",
+// the first detent out keeps it, each detent on is the next letter; hard right runs it to "}".
+// `abort`: the retrace of that press.
+std::string NameEntryGame(const Finish& f, int* abort = nullptr)
+{
+  const int a = f.results + 30;
+  if (abort)
+    *abort = a;
+  std::string s = Start(GAME) + Press(GAME + 600, "UP", f.home + 10 - (GAME + 600)) +
+                  Press(a, "CROSS", 10) + Wheel(a + 20, 0);
   const int detent[3] = {66, 81, 96};
   for (int k = 0; k < 3; k++)
-    s += Wheel(6500 + 70 * k, detent[k]) + Press(6540 + 70 * k, "UP");
-  s += Wheel(6710, 255) + Wheel(6860, 189) + Press(6900, "UP");
+    s += Wheel(a + 100 + 70 * k, detent[k]) + Press(a + 140 + 70 * k, "UP");
+  s += Wheel(a + 310, 255) + Wheel(a + 460, 189) + Press(a + 500, "UP");
   return s;
 }
 
 TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
 {
-  const std::string out = Play("entry", NameEntryGame(), 6500);
+  const Finish f = RaceToFinish("entry-race");
+  ASSERT_GT(f.results, f.home);
+  int a = 0;
+  const std::string game = NameEntryGame(f, &a);
+  const std::string out = Play("entry", game, a + 100);
   // The finish, the stop, the name entry's call.
   ExpectInOrder(out, {"command 0x803c", "command 0x8000", "command 0x8042"});
+  EXPECT_EQ(RetraceOf(out, "command 0x803c"), f.home) << "letting the gas go once home moved it";
   // The results once the race is over: the only human car, in the first slot, wins.
-  const cabshot::Shot results = Picture("results", NameEntryGame(), 6380);
+  const cabshot::Shot results = Picture("results", game, f.results + 10);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
-  // The race's time (where the uncontrolled car's crashes put it turns on the frames' timing),
-  // which the table then shows beside the name.
+  // The race's time, which the table then shows beside the name.
   std::smatch time;
   ASSERT_TRUE(std::regex_search(results.text, time, std::regex("[0-9]:[0-9]{2}\\.[0-9]{2}")))
       << results.text;
-  const cabshot::Shot typing = Picture("typing", NameEntryGame(), 6700);
+  const cabshot::Shot typing = Picture("typing", game, a + 300);
   EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
   EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
   // "}" ends it: the page's call, then the raced track's table with the new row first.
-  const std::string ended = Play("entered", NameEntryGame(), 6960);
-  EXPECT_GT(RetraceOf(ended, "command 0x805e"), 6900) << ended;
-  const cabshot::Shot table = Picture("table", NameEntryGame(), 6960);
+  const std::string ended = Play("entered", game, a + 560);
+  EXPECT_GT(RetraceOf(ended, "command 0x805e"), a + 500) << ended;
+  const cabshot::Shot table = Picture("table", game, a + 560);
   EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
   EXPECT_TRUE(std::regex_search(table.text, std::regex(" 1 ABC +" + time.str(0))))
       << time.str(0) << "\n"
@@ -583,10 +634,14 @@ TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
   // The race options at their defaults with Free Game for Winner on. The option changes the
   // drones' pacing, so the finish falls elsewhere: the results are looked at a second after it.
   const std::string free = "--counter 0x18=0x12ab635";
-  const std::string out = Play("free-start", NameEntryGame(), 7600, free);
+  const Finish f = RaceToFinish("free-race", free);
+  ASSERT_GT(f.results, f.home);
+  int a = 0;
+  const std::string game = NameEntryGame(f, &a);
+  const std::string out = Play("free-start", game, a + 1200, free);
   const int home = RetraceOf(out, "command 0x803c");
-  ASSERT_GT(home, 0) << out;
-  const cabshot::Shot results = Picture("free", NameEntryGame(), home + 60, "", free);
+  ASSERT_EQ(home, f.home) << out;
+  const cabshot::Shot results = Picture("free", game, home + 60, "", free);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
   EXPECT_TRUE(cabshot::Has(results, "FREE GAME")) << results.text;
   // The free game starts after the race with no coin and no button.
@@ -594,9 +649,9 @@ TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
   EXPECT_GT(RetraceOf(after, "command 0x80d3"), home) << out;
   EXPECT_EQ(after.find("command 0x8090"), std::string::npos) << "a coin was taken";
   // Without the option there is no free game to show.
-  const int paid_home = RetraceOf(Play("paid-start", NameEntryGame(), 6400), "command 0x803c");
-  ASSERT_GT(paid_home, 0);
-  const cabshot::Shot paid = Picture("paid", NameEntryGame(), paid_home + 60);
+  const Finish paid_race = RaceToFinish("paid-race");
+  ASSERT_GT(paid_race.home, 0);
+  const cabshot::Shot paid = Picture("paid", NameEntryGame(paid_race), paid_race.home + 60);
   EXPECT_TRUE(cabshot::Has(paid, "RED car wins!")) << paid.text;
   EXPECT_FALSE(cabshot::Has(paid, "FREE GAME")) << paid.text;
 }
