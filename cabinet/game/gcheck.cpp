@@ -343,6 +343,8 @@ void checkpoint_pass(int32_t slot, bool forced)
     car.laps++;
   car.prev = passed;
   car.next = Following(passed);
+  if (car.passed < INT16_MAX)
+    car.passed++;
   const int32_t left = rec.laps - car.laps;
   if (slot == LOCAL_CAR)
   {

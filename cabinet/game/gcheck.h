@@ -43,6 +43,7 @@ struct RaceCar
 {
   uint8_t laps;
   int16_t prev, next;
+  int16_t passed; // checkpoints passed in the race
   bool human, reset;
   uint8_t result; // 0 racing, 1 finished, 0xFF out
   uint32_t finish_ms;

@@ -37,8 +37,6 @@ void race_viewed_car(CameraCar& out);
 void race_viewed_sound(SoundCar& out);
 // One race frame (cars, checkpoints, HUD); the race's finish sets ENDGAME itself.
 void race_step();
-// True when every human car is out or at 4.0 or less.
-bool race_humans_slow();
 void race_end();
 // Whether this cabinet's car finished; the viewed car put back on the track.
 bool race_local_finished();

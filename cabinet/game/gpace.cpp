@@ -1,6 +1,7 @@
 // gpace.cpp -- the race's drones on their path sets and their pacing.
 #include "cabinet/game/gpace.h"
 
+#include "cabinet/controls/ffeel.h"
 #include "cabinet/debug/dbg.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/game/game.h"
@@ -12,6 +13,7 @@
 #include "cabinet/game/gmoob.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gplace.h"
+#include "cabinet/game/gselect.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/sim/catchup.h"
 #include "cabinet/sim/drone.h"
@@ -30,6 +32,11 @@ namespace
 constexpr float LOOK_AHEAD_FT = 50.0f;
 constexpr uint32_t LINE_COLOUR = 0x800;
 bool s_drone[RACE_CARS];
+bool s_local = false; // the human's own car simulated here
+// The race is over for the human's car (its time used up, or the end locked): it brakes itself
+// to a stop, whatever the pedals say, as a finished car does.
+volatile bool s_over = false;
+int32_t s_grid_sections = 0; // how far the grid reaches past the start's checkpoint
 volatile bool s_running = false;
 const char* const COLOUR_NAMES[RACE_CARS] = {"RED",    "BLUE",   "GREEN", "YELLOW",
                                              "PURPLE", "ORANGE", "WHITE", "BLACK"};
@@ -91,6 +98,7 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   w.track = track;
   w.text = Text;
   int32_t drones[RACE_CARS], n = 0;
+  s_local = !g_demo && LOCAL_CAR < g_race_car_count && g_race_road.section_count > 0;
   for (int32_t c = 0; c < RACE_CARS; c++)
   {
     s_drone[c] = c < g_race_car_count && g_race_road.section_count > 0 &&
@@ -99,14 +107,26 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
     sim::Car& car = sim::g_cars[c];
     car = sim::Car{};
     car.number = c;
-    if (!s_drone[c])
+    const bool local = s_local && c == LOCAL_CAR;
+    if (!s_drone[c] && !local)
       continue;
     car.present = car.collide = car.driven_here = true;
+    car.human = local;
     car.base_fudge = 1;
     // Two abreast, 6 ft each side of the line.
     Place(car, grid_point[c], c & 1 ? 6.0f : -6.0f);
+    if (local)
+      continue;
     drones[n++] = c;
     w.drones[w.drone_count++] = c;
+  }
+  // The grid's front, past the start's checkpoint (the loop's wrap taken as none).
+  s_grid_sections = 0;
+  for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS && g_race.count > 0; c++)
+  {
+    const int32_t d = grid_point[c] - g_race.checks[0].road_point;
+    if (d > s_grid_sections && d < g_race_road.section_count / 2)
+      s_grid_sections = d;
   }
   int16_t set[RACE_CARS] = {};
   sim::mp_assign(sim::g_mp, drones, n, g_debug.level & sim::DRONE_ALL_SETS, set);
@@ -117,7 +137,7 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   for (float& f : g_catchup)
     f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
-  t = sim::TickSetup{-1,
+  t = sim::TickSetup{s_local ? LOCAL_CAR : -1,
                      {},
                      n,
                      0,
@@ -134,12 +154,49 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   for (int32_t k = 0; k < n; k++)
     t.drones[k] = drones[k];
   sim::g_tick_state = {};
-  s_running = n > 0;
+  s_over = false;
+  s_running = n > 0 || s_local;
 }
 
 bool race_drone(int32_t c)
 {
   return c >= 0 && c < RACE_CARS && s_drone[c];
+}
+
+bool race_car_simulated(int32_t c)
+{
+  return race_drone(c) || (s_local && c == LOCAL_CAR);
+}
+
+sim::Controls race_local_controls(const ctl::Controls& in, uint32_t switches, bool automatic,
+                                  const sim::Car& car)
+{
+  sim::Controls out{};
+  out.steer = 2 * in.value[ctl::IN_WHEEL];
+  out.gas = in.value[ctl::IN_GAS];
+  out.brake = in.value[ctl::IN_BRAKE];
+  out.clutch = in.value[ctl::IN_CLUTCH];
+  out.automatic = automatic;
+  if (automatic)
+  {
+    // REVERSE held backs the automatic box up; let go, it goes through neutral so that the
+    // box chooses its gear again.
+    if (switches & BTN_REVERSE || car.gear < 0)
+    {
+      out.automatic = false;
+      out.gear = switches & BTN_REVERSE ? -1 : 0;
+      out.clutch = 0;
+    }
+  }
+  else
+  {
+    const int32_t g = sim::shifter_gear(switches, false, false);
+    out.gear = g == 0xFFFF ? 0 : switches & BTN_REVERSE ? -1 : g;
+  }
+  out.mode = 1;
+  out.idle_hold = sim::idle_hold(car);
+  out.crash_setting = sim::CRASH_SETTING;
+  return out;
 }
 
 void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph)
@@ -166,7 +223,24 @@ void race_drones_tick(uint32_t now_ms)
   if (!s_running)
     return;
   sim::g_drone_world.switches = g_debug.level;
-  sim::sim_tick(g_race_road, now_ms, sim::Controls{});
+  sim::Car& local = sim::g_cars[LOCAL_CAR];
+  sim::Controls in{};
+  if (s_local)
+  {
+    // Home or out of the race, the car brakes to a stop by itself.
+    local.finished = g_cars[LOCAL_CAR].result != 0;
+    local.stopping = s_over;
+    in = race_local_controls(ctl::g_ctl, g_buttons.level, g_local_transmission == 1, local);
+  }
+  sim::sim_tick(g_race_road, now_ms, in);
+  // The car's steering feedback drives the wheel's motor: the road's feel and the centring.
+  // Left at the last screen's force the wheel would settle off centre and steer the car.
+  if (s_local)
+  {
+    ctl::g_ctl.road_force = local.feedback_torque;
+    ctl::motor_output(ctl::g_ctl,
+                      ctl::race_force(ctl::g_ctl, g_options.wheel_force, g_select.force_feel));
+  }
 }
 
 int32_t race_car_state(const uint8_t* m, uint32_t length)
@@ -235,11 +309,36 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   }
   if (!s_running)
     return;
+  s_over = (g_out_of_time && timer_remaining() <= 0) || g_race.end_lock;
   // The wrong way puts a drone back on the road.
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (s_drone[c] && sim::g_drone_ctl[c].wrong_way && sim::g_cars[c].rec.state == sim::RESET_NONE)
       sim::recover_request(sim::g_cars[c]);
-  // The catch-up of the cars simulated here (the human's own car is not simulated yet).
+  // The recovery's view of the race: the checkpoint segment each car is in, whether it has
+  // passed any (none yet: a crash on the grid takes it back to its slot), how far the grid
+  // reaches, and the last lap's last segment, where a reset stays short of the finish.
+  for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
+    if (race_car_simulated(c) && g_race.count > 0)
+    {
+      const RaceCar& rc = g_cars[c];
+      sim::Recovery& r = sim::g_cars[c].rec;
+      r.segment = {g_race.checks[rc.prev].road_point, g_race.checks[rc.next].road_point};
+      r.checkpoints = rc.passed;
+      r.last_segment = rc.final_lap;
+      r.grid_sections = s_grid_sections;
+    }
+  // The path recorder follows the human's car (recording is started from the debug menus).
+  if (s_local)
+    sim::rec_step(sim::g_recorder, sim::g_mp, sim::g_cars[LOCAL_CAR].pos,
+                  sim::g_cars[LOCAL_CAR].g.velocity);
+  // Every car simulated here: stuck (slow on the road with the gas down) or off it for 3 s,
+  // it is put back on the road ahead, a drone against the path at once; the tracks carry no
+  // stuck setting, so every track takes the shortest.
+  for (int32_t c = 0; c < RACE_CARS; c++)
+    if (race_car_simulated(c))
+      sim::stuck_check(sim::g_cars[c], g_race_road, uint32_t(game_clock()), 0, g_debug.level,
+                       !quiet && !s_over);
+  // The catch-up of the cars simulated here.
   sim::CatchupCar cc[RACE_CARS] = {};
   for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
     cc[c] = {g_cars[c].result == 0, g_cars[c].human && !g_demo, s_drone[c] || c == LOCAL_CAR,
@@ -280,6 +379,9 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
       sim::g_drone_world.pace[c] = g_pace.a[c];
       sim::g_cars[c].base_fudge = g_pace.b[c] * g_catchup[c];
     }
+  // The human's own car: its catch-up alone (its base factor 1).
+  if (s_local)
+    sim::g_cars[LOCAL_CAR].base_fudge = g_catchup[LOCAL_CAR];
   const int32_t v = g_viewed_car >= 0 && g_viewed_car < RACE_CARS ? g_viewed_car : LOCAL_CAR;
   if (g_debug.level & sim::PACE_SHOW_SETS && s_drone[v])
   {
@@ -301,9 +403,17 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
                          double(g_pace.b_target[c]), double(g_pace.b[c]));
 }
 
+bool race_humans_slow()
+{
+  if (!race_car_simulated(LOCAL_CAR))
+    return true;
+  return g_cars[LOCAL_CAR].result != 0 || sim::g_cars[LOCAL_CAR].speed <= 4.0f;
+}
+
 void race_drones_stop()
 {
   s_running = false;
+  s_local = false;
   sim::g_tick.racing = false;
 }
 } // namespace game

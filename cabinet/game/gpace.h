@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "cabinet/controls/ffeel.h"
+#include "cabinet/sim/car.h"
 #include "cabinet/sim/pacing.h"
 #include "cabinet/sim/remote.h"
 
@@ -14,19 +16,30 @@ namespace game
 // The race load's "dpath.rom" (`bytes` read into the 0x5DC00-byte area) and the weight file:
 // the area's rest zeroed, the sets checked (their faults on the message line).
 void race_paths_attach(uint8_t* area, uint32_t bytes);
-// The release: every drone car driven here (a demo's too) put on the grid beside road point
-// `grid_point[c]`, dealt its set, its controls cleared; the tick set to step them.
+// The release: every drone car driven here (a demo's too) and the human's own car put on the
+// grid beside road point `grid_point[c]`, the drones dealt their sets; the tick set to step
+// them.
 void race_drones_start(const int32_t* grid_point, int32_t track);
 // Whether car `c` is one of the race's physical drones, and where it is (the engine's axes)
 // and how fast (mph).
 bool race_drone(int32_t c);
+// Also for the human's car, whether it is a car of the vehicle dynamics.
 void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph);
-// The simulation tick's share: the drones' steps.
+bool race_car_simulated(int32_t c);
+// The human's controls for a step from the input layer: the steering twice the wheel's
+// reading, the pedals, and the gear by the box chosen (`automatic`, REVERSE backing it up) or
+// the shifter's positions in `switches`.
+sim::Controls race_local_controls(const ctl::Controls& in, uint32_t switches, bool automatic,
+                                  const sim::Car& car);
+// The simulation tick's share: the human's car on the cabinet's controls, the drones' steps.
 void race_drones_tick(uint32_t now_ms);
 // Each race frame after the places: the emitters' sounds by the listener (the viewed car,
 // the engine's axes; `quiet` once the race is over or the player home), the pacing, the
 // wrong-way resets, the lines.
 void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet);
+// True when every human car is out of the race or at a speed of 4.0 ft/s or less (in a demo
+// the first car's, as the player's).
+bool race_humans_slow();
 // The race's end: the tick stops stepping them.
 void race_drones_stop();
 extern sim::PaceState g_pace;

@@ -16,6 +16,7 @@
 #include "cabinet/game/glater.h"
 #include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gpace.h"
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"

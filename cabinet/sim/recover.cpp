@@ -97,19 +97,6 @@ void recover_choose(Car& car, const Road& road, uint32_t now_ms)
   // A segment outside the path counts as none.
   const bool segmented = r.segment.last > r.segment.first && r.segment.first >= 0 &&
                          r.segment.last < road.section_count;
-  if (segmented && r.checkpoints <= 0)
-  {
-    // No checkpoint yet: back to the grid slot, standing.
-    r.to_grid = true;
-    MatOf(car.start_quat, r.target_frame);
-    float off[3];
-    ToWorld(r.target_frame, car.start_off, off);
-    for (int k = 0; k < 3; k++)
-      r.target_pos[k] = car.start_pos[k] + off[k];
-    QuatOf(r.target_frame, r.target_quat);
-    r.target_speed = 0;
-    return;
-  }
   if (road.section_count == 0)
     return;
   const PathSegment seg = segmented ? r.segment : PathSegment{road.path_start, road.path_end};
@@ -130,6 +117,25 @@ void recover_choose(Car& car, const Road& road, uint32_t now_ms)
       best = d2;
       r.point = i;
     }
+  }
+  // The grid lies behind the first checkpoint: a car that crashes there has no checkpoint's
+  // segment to be put back on. Ours lies past the start's checkpoint, so a car is on it only
+  // up to its front: one sent back from the bend beyond would meet the bend again, standing.
+  const bool on_grid =
+      r.grid_sections <= 0 || r.point < 0 || r.point - seg.first <= r.grid_sections;
+  if (segmented && r.checkpoints <= 0 && on_grid)
+  {
+    r.point = -1;
+    // No checkpoint yet: back to the grid slot, standing.
+    r.to_grid = true;
+    MatOf(car.start_quat, r.target_frame);
+    float off[3];
+    ToWorld(r.target_frame, car.start_off, off);
+    for (int k = 0; k < 3; k++)
+      r.target_pos[k] = car.start_pos[k] + off[k];
+    QuatOf(r.target_frame, r.target_quat);
+    r.target_speed = 0;
+    return;
   }
   if (r.point < 0)
     r.point = seg.first;
@@ -322,7 +328,24 @@ bool stuck_check(Car& car, const Road& road, uint32_t now_ms, int stuck_setting,
       r.arrow = libc::atan2f(a.origin[1] - car.pos[1], a.origin[0] - car.pos[0]);
     }
   }
-  const bool slow = car.g.velocity[0] > 0.1f && car.speed < 25;
+  // Off the road the stuck timer does not run, and a car that went over a drop and landed on
+  // the floor below the road, or drives over the void, would race there for ever.
+  const bool free = race_running && !car.crashed && r.state == RESET_NONE && !car.finished;
+  if (!free || on_road)
+    r.off_road_ms = 0;
+  else if (r.off_road_ms == 0)
+    r.off_road_ms = now_ms ? now_ms : 1;
+  else if (now_ms - r.off_road_ms > OFF_ROAD_MS)
+  {
+    r.off_road_ms = 0;
+    r.stuck_ms = 0;
+    recover_start(car, road, now_ms);
+    return true;
+  }
+  // Slow while driven forward: the gas pressed (a forward measure above 0.1) in a forward
+  // gear. A car left to roll creeps on at the idle's torque; stuck, it would be flown on along
+  // the path at the path's speed every few seconds, round the track with no gas at all.
+  const bool slow = car.throttle > 0.1f && car.gear >= 0 && car.speed < 25;
   if (!race_running || !on_road || !(slow || r.wrong_way) || car.crashed || r.state != RESET_NONE ||
       car.finished)
   {

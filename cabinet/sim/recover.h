@@ -11,6 +11,8 @@ struct Car;
 struct Road;
 
 constexpr uint32_t FLIGHT_MS = 1500;
+// A car with no wheel over the road this long (longer than any jump's flight) has left it.
+constexpr uint32_t OFF_ROAD_MS = 3000;
 constexpr uint32_t STATUS_CRASHED = 8;
 constexpr uint32_t SW_GEARS = 0xF00;
 constexpr uint32_t SW_NO_GEAR = 0x200000;
@@ -44,12 +46,17 @@ struct Recovery
   // where the reset point stays within half the way to the next checkpoint.
   PathSegment segment;
   int32_t checkpoints;
+  // How far the grid reaches past the segment's first point, in path sections (0: the whole
+  // segment): before its first checkpoint a car still on the grid goes back to its slot, one
+  // past the grid's front is put on the path ahead as any other.
+  int32_t grid_sections;
   bool last_segment;
   bool to_grid;     // this flight lands on the grid slot
   bool camera_jump; // set when the player's car lands; the camera takes it and clears it
   bool first_phase, on_road, wrong_way, done;
   bool collide;         // the car's collision flag, cleared through the flight
   uint32_t stuck_ms;    // 0: not running
+  uint32_t off_road_ms; // since when no wheel has been over the road, 0 on it
   uint32_t wrong_since; // when the car began to drive against the path, 0 not
   float arrow;          // the wrong-way arrow's heading, radians (the player's car)
   bool arrow_shown;     // after 500 ms against the path
@@ -68,7 +75,8 @@ void recover_request(Car& car);
 bool recover_step(Car& car, const Road& road, uint32_t now_ms);
 // Every frame in a race: the stuck timer and the wrong-way check; true when it reset the car.
 // A computer's car against the path for 500 ms is flagged wrong-way and reset; the player's
-// is shown the arrow.
+// is shown the arrow. A car off the road for OFF_ROAD_MS (over the void beyond a drop, or on
+// the floor below the world) is put back as a stuck one would be.
 bool stuck_check(Car& car, const Road& road, uint32_t now_ms, int stuck_setting, uint32_t switches,
                  bool race_running);
 // The respawned car's blinking, every frame: the code to show (0 none).

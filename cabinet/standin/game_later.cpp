@@ -1,7 +1,7 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
-// game image until each lands: a race whose cars are driven along the road's points through its
-// checkpoints at the gas pedal's speed (the drones, gpace.cpp, drive their own cars from the
-// grid ahead of it; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
+// game image until each lands: a race whose cars are followed along the road's points through
+// its checkpoints (the human's car and the drones, gpace.cpp, are cars of the vehicle dynamics
+// from the grid; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
 // time, speed, lap, place, notices and markers on the text layer, no tournament, no world
 // effects, a cabinet alone on the link.
 #include "cabinet/controls/ffeel.h"
@@ -56,14 +56,14 @@ int32_t Speed()
   return s_gas * 150 / 4096;
 }
 
-// In a demo every car is a drone.
+// A car the tick does not simulate (no road) runs at the gas pedal's speed.
 int32_t CarSpeed(int32_t slot)
 {
-  return slot == LOCAL_CAR && !g_demo ? Speed() : s_run[slot].mph;
+  return slot == LOCAL_CAR && !g_demo && !race_car_simulated(slot) ? Speed() : s_run[slot].mph;
 }
 
-// A drone's place from its car (or another cabinet's car from its received state): the
-// nearest road point, a lap on or back when it passes the distance table's start.
+// A simulated car's place (or another cabinet's car from its received state): the nearest
+// road point, a lap on or back when it passes the distance table's start.
 void Follow(int32_t c, Runner& r, bool remote = false)
 {
   float mph = 0;
@@ -300,7 +300,9 @@ void race_sim_tick()
   ctl::ctl_read(ctl::g_ctl, raw, eng::game_ms());
   ctl::wheel_step(ctl::g_ctl);
   s_gas = ctl::g_ctl.value[ctl::IN_GAS];
-  race_drones_tick(uint32_t(eng::game_ms()));
+  // The cars' steps take the clock's own time, which its 1 ms timer moves between frames: the
+  // frame's milliseconds stand still over the three or four ticks of a frame.
+  race_drones_tick(uint32_t(eng::game_time() * 1000.0f));
 }
 
 void race_release()
@@ -367,10 +369,10 @@ void race_step()
     Runner& r = s_run[c];
     // Its cars never leave the road's centre line: a reset is over at once.
     g_cars[c].reset = false;
-    // A car home or out of the race stands; a drone drives its own car, another cabinet's
+    // A car home or out of the race stands; a simulated car drives itself, another cabinet's
     // car goes where its states put it (on the grid until the first comes).
     float where[3], heading[3], mph;
-    if (race_drone(c))
+    if (race_car_simulated(c))
       Follow(c, r);
     else if (c != LOCAL_CAR && !g_cars[c].driven_here)
     {
@@ -448,11 +450,6 @@ void hud_markers_place()
 
 void world_final_lap() {}
 
-bool race_humans_slow()
-{
-  return Speed() <= 4;
-}
-
 void race_end()
 {
   race_drones_stop();
@@ -465,6 +462,11 @@ bool race_local_finished()
 {
   return check_local_finished();
 }
-void race_reset_viewed() {}
+void race_reset_viewed()
+{
+  // The player's reset: the car flown back onto the road ahead.
+  if (race_car_simulated(g_viewed_car))
+    sim::recover_request(sim::g_cars[g_viewed_car]);
+}
 
 } // namespace game

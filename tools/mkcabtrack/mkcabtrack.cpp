@@ -259,8 +259,32 @@ bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& fil
 }
 } // namespace
 
+// The widest radius a checkpoint can take: the game passes it for a car within the radius
+// (across the ground) and past its line, so no part of the road between the previous
+// checkpoint and this one may be both. The widest lets a car flown back onto the road well
+// ahead of a crash still take the checkpoints it was carried past.
+static double SafeRadius(const std::vector<Sample>& line, size_t from, size_t to, double width)
+{
+  const Sample& p = line[to];
+  const double dx = std::cos(p.heading), dy = std::sin(p.heading);
+  double best = 500;
+  for (size_t j = from; j != to; j = (j + 1) % line.size())
+  {
+    const Sample& q = line[j];
+    for (const double side : {-0.5, 0.0, 0.5})
+    {
+      const double x = q.x - side * width * std::sin(q.heading) - p.x;
+      const double y = q.y + side * width * std::cos(q.heading) - p.y;
+      if (x * dx + y * dy > 0)
+        best = std::min(best, std::hypot(x, y));
+    }
+  }
+  return best;
+}
+
 // The game's checkpoint table, in the engine's axes: the image fits each checkpoint onto the
-// road's nearest point. Times: the start time falls 2 s a difficulty step and the extra time
+// road's nearest point. Each radius is nine tenths of the widest safe one, at most 450 ft and
+// at least the road's width. Times: the start time falls 2 s a difficulty step and the extra time
 // with it; a checkpoint gives 8 s on the first lap and 6 s after, the finish line 10 s and 8 s,
 // before the race set-up scales them.
 static bool WriteChecks(const char* path, const char* name, const std::vector<Sample>& line,
@@ -272,14 +296,20 @@ static bool WriteChecks(const char* path, const char* name, const std::vector<Sa
   std::fprintf(f, "// Written by tools/mkcabtrack: do not edit.\n");
   std::fprintf(f, "#include \"cabinet/game/gplace.h\"\n\nnamespace game\n{\nnamespace\n{\n");
   const size_t count = std::min<size_t>(t.points.size(), 20);
-  const int radius = int(t.width);
-  std::fprintf(f, "const CheckSource k_checks[%zu] = {\n", count + 1);
+  std::vector<size_t> at(count);
   for (size_t k = 0; k < count; k++)
   {
     size_t i = 0;
     while (i < line.size() && line[i].stretch != int(k))
       i++;
-    const Sample& p = line[i < line.size() ? i : 0];
+    at[k] = i < line.size() ? i : 0;
+  }
+  std::fprintf(f, "const CheckSource k_checks[%zu] = {\n", count + 1);
+  for (size_t k = 0; k < count; k++)
+  {
+    const Sample& p = line[at[k]];
+    const double safe = SafeRadius(line, at[(k + count - 1) % count], at[k], t.width);
+    const int radius = int(std::max(t.width, 0.9 * safe));
     const V3 e = Engine({p.x, p.y, p.z});
     std::fprintf(f, "    {{%.2ff, %.2ff, %.2ff}, %d, %zu, %d.0f, %d.0f},\n", e.x, e.y, e.z,
                  radius * radius, k, k ? 8 : 10, k ? 6 : 8);

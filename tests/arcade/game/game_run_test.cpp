@@ -192,10 +192,13 @@ TEST(GameRun, OneGameFromCoinToResultsAndBackToAttract)
 
 TEST(GameRun, TheWholeGameIsHeardAndTheResultsAreQuiet)
 {
-  // The flow's game with the gas held in the race: its mix at 800 samples a retrace.
+  // The flow's game with a burst of gas in the race, then the brake: its mix at 800 samples a
+  // retrace. The car stands on the grid until its time runs out and the race stops, well before
+  // the run's end.
   const std::string wav = testing::TempDir() + "game-" + std::to_string(getpid()) + ".wav";
-  const std::string out = Play("wav", Start(GAME) + Press(GAME + 750, "UP", 150), GAME + 3400, "",
-                               "CONSOLE_WAV=" + wav);
+  const std::string out =
+      Play("wav", Start(GAME) + Press(GAME + 750, "UP", 60) + Press(GAME + 810, "DOWN", 3000),
+           GAME + 4600, "", "CONSOLE_WAV=" + wav);
   const std::vector<int16_t> left = wavleft::Read(wav);
   std::remove(wav.c_str());
   ASSERT_GE(left.size(), size_t(GAME + 3300) * 800) << out;
@@ -229,14 +232,19 @@ TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
 
 TEST(GameRun, TheHudShowsTheLapTimeTheExtendedTimeAndTheFinalLap)
 {
-  // The gas held: the first checkpoint some 260 frames into the race, the line ending the
-  // first lap some 940.
-  const std::string gas = Start(GAME) + Press(GAME + 600, "UP", 2700);
-  const cabshot::Shot first = Picture("first", gas, GAME + 1030);
-  EXPECT_TRUE(cabshot::Has(first, "LAP TIME")) << first.text;
-  EXPECT_TRUE(cabshot::Has(first, "EXTENDED TIME")) << first.text;
-  EXPECT_FALSE(cabshot::Has(first, "FINAL LAP")) << first.text;
-  const cabshot::Shot last = Picture("last", gas, GAME + 1700);
+  // The gas held, the wheel left to its motor: the car runs off at the bends and is put back
+  // on the road ahead. Where its first checkpoint and its first lap fall turns on the frames'
+  // timing, so the pictures are taken a little after each as this script's trace gives them.
+  const std::string gas = Start(GAME) + Press(GAME + 600, "UP", 5400);
+  const std::string out = Play("hud", gas, GAME + 4000);
+  const int first = RetraceOf(out, "command 0x8084"), lap = RetraceOf(out, "command 0x80a2");
+  ASSERT_GT(first, RetraceOf(out, "command 0x8095")) << out;
+  ASSERT_GT(lap, first) << out;
+  const cabshot::Shot shown = Picture("first", gas, first + 30);
+  EXPECT_TRUE(cabshot::Has(shown, "LAP TIME")) << shown.text;
+  EXPECT_TRUE(cabshot::Has(shown, "EXTENDED TIME")) << shown.text;
+  EXPECT_FALSE(cabshot::Has(shown, "FINAL LAP")) << shown.text;
+  const cabshot::Shot last = Picture("last", gas, lap + 30);
   EXPECT_TRUE(cabshot::Has(last, "FINAL LAP")) << last.text;
   EXPECT_TRUE(cabshot::Has(last, "LAP 2/2")) << last.text;
 }
@@ -280,7 +288,7 @@ std::string PaceMap(const std::string& name)
   return "BOARD_MAP=" + map.string();
 }
 
-TEST(GameRun, SevenDronesRaceTheHumanThreeLapsPacedByTheirRules)
+TEST(GameRun, SevenDronesRaceTheHumanPacedByTheirRules)
 {
   // Three laps on track 1 (the race options' defaults but for its laps), the gas held to the
   // end, the pacing's lines shown throughout.
@@ -288,8 +296,8 @@ TEST(GameRun, SevenDronesRaceTheHumanThreeLapsPacedByTheirRules)
   const std::string script =
       Start(GAME) + Press(GAME + 600, "UP", 3600) + Press(GAME + 600, "L2", 3600);
   // Each drone's line (rows 40-46: colour, place, rule, A*, A, gap, B*, B): early in the race
-  // every drone is placed, paced by a rule, its factors near 1.
-  const cabshot::Shot early = Picture("pace-early", script, GAME + 1100, PaceMap("early"), laps3);
+  // (some 3 s in, the start's rules) every drone is placed, paced by a rule, its factors near 1.
+  const cabshot::Shot early = Picture("pace-early", script, GAME + 950, PaceMap("early"), laps3);
   const std::regex line("(BLUE|GREEN|YELLOW|PURPLE|ORANGE|WHITE|BLACK) ([0-7]) +([0-9]+) 1 +"
                         "([0-9.]+) +([0-9.]+) +(-?[0-9.]+) +([0-9.]+) +([0-9.]+)");
   std::set<std::string> colours;
@@ -311,13 +319,19 @@ TEST(GameRun, SevenDronesRaceTheHumanThreeLapsPacedByTheirRules)
   }
   EXPECT_EQ(colours.size(), 7u) << early.text;
   EXPECT_EQ(places.size(), 7u) << early.text;
-  // The human passes them all and wins after the third lap: two lap announcements, the final
-  // lap's, the finish.
-  const std::string out = Play("pace-race", script, GAME + 3900, laps3, PaceMap("race"));
-  ExpectInOrder(out, {"command 0x8095", "command 0x80a3", "command 0x80a2", "command 0x803c"});
-  EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1) << "the human did not finish";
-  const cabshot::Shot results =
-      Picture("pace-results", script, GAME + 3700, PaceMap("results"), laps3);
+  // With the wheel left alone the car runs off at every bend and is put back on the road: three
+  // laps are beyond its time. On two (the defaults) the drones, paced, wait for it: it passes
+  // them all and wins, the final lap announced, then the finish. (Which bends it leaves turns
+  // on the frames' timing: the lines are not shown in this run.)
+  const std::string two = Start(GAME) + Press(GAME + 600, "UP", 6000);
+  const std::string out = Play("pace-race", two, GAME + 6600);
+  ExpectInOrder(out, {"command 0x8095", "command 0x80a2", "command 0x803c", "latch 4 = 0x08"});
+  const int home = RetraceOf(out, "command 0x803c");
+  ASSERT_GT(home, 0) << out;
+  // Up to the results' lamp (an attract demo races after them).
+  const std::string race = out.substr(0, out.find("latch 4 = 0x08", out.find("command 0x803c")));
+  EXPECT_EQ(race.find("command 0x805c"), std::string::npos) << "the human did not finish";
+  const cabshot::Shot results = Picture("pace-results", two, home + 60);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
 }
 
@@ -387,22 +401,44 @@ TEST(GameRun, WithCheatModesMusicUnderVIEW3ResetsTheCarAndWithVIEW1EndsTheRace)
 
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
 {
-  // The gas held from before the time runs out until the first checkpoint is passed.
-  const std::string out = Play("slow", Start(GAME) + Press(GAME + 2500, "UP", 300), GAME + 3400);
+  // The gas held from the grid late in the first lap's time: the time runs out with the car
+  // driving (some 3650), its first checkpoint comes about then, and the gas is held on through
+  // more of them. Then the brake: the car stands until its time runs out again and the race
+  // ends. Where it stands, and so whether a lapping drone knocks it on through a checkpoint
+  // or two, turns on the frames' timing: the time it gains bounds the end loosely.
+  const std::string script =
+      Start(GAME) + Press(GAME + 2300, "UP", 1000) + Press(GAME + 3300, "DOWN", 3000);
+  const std::string out = Play("slow", script, GAME + 8000);
   const int warned = RetraceOf(out, "command 0x809a");
   const int ended = RetraceOf(out, "command 0x805c");
   ASSERT_GT(warned, 0) << out;
-  ASSERT_GT(ended, 0) << out;
-  EXPECT_LT(warned, GAME + 2800);
-  // The warning came while the car was fast; its checkpoint's time cleared it, and only the
-  // second warning, with the car standing, ends the race.
-  ExpectInOrder(out.substr(out.find("command 0x809a")),
-                {"command 0x8085", "command 0x809b", "command 0x809a", "command 0x805c"});
-  EXPECT_GE(ended, GAME + 2800) << "ended while the car was still fast";
-  // Out of time and still driving: the time left shows 0, never below.
-  const cabshot::Shot over =
-      Picture("over", Start(GAME) + Press(GAME + 2500, "UP", 300), warned + 20);
+  ASSERT_GT(ended, warned) << out;
+  // Out of time and still driving: the time left shows 0, never below, and the car is fast,
+  // so the race goes on past the warning.
+  const cabshot::Shot over = Picture("over", script, warned + 3);
   EXPECT_TRUE(cabshot::Has(over, "TIME 000")) << over.text;
+  std::smatch speed;
+  ASSERT_TRUE(std::regex_search(over.text, speed, std::regex("SPEED +([0-9]+)"))) << over.text;
+  EXPECT_GT(std::stoi(speed[1]), 20) << over.text;
+  // Only a checkpoint's time clears a warning; the race ends on the last warning, once the car
+  // is slow: after the time is used up (500 ms on) it brakes itself whatever the pedals say.
+  // (The race's part of the trace: a demo's follows it.)
+  const std::string race = out.substr(0, out.find("command 0x805c"));
+  int clears = 0, warnings = 0;
+  for (size_t at = race.find("command 0x809a"); at != std::string::npos;
+       at = race.find("command 0x809a", at + 1))
+    warnings++;
+  for (size_t at = race.find("command 0x809b"); at != std::string::npos;
+       at = race.find("command 0x809b", at + 1), clears++)
+  {
+    const size_t line = race.rfind("retrace ", at);
+    const std::string retrace = race.substr(line, race.find(':', line) - line);
+    EXPECT_NE(race.find(retrace + ": command 0x8084"), std::string::npos)
+        << "cleared without a checkpoint at " << retrace;
+  }
+  EXPECT_EQ(race.find("command 0x809b", race.rfind("command 0x809a")), std::string::npos)
+      << "the last warning cleared";
+  EXPECT_EQ(clears + 1, warnings) << "a warning neither cleared nor ending the race";
 }
 
 TEST(GameRun, ARaceRunTwiceOnTheVirtualClockGivesTheSameTrace)
@@ -410,10 +446,10 @@ TEST(GameRun, ARaceRunTwiceOnTheVirtualClockGivesTheSameTrace)
   // Board time alone paces the cars: the draw threads, the host's load and its clock must not
   // reach the race. One run draws on the image's thread, the other on four; the wheel moves
   // through the first checkpoint so the steering, the drones and the time all take part.
-  const std::string script = Start(GAME) + Press(GAME + 600, "UP", 700) + Wheel(GAME + 900, 150) +
+  const std::string script = Start(GAME) + Press(GAME + 600, "UP", 1800) + Wheel(GAME + 900, 150) +
                              Wheel(GAME + 1000, 100) + Wheel(GAME + 1100, 128);
-  const std::string one = Play("twice-1", script, GAME + 1300, "", "BOARD_VIDEO_THREADS=1");
-  const std::string four = Play("twice-4", script, GAME + 1300, "", "BOARD_VIDEO_THREADS=4");
+  const std::string one = Play("twice-1", script, GAME + 2500, "", "BOARD_VIDEO_THREADS=1");
+  const std::string four = Play("twice-4", script, GAME + 2500, "", "BOARD_VIDEO_THREADS=4");
   ASSERT_GT(RetraceOf(one, "command 0x8084"), RetraceOf(one, "command 0x8095")) << one;
   // The first line that differs, rather than two whole traces.
   const size_t at =
@@ -426,7 +462,8 @@ TEST(GameRun, ARaceRunTwiceOnTheVirtualClockGivesTheSameTrace)
 
 TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
 {
-  const std::string out = Play("laps", Start(GAME) + Press(GAME + 600, "UP", 2700), GAME + 3500);
+  // The gas held, the wheel left alone: the finish some 4400 frames into the race.
+  const std::string out = Play("laps", Start(GAME) + Press(GAME + 600, "UP", 5400), GAME + 5700);
   // Checkpoints on the first lap each give time; the line ends lap one with one lap left
   // and its bonus; the second crossing is the finish, whose bonus is never given.
   ExpectInOrder(out, {"command 0x8095", "command 0x8084", "command 0x8085", "command 0x80a2",
@@ -448,19 +485,21 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   EXPECT_GE(beeps, 4);
   EXPECT_LE(beeps, 5);
   // Five seconds left after the finish: the warning some 4.5 s (270 frames) later, the race
-  // ended only once the gas is let go, finished (no stop-everything).
+  // ended once the finished car has braked itself to a stop, finished (no stop-everything).
   EXPECT_NEAR(RetraceOf(out, "command 0x809a") - RetraceOf(out, "command 0x803c"), 270, 3);
-  EXPECT_GE(RetraceOf(out, "latch 4 = 0x08"), GAME + 3300);
+  EXPECT_GT(RetraceOf(out, "latch 4 = 0x08"), RetraceOf(out, "command 0x809a"));
   EXPECT_EQ(RetraceOf(out, "command 0x805c"), -1);
   // The engine: silenced at the load, then revving with the gas held (800 + 50 a mph).
   const size_t load = out.find("command 0x8033");
   ASSERT_NE(load, std::string::npos) << out;
   EXPECT_LT(load, out.find("command 0x8095"));
   EXPECT_EQ(out.substr(out.find("parameter", load), 16), "parameter 0x0000");
-  const size_t race = out.find("command 0x8033", out.find("command 0x8095"));
-  ASSERT_NE(race, std::string::npos) << out;
-  const size_t pitch = out.find("parameter 0x", race);
-  EXPECT_GT(std::stoi(out.substr(pitch + 12, 4), nullptr, 16), 800);
+  // The car stands at the start: some later frame revs it above the idle's.
+  int top = 0;
+  for (size_t race = out.find("command 0x8033", out.find("command 0x8095"));
+       race != std::string::npos; race = out.find("command 0x8033", race + 1))
+    top = std::max(top, std::stoi(out.substr(out.find("parameter 0x", race) + 12, 4), nullptr, 16));
+  EXPECT_GT(top, 800);
   // From the back of the grid past the seven drones into the lead, announced once, and 3 s
   // (180 frames) later its second call.
   const int lead = RetraceOf(out, "command 0x8088");
@@ -486,40 +525,99 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
       out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
 }
 
-// A finished race (the gas held through both laps), its results cut by ABORT: name entry
-// starts some 4308. Then "ABC" on the wheel (some 20 units of its travel a count of the
-// stick, 315 a detent): hard left runs the cursor to "A", the first detent out keeps it,
-// each detent on is the next letter; hard right runs it to "}".
-std::string NameEntryGame()
+// Where a race with the gas held through both laps (the wheel left alone) finishes, and when
+// its results screen lights the ABORT lamp: the car's crashes, and so these, turn on the
+// frames' timing.
+struct Finish
 {
-  std::string s = Start(GAME) + Press(GAME + 600, "UP", 2700) + Press(GAME + 3400, "CROSS", 10);
-  s += Wheel(4320, 0);
+  int home, results;
+};
+Finish RaceToFinish(const std::string& name, const std::string& counters = "")
+{
+  const std::string out =
+      Play(name, Start(GAME) + Press(GAME + 600, "UP", 6000), GAME + 6600, counters);
+  const size_t home = out.find("command 0x803c");
+  EXPECT_NE(home, std::string::npos) << out;
+  if (home == std::string::npos)
+    return {-1, -1};
+  return {RetraceOf(out, "command 0x803c"), RetraceOf(out.substr(home), "latch 4 = 0x08")};
+}
+
+// That race, the gas let go once home (which leaves the race as it was), its results cut by
+// ABORT 30 frames in: name entry starts some 8 frames later. Then "ABC" on the wheel (some 20
+// units of its travel a count of the stick, 315 a detent): hard left runs the cursor to "A",
+// the first detent out keeps it, each detent on is the next letter; hard right runs it to "}".
+// `abort`: the retrace of that press.
+std::string NameEntryGame(const Finish& f, int* abort = nullptr)
+{
+  const int a = f.results + 30;
+  if (abort)
+    *abort = a;
+  std::string s = Start(GAME) + Press(GAME + 600, "UP", f.home + 10 - (GAME + 600)) +
+                  Press(a, "CROSS", 10) + Wheel(a + 20, 0);
   const int detent[3] = {66, 81, 96};
   for (int k = 0; k < 3; k++)
-    s += Wheel(4400 + 70 * k, detent[k]) + Press(4440 + 70 * k, "UP");
-  s += Wheel(4610, 255) + Wheel(4760, 189) + Press(4800, "UP");
+    s += Wheel(a + 100 + 70 * k, detent[k]) + Press(a + 140 + 70 * k, "UP");
+  s += Wheel(a + 310, 255) + Wheel(a + 460, 189) + Press(a + 500, "UP");
   return s;
 }
 
 TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
 {
-  const std::string out = Play("entry", NameEntryGame(), 4400);
+  const Finish f = RaceToFinish("entry-race");
+  ASSERT_GT(f.results, f.home);
+  int a = 0;
+  const std::string game = NameEntryGame(f, &a);
+  const std::string out = Play("entry", game, a + 100);
   // The finish, the stop, the name entry's call.
   ExpectInOrder(out, {"command 0x803c", "command 0x8000", "command 0x8042"});
+  EXPECT_EQ(RetraceOf(out, "command 0x803c"), f.home) << "letting the gas go once home moved it";
   // The results once the race is over: the only human car, in the first slot, wins.
-  const cabshot::Shot results = Picture("results", NameEntryGame(), 4280);
+  const cabshot::Shot results = Picture("results", game, f.results + 10);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
-  EXPECT_TRUE(cabshot::Has(results, "0:31.25")) << results.text;
-  const cabshot::Shot typing = Picture("typing", NameEntryGame(), 4600);
+  // The race's time, which the table then shows beside the name.
+  std::smatch time;
+  ASSERT_TRUE(std::regex_search(results.text, time, std::regex("[0-9]:[0-9]{2}\\.[0-9]{2}")))
+      << results.text;
+  const cabshot::Shot typing = Picture("typing", game, a + 300);
   EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
   EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
   // "}" ends it: the page's call, then the raced track's table with the new row first.
-  const std::string ended = Play("entered", NameEntryGame(), 4860);
-  EXPECT_GT(RetraceOf(ended, "command 0x805e"), 4800) << ended;
-  const cabshot::Shot table = Picture("table", NameEntryGame(), 4860);
+  const std::string ended = Play("entered", game, a + 560);
+  EXPECT_GT(RetraceOf(ended, "command 0x805e"), a + 500) << ended;
+  const cabshot::Shot table = Picture("table", game, a + 560);
   EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
-  EXPECT_TRUE(cabshot::Has(table, " 1 ABC")) << table.text;
+  EXPECT_TRUE(std::regex_search(table.text, std::regex(" 1 ABC +" + time.str(0))))
+      << time.str(0) << "\n"
+      << table.text;
   EXPECT_TRUE(cabshot::Has(table, "11 9:99.99")) << table.text;
+}
+
+TEST(GameRun, TheWheelSteersTheCarOffItsStraightLine)
+{
+  // The gas held from the start, the wheel held from then. Turned hard right the car spins
+  // into the wall off the grid and is put back there each time: it never reaches the first
+  // checkpoint. Left to the wheel's motor (the stick centred) and turned left it gets there,
+  // each on its own line, so at different times.
+  struct Case
+  {
+    int x; // the stick's raw position, 128 the middle (the wheel then on its motor)
+    const char* line;
+  } cases[] = {{128, "centre"}, {196, "right"}, {60, "left"}};
+  int first[3];
+  for (int k = 0; k < 3; k++)
+  {
+    const std::string script =
+        Start(GAME) + Press(GAME + 600, "UP", 2000) + Wheel(GAME + 600, cases[k].x);
+    const std::string out = Play(std::string("steer-") + cases[k].line, script, GAME + 2600);
+    const size_t race = out.find("command 0x8095");
+    ASSERT_NE(race, std::string::npos) << out;
+    first[k] = RetraceOf(out.substr(race), "command 0x8084");
+  }
+  EXPECT_GT(first[0], 0) << "centre";
+  EXPECT_EQ(first[1], -1) << "the wheel to the right did not leave the road";
+  EXPECT_GT(first[2], 0) << "left";
+  EXPECT_NE(first[2], first[0]) << "the wheel to the left did not change the car's line";
 }
 
 // Pixels of the picture that are not black.
@@ -533,17 +631,28 @@ int Lit(const cabshot::Shot& s)
 
 TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
 {
-  // The race options at their defaults with Free Game for Winner on.
+  // The race options at their defaults with Free Game for Winner on. The option changes the
+  // drones' pacing, so the finish falls elsewhere: the results are looked at a second after it.
   const std::string free = "--counter 0x18=0x12ab635";
-  const cabshot::Shot results = Picture("free", NameEntryGame(), 4280, "", free);
+  const Finish f = RaceToFinish("free-race", free);
+  ASSERT_GT(f.results, f.home);
+  int a = 0;
+  const std::string game = NameEntryGame(f, &a);
+  const std::string out = Play("free-start", game, a + 1200, free);
+  const int home = RetraceOf(out, "command 0x803c");
+  ASSERT_EQ(home, f.home) << out;
+  const cabshot::Shot results = Picture("free", game, home + 60, "", free);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
   EXPECT_TRUE(cabshot::Has(results, "FREE GAME")) << results.text;
-  // Once the name is in, the free game starts with no coin and no button.
-  const std::string out = Play("free-start", NameEntryGame(), 4900, free);
-  ASSERT_GT(RetraceOf(out, "command 0x805e"), 4800) << out;
-  EXPECT_GT(RetraceOf(out.substr(out.find("command 0x805e")), "command 0x80d3"), 4800) << out;
-  // Without the option there is neither.
-  const cabshot::Shot paid = Picture("paid", NameEntryGame(), 4280);
+  // The free game starts after the race with no coin and no button.
+  const std::string after = out.substr(out.find("command 0x803c"));
+  EXPECT_GT(RetraceOf(after, "command 0x80d3"), home) << out;
+  EXPECT_EQ(after.find("command 0x8090"), std::string::npos) << "a coin was taken";
+  // Without the option there is no free game to show.
+  const Finish paid_race = RaceToFinish("paid-race");
+  ASSERT_GT(paid_race.home, 0);
+  const cabshot::Shot paid = Picture("paid", NameEntryGame(paid_race), paid_race.home + 60);
+  EXPECT_TRUE(cabshot::Has(paid, "RED car wins!")) << paid.text;
   EXPECT_FALSE(cabshot::Has(paid, "FREE GAME")) << paid.text;
 }
 
@@ -701,9 +810,10 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   // The markers above it: drawn where the race is not.
   EXPECT_NE(at(bars, 200, 356), at(race, 200, 356));
   // The race over, its bars are gone with it: the results look as they do without the switch.
+  // The car coasts on through checkpoints after the gas; the race ends some 5090 frames in.
   const std::string raced = Start(GAME) + Press(GAME + 700, "UP", 200);
-  const cabshot::Shot over = Picture("over", raced, GAME + 3300, "BOARD_DIAG_SWITCHES=0x100");
-  const cabshot::Shot plain_over = Picture("plain-over", raced, GAME + 3300);
+  const cabshot::Shot over = Picture("over", raced, GAME + 6000, "BOARD_DIAG_SWITCHES=0x100");
+  const cabshot::Shot plain_over = Picture("plain-over", raced, GAME + 6000);
   int differ = 0;
   for (int x = 8; x < 40; x++)
     differ += at(over, x, 364) != at(plain_over, x, 364);

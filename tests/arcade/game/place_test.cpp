@@ -11,6 +11,7 @@
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/video/txt.h"
+#include "tests/arcade/sim/sim_fixture.h"
 
 namespace
 {
@@ -101,6 +102,43 @@ TEST(Placement, CheckpointsMoveToTheirNearestPointAndTakeSeconds)
   EXPECT_FLOAT_EQ(t.record.start_ms[7], 33500);
   EXPECT_FLOAT_EQ(t.record.extra_ms[3], 20000);
   EXPECT_EQ(t.record.last_before_finish, 3);
+}
+
+// The generated loop's table on its road: no part of the road between the previous checkpoint
+// and a checkpoint, farther from it than the road is wide, lies within its radius past its
+// line, so it is taken only once reached (an arc's outer edge may cross the line beside it), and
+// each is wide enough that a car flown 150 ft past it by a recovery still takes it.
+TEST(Placement, TheLoopsCheckpointsAreTakenOnlyOnceReachedAndFromFarPast)
+{
+  const LoadedRoad loop(ReadContent("tracks/loop.rom"));
+  ASSERT_TRUE(loop.ok) << loop.why;
+  TrackData t;
+  place_checkpoints(*g_track_sources[0], loop.road, 0, t);
+  const int n = Count(t);
+  ASSERT_GE(n, 3);
+  for (int k = 0; k < n; k++)
+  {
+    const Checkpoint& c = t.checks[k];
+    EXPECT_GE(c.radius_sq, 150 * 150) << k;
+    int walked = 0;
+    for (int i = t.checks[(k + n - 1) % n].road_point; i != c.road_point && walked < 2000;
+         i = road_step(loop.road, i, 1), walked++)
+      for (const float side : {-0.5f, 0.0f, 0.5f})
+      {
+        // Across the road at point i, in the engine's axes (x right, y up, z along).
+        const sim::RoadSection& s = loop.road.sections[i];
+        float p[3];
+        road_point(loop.road, i, p);
+        const float w = side * s.width;
+        const float d[3] = {p[0] + w * s.lateral[1] - c.pos[0], p[1] - w * s.lateral[2] - c.pos[1],
+                            p[2] + w * s.lateral[0] - c.pos[2]};
+        const float way = d[0] * c.orient[2][0] + d[1] * c.orient[2][1] + d[2] * c.orient[2][2];
+        const float r2 = d[0] * d[0] + d[2] * d[2];
+        EXPECT_FALSE(r2 >= s.width * s.width && r2 < float(c.radius_sq) && way > 0)
+            << "checkpoint " << k << " taken from road point " << i << " side " << side;
+      }
+    EXPECT_LT(walked, 2000) << k;
+  }
 }
 
 TEST(Placement, RoadPointsAreWholeFeetInTheEngineAxes)

@@ -172,8 +172,9 @@ TEST_F(Recovery, StuckCarsResetByTheTracksSetting)
   for (const Case& c : cases)
   {
     SetUp();
-    car.g.velocity[0] = 5; // creeping forward, on the road
+    car.g.velocity[0] = 5; // creeping forward with the gas down, on the road
     car.speed = 5;
+    car.throttle = 1;
     uint32_t reset = 0;
     for (uint32_t t = 1000; t < 20000 && !reset; t += 20)
       if (sim::stuck_check(car, oval.road, t, c.setting, c.sw, true))
@@ -182,6 +183,96 @@ TEST_F(Recovery, StuckCarsResetByTheTracksSetting)
       EXPECT_EQ(reset, 0u) << c.setting;
     else
       EXPECT_NEAR(double(reset), c.after_ms, 20) << c.setting;
+  }
+}
+
+TEST_F(Recovery, OnlyACarDrivenForwardCountsAsStuck)
+{
+  // Slow on the road for 20 s: the gas down in a forward gear is stuck (pinned at a wall, or
+  // crawling); rolling on the idle's creep, or backing up, is not.
+  struct Case
+  {
+    const char* what;
+    float throttle, speed;
+    int32_t gear;
+    bool reset;
+  };
+  const Case cases[] = {{"pinned, the gas down", 1, 0, 1, true},
+                        {"the idle's creep", 0, 13, 1, false},
+                        {"the gas barely touched", 0.05f, 5, 1, false},
+                        {"backing up", 1, 5, -1, false},
+                        {"fast", 1, 40, 3, false}};
+  for (const Case& c : cases)
+  {
+    SetUp();
+    car.throttle = c.throttle;
+    car.speed = car.g.velocity[0] = c.speed;
+    car.gear = c.gear;
+    bool reset = false;
+    for (uint32_t t = 1000; t < 21000 && !reset; t += 20)
+      reset = sim::stuck_check(car, oval.road, t, 0, 0, true);
+    EXPECT_EQ(reset, c.reset) << c.what;
+  }
+}
+
+TEST_F(Recovery, ACarOffTheRoadIsPutBackAfterThreeSeconds)
+{
+  // Each case: the wheels off the road (over the void in the air, or on the floor below the
+  // world) from 1000 ms, back over the road for a moment at `back_ms` (0 never); the reset
+  // expected that long after the wheels left (0 never).
+  enum Off
+  {
+    AIR,
+    FLOOR
+  };
+  struct Case
+  {
+    const char* what;
+    Off off;
+    uint32_t back_ms;
+    bool finished, running;
+    uint32_t after_ms;
+  };
+  const Case cases[] = {
+      {"on the floor", FLOOR, 0, false, true, 3000},
+      {"in the air", AIR, 0, false, true, 3000},
+      {"a jump's flight, then off again", AIR, 2000, false, true, 5020},
+      {"finished", FLOOR, 0, true, true, 0},
+      {"the race over", FLOOR, 0, false, false, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SetUp();
+    const sim::WheelContact road[4] = {car.g.wheel[0], car.g.wheel[1], car.g.wheel[2],
+                                       car.g.wheel[3]};
+    car.finished = c.finished;
+    car.g.velocity[0] = car.speed = 90; // fast enough never to count as stuck
+    uint32_t reset = 0;
+    for (uint32_t t = 1000; t < 20000 && !reset; t += 20)
+    {
+      for (int w = 0; w < 4; w++)
+      {
+        car.g.wheel[w] = road[w];
+        if (c.back_ms && t == 1000 + c.back_ms)
+          continue;
+        if (c.off == AIR)
+          car.g.wheel[w].surface = car.g.wheel[w].code = sim::SURF_NO_CONTACT;
+        else
+        {
+          car.g.wheel[w].surface = sim::SURF_LOOSE;
+          car.g.wheel[w].code = 1;
+        }
+      }
+      if (sim::stuck_check(car, oval.road, t, 0, 0, c.running))
+        reset = t - 1000;
+    }
+    if (c.after_ms == 0)
+    {
+      EXPECT_EQ(reset, 0u) << c.what;
+      continue;
+    }
+    EXPECT_NEAR(double(reset), c.after_ms, 20) << c.what;
+    EXPECT_EQ(car.rec.state, 0) << c.what << ": the flight back has begun";
   }
 }
 
@@ -204,6 +295,33 @@ TEST_F(Recovery, WithoutACheckpointTheCarFliesBackToItsGridSlot)
   sim::recover_choose(car, oval.road, 30000);
   EXPECT_FALSE(car.rec.to_grid);
   EXPECT_GE(car.rec.point, 10);
+}
+
+TEST_F(Recovery, BeforeTheFirstCheckpointOnlyACarStillOnTheGridGoesBackToItsSlot)
+{
+  // The segment's sections 10-40, the grid reaching 5 past its first: a car at section 13 is
+  // on it, one at 20 has left it and is put on the path ahead, moving.
+  struct Case
+  {
+    int32_t at, grid_sections;
+    bool to_grid;
+  };
+  const Case cases[] = {{13, 5, true}, {20, 5, false}, {20, 0, true}, {35, 30, true}};
+  for (const Case& c : cases)
+  {
+    SetUp();
+    car.rec.segment = {10, 40};
+    car.rec.grid_sections = c.grid_sections;
+    for (int i = 0; i < 3; i++)
+      car.pos[i] = float(oval.road.sections[c.at].path_pos[i]) / 40;
+    sim::recover_start(car, oval.road, 20000);
+    EXPECT_EQ(car.rec.to_grid, c.to_grid) << c.at << " " << c.grid_sections;
+    if (!c.to_grid)
+    {
+      EXPECT_GT(car.rec.point, c.at) << c.at;
+      EXPECT_GT(car.rec.target_speed, 0) << c.at;
+    }
+  }
 }
 
 // The path's distance from section a to b, as the walk adds it up.
