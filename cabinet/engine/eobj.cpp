@@ -10,6 +10,7 @@ namespace eng
 {
 namespace
 {
+uint32_t s_generation = 0; // bumped by every obj_init
 EObj s_obj[OBJ_MAX];
 uint8_t s_changed[OBJ_MAX];
 uint32_t s_state[OBJ_MAX];
@@ -189,8 +190,14 @@ int16_t Clamp16(float x)
 }
 } // namespace
 
+uint32_t obj_generation()
+{
+  return s_generation;
+}
+
 void obj_init()
 {
+  s_generation++;
   for (int i = 0; i < OBJ_MAX; i++)
   {
     s_obj[i] = EObj{};

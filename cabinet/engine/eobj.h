@@ -52,6 +52,8 @@ struct EObj
 
 // Count 0, every root list empty, every record free, every state word 0.
 void obj_init();
+// How many times the table was emptied: an index kept across a change of it is stale.
+uint32_t obj_generation();
 // A new object under `parent` (-1: on the root lists of its flags); -1 when the model handle
 // is negative. pos and rot may be null (zero, identity).
 int16_t obj_create(int32_t model, const float* pos, const float (*rot)[3], int16_t parent,

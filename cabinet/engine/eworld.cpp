@@ -15,6 +15,24 @@ const uint8_t* s_base = nullptr;
 uint32_t s_bytes = 0, s_count = 0;
 constexpr uint32_t MAX_NODES = 4096;
 uint8_t s_built[MAX_NODES / 8];
+struct Maker
+{
+  char type[17];
+  WorldMaker make;
+};
+Maker s_makers[WORLD_MAKERS];
+int s_maker_count = 0;
+int16_t s_roots[MAX_NODES];
+int s_root_count = 0;
+uint32_t s_roots_generation = 0;
+
+WorldMaker MakerOf(const char* name)
+{
+  for (int k = 0; k < s_maker_count; k++)
+    if (libc::strncmp(name, s_makers[k].type, 16) == 0)
+      return s_makers[k].make;
+  return nullptr;
+}
 
 uint32_t U32(const uint8_t* p)
 {
@@ -51,7 +69,8 @@ uint32_t NodeCount(uint32_t offset)
   return n > MAX_NODES ? MAX_NODES : n;
 }
 
-void Build(const uint8_t* first, uint32_t nodes, int16_t node, int16_t parent, int16_t* root)
+void Build(const uint8_t* first, uint32_t nodes, int16_t node, int16_t parent, int16_t* root,
+           bool top)
 {
   for (; node >= 0;)
   {
@@ -76,13 +95,32 @@ void Build(const uint8_t* first, uint32_t nodes, int16_t node, int16_t parent, i
     for (int k = 0; k < 3; k++)
       p[k] = F32(n + 52 + 4 * k);
     const uint32_t flags = U32(n + 64);
-    const int32_t model = MBOX_FindObject(name, 0, -1, 1);
-    const int16_t made = obj_create(model, p, m, parent, flags | OBJ_FAR_OK);
+    int16_t made = -1;
+    if (const WorldMaker make = MakerOf(name))
+    {
+      WorldNode w{};
+      libc::memcpy(w.name, name, sizeof w.name);
+      for (int i = 0; i < 3; i++)
+      {
+        w.pos[i] = p[i];
+        for (int j = 0; j < 3; j++)
+          w.rot[i][j] = m[i][j];
+      }
+      w.flags = flags | OBJ_FAR_OK;
+      w.param = I16(n + 72);
+      w.group = I16(n + 74);
+      w.index = node;
+      made = make(w, parent);
+    }
+    else
+      made = obj_create(MBOX_FindObject(name, 0, -1, 1), p, m, parent, flags | OBJ_FAR_OK);
     if (*root < 0)
       *root = made;
+    if (top && made >= 0 && s_root_count < int(MAX_NODES))
+      s_roots[s_root_count++] = made;
     const int16_t child = I16(n + 70);
     if (child >= 0 && made >= 0)
-      Build(first, nodes, child, made, root);
+      Build(first, nodes, child, made, root, false);
     node = I16(n + 68);
   }
 }
@@ -108,6 +146,28 @@ bool world_load(const char* dir)
   uint32_t bytes = 0;
   const uint8_t* base = static_cast<uint8_t*>(arena_load_file(dir, "worlds.rom", &bytes));
   return base && world_attach(base, bytes);
+}
+
+void world_makers_reset()
+{
+  s_maker_count = 0;
+}
+
+bool world_maker(const char* type, WorldMaker make)
+{
+  if (s_maker_count >= WORLD_MAKERS)
+    return false;
+  Maker& k = s_makers[s_maker_count++];
+  libc::memset(k.type, 0, sizeof k.type);
+  libc::strncpy(k.type, type, 16);
+  k.make = make;
+  return true;
+}
+
+int world_roots(const int16_t** out)
+{
+  *out = s_roots;
+  return s_roots_generation == obj_generation() ? s_root_count : 0;
 }
 
 int world_find(const char* name)
@@ -141,8 +201,10 @@ int16_t world_build(int entry, int16_t parent)
     return -1;
   }
   libc::memset(s_built, 0, sizeof s_built);
+  s_root_count = 0;
+  s_roots_generation = obj_generation();
   int16_t root = -1;
-  Build(s_base + offset, NodeCount(offset), 0, parent, &root);
+  Build(s_base + offset, NodeCount(offset), 0, parent, &root, true);
   return root;
 }
 } // namespace eng

@@ -16,6 +16,7 @@
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gstats.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/video/txt.h"
@@ -143,6 +144,8 @@ void DemoHide()
   if (!a.demo)
     return;
   race_end();
+  // Its track goes with its page.
+  race_world_remove();
   a.demo = a.displays = false;
   g_demo = 0;
   camera_default();

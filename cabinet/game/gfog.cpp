@@ -3,6 +3,7 @@
 
 #include "board/glide/glide.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/libc/cab_math.h"
 
 namespace game
@@ -12,6 +13,12 @@ namespace
 // The tracks' fog, ours: from 400 ft to 4000 ft up to three quarters, a blue-grey haze.
 constexpr float TRACK_NEAR = 400, TRACK_FAR = 4000, TRACK_DENSITY = 0.75f;
 constexpr uint32_t TRACK_COLOUR = 0x8090A0;
+// A fog volume's (ours): at its thickest inside its sphere, thinning out to three times its
+// squared radius of clearance.
+constexpr float VOLUME_DENSITY = 0.004f;
+constexpr int32_t VOLUME_MAX = 0xE0;
+constexpr uint32_t VOLUME_COLOUR = 0xA0A8B0;
+float s_volume_density = -1;
 struct Linear
 {
   float near, far, density;
@@ -96,10 +103,33 @@ void fog_flat(int32_t value, uint32_t colour)
   s_linear.set = false;
 }
 
+float fog_volume_density(float clearance, float radius)
+{
+  const float reach = 3 * radius * radius;
+  if (clearance <= 0)
+    return VOLUME_DENSITY;
+  if (reach <= 0 || clearance >= reach)
+    return 0;
+  return VOLUME_DENSITY * (1 - clearance / reach);
+}
+
 void fog_frame()
 {
-  if (g_state == PLAYGAME || g_state == ATTRACT || g_state == COUNTDOWN || g_state == ENDGAME ||
-      g_state == GAMEOVER)
-    fog_linear(TRACK_NEAR, TRACK_FAR, TRACK_DENSITY, TRACK_COLOUR);
+  if (!(g_state == PLAYGAME || g_state == ATTRACT || g_state == COUNTDOWN || g_state == ENDGAME ||
+        g_state == GAMEOVER))
+    return;
+  // The nearest fog volume drives the exponential fog while it reaches the viewed car.
+  float density = 0;
+  if (g_nearest_fog >= 0 && g_groups[g_nearest_fog].count > 0)
+    density = fog_volume_density(g_nearest_fog_clearance, g_groups[g_nearest_fog].radius);
+  if (density > 0)
+  {
+    if (density != s_volume_density)
+      fog_exp(density, VOLUME_MAX, VOLUME_COLOUR);
+    s_volume_density = density;
+    return;
+  }
+  s_volume_density = -1;
+  fog_linear(TRACK_NEAR, TRACK_FAR, TRACK_DENSITY, TRACK_COLOUR);
 }
 } // namespace game

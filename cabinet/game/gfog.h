@@ -20,6 +20,10 @@ void fog_table_exp(float density, int32_t maximum, uint8_t out[FOG_ENTRIES]);
 void fog_linear(float near, float far, float density, uint32_t colour);
 void fog_exp(float density, int32_t maximum, uint32_t colour);
 void fog_flat(int32_t value, uint32_t colour);
-// The track's linear fog in the race and attract states (a cabinet alone, no fog volume yet).
+// A fog volume's exponential density at `clearance` (the squared distance beyond its reach)
+// from a volume of `radius`: the full density inside, none from three times its square.
+float fog_volume_density(float clearance, float radius);
+// In the race and attract states: the nearest fog volume's exponential fog while it reaches
+// the viewed car, else the track's linear fog.
 void fog_frame();
 } // namespace game

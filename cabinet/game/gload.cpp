@@ -17,6 +17,7 @@
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/video/txt.h"
 
@@ -155,13 +156,18 @@ int load_callback_abortable()
 bool stream_library(const char* name, bool release_first, bool abortable)
 {
   if (release_first)
+  {
+    race_world_remove();
     eng::lib_release();
+  }
   return eng::lib_load_streamed(name, abortable ? load_callback_abortable : load_callback) >= 0;
 }
 
 bool lib_level(int32_t level)
 {
   bool ok = true;
+  // The race's world goes before the libraries its models are in.
+  race_world_remove();
   switch (level)
   {
   case 0:
@@ -308,6 +314,9 @@ bool load_race(int32_t track, bool with_hud, bool abortable)
     ok = ReadTrackFile(dir, "worlds.rom", WORLD_BYTES, f.world, &got) &&
          eng::world_attach(f.world, uint32_t(got));
     f.world_bytes = uint32_t(got);
+    // The track's scenery and trackside objects; a world without "TEMP" is a race without.
+    if (ok)
+      race_world_build();
   }
   if (ok)
   {

@@ -15,6 +15,7 @@
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/gattract.h"
 #include "cabinet/game/gfog.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/glink.h"
@@ -279,6 +280,7 @@ void CabGameStep()
   snd_volume_buttons(g_state == ATTRACT);
   gstats_state_hook();
   game_state_step();
+  world_frame(game_clock());
   fog_frame();
   eng::blit_run_callbacks();
   g_profile.phase = 2;

@@ -46,6 +46,8 @@ struct WorldObject
   WorldHit hit;
   float velocity[3], spin[3];
   int32_t hit_ms; // when it was hit (-1 never)
+  int16_t scene;  // its scene object, -1 none
+  int16_t slot;   // its animation slot, -1 none
 };
 struct WorldGroup
 {
@@ -74,7 +76,9 @@ struct HitCar
 {
   float pos[3];
   float orient[3][3];
+  float velocity[3]; // ft a frame, in the same axes
   bool collides;
+  bool human;
 };
 // Car `car`'s hits this frame: each group's sphere, then each active object within its own
 // (radius + 11.2) and the car's footprint (7 ahead or behind, 3 to the side; the windows a
@@ -89,6 +93,36 @@ void cone_step(WorldObject& cone, int32_t now);
 int32_t timer_gate_add(int16_t param, int32_t room_ms);
 // The car that hit a cone: its velocity, at `now`.
 void cone_hit(WorldObject& cone, const float car_velocity[3], int32_t now);
+
+// The model-handle table: 29 part models a car for cars 0-7, then the world's models from
+// 232 ("HULKL1") to 434; -1 where the libraries have none.
+constexpr int MODEL_HANDLES = 435, MODEL_WORLD_FIRST = 232;
+extern int32_t g_model_handles[MODEL_HANDLES];
+// The name of handle-table entry k from the world's first (232 on), "" for the cars' entries.
+const char* world_model_name(int32_t k);
+// The race load's: the world models found by name in the loaded libraries (with `world`),
+// else cleared; objects already made get their models.
+void model_handles_load(bool world);
+// The race's world: the typed nodes' makers registered, the handles loaded and the track's
+// world "TEMP" built from the attached "worlds.rom". False when it has none.
+bool race_world_build();
+// The built world's objects removed (before their libraries go); nothing when none is built.
+void race_world_remove();
+// Every frame after the state's step: the animation slots' handlers (each hit object's frames,
+// the cones' flights, the flags waving), the scene objects' models and places.
+void world_frame(int32_t now);
+constexpr int ANIM_SLOTS = 100;
+int32_t anim_free_count();
+// A marker's group set off by car `car`: its crowds and flags animated (not for a drone's car
+// when the group holds them), its markers made inactive, every other object reported.
+void marker_hit(WorldObject& marker, int32_t car);
+// The time-gate race mode (off: the gates add nothing), the gates' limit of the time left,
+// and what they added this race.
+extern bool g_time_gates;
+constexpr int32_t TIMER_LIMIT_MS = 99000;
+extern int32_t g_timer_added_ms;
+// The nearest fog volume's clearance from the viewed car: |car - centre|^2 - (radius + 11.2)^2.
+extern float g_nearest_fog_clearance;
 
 // The damage word's level of panel p (0-4): its status field, 0 without the Car Damage
 // option; the crash field's roof level 3 shows as 2.

@@ -395,14 +395,20 @@ void race_step()
     HitCar hit{};
     float f[3];
     Forward(s_run[c], f);
-    const float rows[3][3] = {{f[2], 0, -f[0]}, {0, 1, 0}, {f[0], 0, f[2]}};
+    // The table's axes are the car state's: (z, x, -y) of the engine's.
+    const float rows[3][3] = {{-f[0], f[2], 0}, {0, 0, -1}, {f[2], f[0], 0}};
+    const float* p = s_run[c].pos;
+    const float at[3] = {p[2], p[0], -p[1]};
+    const float v = float(CarSpeed(c)) * 1.4667f / 60; // ft a frame
     for (int i = 0; i < 3; i++)
     {
-      hit.pos[i] = s_run[c].pos[i];
+      hit.pos[i] = at[i];
+      hit.velocity[i] = rows[2][i] * v;
       for (int j = 0; j < 3; j++)
         hit.orient[i][j] = rows[i][j];
     }
     hit.collides = true;
+    hit.human = c == LOCAL_CAR && !g_demo;
     world_car_hits(c, hit, c == g_viewed_car);
   }
   check_frame(pos);

@@ -11,7 +11,7 @@
 //   model NAME SHAPE... tex TEXTURE [lit] [range R] [far D2 SHAPE...]
 //       shapes: box X Y Z | cylinder R H SIDES | height N SIZE AMPLITUDE | quad W H
 //   world NAME
-//   node DEPTH MODEL X Y Z [yaw DEGREES] [matrix 9 VALUES] [flags HEX]
+//   node DEPTH MODEL X Y Z [yaw DEGREES] [matrix 9 VALUES] [flags HEX] [param P] [group G]
 // Colours are RRGGBB or AARRGGBB in hexadecimal. Everything is deterministic.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -117,7 +117,8 @@ struct Node
   float x, y, z, yaw;
   uint32_t flags;
   bool has_matrix;
-  float matrix[9]; // row-major, in place of the yaw
+  float matrix[9];      // row-major, in place of the yaw
+  int16_t param, group; // a typed node's, in bytes 72-75
 };
 struct World
 {
@@ -748,6 +749,8 @@ std::vector<uint8_t> Worlds(std::vector<World> worlds)
         child = int16_t(i + 1);
       Put16(b, at + 68, uint16_t(next));
       Put16(b, at + 70, uint16_t(child));
+      Put16(b, at + 72, uint16_t(node.param));
+      Put16(b, at + 74, uint16_t(node.group));
     }
   }
   return b;
@@ -818,6 +821,12 @@ int main(int argc, char** argv)
           in >> hex;
           n.flags = uint32_t(std::stoul(hex, nullptr, 16));
         }
+        else if (opt == "param")
+          in >> n.param;
+        else if (opt == "group")
+          in >> n.group;
+        else
+          Die("line " + std::to_string(number) + ": no node option '" + opt + "'");
       }
       worlds.back().nodes.push_back(n);
     }

@@ -1,6 +1,6 @@
 // mkcabtrack -- writes an arcade track's road data from a track description.
 //
-//   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg] [--lib track.lib WORLD]
+//   mkcabtrack TRACK.trk roaddat.rom [--svg top.svg] [--lib track.lib WORLD [--objects]]
 //              [--checks track.cpp NAME] [--dpath dpath.rom] [--fltinfo fltinfo.rom]
 //              [--weights temp0.rom]
 //
@@ -186,7 +186,113 @@ V3 Engine(V3 v)
   return {v.y, -v.z, v.x};
 }
 
-bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& file, const Track& t)
+// The trackside objects' models, frame by frame (the game's model-handle table names them):
+// each frame a step further on (a fence falling, a window breaking, a tree bending, a crowd
+// standing up, a flag waving), with the wreck and the finish banner.
+void ObjectModels(FILE* f)
+{
+  // Small: the race's load reads them with the track. Flat quads but for the cones.
+  std::fprintf(f, "texture CONE 8 8 10 checker FF7010 F0F0F0 2\n"
+                  "texture METER 16 16 10 checker 206020 60C060 2\n"
+                  "texture BARK 8 8 10 solid 604020\n"
+                  "texture LEAVES 16 16 10 checker 208020 30A030 4\n"
+                  "texture GLASSA 16 16 10 gradient A0C8FF 4060A0\n"
+                  "texture GLASSB 16 16 10 gradient FFC8A0 A06040\n"
+                  "texture POLE 8 8 10 checker E0E0E0 202020 2\n"
+                  "texture FENCE 16 8 10 checker F0F0F0 C02020 4\n"
+                  "texture CROWD 16 16 10 checker 2040C0 F0C040 4\n"
+                  "texture FLAGS 16 16 10 checker FFFFFF 101010 4\n"
+                  "texture FINISH 64 16 10 text FFFFFF 101010 FINISH\n"
+                  "texture HULK 8 8 10 solid 202020\n"
+                  "model HULKL1 box 6 3 12 tex HULK lit\n"
+                  "model FINISH2O1 quad 44 4 tex FINISH range 1500\n"
+                  "model CONE1L1 cylinder 0.9 2.5 6 tex CONE lit range 600\n"
+                  "model CONE2L1 quad 2.5 0.9 tex CONE range 600\n");
+  for (int k = 1; k <= 5; k++)
+    std::fprintf(f, "model METERL%d quad %.1f 4 tex METER range 900\n", k, 4.0 - 0.5 * (k - 1));
+  const int tree_frames[5] = {6, 3, 3, 3, 3};
+  for (int t = 0; t < 5; t++)
+    for (int k = 1; k <= tree_frames[t]; k++)
+      std::fprintf(f, "model TREEHIT%dL%d quad %.1f %.1f tex %s range 1500\n", t, k, 5.0 + t,
+                   (14.0 + 2 * t) * (1 - 0.6 * (k - 1) / tree_frames[t]),
+                   k == 1 ? "LEAVES" : "BARK");
+  for (int k = 1; k <= 7; k++)
+  {
+    std::fprintf(f, "model WINDOWAL%d quad 12 %.2f tex GLASSA range 900\n", k, 8.0 * (8 - k) / 7);
+    std::fprintf(f, "model WINDOWBL%d quad 12 %.2f tex GLASSB range 900\n", k, 8.0 * (8 - k) / 7);
+  }
+  for (int p = 1; p <= 3; p++)
+    for (int k = 1; k <= 2; k++)
+      std::fprintf(f, "model POLE%dL%d quad 0.8 %.1f tex POLE range 900\n", p, k,
+                   k == 1 ? 10.0 + 2 * p : 3.0);
+  for (int k = 1; k <= 12; k++)
+    std::fprintf(f, "model FENCEL%d quad 10 %.2f tex FENCE range 900\n", k, 4.0 * (13 - k) / 12);
+  for (int c = 0; c < 3; c++)
+    for (int k = 1; k <= 4; k++)
+      std::fprintf(f, "model CROWD%dL%d quad %d %.1f tex CROWD range 1500\n", c, k, 10 + 2 * c,
+                   4.0 + 0.6 * (k - 1));
+  for (int g = 1; g <= 3; g++)
+    for (int k = 0; k < 10; k++)
+      std::fprintf(f, "model FLAG%dL%d quad %.2f 3 tex FLAGS range 1200\n", g, k,
+                   3.0 + 0.8 * std::sin(k * 2 * M_PI / 10) + 0.5 * g);
+}
+
+// A typed node at section `i`: `side` ft across the road (right positive), `up` ft above it.
+void Typed(FILE* f, const cabtrack::RoadFile& file, size_t i, const char* type, double side,
+           double up, int param, int group)
+{
+  const size_t n = file.sections.size();
+  const sim::RoadSection &a = file.sections[i % n], &b = file.sections[(i + 1) % n];
+  const V3 X{a.frame[0][0], a.frame[1][0], a.frame[2][0]};
+  const V3 Y{a.frame[0][1], a.frame[1][1], a.frame[2][1]};
+  const V3 Z{a.frame[0][2], a.frame[1][2], a.frame[2][2]};
+  const V3 rows[3] = {Engine(Y), Engine({-Z.x, -Z.y, -Z.z}), Engine(X)};
+  const V3 at{(a.origin[0] + b.origin[0]) / 2.0 + side * Y.x - up * Z.x,
+              (a.origin[1] + b.origin[1]) / 2.0 + side * Y.y - up * Z.y,
+              (a.origin[2] + b.origin[2]) / 2.0 + side * Y.z - up * Z.z};
+  const V3 e = Engine(at);
+  std::fprintf(f, "node 0 %s %.3f %.3f %.3f matrix", type, e.x, e.y, e.z);
+  for (const V3& r : rows)
+    std::fprintf(f, " %.5f %.5f %.5f", r.x, r.y, r.z);
+  std::fprintf(f, " flags 1 param %d group %d\n", param, group);
+}
+
+// Every type of trackside object, grouped by where it stands: the finish banner; the start's
+// crowds and flags with the marker that sets them off; cones across the road; a time gate
+// with its meter; fences and windows across the road; poles; trees beyond the walls (one of
+// a parameter past the last, which is tree 0); a fog volume.
+void Trackside(FILE* f, const cabtrack::RoadFile& file, const Track& t)
+{
+  const size_t n = file.sections.size();
+  const double beyond = t.width / 2 + 8;
+  auto At = [&](double fraction) { return size_t(fraction * double(n)); };
+  Typed(f, file, 0, "FINISH", 0, 16, 0, 0);
+  for (int k = 0; k < 3; k++)
+  {
+    Typed(f, file, size_t(4 + 4 * k), "Crowd", -beyond, 2.5, k, 0);
+    Typed(f, file, size_t(3 + 4 * k), "Flag", beyond, 6, k, 0);
+  }
+  Typed(f, file, 6, "Marker", 0, 0, 0, 0);
+  for (int k = 0; k < 6; k++)
+    Typed(f, file, At(0.08) + size_t(k), "Cone", k % 2 ? -8 : k % 3 ? 8 : 0, 0, 0, 1);
+  Typed(f, file, At(0.2), "Timer", 0, 0, 5, 2);
+  Typed(f, file, At(0.2), "Meter", -t.width / 4, 3, 0, 2);
+  for (int k = -1; k <= 1; k++)
+    Typed(f, file, At(0.3), "Fence", 11 * k, 2, 0, 3);
+  Typed(f, file, At(0.4), "WindowA", -11, 4, 0, 4);
+  Typed(f, file, At(0.4), "WindowB", 0, 4, 0, 4);
+  Typed(f, file, At(0.4), "WindowA", 11, 4, 0, 4);
+  for (int k = 1; k <= 3; k++)
+    Typed(f, file, At(0.5) + size_t(2 * k), "Pole", 6.0 * (k - 2), 6, k, 5);
+  const int trees[6] = {0, 1, 2, 3, 4, 7};
+  for (int k = 0; k < 6; k++)
+    Typed(f, file, At(0.6) + size_t(3 * k), "Tree", k % 2 ? -beyond - 4 : beyond + 4, 7, trees[k],
+          6);
+  Typed(f, file, At(0.75), "Fog", 0, 0, 120, 7);
+}
+
+bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& file, const Track& t,
+              bool objects)
 {
   FILE* f = std::fopen(path, "w");
   if (!f)
@@ -208,9 +314,11 @@ bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& fil
                "model TILEDROP box 36 0.3 10.6 tex WALL lit range 1200\n"
                "model WALLSEG box 0.6 %.1f 10.6 tex WALL lit range 800\n"
                "model CARRED box 6 4 12 tex CARRED lit\n"
-               "model CARBLUE box 6 4 12 tex CARBLUE lit\n"
-               "world %s\n",
-               t.walls + 1, world);
+               "model CARBLUE box 6 4 12 tex CARBLUE lit\n",
+               t.walls + 1);
+  if (objects)
+    ObjectModels(f);
+  std::fprintf(f, "world %s\n", world);
   const size_t n = file.sections.size();
   for (size_t i = 0; i < n; i++)
   {
@@ -255,6 +363,8 @@ bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& fil
                          mid.z + out * Y.z - up * Z.z});
       }
   }
+  if (objects)
+    Trackside(f, file, t);
   return std::fclose(f) == 0;
 }
 } // namespace
@@ -678,7 +788,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "mkcabtrack: cannot write %s\n", checks_path);
     return 1;
   }
-  if (lib_path && !WriteLib(lib_path, world, file, t))
+  bool objects = false;
+  for (int a = 3; a < argc; a++)
+    objects = objects || std::strcmp(argv[a], "--objects") == 0;
+  if (lib_path && !WriteLib(lib_path, world, file, t, objects))
   {
     std::fprintf(stderr, "mkcabtrack: cannot write %s\n", lib_path);
     return 1;

@@ -80,6 +80,12 @@ const Made& Library()
                                        "node 0 CUBE 0 0 10 flags 1\n"
                                        "node 1 CUBE 0 3 0\n"
                                        "node 0 GONE 5 0 10 flags 1\n"
+                                       "world TYPED\n"
+                                       "node 0 Spinner 1 2 3 flags 1 param -7 group 4\n"
+                                       "node 1 CUBE 0 1 0\n"
+                                       "node 0 Skipped 0 0 0 param 1 group 2\n"
+                                       "node 1 CUBE 0 0 0\n"
+                                       "node 0 CUBE 0 0 5 flags 1\n"
                                        "library FONTS\n"
                                        "font FONTT 12 FFFFFF\n"
                                        "texture GRID 64 32 10 checker FF0000 0000FF 4\n";
@@ -291,6 +297,59 @@ TEST_F(EngineLibraries, WorldsBuildWithTheNullObjectAndRefuseBadNodes)
   Bytes table = m.worlds;
   Put32(table, 0, 1000);
   EXPECT_FALSE(eng::world_attach(InArena(table), uint32_t(table.size())));
+}
+
+eng::WorldNode s_made[4];
+int s_makes = 0;
+int16_t MakeSpinner(const eng::WorldNode& n, int16_t parent)
+{
+  s_made[s_makes++ & 3] = n;
+  return eng::obj_create(eng::MBOX_FindObject("SLAB", 0, -1, 0), n.pos, n.rot, parent, n.flags);
+}
+int16_t MakeNothing(const eng::WorldNode& n, int16_t)
+{
+  s_made[s_makes++ & 3] = n;
+  return -1;
+}
+
+TEST_F(EngineLibraries, TypedNodesAreMadeByTheirMakersWithTheirParameterAndGroup)
+{
+  const Made& m = Library();
+  ASSERT_EQ(Attach(m.objects, m.textures), 0);
+  ASSERT_TRUE(eng::world_attach(InArena(m.worlds), uint32_t(m.worlds.size())));
+  eng::world_makers_reset();
+  ASSERT_TRUE(eng::world_maker("Spinner", MakeSpinner));
+  ASSERT_TRUE(eng::world_maker("Skipped", MakeNothing));
+  s_makes = 0;
+  eng::world_build(eng::world_find("TYPED"), -1);
+  ASSERT_EQ(s_makes, 2);
+  const eng::WorldNode& spinner = s_made[0];
+  EXPECT_STREQ(spinner.name, "Spinner");
+  EXPECT_EQ(spinner.param, -7);
+  EXPECT_EQ(spinner.group, 4);
+  EXPECT_EQ(spinner.index, 0);
+  EXPECT_FLOAT_EQ(spinner.pos[2], 3);
+  EXPECT_EQ(spinner.flags, 0x8001u);
+  EXPECT_EQ(s_made[1].index, 2);
+  EXPECT_EQ(s_made[1].group, 2);
+  // The spinner's child under it; the skipped node's child never built.
+  EXPECT_EQ(eng::obj_count(), 3);
+  EXPECT_EQ(eng::obj(1)->parent, 0);
+  const int16_t* roots = nullptr;
+  ASSERT_EQ(eng::world_roots(&roots), 2);
+  EXPECT_EQ(roots[0], 0);
+  EXPECT_EQ(roots[1], 2);
+  // An emptied table leaves no roots to remove; without makers the names are models.
+  eng::obj_init();
+  EXPECT_EQ(eng::world_roots(&roots), 0);
+  eng::world_makers_reset();
+  eng::world_build(eng::world_find("TYPED"), -1);
+  EXPECT_EQ(s_makes, 2);
+  EXPECT_EQ(eng::obj_count(), 5) << "null objects and cubes";
+  for (int k = 0; k < eng::WORLD_MAKERS; k++)
+    EXPECT_TRUE(eng::world_maker("Spinner", MakeSpinner));
+  EXPECT_FALSE(eng::world_maker("Spinner", MakeSpinner)) << "the table is full";
+  eng::world_makers_reset();
 }
 
 TEST_F(EngineLibraries, TheClipperDropsWhatItsBufferCannotHold)

@@ -221,7 +221,7 @@ TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
 {
   // The numeral some 17 frames into the countdown, which follows the car select's press and
   // the race's load (in a frame the blinking shows it).
-  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 540);
+  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 560);
   EXPECT_GT(NumeralPixels(three), 1000) << three.text;
   const cabshot::Shot race = Picture("race", Start(GAME), GAME + 900);
   EXPECT_EQ(NumeralPixels(race), 0);
@@ -667,11 +667,11 @@ TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
   EXPECT_TRUE(cabshot::Has(empty, "INSERT COINS")) << empty.text;
   EXPECT_TRUE(cabshot::Has(empty, "CREDITS 0/3")) << empty.text;
   EXPECT_EQ(Lit(empty), 512 * 384);
-  // Its 60 frames of 44 ms end the page early: the advisory follows, with the screen dark
-  // but for the texts.
+  // Its 60 frames of 44 ms end the page early: the advisory follows, its texts over the demo
+  // race's track.
   const cabshot::Shot after = Picture("after", "", GAME + 400);
   EXPECT_TRUE(cabshot::Has(after, "ADVISORY")) << after.text;
-  EXPECT_LT(Lit(after), 512 * 384 / 10);
+  EXPECT_GT(Lit(after), 512 * 384 / 4);
   // The advisory page over a demo race, then "WINRACE".
   const cabshot::Shot advisory = Picture("advisory", coins, 1400);
   EXPECT_TRUE(cabshot::Has(advisory, "ADVISORY")) << advisory.text;
@@ -1027,9 +1027,12 @@ TEST(GameRun, TheMapShowsADotPerCarAndTheRadarTheDronesAhead)
   // The first track's map (64 x 64, right-aligned on 502, 87 down), its ring half seen
   // through; the viewed car's yellow dot and the drones' white ones on it.
   EXPECT_GT(Near(race, 438, 87, 64, 64, 0x40C040) + Near(race, 438, 87, 64, 64, 0x208020), 300);
-  // The viewed car's dot blinks: yellow, or 0xA0 see-through.
+  // The viewed car's dot blinks: yellow, or 0xA0 see-through (over black or over the road).
   const auto yellow = [&](uint32_t x, uint32_t y, uint32_t w, uint32_t h)
-  { return Near(race, x, y, w, h, 0xFFE020) + Near(race, x, y, w, h, 0x5A5A10); };
+  {
+    return Near(race, x, y, w, h, 0xFFE020) + Near(race, x, y, w, h, 0x5A5A10) +
+           Near(race, x, y, w, h, 0x8E8E49);
+  };
   EXPECT_GT(yellow(432, 80, 76, 76), 40) << "the viewed car's dot";
   EXPECT_GT(Near(race, 432, 80, 76, 76, 0xFFFFFF), 20) << "the drones' dots";
   // The radar: the viewed car at its centre (41.5, 203), the drones' red dots above it, none

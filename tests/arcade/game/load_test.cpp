@@ -18,12 +18,15 @@
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
+#include "cabinet/engine/eworld.h"
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/sim/maxpath.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gscreen.h"
+#include "cabinet/game/gworld.h"
+#include "cabinet/engine/eobj.h"
 #include "cabinet/nvram/ee.h"
 #include "tests/arcade/kernel/cab_fixture.h"
 #include "tests/arcade/kernel/cab_graphics.h"
@@ -147,6 +150,52 @@ TEST_F(GameLoad, TheRaceLoadsItsScreensCarsTrackAndFiles)
   eng::lib_release();
   ASSERT_TRUE(load_race(0, false, false));
   EXPECT_EQ(g_loaded_group, GROUP_HISCORE);
+}
+
+TEST_F(GameLoad, TheRaceBuildsItsTrackWithEveryTypeOfTracksideObject)
+{
+  ASSERT_TRUE(load_race(0, true, false));
+  // Every type on the generated track, each with its record, and a scene object of its
+  // type's model where it has one.
+  bool seen[WT_FOG + 1] = {};
+  for (int32_t id = 0; id < g_world_count; id++)
+  {
+    const WorldObject& o = g_world[id];
+    seen[o.type] = true;
+    if (o.base_model < 0)
+    {
+      EXPECT_EQ(o.scene, -1) << o.name;
+      continue;
+    }
+    ASSERT_GE(o.scene, 0) << o.name;
+    EXPECT_EQ(eng::obj(o.scene)->model, g_model_handles[o.base_model]) << o.name;
+    EXPECT_GE(g_model_handles[o.base_model], 0) << o.name;
+  }
+  for (int t = WT_FENCE; t <= WT_FOG; t++)
+    EXPECT_TRUE(seen[t]) << "type " << t;
+  // Every trackside frame's model is in the track's library, as are the wreck and the banner.
+  for (int32_t k = 336; k < MODEL_HANDLES; k++)
+    EXPECT_GE(g_model_handles[k], 0) << world_model_name(k);
+  EXPECT_GE(g_model_handles[232], 0) << "HULKL1";
+  EXPECT_STREQ(world_model_name(405), "FLAG1L0");
+  EXPECT_STREQ(world_model_name(434), "FLAG3L9");
+  EXPECT_STREQ(world_model_name(343), "TREEHIT0L1");
+  // The tree whose node's parameter is past the last is tree 0.
+  bool tree0_from_7 = false;
+  for (int32_t id = 0; id < g_world_count; id++)
+    tree0_from_7 = tree0_from_7 || (g_world[id].type == WT_TREE && g_world[id].base_model == 343 &&
+                                    std::strcmp(g_world[id].name, "Tree0") == 0);
+  EXPECT_TRUE(tree0_from_7);
+  // The next load takes the world away before its libraries go, and builds it again.
+  const int16_t* roots = nullptr;
+  ASSERT_GT(eng::world_roots(&roots), 0);
+  const int16_t tile = roots[0];
+  ASSERT_TRUE(lib_level(1));
+  EXPECT_LT(eng::obj(tile)->model, -1) << "a free record";
+  for (int32_t id = 0; id < g_world_count; id++)
+    EXPECT_EQ(g_world[id].scene, -1);
+  ASSERT_TRUE(load_race(0, true, false));
+  EXPECT_GT(g_world_count, 0);
 }
 
 TEST_F(GameLoad, AHumanCarOfAModelPastTheEighthLoadsTheFirstWithAWarning)

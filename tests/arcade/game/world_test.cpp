@@ -7,6 +7,8 @@
 #include <string>
 
 #include "cabinet/engine/emsg.h"
+#include "cabinet/game/game.h"
+#include "cabinet/game/gfog.h"
 #include "cabinet/game/gworld.h"
 
 namespace
@@ -143,6 +145,137 @@ TEST(WorldTable, AConeFliesAndShowsItsKnockedModelForFiveSeconds)
   EXPECT_EQ(timer_gate_add(5, 3000), 3000);
   EXPECT_EQ(timer_gate_add(5, 9000), 5000);
   EXPECT_EQ(timer_gate_add(5, -100), 0);
+}
+
+TEST(WorldAnimation, EachTypePlaysItsFramesFromItsHit)
+{
+  // The model shown at a time after the hit: fences and the rest a frame each 62 ms, held at
+  // the last; windows each frame a sixteenth of a second longer; crowds a frame each 125 ms,
+  // then their base model again.
+  struct Case
+  {
+    const char* type;
+    int16_t param;
+    int32_t after_ms;
+    int16_t model;
+    bool animating;
+  } cases[] = {{"Fence", 0, 0, 381, true},        {"Fence", 0, 62 * 3, 384, true},
+               {"Fence", 0, 62 * 40, 392, false}, {"WindowA", 0, 100, 362, true},
+               {"WindowA", 0, 200, 363, true},    {"WindowB", 0, 5000, 374, false},
+               {"Crowd", 1, 130, 398, true},      {"Crowd", 1, 510, 397, false},
+               {"Tree", 1, 62 * 5, 351, false},   {"Pole", 3, 70, 380, false},
+               {"Meter", 0, 62 * 2, 340, true}};
+  const float t[3] = {0, 0, 0};
+  for (const Case& c : cases)
+  {
+    world_reset();
+    const int32_t id = world_add(c.type, c.param, 0, t, ID, 1);
+    const int32_t now = game_clock();
+    world_apply_hit(id, 1);
+    const int32_t busy = ANIM_SLOTS - anim_free_count();
+    EXPECT_EQ(busy, 1) << c.type;
+    world_frame(now + c.after_ms);
+    EXPECT_EQ(g_world[id].model, c.model) << c.type << " at " << c.after_ms;
+    EXPECT_EQ(anim_free_count() < ANIM_SLOTS, c.animating) << c.type << " at " << c.after_ms;
+  }
+  // A crowd's cheer over, it can be set off again.
+  world_reset();
+  const int32_t crowd = world_add("Crowd", 0, 0, t, ID, 1);
+  const int32_t now = game_clock();
+  world_apply_hit(crowd, 1);
+  EXPECT_FALSE(g_world[crowd].active);
+  world_frame(now + 510);
+  EXPECT_TRUE(g_world[crowd].active);
+}
+
+TEST(WorldAnimation, APoleHitTurnsToTheCarsWayAndNoSlotMeansNoAnimation)
+{
+  world_reset();
+  const float t[3] = {0, 0, 0};
+  const int32_t pole = world_add("Pole", 1, 0, t, ID, 1);
+  HitCar car{};
+  for (int i = 0; i < 3; i++)
+    car.orient[i][i] = 1;
+  car.velocity[1] = 2; // along the engine's x
+  car.collides = true;
+  car.pos[2] = -6; // 6 ft behind it
+  ASSERT_EQ(world_car_hits(2, car, false), 1);
+  EXPECT_FLOAT_EQ(g_world[pole].orient[2][0], 1) << "its forward row along the car's way";
+  EXPECT_FLOAT_EQ(g_world[pole].orient[1][1], 1);
+  // Every slot taken: the next hit object stays as it is.
+  world_reset();
+  for (int k = 0; k < ANIM_SLOTS; k++)
+    world_apply_hit(world_add("Fence", 0, k % 10, t, ID, 1), 1);
+  EXPECT_EQ(anim_free_count(), 0);
+  const int32_t late = world_add("Fence", 0, 11, t, ID, 1);
+  world_apply_hit(late, 1);
+  EXPECT_EQ(g_world[late].slot, -1);
+  EXPECT_EQ(g_world[late].hit_ms, -1);
+}
+
+TEST(WorldAnimation, AMarkerSetsOffItsGroupForThePlayersCarOnly)
+{
+  const float t[3] = {0, 0, 0};
+  for (bool human : {false, true})
+  {
+    world_reset();
+    const int32_t crowd = world_add("Crowd", 0, 3, t, ID, 1);
+    const int32_t flag = world_add("Flag", 2, 3, t, ID, 1);
+    const int32_t cone = world_add("Cone", 0, 3, t, ID, 1);
+    const int32_t other = world_add("Marker", 0, 3, t, ID, 1);
+    const int32_t marker = world_add("Marker", 0, 3, t, ID, 1);
+    const int32_t elsewhere = world_add("Crowd", 0, 4, t, ID, 1);
+    HitCar car{};
+    car.human = human;
+    car.collides = false; // kept for its handlers, hitting nothing itself
+    world_car_hits(human ? 0 : 5, car, false);
+    world_apply_hit(marker, human ? 0 : 5);
+    EXPECT_FALSE(g_world[marker].active);
+    EXPECT_EQ(g_world[crowd].active, !human) << "a drone sets off no crowd";
+    EXPECT_EQ(g_world[crowd].slot >= 0, human);
+    EXPECT_TRUE(g_world[flag].active) << "a flag waves on";
+    EXPECT_EQ(g_world[cone].active, !human);
+    EXPECT_EQ(g_world[other].active, !human);
+    EXPECT_TRUE(g_world[elsewhere].active);
+  }
+}
+
+TEST(WorldAnimation, ATimeGateAddsWhatIsLeftBelowTheLimitForThisCabinetsCar)
+{
+  const float t[3] = {0, 0, 0};
+  world_reset();
+  g_demo = 0;
+  // Outside the time-gate mode a gate adds nothing.
+  g_time_gates = false;
+  g_timer_start = game_clock();
+  g_timer_duration = 10000;
+  world_apply_hit(world_add("Timer", 5, 1, t, ID, 1), 0);
+  EXPECT_EQ(g_timer_duration, 10000);
+  g_time_gates = true;
+  g_timer_duration = TIMER_LIMIT_MS - 3000 + timer_elapsed();
+  const int32_t before = g_timer_duration;
+  const int32_t drone = world_add("Timer", 5, 1, t, ID, 1);
+  world_apply_hit(drone, 3);
+  EXPECT_EQ(g_timer_duration, before) << "a drone's gate adds nothing";
+  const int32_t gate = world_add("Timer", 5, 1, t, ID, 1);
+  world_apply_hit(gate, 0);
+  EXPECT_EQ(g_timer_duration - before, 3000) << "worth 5 s with 3 s below the limit";
+  EXPECT_EQ(g_timer_added_ms, 3000);
+  world_apply_hit(gate, 0);
+  EXPECT_EQ(g_timer_added_ms, 3000) << "once";
+  g_time_gates = false;
+}
+
+TEST(WorldFog, AVolumesDensityThinsOutWithItsClearance)
+{
+  struct Case
+  {
+    float clearance, radius, density;
+  } cases[] = {{-5, 10, 0.004f}, {0, 10, 0.004f}, {150, 10, 0.002f},
+               {300, 10, 0},     {1e9f, 10, 0},   {10, 0, 0}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(fog_volume_density(c.clearance, c.radius), c.density, 1e-7f)
+        << c.clearance << " " << c.radius;
 }
 
 TEST(CarDamage, APanelRisesToTwoAndStopsAndDamageOffShowsLevelZero)
