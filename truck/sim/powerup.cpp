@@ -15,6 +15,7 @@
 #include "truck/engine/objcoll.h"
 #include "truck/engine/syscoll.h"
 #include "truck/engine/worldob.h"
+#include "truck/sim/physics.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 
@@ -114,6 +115,62 @@ int powerup_CollideCallback(ObjColl* a, ObjColl* b, const float*, const float*, 
   ObjColl* truck = aIsPowerup ? b : a;
   powerup_Collect(p->sphereRecord->descriptor.id, p->object.get(), truck->object.get());
   return 0;
+}
+
+namespace
+{
+// The game-collision type a power-up object was given (0 without a record).
+uint32_t TypeOf(const WorldOb* ob)
+{
+  const auto* rec = static_cast<const ObjColl*>(ob->collision.get());
+  const SysColl* sc = rec != nullptr ? rec->sphereRecord.get() : nullptr;
+  return sc != nullptr ? sc->descriptor.id : 0;
+}
+
+float FirstSphereRadius(const WorldOb* ob)
+{
+  const auto* mesh = static_cast<const Mesh*>(ob->mesh.get());
+  const auto* spheres =
+      mesh != nullptr ? static_cast<const CollSphereSet*>(mesh->attachments.get()) : nullptr;
+  return spheres != nullptr && spheres->count != 0 ? spheres->spheres.get()[0].radius : 0.0f;
+}
+} // namespace
+
+void powerup_CollectUnder(RacerRecord* racer)
+{
+  WorldOb* truck = racer != nullptr ? racer->truck.get() : nullptr;
+  auto* truckRec =
+      truck != nullptr ? static_cast<ObjColl*>(racer->physics->gameColl.get()) : nullptr;
+  if (truckRec == nullptr)
+    return;
+  const float reach = truck->localSphere[3];
+  for (PowerupRecord* r = s_head; r != nullptr; r = r->next.get())
+  {
+    WorldOb* ob = r->object.get();
+    const uint32_t type = ob != nullptr ? TypeOf(ob) : 0;
+    if (type < 1 || type > 9 || !powerup_CanCollect(ob, truck))
+      continue;
+    float d[3];
+    for (int k = 0; k < 3; ++k)
+      d[k] = ob->orient.pos[k] - truck->orient.pos[k];
+    const float radius = reach + FirstSphereRadius(ob);
+    // The plain and float cans by their distance across the ground, a float one also only
+    // while it hangs less than the truck's radius above it; the ext kinds in full.
+    float dist2 = d[0] * d[0] + d[2] * d[2];
+    if (type >= 7)
+      dist2 += d[1] * d[1];
+    else if (type >= 4 && !(d[1] < reach))
+      continue;
+    if (dist2 < radius * radius)
+      powerup_CollideCallback(truckRec, static_cast<ObjColl*>(ob->collision.get()), nullptr,
+                              nullptr, nullptr);
+  }
+}
+
+void powerup_CollectStart(RacerRecord* racer)
+{
+  if (racer != nullptr && racer->truck)
+    powerup_Collect(3, nullptr, racer->truck.get());
 }
 
 int gamecoll_PowerupPairTest(SysColl* own, SysColl* other)

@@ -45,6 +45,12 @@ int powerup_Collect(uint32_t type, WorldOb* powerup, WorldOb* truck);
 // The power-up pairs' handler: the power-up's type through powerup_Collect.
 int powerup_CollideCallback(ObjColl* a, ObjColl* b, const float* point, const float* normal,
                             const float* push);
+// A lifted truck takes the nitro cans it passes over (types 1-9 its racer may take): the plain
+// and float ones within the truck's radius and the can's first sphere's across the ground (a
+// float one hanging less than the truck's radius above it), the ext ones within it in full.
+void powerup_CollectUnder(RacerRecord* racer);
+// The start line's reward: a large nitro, as if a canister was taken.
+void powerup_CollectStart(RacerRecord* racer);
 // The class-4 pair filter: a power-up pairs with a truck whose racer may take it, a float kind
 // only when it hangs no higher than the truck reaches.
 int gamecoll_PowerupPairTest(SysColl* own, SysColl* other);

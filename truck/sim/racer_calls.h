@@ -57,9 +57,6 @@ void link_WriteControls(int slot, const RacerControls* record);
 void raceflow_LatchPad(RacerControls* pad);
 
 void rsound_NitroControl(RacerRecord* racer, uint32_t nitroState);
-// The power-ups: the nitro cans under a lifted truck, the start-line reward.
-void powerup_CollectUnder(RacerRecord* racer);
-void powerup_CollectStart(RacerRecord* racer);
 
 // The sound system: a sample at a position under the routing mask (loops 0: endless); its
 // instance or null. A fade that cannot start gives 0.
@@ -77,8 +74,8 @@ uint32_t rsound_RoutingMask(const RacerRecord* racer);
 
 // What the trucks' contacts and the arena games call: the race's mode byte and score, the race
 // settings' bomb holder, the race flow told that the flag or bomb changed hands, the announcer's
-// line at a priority, and the sound system's instance settings (its flags, reference distance
-// and the call that keeps its position) and the category the next sounds start in.
+// line at a priority, and the sound system's instance settings (its flags, reference distance,
+// range and the call that keeps its position) and the category the next sounds start in.
 int race_ModeByte();
 void race_AddPoints(int points);
 void race_SetBombHolder(RacerRecord* racer);
@@ -87,6 +84,8 @@ void announce_Play(uint32_t line, int priority);
 uint32_t sound_GetFlags(void* sound);
 void sound_SetFlags(void* sound, uint32_t flags);
 void sound_SetReferenceDistance(void* sound, float distance);
+// How far past its fall-off radius the sound carries (its flag 0x800).
+void sound_SetRange(void* sound, float range);
 void sound_SetPositionCallback(void* sound, void (*update)(void* sound));
 void sound_SetPosition(void* sound, const float* position);
 void sound_SetCategory(uint32_t category);

@@ -20,6 +20,7 @@
 #include "truck/sim/carai.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/powerup.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"

@@ -218,16 +218,6 @@ void raceflow_LatchPad(RacerControls* pad)
 
 void rsound_NitroControl(RacerRecord*, uint32_t) {}
 
-void powerup_CollectUnder(RacerRecord*) {}
-
-// A rewarded launch takes a small nitro, as a canister would give (ten times for a racer not
-// human-driven).
-void powerup_CollectStart(RacerRecord* racer)
-{
-  Record("powerup_CollectStart " + Slot(racer));
-  racer_UsePowerupSlot(&racer->nitro, (racer->flags & RACER_HUMAN) ? 3.0f : 30.0f);
-}
-
 int race_TrackNumber()
 {
   return Racers().track;
@@ -277,6 +267,8 @@ void sound_SetFlags(void* sound, uint32_t flags)
 }
 
 void sound_SetReferenceDistance(void*, float) {}
+
+void sound_SetRange(void*, float) {}
 
 void sound_SetPositionCallback(void*, void (*)(void*)) {}
 

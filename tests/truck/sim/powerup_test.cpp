@@ -17,6 +17,7 @@
 #include "truck/engine/orient.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/gamecoll.h"
+#include "truck/sim/physics.h"
 #include "truck/sim/powerup.h"
 #include "truck/sim/racer.h"
 
@@ -330,4 +331,58 @@ TEST_F(PowerupObjects, TheSpinAdvancesOnceAFrame)
   gameloop_Clock.frameCounter = 8;
   powerup_Work(&s_object);
   EXPECT_NE(s_object.orient.rot[0], first);
+}
+
+// A lifted truck takes the cans it passes over: within its radius and the can's first sphere's
+// (10 + 2 ft) across the ground for the plain and float kinds, a float one only while it hangs
+// less than the truck's radius above it, the ext kinds within that in full; never the tyres.
+TEST_F(PowerupObjects, ALiftedTruckTakesTheNitroCansUnderIt)
+{
+  static CollSphere sphere{0, 0, 2.0f, {0, 0, 0}};
+  static CollSphereSet set{1, &sphere};
+  static Mesh canMesh;
+  static PhysTruck physics;
+  canMesh = Mesh{};
+  canMesh.attachments = &set;
+  physics = PhysTruck{};
+  physics.gameColl = &s_truckRec;
+  const struct
+  {
+    uint32_t type;
+    float dx, dy, dz;
+    float nitro, second;
+  } cases[] = {
+      {1, 11.9f, 50.0f, 0.0f, 3.0f, 0.0f}, {1, 0.0f, 0.0f, 12.1f, 0.0f, 0.0f},
+      {4, 8.0f, 9.9f, 8.0f, 3.0f, 0.0f},   {4, 0.0f, 10.0f, 0.0f, 0.0f, 0.0f},
+      {5, 1.0f, -30.0f, 1.0f, 3.0f, 0.0f}, {9, 0.0f, 11.9f, 0.0f, 6.0f, 0.0f},
+      {7, 8.0f, 8.0f, 8.0f, 0.0f, 0.0f},   {10, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases)
+  {
+    SetUp();
+    s_racer.physics = &physics;
+    s_racer.truck = &s_truck;
+    s_truck.localSphere[3] = 10.0f;
+    s_truck.orient.pos[0] = 5.0f, s_truck.orient.pos[1] = 1.0f, s_truck.orient.pos[2] = 7.0f;
+    s_instance.value = 0;
+    s_object.mesh = &canMesh;
+    powerup_Init(&s_object, &s_instance);
+    s_object.orient.pos[0] = 5.0f + c.dx, s_object.orient.pos[1] = 1.0f + c.dy;
+    s_object.orient.pos[2] = 7.0f + c.dz;
+    Pair(c.type, 2);
+    s_powerupRec.object = &s_object;
+    s_object.collision = &s_powerupRec;
+    s_truck.collision = &s_truckRec;
+    // Once a lap however many frames it passes over.
+    for (int frame = 0; frame < 2; ++frame)
+      powerup_CollectUnder(&s_racer);
+    EXPECT_FLOAT_EQ(s_racer.nitro.amount, c.nitro)
+        << "type " << c.type << " at " << c.dx << " " << c.dy << " " << c.dz;
+    EXPECT_FLOAT_EQ(s_racer.second.amount, c.second) << "type " << c.type;
+  }
+  // The start line's reward is a large nitro with no can.
+  SetUp();
+  s_racer.truck = &s_truck;
+  powerup_CollectStart(&s_racer);
+  EXPECT_FLOAT_EQ(s_racer.nitro.amount, 6.0f);
 }

@@ -300,14 +300,11 @@ TEST_F(RacerFrame, TheStartLineLaunchEarnsItsRewardsInsideTheWindows)
     EXPECT_EQ(r->startState, c.stage) << c.what;
     EXPECT_EQ(r->startBoost, c.boost) << c.what;
     EXPECT_EQ(r->startPowerup, c.powerup) << c.what;
-    truck_support::TakeCalls();
+    const float nitro = r->nitro.amount;
     racer_StartRace(r);
     EXPECT_EQ(r->boostFrames, c.boost ? 60 : 0) << c.what << ": two seconds of boost";
-    EXPECT_EQ(truck_support::TakeCalls(),
-              c.powerup
-                  ? std::vector<std::string>{"powerup_CollectStart " + std::to_string(r->slot)}
-                  : std::vector<std::string>{})
-        << c.what;
+    EXPECT_FLOAT_EQ(r->nitro.amount - nitro, c.powerup ? 6.0f : 0.0f)
+        << c.what << ": the reward is a large nitro";
     EXPECT_EQ(r->startBoost + r->startPowerup, 0) << "both given once";
   }
 }
