@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "truck/engine/actsys.h"
 #include "truck/engine/flow.h"
@@ -14,6 +15,7 @@
 #include "truck/sim/physics.h"
 #include "truck/sim/powerup.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/racer_calls.h"
 
 namespace
 {
@@ -84,6 +86,60 @@ const ObjCollPairHit HANDLERS[5 * 5] = {
     NONE,     NONE, POWERUP,  POWERUP,  NONE,
 };
 // clang-format on
+
+// The world objects' impact sounds by type, ours: the format carries none. Each type has a
+// soft sample (its knocks against objects and a truck's light knock) and a hard one (the world,
+// a truck's hard knock), its own pitch and how hard a truck must hit for the hard range.
+struct TypeSound
+{
+  uint16_t type;
+  uint8_t pitch;
+  uint8_t volume; // the hard end
+  float split;
+};
+constexpr TypeSound TYPE_SOUNDS[] = {
+    {21, 96, 200, 0.25f},  // small hay bale: a dull thud
+    {22, 80, 220, 0.3f},   // large hay bale
+    {23, 128, 255, 0.2f},  // barrel: a hollow clang
+    {24, 160, 210, 0.15f}, // pylon: a light plastic knock
+    {25, 100, 230, 0.3f},  // water wall: a heavy slosh
+    {26, 112, 220, 0.2f},  // spare tyre: a rubbery bounce
+    {27, 120, 240, 0.2f},  // fence: splintering wood
+    {28, 88, 255, 0.35f},  // wreck: crumpling metal
+    {29, 144, 200, 0.15f}, // truck parts: a clatter
+};
+constexpr uint32_t SOFT_SAMPLE = 0x1a2b3e00, HARD_SAMPLE = 0x1a2b3e01;
+
+constexpr GamecollSoundSet MakeSet(const TypeSound& s)
+{
+  const uint32_t soft = SOFT_SAMPLE + 2 * s.type, hard = HARD_SAMPLE + 2 * s.type;
+  const auto v = s.volume, p = s.pitch;
+  const auto lower = static_cast<uint8_t>(v / 2), dropped = static_cast<uint8_t>(p - p / 8);
+  return {{hard, {lower, p, 3}, {v, dropped, 6}},
+          {soft, {static_cast<uint8_t>(v / 3), p, 2}, {v, p, 5}},
+          {{soft, static_cast<uint8_t>(v / 3), p, 2, 0, 0.0f},
+           {soft, lower, p, 3, 0, s.split},
+           {hard, lower, p, 4, 0, 0.0f},
+           {hard, v, dropped, 6, 0, 0.0f}}};
+}
+
+constexpr GamecollSoundSet SOUND_SETS[] = {
+    MakeSet(TYPE_SOUNDS[0]), MakeSet(TYPE_SOUNDS[1]), MakeSet(TYPE_SOUNDS[2]),
+    MakeSet(TYPE_SOUNDS[3]), MakeSet(TYPE_SOUNDS[4]), MakeSet(TYPE_SOUNDS[5]),
+    MakeSet(TYPE_SOUNDS[6]), MakeSet(TYPE_SOUNDS[7]), MakeSet(TYPE_SOUNDS[8]),
+};
+static_assert(std::size(SOUND_SETS) == std::size(TYPE_SOUNDS));
+
+// Below 20 mph into the world an object makes no sound; from there to 400 mph it grows.
+constexpr float IMPACT_SCALE = 0.0017045453f, IMPACT_QUIET = 0.05f, IMPACT_RANGE = 1.0526316f;
+constexpr uint32_t IMPACT_FLAGS_OFF = 0x4020, IMPACT_FLAGS_ON = 0x800;
+constexpr float IMPACT_RANGE_FT = 100.0f;
+
+const GamecollSoundSet* SoundSetOf(const ObjColl* rec)
+{
+  const SysColl* sc = rec->sphereRecord.get();
+  return sc != nullptr ? gamecoll_SoundSet(sc->descriptor.id) : nullptr;
+}
 
 bool IsRacerType(const SysColl* sc)
 {
@@ -313,12 +369,47 @@ SysColl* gamecoll_InitById(uint32_t number, WorldOb* ob, int fromPool)
   return sc;
 }
 
+const GamecollSoundSet* gamecoll_SoundSet(uint32_t type)
+{
+  for (size_t i = 0; i < std::size(TYPE_SOUNDS); ++i)
+    if (TYPE_SOUNDS[i].type == type)
+      return &SOUND_SETS[i];
+  return nullptr;
+}
+
+void* gamecoll_ImpactSound(const GamecollImpactSound& sound, float t, const float* position)
+{
+  int v[3];
+  for (int k = 0; k < 3; ++k)
+    v[k] = static_cast<int>(static_cast<float>(sound.low[k]) * (1.0f - t) +
+                            static_cast<float>(sound.high[k]) * t);
+  void* s = sound_Spawn(sound.id, v[0], v[1], v[2], 1, position);
+  if (s != nullptr)
+  {
+    sound_SetFlags(s, (sound_GetFlags(s) & ~IMPACT_FLAGS_OFF) | IMPACT_FLAGS_ON);
+    sound_SetRange(s, IMPACT_RANGE_FT);
+  }
+  return s;
+}
+
 int gamecoll_CollideObjects(ObjColl* a, ObjColl* b, const float* point, const float* normal,
                             const float* push)
 {
   WorldOb* obA = a->object.get();
   WorldOb* obB = b->object.get();
-  // Our meshes carry no impact-sound sets: the contact is silent.
+  // The normal points from B toward A: the closing speed is B's velocity less A's along it. Only
+  // a closing pair knocks: objects lying against each other would sound every frame.
+  if (obA->body && obB->body)
+  {
+    float closing = 0.0f;
+    for (int k = 0; k < 3; ++k)
+      closing += (obB->body->LinearVelocity_WS[k] - obA->body->LinearVelocity_WS[k]) * normal[k];
+    const float t = std::clamp(closing * IMPACT_SCALE, 0.0f, 1.0f);
+    if (closing > 0.0f)
+      for (const ObjColl* rec : {a, b})
+        if (const GamecollSoundSet* set = SoundSetOf(rec))
+          gamecoll_ImpactSound(set->object, t, point);
+  }
   if (obA->body && obB->body)
     rbody_CollideTwoWay(obA->body.get(), obB->body.get(), point, normal, 1, 1.0f,
                         a->sphereRecord->descriptor.response, b->sphereRecord->descriptor.response);
@@ -364,6 +455,14 @@ int gamecoll_CollideStatic(ObjColl* a, const CollHit* hit, const float* push, co
   }
   if (!ob->body)
     return 0;
+  if (const GamecollSoundSet* set = SoundSetOf(a))
+  {
+    const float* v = ob->body->LinearVelocity_WS;
+    const float into = -(v[0] * normal[0] + v[1] * normal[1] + v[2] * normal[2]);
+    const float impact = std::clamp(into * IMPACT_SCALE, 0.0f, 1.0f);
+    if (impact > IMPACT_QUIET)
+      gamecoll_ImpactSound(set->world, (impact - IMPACT_QUIET) * IMPACT_RANGE, hit->point);
+  }
   rbody_CollideStatic(ob->body.get(), hit->point, normal, 1, 0, sc->descriptor.restitution,
                       sc->descriptor.friction);
   for (int k = 0; k < 3; ++k)

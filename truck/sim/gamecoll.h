@@ -33,13 +33,40 @@ SysColl* gamecoll_InitObject(WorldOb* ob, const R2Instance* instance, int fromPo
 // body, and the racer and unknown types are refused, each with its message; null with the
 // level heap back at its mark. A moving object's record leaves world contacts to its body.
 SysColl* gamecoll_InitById(uint32_t number, WorldOb* ob, int fromPool);
-// Two world objects: the two-way impulse with each type's response, pushed apart.
+// Two world objects: each with impact sounds knocks by their closing speed, then the two-way
+// impulse with each type's response, pushed apart.
 int gamecoll_CollideObjects(ObjColl* a, ObjColl* b, const float* point, const float* normal,
                             const float* push);
+// An impact sound: its sample and its volume, pitch and priority at the soft and the hard end.
+struct GamecollImpactSound
+{
+  uint32_t id;
+  uint8_t low[3], high[3];
+};
+// A truck's knock against an object: 0 and 1 bound the soft range, 2 and 3 the hard; entry 1's
+// split is where the soft range ends (a fraction of the truck's top speed).
+struct GamecollHitEntry
+{
+  uint32_t id;
+  uint8_t volume, pitch, priority, spare;
+  float split;
+};
+// An object's impact sounds: against the world, against another object, a truck's knock.
+struct GamecollSoundSet
+{
+  GamecollImpactSound world, object;
+  GamecollHitEntry truck[4];
+};
+// The impact sounds of a game-collision type: the world objects' (21-29), null for the others.
+const GamecollSoundSet* gamecoll_SoundSet(uint32_t type);
+// The impact sound at t (0 soft to 1 hard) at the position: a 3D sound played once, its range
+// 100 ft past its fall-off radius; null when it does not start.
+void* gamecoll_ImpactSound(const GamecollImpactSound& sound, float t, const float* position);
 // Installs the object-against-world response and the handler table.
 void gamecoll_SetHandlers();
 void gamecoll_ModuleReset();
 int gamecoll_ModuleInit();
-// Every world hit of an object: the racer types go to the truck's wall and ground response.
+// Every world hit of an object: the racer types go to the truck's wall and ground response; an
+// object with impact sounds knocks when it meets the world at 20 mph or more.
 int gamecoll_CollideStatic(ObjColl* a, const CollHit* hit, const float* push, const float* normal,
                            uint32_t surface);

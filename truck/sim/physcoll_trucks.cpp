@@ -17,6 +17,7 @@
 #include "truck/engine/worldob.h"
 #include "truck/sim/arena.h"
 #include "truck/sim/carai.h"
+#include "truck/sim/gamecoll.h"
 #include "truck/sim/physcoll.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/physics.h"
@@ -243,6 +244,33 @@ int physcoll_ObjectHitsTruck(ObjColl* a, ObjColl* b, const float* point, const f
   return physcoll_TruckHitsObject(b, a, point, n, q);
 }
 
+namespace
+{
+// A truck's knock against an object: by the speed into it as a fraction of the top speed, the
+// soft range up to the split, the hard range above it.
+void PlayObjectKnock(RacerRecord* racer, const GamecollHitEntry* e, const float* point,
+                     const float* normal)
+{
+  const PhysTruck* t = racer->physics.get();
+  const float* v = t->body.LinearVelocity_WS;
+  const float top = MPH_TO_FPS * t->data->TOP_SPEED_MPH[0];
+  const float along = normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2];
+  const float s = top > 0.0f ? std::clamp(along / -top, 0.0f, 1.0f) : 0.0f;
+  const float p = e[1].split;
+  const bool soft = s <= p;
+  const float f = soft ? (p > 0.0f ? s / p : 0.0f) : (s - p) / (1.0f - p);
+  const GamecollHitEntry& lo = e[soft ? 0 : 2];
+  const GamecollHitEntry& hi = e[soft ? 1 : 3];
+  auto mix = [f](uint8_t a, uint8_t b) {
+    return static_cast<int>((1.0f - f) * static_cast<float>(a) + f * static_cast<float>(b)) & 0xFF;
+  };
+  sound_SetRoutingMask(rsound_RoutingMask(racer));
+  physcoll_PlayImpactSound(lo.id, mix(lo.volume, hi.volume), mix(lo.pitch, hi.pitch),
+                           mix(lo.priority, hi.priority), point, (racer->flags & RACER_LOCAL) != 0);
+  sound_SetRoutingMask(PHYSCOLL_ROUTING);
+}
+} // namespace
+
 int physcoll_TruckHitsObject(ObjColl* truckRec, ObjColl* objectRec, const float* point,
                              const float* normal, const float* separation)
 {
@@ -250,7 +278,9 @@ int physcoll_TruckHitsObject(ObjColl* truckRec, ObjColl* objectRec, const float*
   PhysTruck* t = racer->physics.get();
   WorldOb* ob = objectRec->object.get();
   RigidBody* body = ob->body.get();
-  // Our track instances carry no impact-sound set: the hit is silent.
+  if (const SysColl* sc = objectRec->sphereRecord.get())
+    if (const GamecollSoundSet* set = gamecoll_SoundSet(sc->descriptor.id))
+      PlayObjectKnock(racer, set->truck, point, normal);
   t->lastObjectFrame = frame_GetCounter();
   t->lastObjectClass = ob->instance ? ob->classType : -1;
   float keptTruck[3], keptObject[3] = {0, 0, 0};

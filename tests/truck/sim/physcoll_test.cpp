@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -812,6 +813,132 @@ TEST_F(TruckObject, PloughingNeedsMoreThan70MphAndTheKickUpStopsAt140)
     EXPECT_EQ(r->physics->lastObjectClass, -1) << "no track instance";
     objcoll_Release(ob->collision.get());
     ob->collision = nullptr;
+  }
+}
+// The world objects knock by their type's sounds. A truck into a barrel: the soft sample up to
+// the split (a fraction of the top speed, entry 1's volume just at it), the hard one above, at
+// its loudest from the top speed on; a type without sounds is silent. An object into the world
+// sounds only above 20 mph (equal is silent); two objects only while closing, both of them.
+TEST_F(TruckObject, ObjectsKnockWithTheSoundsOfTheirType)
+{
+  RacerRecord* r = Make(SETUP_HUMAN);
+  const GamecollSoundSet* barrel = gamecoll_SoundSet(23);
+  ASSERT_NE(barrel, nullptr);
+  EXPECT_EQ(gamecoll_SoundSet(0), nullptr);
+  EXPECT_EQ(gamecoll_SoundSet(19), nullptr) << "the trucks sound by their own tables";
+  EXPECT_EQ(gamecoll_SoundSet(30), nullptr);
+  const float top = 1.4666667f * r->physics->data->TOP_SPEED_MPH[0];
+  const float split = barrel->truck[1].split;
+  ASSERT_GT(split, 0.0f);
+  ASSERT_LT(split, 1.0f);
+  const struct
+  {
+    uint32_t type;
+    float closing; // a fraction of the top speed
+    uint32_t id;   // 0: silent
+    int volume;    // -1: between the range's two
+  } cases[] = {
+      {23, 0.5f * split, barrel->truck[0].id, -1},
+      {23, split, barrel->truck[0].id, barrel->truck[1].volume},
+      {23, 0.5f * (1.0f + split), barrel->truck[2].id, -1},
+      {23, 1.2f, barrel->truck[2].id, barrel->truck[3].volume},
+      {30, 0.5f, 0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    OnRoad(r, 0.0f, c.closing * top);
+    WorldOb* ob = Object(11.0f, true);
+    SysColl* sc = gamecoll_InitById(c.type, ob, 0);
+    ASSERT_NE(sc, nullptr) << truck_support::TakeDebugLog();
+    Contact(Rec(r), sc->record.get());
+    std::vector<std::string> heard;
+    for (const std::string& call : truck_support::TakeCalls())
+      if (call.rfind("sound_Spawn ", 0) == 0)
+        heard.push_back(call);
+    if (c.id == 0)
+      EXPECT_TRUE(heard.empty()) << heard[0];
+    else
+    {
+      ASSERT_EQ(heard.size(), 1u) << c.closing;
+      unsigned id = 0;
+      int volume = -1;
+      ASSERT_EQ(std::sscanf(heard[0].c_str(), "sound_Spawn %u %d", &id, &volume), 2);
+      EXPECT_EQ(id, c.id) << c.closing;
+      if (c.volume >= 0)
+        EXPECT_EQ(volume, c.volume) << c.closing;
+      else
+      {
+        const GamecollHitEntry* e = &barrel->truck[id == barrel->truck[0].id ? 0 : 2];
+        EXPECT_GT(volume, e[0].volume) << c.closing;
+        EXPECT_LT(volume, e[1].volume) << c.closing;
+      }
+    }
+    objcoll_Release(ob->collision.get());
+    ob->collision = nullptr;
+  }
+
+  // Into the world: a barrel falling onto the road.
+  WorldOb* ob = Object(11.0f, true);
+  SysColl* sc = gamecoll_InitById(23, ob, 0);
+  ASSERT_NE(sc, nullptr);
+  const float up[3] = {0, 1, 0}, none[3] = {0, 0, 0};
+  CollHit hit{};
+  hit.point[0] = ob->orient.pos[0], hit.point[2] = ob->orient.pos[2];
+  const struct
+  {
+    float falling; // ft/s
+    int volume;    // -1 silent
+  } drops[] = {{29.333332f, -1}, {29.4f, barrel->world.low[0]}, {700.0f, barrel->world.high[0]}};
+  for (const auto& d : drops)
+  {
+    ob->body->LinearVelocity_WS[0] = ob->body->LinearVelocity_WS[2] = 0.0f;
+    ob->body->LinearVelocity_WS[1] = -d.falling;
+    truck_support::TakeCalls();
+    gamecoll_CollideStatic(sc->record.get(), &hit, none, up, 0);
+    const std::vector<std::string> calls = truck_support::TakeCalls();
+    const auto spawn =
+        std::find_if(calls.begin(), calls.end(),
+                     [](const std::string& call) { return call.rfind("sound_Spawn ", 0) == 0; });
+    if (d.volume < 0)
+    {
+      EXPECT_EQ(spawn, calls.end()) << d.falling;
+      continue;
+    }
+    ASSERT_NE(spawn, calls.end()) << d.falling;
+    unsigned id = 0;
+    int volume = -1;
+    ASSERT_EQ(std::sscanf(spawn->c_str(), "sound_Spawn %u %d", &id, &volume), 2);
+    EXPECT_EQ(id, barrel->world.id);
+    EXPECT_EQ(volume, d.volume) << d.falling;
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "sound_SetFlags " + std::to_string(barrel->world.id) + " " +
+                            std::to_string(0x800)),
+              calls.end())
+        << "placed by its fall-off radius, not its order";
+  }
+
+  // Two objects: a barrel and a pylon meeting, then drawing apart.
+  WorldOb* other = Object(14.0f, true);
+  SysColl* pylon = gamecoll_InitById(24, other, 0);
+  ASSERT_NE(pylon, nullptr);
+  const float normal[3] = {0, 0, -1}, push[3] = {0, 0, 0};
+  for (const float closing : {100.0f, -100.0f})
+  {
+    ob->body->LinearVelocity_WS[1] = 0.0f;
+    ob->body->LinearVelocity_WS[2] = closing;
+    other->body->LinearVelocity_WS[2] = 0.0f;
+    truck_support::TakeCalls();
+    gamecoll_CollideObjects(sc->record.get(), pylon->record.get(), hit.point, normal, push);
+    std::vector<std::string> heard;
+    for (const std::string& call : truck_support::TakeCalls())
+      if (call.rfind("sound_Spawn ", 0) == 0)
+        heard.push_back(call.substr(0, call.find(' ', 12)));
+    if (closing < 0.0f)
+      EXPECT_TRUE(heard.empty()) << "drawing apart";
+    else
+      EXPECT_EQ(heard, (std::vector<std::string>{
+                           "sound_Spawn " + std::to_string(barrel->object.id),
+                           "sound_Spawn " + std::to_string(gamecoll_SoundSet(24)->object.id)}));
   }
 }
 } // namespace
