@@ -275,6 +275,29 @@ void LogDrones(int frame)
 
 namespace
 {
+// Takes an object out of the world. Only an object on the active list may be unlinked from it:
+// the trucks are drawn from the sectors and never are, and unlinking an object that is not on
+// the list empties it, so a second race would work none of the track's objects.
+void TakeOut(WorldOb* ob)
+{
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+    if (n == ob)
+    {
+      worldob_Remove(ob);
+      return;
+    }
+  if (ob->collision)
+  {
+    objcoll_Release(ob->collision.get());
+    ob->collision = nullptr;
+  }
+  tws_Clear(&ob->membership);
+  worldob_FreeLights(ob);
+}
+} // namespace
+
+namespace
+{
 // The track's destructibles as the loader made them, made again for each race.
 constexpr int MAX_DESTRUCTIBLES = 8;
 R2Instance* g_destructibles[MAX_DESTRUCTIBLES];
@@ -434,8 +457,8 @@ bool Start(const Options& o)
     if (RacerRecord* r = Racer(k))
     {
       if (r->ai.wreckCountdown < 0)
-        worldob_Remove(&r->ai.wreck);
-      worldob_Remove(r->truck.get());
+        TakeOut(&r->ai.wreck);
+      TakeOut(r->truck.get());
       tws_Clear(&r->truck->membership);
       if (auto* rec = static_cast<ObjColl*>(r->physics->gameColl.get()))
         syscoll_Free(rec->sphereRecord.get());
