@@ -593,6 +593,28 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
     tyres.spheres = {{1, 2.5f, {0, 0.5f, 0}}};
     w.push_back(truckmesh::MeshEntry("ASPKTIRE_P0", tyres));
   }
+  // The loose obstructions the trucks knock about (boxes each, no spheres of their own: the body
+  // takes three from its box): a cone, a barrel, a small and a large hay bale, a water-filled
+  // wall block and a spare tyre on its tread, standing on y 0.
+  {
+    struct Loose
+    {
+      const char* name;
+      float hx, hy, hz;
+      float r, g, b;
+    } const loose[] = {{"ACONE____P0", 0.9f, 1.8f, 0.9f, 0.1f, 0.45f, 1.0f},
+                       {"ABARREL__P0", 1.1f, 1.6f, 1.1f, 0.15f, 0.2f, 0.75f},
+                       {"AHAYBALE_P0", 1.5f, 1.25f, 2.5f, 0.3f, 0.8f, 0.9f},
+                       {"AHAYBALELP0", 2.5f, 2.0f, 3.5f, 0.25f, 0.7f, 0.85f},
+                       {"AWATERWL_P0", 4.0f, 1.6f, 1.0f, 0.85f, 0.85f, 0.9f},
+                       {"ASPARTYREP0", 0.7f, 2.0f, 2.0f, 0.12f, 0.12f, 0.12f}};
+    for (const Loose& l : loose)
+    {
+      truckmesh::MaterialSpec m = orange;
+      m.color[0] = l.r, m.color[1] = l.g, m.color[2] = l.b;
+      w.push_back(truckmesh::MeshEntry(l.name, truckmesh::Box(0, l.hy, 0, l.hx, l.hy, l.hz, 1, m)));
+    }
+  }
   w.push_back(ParticleTexture(
       "TSHADOWMRK0", 256,
       [](uint32_t x, uint32_t y)

@@ -904,6 +904,7 @@ std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, ui
       img.Half(ia + 0x1a, p.argument);
       img.Half(ia + 0x16, p.gameColl);
       img.Float(ia + 0x1c, p.scale);
+      img.Float(ia + 0x20, p.mass);
       img.Word(ia + 0x30, p.value);
       if (p.hasWave)
       {
@@ -1600,6 +1601,53 @@ Track DemoLoop()
       p.gameColl = static_cast<uint16_t>(k.type + 1);
       t.placed.push_back(p);
     }
+  }
+  // The collision course down the fork's outer lane (across 36-57; the drones mostly keep to
+  // the inner one): loose obstructions of every type (class 4, dynamic: the argument the
+  // obstruction type, the instance's game-collision type the kind), then two rows of the
+  // power-ups the row at place 5 leaves out, the float kinds 3 ft up.
+  {
+    const struct
+    {
+      float place, across;
+      uint16_t obstruct, type;
+      float mass;
+      const char* mesh;
+    } loose[] = {{10.25f, 46.0f, 3, 24, 15.0f, "ACONE____P0"},
+                 {10.25f, 50.0f, 3, 24, 15.0f, "ACONE____P0"},
+                 {10.25f, 54.0f, 3, 24, 15.0f, "ACONE____P0"},
+                 {10.45f, 48.0f, 5, 23, 120.0f, "ABARREL__P0"},
+                 {10.45f, 54.0f, 4, 23, 120.0f, "ABARREL__P0"},
+                 {10.7f, 50.0f, 0, 21, 200.0f, "AHAYBALE_P0"},
+                 {10.7f, 56.0f, 6, 22, 500.0f, "AHAYBALELP0"},
+                 {10.95f, 53.0f, 1, 25, 900.0f, "AWATERWL_P0"},
+                 {11.1f, 42.0f, 2, 26, 50.0f, "ASPARTYREP0"}};
+    for (const auto& l : loose)
+    {
+      // Square to the road: its length (z) across it.
+      const float a = 2.0f * PI * l.place / PLACES;
+      const auto yaw = static_cast<int16_t>(static_cast<int32_t>(
+          std::lround(std::atan2(-std::sin(a), std::cos(a)) / (2.0f * PI) * 65536.0f)));
+      Track::Placed p{onSides(l.place, l.across), 4, l.obstruct, 0, l.mesh, {0, yaw, 0}};
+      p.flags = 0x4 | 0x400;
+      p.gameColl = static_cast<uint16_t>(l.type + 1);
+      p.mass = l.mass;
+      t.placed.push_back(p);
+    }
+    const uint16_t rows[2][7] = {{5, 6, 7, 8, 9, 11, 12}, {13, 14, 15, 16, 17, 18, 0}};
+    for (int row = 0; row < 2; ++row)
+      for (int k = 0; k < 7 && rows[row][k] != 0; ++k)
+      {
+        const uint16_t type = rows[row][k];
+        const bool floats = (type >= 4 && type <= 6) || (type >= 13 && type <= 15);
+        Track::Placed p{
+            onSides(11.4f + 0.25f * static_cast<float>(row), 35.0f + 3.5f * static_cast<float>(k)),
+            2, 0, 0, type <= 9 ? "ANITRO___P0" : "ASPKTIRE_P0"};
+        p.pos[1] = floats ? 3.0f : 0.0f;
+        p.flags = 0x4 | 0x400;
+        p.gameColl = static_cast<uint16_t>(type + 1);
+        t.placed.push_back(p);
+      }
   }
   // A fence across the road's middle at place 6.6 (class 7, dynamic): its descriptor is the
   // first of the track's table; the loader makes it a destructible, one that knows no such

@@ -173,6 +173,7 @@ struct Track
     bool hasWave = false;
     Wave wave;
     float scale = 1.0f;
+    float mass = 0.0f; // a loose object's body (obstructions)
     // Positional sound emitters (212-byte records): the mesh part each sits on, its place in
     // the object's space.
     struct Emitter

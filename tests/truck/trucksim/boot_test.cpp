@@ -908,6 +908,114 @@ TEST(TrucksimBoot, TheTrucksTakeThePowerUpsOnEachLap)
   EXPECT_NE(out.find(" raceflow_PickupSound"), std::string::npos) << out;
 }
 
+// The collision course down the fork's outer lane: the truck steered into it wakes the loose
+// obstructions asleep on the road (a cone, both barrels, the hay bales and the spare tyre), each
+// knocked with its own kind's sound; the large bale and the tyre are thrown on, knocking the road
+// as they land (the world's knock at the object's own priority, not the player's), a barrel
+// knocks the water wall, and a barrel comes to rest again. On through the rows beyond it takes a
+// nitro and spiked tyres. The second race finds every obstruction back in its place asleep and
+// steps every frame alike. Golden of the large hay bale thrown over the outer kerb.
+TEST(TrucksimBoot, TheCollisionCourseKnocksItsObstructionsAboutWithTheirSounds)
+{
+  const std::filesystem::path dir = FreshShots("race_course");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "trucksim",
+       .args = "--race 1 --racers 4 --script 0:U,490:UR,512:U --log-every 30 --frames 600 --twice",
+       .frames = 2600,
+       .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=1110"});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  ExpectFieldGolden(dir, 1111, "race_course_thrown");
+  EXPECT_NE(out.find("trucksim: the second drive agreed every frame"), std::string::npos) << out;
+  const size_t second = out.find("trucksim: 4 racers on the grid", out.find("drive hash"));
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string race = out.substr(0, second);
+  // Where each one starts, asleep, in both races alike.
+  std::map<int, std::string> start;
+  for (size_t at = race.find("trucksim: frame 0 obstruction "); at != std::string::npos;
+       at = race.find("trucksim: frame 0 obstruction ", at + 1))
+  {
+    const std::string line = race.substr(at, race.find('\n', at) - at);
+    EXPECT_NE(line.find(") asleep at "), std::string::npos) << line;
+    EXPECT_NE(out.find(line, second), std::string::npos) << "back in its place: " << line;
+    start[std::atoi(line.c_str() + 30)] = line.substr(line.find(" at "));
+  }
+  EXPECT_EQ(start.size(), 9u) << race;
+  // The kinds on the course by their game-collision type: woken, the truck's knock (this unit's
+  // priority) of the kind's soft or hard sample in that frame; thrown from its place, the hard
+  // sample's knock on the road at the object's own priority; the water wall knocked by a barrel
+  // the truck threw into it (the object's soft sample at its own priority).
+  const struct
+  {
+    const char* name;
+    unsigned type;
+    bool byTruck, thrown;
+  } kinds[] = {{"PYLON___", 24, true, false}, {"BARREL__", 23, true, false},
+               {"SMHAYBAL", 21, true, false}, {"LGHAYBAL", 22, true, true},
+               {"SPARTIRE", 26, true, true},  {"H20_WALL", 25, false, false}};
+  // A sound's volume, pitch and priority as the harness prints it.
+  const auto heard = [&race](unsigned id, int frame, auto&& take)
+  {
+    const std::string f = frame < 0 ? " sound_Spawn " + std::to_string(id) + " "
+                                    : "trucksim: frame " + std::to_string(frame) + " sound_Spawn " +
+                                          std::to_string(id) + " ";
+    for (size_t s = race.find(f); s != std::string::npos; s = race.find(f, s + 1))
+    {
+      int volume = 0, pitch = 0, priority = 0;
+      if (std::sscanf(race.c_str() + s + f.size(), "%d %d %d", &volume, &pitch, &priority) == 3)
+        take(priority);
+    }
+  };
+  for (const auto& k : kinds)
+  {
+    const unsigned soft = 0x1a2b3e00u + 2u * k.type;
+    const std::string woken = std::string(" (") + k.name + ") awake at ";
+    bool byTruck = false, moved = false, landed = false, byObject = false;
+    for (size_t at = race.find(woken); at != std::string::npos; at = race.find(woken, at + 1))
+    {
+      const size_t line = race.rfind("trucksim: frame ", at);
+      int frame = -1, index = -1;
+      ASSERT_EQ(
+          std::sscanf(race.c_str() + line, "trucksim: frame %d obstruction %d", &frame, &index), 2);
+      const size_t where = race.find(" at ", at);
+      moved |= race.substr(where, race.find('\n', at) - where) != start[index];
+      for (unsigned id : {soft, soft + 1})
+        heard(id, frame, [&](int priority) { byTruck |= priority == 254; });
+      heard(soft, frame, [&](int priority) { byObject |= priority < 10; });
+    }
+    heard(soft + 1, -1, [&](int priority) { landed |= priority < 10; });
+    EXPECT_EQ(byTruck, k.byTruck) << k.name << " knocked by the truck\n" << race;
+    if (k.thrown)
+    {
+      EXPECT_TRUE(moved && landed) << k.name << " thrown, knocking the road";
+    }
+    if (!k.byTruck)
+    {
+      EXPECT_TRUE(byObject) << k.name << " knocked by an object";
+    }
+  }
+  EXPECT_NE(race.find(" (BARREL__) asleep at ", race.find(" (BARREL__) awake at ")),
+            std::string::npos)
+      << "a barrel comes to rest again";
+  EXPECT_NE(race.find("path sector 60,"), std::string::npos) << "down the outer lane";
+  // The rows beyond: a nitro and a spiked tyres of the course's kinds.
+  bool nitro = false, tyres = false;
+  for (size_t at = race.find(" racer 0 takes a power-up, nitro "); at != std::string::npos;
+       at = race.find(" racer 0 takes a power-up, nitro ", at + 1))
+  {
+    int frame = 0;
+    float n = 0, second_slot = 0;
+    const size_t line = race.rfind("trucksim: frame ", at);
+    ASSERT_EQ(std::sscanf(race.c_str() + line,
+                          "trucksim: frame %d racer 0 takes a power-up, nitro %f, second slot %f",
+                          &frame, &n, &second_slot),
+              3);
+    if (frame > 560)
+      (second_slot > 0.0f ? tyres : nitro) = true;
+  }
+  EXPECT_TRUE(nitro && tyres) << race;
+}
+
 TEST(TrucksimBoot, ElevenDronesRaceTheScriptedTruckThreeLapsAndEveryoneFinishes)
 {
   const std::string race = "--race 3 --humans 1 --script 0:U --draw-every 300 --hash-every 30 "
@@ -1574,18 +1682,19 @@ TEST(TrucksimBoot, TheBombPassesOnContactAndGoesOffUnderItsHolderAtTheFuse)
 }
 
 // The storm builds over the race's first 1,200 frames: the levels rise together, the lightning
-// flashes and the world dims under the cloud; the rain and the litter grow with it. Past place
-// 34 the strobe lamps flash in their chase, each 4 frames after the one before; the trees past
-// them lean in the wind. The deepest dimming the log shows darkens its frame to under a third
-// of a frame in the storm's plain light; at frame 1475 the rain streaks down past the clouds
-// (golden race_storm_rain, whatever light the storm gives it then).
+// flashes (its light a flicker, sampled every 5 frames) and the world dims under the cloud;
+// the rain and the litter grow with it. Past place 34 the strobe lamps flash in their chase,
+// each 4 frames after the one before; the trees past them lean in the wind. The deepest
+// dimming the log shows darkens its frame to under a third of a frame in the storm's plain
+// light; at frame 1475 the rain streaks down past the clouds (golden race_storm_rain, whatever
+// light the storm gives it then).
 TEST(TrucksimBoot, TheStormDarkensTheRaceAndTheStrobesChaseAlongTheRoad)
 {
   const std::filesystem::path dir = FreshShots("race_storm");
   const bootrun::Result r =
       bootrun::Run({.disc = "trucksim",
                     .args = "--race 3 --humans 1 --script 0:U --draw-every 25 --hash-every 300 "
-                            "--log-every 25 --frames 1710 --storm 1200",
+                            "--log-every 5 --frames 1710 --storm 1200",
                     .frames = 3440,
                     .env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2"});
   const std::string& out = r.out;

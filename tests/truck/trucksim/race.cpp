@@ -373,7 +373,7 @@ void ResetDestructibles()
 namespace
 {
 // The track's power-ups as the loader made them, and each racer's slots last frame.
-constexpr int MAX_POWERUPS = 16;
+constexpr int MAX_POWERUPS = 32;
 WorldOb* g_powerups[MAX_POWERUPS];
 int g_powerupCount = 0;
 float g_slots[MAX_RACERS][2];
@@ -423,6 +423,113 @@ void LogPowerups(int frame, int k, const RacerRecord* r)
 }
 } // namespace
 
+namespace
+{
+// The track's obstructions: each one's instance and the object made of it this race.
+constexpr int MAX_OBSTRUCTIONS = 16;
+R2Instance* g_obstructInstances[MAX_OBSTRUCTIONS];
+WorldOb* g_obstructions[MAX_OBSTRUCTIONS];
+bool g_obstructAwake[MAX_OBSTRUCTIONS];
+int g_obstructionCount = 0;
+bool g_obstructionsFresh = true;
+bool g_obstructionsShown = false;
+
+// A world object of the instance with its obstruction's body and its collision type, asleep
+// until something touches it; its work sets its collide callback.
+WorldOb* MakeObstruction(R2Instance* instance)
+{
+  WorldOb* ob = worldob_Alloc();
+  if (ob == nullptr)
+    return nullptr;
+  actsys_InitWorldObject(ob, instance, 1);
+  ob->flags &= ~WOB_DYNAMIC;
+  worldob_Add(ob, nullptr);
+  obstruct_Init(ob, instance);
+  if (!ob->record || gamecoll_InitObject(ob, instance, 0) == nullptr)
+  {
+    worldob_Remove(ob);
+    tws_Clear(&ob->membership);
+    worldob_Free(ob);
+    return nullptr;
+  }
+  ob->update = reinterpret_cast<void*>(&obstruct_Work);
+  obstruct_Work(ob);
+  return ob;
+}
+
+// The loader's class 4: made at once, as the harness runs no activity pass.
+ActsysObject* PlaceObstruction(R2Instance* instance)
+{
+  if (!(instance->flags & R2_GAME_COLLISION) || g_obstructionCount >= MAX_OBSTRUCTIONS)
+    return nullptr;
+  if (WorldOb* ob = MakeObstruction(instance))
+  {
+    g_obstructInstances[g_obstructionCount] = instance;
+    g_obstructions[g_obstructionCount++] = ob;
+  }
+  return nullptr;
+}
+
+// A new race finds every obstruction where the track put it, asleep: the last race's are taken
+// out of the world and made afresh, so no knock or rest of theirs carries over.
+void ResetObstructions()
+{
+  g_obstructionsShown = false;
+  for (int i = 0; i < g_obstructionCount; ++i)
+    g_obstructAwake[i] = false;
+  if (g_obstructionsFresh)
+  {
+    g_obstructionsFresh = false;
+    return;
+  }
+  for (int i = 0; i < g_obstructionCount; ++i)
+  {
+    WorldOb* ob = g_obstructions[i];
+    if (ob == nullptr)
+      continue;
+    if (auto* rec = static_cast<ObjColl*>(ob->collision.get()))
+    {
+      ob->collision = nullptr;
+      syscoll_Free(rec->sphereRecord.get());
+    }
+    worldob_Remove(ob);
+    tws_Clear(&ob->membership);
+    worldob_Free(ob);
+    g_obstructions[i] = MakeObstruction(g_obstructInstances[i]);
+  }
+}
+
+// Each obstruction on the race's first frame, as it wakes or falls asleep, and every 30 frames
+// while awake.
+void LogObstructions(int frame)
+{
+  const bool all = !g_obstructionsShown;
+  g_obstructionsShown = true;
+  for (int i = 0; i < g_obstructionCount; ++i)
+  {
+    const WorldOb* ob = g_obstructions[i];
+    if (ob == nullptr)
+      continue;
+    const bool awake = !(ob->flags & OBSTRUCT_ASLEEP);
+    const float* p = ob->orient.pos;
+    if (all || awake != g_obstructAwake[i] || (awake && frame % 30 == 0))
+      std::printf("trucksim: frame %d obstruction %d (%s) %s at %.1f %.1f %.1f\n", frame, i,
+                  gamecoll_TypeName(g_obstructInstances[i]->gameColl - 1u),
+                  awake ? "awake" : "asleep", static_cast<double>(p[0]), static_cast<double>(p[1]),
+                  static_cast<double>(p[2]));
+    g_obstructAwake[i] = awake;
+  }
+}
+} // namespace
+
+void UseObstructions()
+{
+  g_obstructionCount = 0;
+  g_obstructionsFresh = true;
+  truck_support::g_engineClasses[4] = {0,       &obstruct_Work, nullptr, nullptr, &PlaceObstruction,
+                                       nullptr, nullptr,        nullptr};
+}
+
 void UsePowerups()
 {
   powerup_ModuleInit();
@@ -451,6 +558,10 @@ bool Start(const Options& o)
 {
   // A second race's racers are new records: the first's leave the world.
   debris_RemoveAll();
+  // The obstructions before the destructibles, as the track lists them: the collision pass
+  // meets its records in the order they were made, and two that touch in one frame must meet
+  // in the same order in every race.
+  ResetObstructions();
   ResetDestructibles();
   ResetPowerups();
   for (int k = 0; k < g_count; ++k)
@@ -672,6 +783,7 @@ void WorldProcess()
     powerup_Work(g_powerups[i]);
   objcoll_Update();
   LogDestructibles(frame);
+  LogObstructions(frame);
   for (int k = 0; k < g_count; ++k)
     if (const RacerRecord* r = Racer(k))
       LogPowerups(frame, k, r);

@@ -33,6 +33,9 @@ void UseDestructibles();
 // The track loader's class 2 (before the track loads): the power-ups that name a game-collision
 // type, worked every frame as this unit's racer sees them and untaken again at each race.
 void UsePowerups();
+// The track loader's class 4 (before the track loads): the loose obstructions that name a
+// game-collision type, asleep until a truck touches them, made again at each race's start.
+void UseObstructions();
 // Makes the racers and puts them on the grid; false when no racer could be made.
 bool Start(const Options& o);
 // One frame: the race's game processes run once. The start's countdown until the green light

@@ -308,6 +308,7 @@ bool StartEngine(const Options& o)
   ambient::UseClasses(o.storm > 0 || o.ambience);
   race::UseDestructibles();
   race::UsePowerups();
+  race::UseObstructions();
   const bool loaded = truck_support::LoadTrackObject(o.demo ? DEMO_TRACK : TEST_GROUND) != nullptr;
   const truck_support::LoadingPhaseEnd end = truck_support::EndLoadingPhase();
   if (phase == truck_support::LoadingPhase::Replay)
