@@ -370,6 +370,22 @@ void game_InitRaceField()
   }
 }
 
+void race_SetupDemoField(int16_t track)
+{
+  static int s_demoCameraCar = -1;
+  s_demoCameraCar = (s_demoCameraCar + 1) % RACE_SLOTS;
+  g_trackIndex = track;
+  g_numRacers = RACE_SLOTS;
+  for (int s = 0; s < RACE_SLOTS; s++)
+    g_raceSetup[s] = {.track = static_cast<int8_t>(track),
+                      .grid = static_cast<int8_t>(s),
+                      .presence = 0xB0,
+                      .kind = RACE_KIND_COMPUTER};
+  g_playerControls[0].car = static_cast<uint8_t>(s_demoCameraCar);
+  g_cameras[0].carSlot = static_cast<uint8_t>(s_demoCameraCar);
+  g_paceMode = 2;
+}
+
 int game_RaceInit(int withHud, int reset)
 {
   if (reset)

@@ -96,6 +96,9 @@ extern uint8_t g_playerCrashes[4];
 void game_RaceStateMachine();
 // Fills g_raceSetup and the field size from the players, the drone option and the game type.
 void game_InitRaceField();
+// The attract demo's field on `track`: six computer cars on grid places 0-5, pacing the trailing
+// cars up; the car the camera follows moves on by one each call, cycling 0-5.
+void race_SetupDemoField(int16_t track);
 // Resumable set-up: 1 when the race is set up, 0 while loading goes on; reset forgets one.
 int game_RaceInit(int withHud, int reset);
 void game_RaceFrame();

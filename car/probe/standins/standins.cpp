@@ -18,6 +18,7 @@
 #include "car/core/input.h"
 #include "car/core/inst.h"
 #include "car/core/main.h"
+#include "car/core/mdraw.h"
 #include "car/core/mode.h"
 #include "car/core/model.h"
 #include "car/core/race.h"
@@ -50,6 +51,8 @@
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/route.h"
+#include "car/visuals/attach.h"
+#include "car/visuals/carmodel.h"
 #include "car/visuals/font.h"
 #include "car/visuals/msg.h"
 #include "car/visuals/popup.h"
@@ -471,9 +474,81 @@ void PlainScreen(int r, int g, int b, int frame)
 }
 } // namespace
 
+// The attract demo: a race of six computer cars on tracks 0-5 in turn, 30 s or until START or
+// CROSS once it runs, then the intro.
+namespace
+{
+int s_attractSetup = -1;
+bool s_attractBuilt = false, s_demoFieldReady = false, s_demoRaceRunning = false;
+
+void RunDemoRace(bool start)
+{
+  if (!start)
+  {
+    gs_SyncPath();
+    s_demoFieldReady = s_demoRaceRunning = false;
+    for (int s = 0; s < g_numRacers; s++)
+      race_StopCar(s);
+    race_Pause();
+    raceaudio_StopRaceSounds();
+    hud_Free();
+    fx_ReleaseAllAttachments();
+    for (int s = 0; s < g_numRacers; s++)
+      carmodel_FreeCar(s);
+    for (int p = 0; p < 4; p++)
+      g_playerControls[p].car = static_cast<uint8_t>(p);
+    track_Unload(g_trackIndex);
+    rend_ResetDrawLists();
+    gs_RaceDrawHook(0);
+    return;
+  }
+  if (!s_demoFieldReady)
+  {
+    s_demoFieldReady = true;
+    g_numViews = 1;
+    g_gameType = 0;
+    race_SetupDemoField(static_cast<int16_t>(s_attractSetup));
+  }
+  gs_RaceDrawHook(1);
+  if (!s_demoRaceRunning)
+  {
+    if (!game_RaceInit(1, 0))
+      return;
+    game_RunDemoRaceFrame();
+    race_PostStep();
+    race_ResetState();
+    sound_ResumeAll();
+    music_PlayForTrack();
+    s_demoRaceRunning = true;
+    Say("attract:track %d, camera on car %d", g_trackIndex, g_cameras[0].carSlot);
+    return;
+  }
+  game_RaceFrame();
+}
+} // namespace
+
+bool standins::DemoRaceRunning()
+{
+  return s_demoRaceRunning;
+}
+
 void attract_Run()
 {
-  mode_Request(MODE_INTRO);
+  if (!s_attractBuilt)
+  {
+    clock_TimerStart(30.0f);
+    s_attractSetup = (s_attractSetup + 1) % 6;
+    s_attractBuilt = true;
+  }
+  RunDemoRace(true);
+  const uint32_t pressed = g_playerControls[0].pressed | g_menuPressed;
+  if (((pressed & (BTN_START | BTN_CROSS)) && s_demoRaceRunning) || clock_TimerExpired())
+  {
+    RunDemoRace(false);
+    s_attractBuilt = false;
+    Say("attract:end");
+    mode_Request(MODE_INTRO);
+  }
 }
 namespace
 {

@@ -18,6 +18,8 @@ namespace standins
 {
 // Every call the stand-ins were asked for that is not per-frame, "name" or "name:args".
 std::vector<std::string>& Calls();
+// Whether the attract demo's race is set up and running.
+bool DemoRaceRunning();
 // The set-up page's rows: game type, track, players, drones, laps; the row under the cursor.
 struct SetupPage
 {

@@ -165,3 +165,57 @@ TEST(CarsimBoot, EachCameraModeFollowsTheHumansCar)
   }
 }
 } // namespace
+
+namespace
+{
+// The attract demo's race through its screen: six computer cars from the attract start node on
+// track 0, view 0 on the first car, shots chosen by the director. It opens with a trackside shot
+// held 3 s, then a chase; the near chase set at racing frame 480 sits 14 ft back and 5 up (the
+// attract mode's chase measures), stretched by the quarter the speed over 100 ft/s brings.
+// Fields 601 on are the race's frames.
+TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
+{
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(PNG_DIR) / "attract";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "carsim",
+                    .args = "--attract --frames 600 --hash-every 300 --camera 3@480",
+                    .frames = 100000,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out,
+      {"kesh: car 5 placed at ", "kesh: attract:track 0, camera on car 0\n",
+       "carsim: frame 1: attract shot 6 at 0.02 s", "carsim: frame 180: attract shot 2 at 3.00 s",
+       "carsim: frame 480: camera mode 3\n", "carsim: frame 480: attract shot 3 at 8.00 s",
+       "carsim: checks: 0 under the ground, 0 not finite, 0 off the "
+       "road, 0 off the route section, 0 out of place\n",
+       "carsim: done\n"});
+  EXPECT_EQ(r.out.find("(human)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("attract demo ended"), std::string::npos) << "30 s not yet up";
+  // The car the view follows is past 100 ft/s from the near chase's start: the full stretch.
+  const std::string key = "attract shot 3 at 8.00 s, car 0 at ";
+  const size_t at = r.out.find(key);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GE(std::atoi(r.out.c_str() + at + key.size()), 100) << r.out;
+  const struct
+  {
+    int field;
+    const char* golden;
+  } frames[] = {
+      {631, "carsim-attract-trackside.png"}, // the opening shot: the field from a trackside spot
+      {1111, "carsim-attract-near.png"},     // 14 back and 5 up, stretched by 1.25
+  };
+  for (const auto& f : frames)
+  {
+    const std::string shot = bootrun::ShotBetween(shots, "carsim", f.field, f.field);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(golden::ReadPng(shot, w, h, px)) << shot;
+    EXPECT_EQ(golden::MatchGoldenPng(std::string(GOLDEN_DIR) + "/" + f.golden, w, h, px), "")
+        << shot;
+  }
+}
+} // namespace

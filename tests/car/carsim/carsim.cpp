@@ -5,7 +5,7 @@
 // the field's state hash printed and the harness's checks on every car every frame.
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
 //              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road] [--twice] [--ghost]
-//              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--camera MODE@FRAME ...]
+//              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--camera MODE@FRAME ...] [--attract]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -22,7 +22,8 @@
 // --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
 // drive, recorded and saved at its finish, races twice more as a ghost car beside the human,
 // and the harness says whether the ghost's pose was the recorded drive's every frame and the
-// same in both races.
+// same in both races. --attract runs the attract demo instead: its screen's race of six computer
+// cars, the director's shots printed as they change.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "car/core/gs.h"
 #include "car/core/input.h"
 #include "car/core/main.h"
+#include "car/core/math.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/frontend/gameopt.h"
@@ -67,6 +69,7 @@ struct Options
   bool twice = false;
   bool road = false;
   bool ghost = false;
+  bool attract = false;
   int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0;
   int cameraCount = 0;
   int cameraMode[8], cameraFrame[8];
@@ -108,6 +111,11 @@ bool Parse(int argc, char** argv, Options* o)
     if (!std::strcmp(a, "--ghost"))
     {
       o->ghost = true;
+      continue;
+    }
+    if (!std::strcmp(a, "--attract"))
+    {
+      o->attract = true;
       continue;
     }
     if (!std::strcmp(a, "--track"))
@@ -610,6 +618,66 @@ bool RaceTheGhost(const Options& o, const PoseLog& recorded)
                   agree(drive, replay[k].hash[0]));
   return true;
 }
+// The attract demo through its screen: the stand-in's six computer cars on track 0 (the first
+// demo), o.frames frames once it runs, the director's shots printed as they change; --camera
+// sets view 0's mode as in a race.
+bool RunAttract(const Options& o)
+{
+  mode_Request(MODE_ATTRACT);
+  for (int f = 0; f < 2000 && !standins::DemoRaceRunning(); f++)
+    game_LoopFrame();
+  if (!standins::DemoRaceRunning())
+  {
+    std::printf("carsim: the attract race did not start (mode 0x%x)\n", g_gameMode);
+    return false;
+  }
+  Watch w{};
+  for (int s = 0; s < CAR_SLOTS; s++)
+  {
+    w.lastNode[s] = NearestMain(g_cars[s].position);
+    w.sequence[s] = -1;
+  }
+  int shot = -1;
+  for (int f = 1; f <= o.frames; f++)
+  {
+    game_LoopFrame();
+    if (!(g_gameMode & MODE_ATTRACT))
+    {
+      std::printf("carsim: frame %d: the attract demo ended\n", f);
+      break;
+    }
+    Check(&w, f);
+    CarRacer& r = g_carRacers[g_cameras[0].carSlot];
+    for (int i = 0; i < o.cameraCount; i++)
+      if (f == o.cameraFrame[i])
+      {
+        r.cameraMode = r.savedCameraMode = static_cast<int8_t>(o.cameraMode[i]);
+        g_camSnap[0] = 1;
+        if (o.cameraMode[i] == CAMERA_TRACKSIDE)
+          camera_PlaceTrackside(&r);
+        std::printf("carsim: frame %d: camera mode %d\n", f, o.cameraMode[i]);
+      }
+    if (r.cameraMode != shot)
+    {
+      shot = r.cameraMode;
+      std::printf("carsim: frame %d: attract shot %d at %.2f s, car %d at %.0f ft/s\n", f, shot,
+                  double(g_raceTime), g_cameras[0].carSlot,
+                  double(math_VecLength(&g_carRacers[g_cameras[0].carSlot].velocity)));
+    }
+    if (f % o.hashEvery == 0)
+      std::printf("carsim: frame %d tick %d hash %08x\n", f, g_raceTick, car_StateHash());
+  }
+  for (int s = 0; s < CAR_SLOTS; s++)
+    if (g_cars[s].inUse)
+      std::printf("carsim: car %d (%s): %.2f laps, %.0f ft/s\n", s,
+                  g_cars[s].driverKind == CAR_DRIVER_HUMAN ? "human" : "computer",
+                  g_mainPointCount > 0 ? double(w.travelled[s]) / g_mainPointCount : 0.0,
+                  double(g_cars[s].speed));
+  std::printf("carsim: checks: %d under the ground, %d not finite, %d off the road, %d off "
+              "the route section, %d out of place\n",
+              w.under, w.nonFinite, w.offPath, w.offSection, w.offOrder);
+  return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -644,6 +712,13 @@ int main(int argc, char** argv)
   OptionValues[26] = 0;
   for (int n = 0; n < o.humans; n++)
     g_playerControls[n].port = static_cast<uint8_t>(n);
+  if (o.attract)
+  {
+    if (!RunAttract(o))
+      return 1;
+    std::printf("carsim: done\n");
+    return 0;
+  }
   mode_Request(MODE_RACE_REQUESTED);
   std::printf("carsim: track %d, game type %d, %d humans, %d drones, %d frames\n", o.track,
               o.gameType, o.humans, o.drones, o.frames);

@@ -115,6 +115,39 @@ TEST(CarRaceField, ARunningSeriesSetsTheGridFromItsStandings)
   g_gameType = 0;
 }
 
+TEST(CarRaceField, TheDemoFieldIsSixComputerCarsAndItsCameraCarMovesOnEachDemo)
+{
+  // Whatever the set-up before it: six computer cars on their own grid places, the camera car
+  // one further on at each demo, back to the first after the sixth.
+  g_numPlayers = 2;
+  g_raceOptions.drones = 1;
+  g_paceMode = 0;
+  race_SetupDemoField(3);
+  const int first = g_cameras[0].carSlot;
+  for (int demo = 0; demo < 7; demo++)
+  {
+    if (demo > 0)
+      race_SetupDemoField(static_cast<int16_t>(demo % 6));
+    const int expect = (first + demo) % RACE_SLOTS;
+    EXPECT_EQ(g_cameras[0].carSlot, expect) << demo;
+    EXPECT_EQ(g_playerControls[0].car, expect) << demo;
+    EXPECT_EQ(g_trackIndex, demo == 0 ? 3 : demo % 6) << demo;
+  }
+  EXPECT_EQ(g_numRacers, 6);
+  EXPECT_EQ(g_paceMode, 2);
+  for (int s = 0; s < RACE_SLOTS; s++)
+  {
+    EXPECT_EQ(g_raceSetup[s].grid, s);
+    EXPECT_EQ(g_raceSetup[s].kind, RACE_KIND_COMPUTER);
+    EXPECT_EQ(g_raceSetup[s].presence, 0xB0);
+    EXPECT_EQ(g_raceSetup[s].track, 0);
+  }
+  g_playerControls[0].car = 0;
+  g_cameras[0].carSlot = 0;
+  g_trackIndex = 0;
+  g_numPlayers = 1;
+}
+
 // A race in its racing state with one human on car 0 and a clock at 60 frames a second.
 class CarRaceEnd : public ::testing::Test
 {
