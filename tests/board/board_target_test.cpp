@@ -99,9 +99,10 @@ std::string Press(int at, const char* button, int frames = 6)
          " 0 release " + button + "\n";
 }
 
-// The game's power-up, its battery RAM's defaults and the attract pages up to the first movie
-// (whose frames follow the clock, which the processor's instructions drive and the host
-// build's accesses do: their pictures part there).
+// The game's power-up, its battery RAM's defaults and attract's first pages, before those
+// whose frames follow the clock (the movies, the demo race behind a page): the processor's
+// instructions drive its clock and the host build's accesses drive the other, so their
+// pictures part there.
 TEST(BoardTarget, TheRaceGameStartsAndShowsItsAttractPagesScreenForScreenAsTheHostBuild)
 {
   if (!fs::exists(GAME_IMAGE))
@@ -111,12 +112,12 @@ TEST(BoardTarget, TheRaceGameStartsAndShowsItsAttractPagesScreenForScreenAsTheHo
   fs::remove_all(dir);
   const std::string shots = "CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=";
   const auto host = boardrun::Start(
-      {CABINET_GAME, GameDisk(dir / "h"), "", 1200,
+      {CABINET_GAME, GameDisk(dir / "h"), "", 1000,
        "BOARD_BRAM=" + (dir / "h.bram").string() + " " + shots + (dir / "host").string()});
   ASSERT_EQ(host.status, 0) << host.out;
   // The processor's boot comes first: some 60 fields.
   const auto target = boardrun::Start(
-      {std::string("--target ") + GAME_IMAGE, GameDisk(dir / "t"), "", 1400,
+      {std::string("--target ") + GAME_IMAGE, GameDisk(dir / "t"), "", 1150,
        "BOARD_BRAM=" + (dir / "t.bram").string() + " " + shots + (dir / "target").string()});
   ASSERT_EQ(target.status, 0) << target.out;
   EXPECT_EQ(target.out.find("reset"), std::string::npos) << target.out;
