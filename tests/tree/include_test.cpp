@@ -23,8 +23,11 @@ const std::vector<std::string> BOARDS = {"voruzid/Kelvrin_Unit/", "voruzid/Plovz
                                          "voruzid/Scorvale_Unit/", "voruzid/Tarnvelo_Unit/",
                                          "board/"};
 
-// Includes still to be moved off, each {including folder, included folder}.
-const std::vector<std::pair<std::string, std::string>> PENDING = {};
+// Includes still to be moved off, each {including folder, included folder}: the turning
+// tables' recorder loads its pad through the tests' track loader until the game's own loader
+// lands.
+const std::vector<std::pair<std::string, std::string>> PENDING = {
+    {"tools/mkturntables/", "tests/"}};
 
 // Includes of a guarded folder that are the design, each {including folder, included path}:
 // the arcade image calls its board through cab_io.h alone, and the tool that writes battery
