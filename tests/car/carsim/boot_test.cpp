@@ -170,9 +170,9 @@ namespace
 {
 // The attract demo's race through its screen: six computer cars from the attract start node on
 // track 0, view 0 on the first car, shots chosen by the director. It opens with a trackside shot
-// held 3 s, then a chase; the near chase set at racing frame 480 sits 14 ft back and 5 up (the
-// attract mode's chase measures), stretched by the quarter the speed over 100 ft/s brings.
-// Fields 601 on are the race's frames.
+// held 3 s, then the director's own choices; the near chase set at racing frame 480 sits 14 ft back
+// and 5 up (the attract mode's chase measures), stretched by the quarter the speed over 100 ft/s
+// brings. Fields 601 on are the race's frames.
 TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
 {
   namespace fs = std::filesystem;
@@ -186,13 +186,18 @@ TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
                     .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string()});
   ASSERT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
-      r.out,
-      {"kesh: car 5 placed at ", "kesh: attract:track 0, camera on car 0\n",
-       "carsim: frame 1: attract shot 6 at 0.02 s", "carsim: frame 180: attract shot 2 at 3.00 s",
-       "carsim: frame 480: camera mode 3\n", "carsim: frame 480: attract shot 3 at 8.00 s",
-       "carsim: checks: 0 under the ground, 0 not finite, 0 off the "
-       "road, 0 off the route section, 0 out of place\n",
-       "carsim: done\n"});
+      r.out, {"kesh: car 5 placed at ", "kesh: attract:track 0, camera on car 0\n",
+              "carsim: frame 1: attract shot 6 at 0.02 s", "carsim: frame 480: camera mode 3\n",
+              "carsim: frame 480: attract shot 3 at 8.00 s",
+              "carsim: checks: 0 under the ground, 0 not finite, 0 off the "
+              "road, 0 off the route section, 0 out of place\n",
+              "carsim: done\n"});
+  // The trackside opening holds its 3 s: the director's next shot (its own random choice, which
+  // may be the same kind) comes no sooner.
+  const std::string opening = "carsim: frame 1: attract shot 6 at 0.02 s";
+  const size_t next = r.out.find("attract shot", r.out.find(opening) + opening.size());
+  ASSERT_NE(next, std::string::npos) << r.out;
+  EXPECT_GE(std::atoi(r.out.c_str() + r.out.rfind("frame ", next) + 6), 180) << r.out;
   EXPECT_EQ(r.out.find("(human)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("attract demo ended"), std::string::npos) << "30 s not yet up";
   // The car the view follows is past 100 ft/s from the near chase's start: the full stretch.
