@@ -15,6 +15,26 @@
 
 namespace
 {
+// A field of the run's shots and the golden it must match.
+struct FieldGolden
+{
+  int field;
+  const char* golden;
+};
+
+void ExpectGoldens(const std::filesystem::path& shots, const std::vector<FieldGolden>& frames)
+{
+  for (const FieldGolden& f : frames)
+  {
+    const std::string shot = bootrun::ShotBetween(shots, "carsim", f.field, f.field);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(golden::ReadPng(shot, w, h, px)) << shot;
+    EXPECT_EQ(golden::MatchGoldenPng(std::string(GOLDEN_DIR) + "/" + f.golden, w, h, px), "")
+        << shot;
+  }
+}
+
 // The laps the harness printed for car c.
 double Laps(const std::string& out, int c)
 {
@@ -138,31 +158,20 @@ TEST(CarsimBoot, EachCameraModeFollowsTheHumansCar)
   bootrun::ExpectInOrder(r.out,
                          {"carsim: frame 60: camera mode 3\n", "carsim: frame 420: camera mode 2\n",
                           "carsim: frame 480 car 0: crashed at 8.02 s\n", "carsim: done\n"});
-  const struct
-  {
-    int field;
-    const char* golden;
-  } frames[] = {
-      {691, "carsim-flyin-ahead.png"},  // 80 ft ahead and 20 aside, sweeping behind
-      {751, "carsim-flyin-settle.png"}, // from 40 ft behind onto the chase
-      {871, "carsim-chase-far.png"},    // at rest: 16 ft behind, 7 up
-      {931, "carsim-chase-near.png"},   // 10 behind, 5 up
-      {991, "carsim-bumper.png"},       // 1.2 ft up, 4 ahead
-      {1051, "carsim-in-car.png"},      // the driver's eye
-      {1111, "carsim-rear-chase.png"},  // in front, looking back at the car
-      {1171, "carsim-orbit.png"},       // 15 ft out, 10 up, turning
-      {1231, "carsim-zoom-spot.png"},   // the trackside spot by the line ahead, a zoom spot
-      {1411, "carsim-wreck.png"},       // 30 ft back, 16 up, closing in
-  };
-  for (const auto& f : frames)
-  {
-    const std::string shot = bootrun::ShotBetween(shots, "carsim", f.field, f.field);
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(golden::ReadPng(shot, w, h, px)) << shot;
-    EXPECT_EQ(golden::MatchGoldenPng(std::string(GOLDEN_DIR) + "/" + f.golden, w, h, px), "")
-        << shot;
-  }
+  ExpectGoldens(
+      shots,
+      {
+          {691, "carsim-flyin-ahead.png"},  // 80 ft ahead and 20 aside, sweeping behind
+          {751, "carsim-flyin-settle.png"}, // from 40 ft behind onto the chase
+          {871, "carsim-chase-far.png"},    // at rest: 16 ft behind, 7 up
+          {931, "carsim-chase-near.png"},   // 10 behind, 5 up
+          {991, "carsim-bumper.png"},       // 1.2 ft up, 4 ahead
+          {1051, "carsim-in-car.png"},      // the driver's eye
+          {1111, "carsim-rear-chase.png"},  // in front, looking back at the car
+          {1171, "carsim-orbit.png"},       // 15 ft out, 10 up, turning
+          {1231, "carsim-zoom-spot.png"},   // the trackside spot by the line ahead, a zoom spot
+          {1411, "carsim-wreck.png"},       // 30 ft back, 16 up, closing in
+      });
 }
 } // namespace
 
@@ -205,22 +214,12 @@ TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
   const size_t at = r.out.find(key);
   ASSERT_NE(at, std::string::npos) << r.out;
   EXPECT_GE(std::atoi(r.out.c_str() + at + key.size()), 100) << r.out;
-  const struct
-  {
-    int field;
-    const char* golden;
-  } frames[] = {
-      {631, "carsim-attract-trackside.png"}, // the opening shot: the field from a trackside spot
-      {1111, "carsim-attract-near.png"},     // 14 back and 5 up, stretched by 1.25
-  };
-  for (const auto& f : frames)
-  {
-    const std::string shot = bootrun::ShotBetween(shots, "carsim", f.field, f.field);
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(golden::ReadPng(shot, w, h, px)) << shot;
-    EXPECT_EQ(golden::MatchGoldenPng(std::string(GOLDEN_DIR) + "/" + f.golden, w, h, px), "")
-        << shot;
-  }
+  ExpectGoldens(
+      shots,
+      {
+          {631,
+           "carsim-attract-trackside.png"},  // the opening shot: the field from a trackside spot
+          {1111, "carsim-attract-near.png"}, // 14 back and 5 up, stretched by 1.25
+      });
 }
 } // namespace
