@@ -35,6 +35,9 @@ int32_t Progress(int32_t lap, int16_t next)
 }
 
 constexpr int32_t LEAD_SECOND_MS = 3000;
+// Two cars side by side swap the lead frame by frame: a lead is over only once the viewed car
+// has stayed behind this long, so regaining it sooner neither calls it again nor restarts it.
+constexpr int32_t LEAD_LOST_MS = 1000;
 
 struct Marker
 {
@@ -101,7 +104,7 @@ void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option
   g_cars[LOCAL_CAR].human = g_cars[LOCAL_CAR].driven_here = true;
   g_race_car_count = cars < 1 ? 1 : cars > RACE_CARS ? RACE_CARS : cars;
   g_viewed_car = g_debug_car = LOCAL_CAR;
-  g_race.lead_ms = -1;
+  g_race.lead_ms = g_race.behind_ms = -1;
   laps_marker(MARKER_ARM, g_race.record.finish);
   g_road_distance.count = 0;
   if (road && road->section_count > 0 && g_race.count > 0)
@@ -111,7 +114,7 @@ void race_setup(const TrackData& track, int32_t track_index, int32_t laps_option
 void race_clock_start()
 {
   g_race.lap_start = game_clock();
-  g_race.lead_ms = -1;
+  g_race.lead_ms = g_race.behind_ms = -1;
   g_race.lead_second = false;
 }
 
@@ -228,15 +231,23 @@ void places_update(RaceCar* cars, int32_t n)
   // The viewed car's lead (an effects-less demo says nothing).
   const bool quiet = g_demo && !g_options.attract_effects;
   const RaceCar& viewed = cars[g_viewed_car < n ? g_viewed_car : 0];
+  const int32_t now = game_clock();
   if (viewed.place != 0)
-    g_race.lead_ms = -1;
-  else if (!quiet && g_race.lead_ms < 0)
   {
-    g_race.lead_ms = game_clock();
+    if (g_race.lead_ms >= 0 && g_race.behind_ms < 0)
+      g_race.behind_ms = now;
+    if (g_race.behind_ms >= 0 && now - g_race.behind_ms >= LEAD_LOST_MS)
+      g_race.lead_ms = g_race.behind_ms = -1;
+    return;
+  }
+  g_race.behind_ms = -1;
+  if (!quiet && g_race.lead_ms < 0)
+  {
+    g_race.lead_ms = now;
     g_race.lead_second = false;
     gsnd_play(0x8088);
   }
-  else if (!quiet && !g_race.lead_second && game_clock() - g_race.lead_ms >= LEAD_SECOND_MS)
+  else if (!quiet && !g_race.lead_second && now - g_race.lead_ms >= LEAD_SECOND_MS)
   {
     g_race.lead_second = true;
     gsnd_play(0x8089);

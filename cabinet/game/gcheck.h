@@ -65,6 +65,7 @@ struct RaceClock
   int32_t lap_start;
   int32_t last_lap_ms; // the viewed car's last lap, for the HUD
   int32_t lead_ms;     // when the viewed car took the lead (-1 not leading)
+  int32_t behind_ms;   // when a leading viewed car fell behind (-1 not behind)
   bool lead_second;    // the lead's second announcement played
 };
 extern RaceClock g_race;
@@ -111,7 +112,8 @@ void laps_marker(int32_t mode, int32_t value);
 int32_t laps_marker_shown();
 
 // Places: finished cars keep theirs; the others follow by distance, the largest first. The
-// viewed car's lead is announced once (0x8088, 3 s later 0x8089).
+// viewed car's lead is announced once (0x8088, 3 s later 0x8089); a lead lost for under a
+// second is the same lead.
 void places_update(RaceCar* cars, int32_t n);
 // The finish event (0x10A) as every cabinet handles it, this one's own too: flag 0 a car
 // home at `ms`, non-zero the race over.
