@@ -23,14 +23,25 @@ std::string Press(int at, const char* button, int frames = 6)
          " 0 release " + button + "\n";
 }
 
+std::string Wheel(int at, int x)
+{
+  return std::to_string(at) + " 0 stick left " + std::to_string(x) + " 128\n";
+}
+
 // Three coins, the start, the first track, car and the automatic, then the gas held: the race
-// starts some 740 retraces after the first coin.
+// starts some 740 retraces after the first coin. The drones ahead knock the cones in the
+// car's own line first; some 1 s in, a lane change (left, then as much right) moves the car
+// onto the line of those off the centre, which a steer held alone would miss or hit by the
+// retrace it began. The wheel is then left alone: the car scrapes the walls of the bends and
+// reaches the loose stretch some 14 s in.
 std::string RaceWithTheGasHeld()
 {
   return Press(GAME, "SELECT") + Press(GAME + 20, "SELECT") + Press(GAME + 40, "SELECT") +
-         std::to_string(GAME + 90) + " 0 stick left 0 128\n" + Press(GAME + 100, "SQUARE") +
-         Press(GAME + 230, "UP") + Press(GAME + 330, "UP") + Press(GAME + 500, "UP") +
-         std::to_string(GAME + 510) + " 0 stick left 128 128\n" + Press(GAME + 600, "UP", 3000);
+         Wheel(GAME + 90, 0) + Press(GAME + 100, "SQUARE") + Press(GAME + 230, "UP") +
+         Press(GAME + 330, "UP") + Press(GAME + 500, "UP") + Wheel(GAME + 510, 128) +
+         std::to_string(GAME + 600) + " 0 press UP\n" + Wheel(GAME + 800, 88) +
+         Wheel(GAME + 830, 168) + Wheel(GAME + 860, 128) + std::to_string(GAME + 3600) +
+         " 0 release UP\n";
 }
 
 cabshot::Shot Picture(const std::string& name, int retraces)
@@ -46,7 +57,7 @@ cabshot::Shot Picture(const std::string& name, int retraces)
   r.disk = disk;
   r.retraces = retraces;
   r.script = RaceWithTheGasHeld();
-  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string();
+  r.env = "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound";
   cabshot::Shot shot = cabshot::Take(r, dir / "shots");
   fs::remove_all(dir);
   return shot;
@@ -54,16 +65,22 @@ cabshot::Shot Picture(const std::string& name, int retraces)
 
 TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretch)
 {
-  // Some 1.5 s in: the cones across the first straight, the middle one knocked over and
-  // flying; some 7.7 s in, the three panes across the loose stretch just ahead.
+  // Some 4.7 s in: the cones across the first straight's boost tiles, one knocked by the car
+  // (its impact heard) and flying; some 14 s in, the car at the wall after the bend, the panes
+  // across the loose stretch ahead.
   struct Case
   {
     const char* name;
     int retraces;
-  } cases[] = {{"cones", GAME + 841}, {"windows", GAME + 1204}};
+    const char* heard; // the viewed car's impact by then; null: none asked
+  } cases[] = {{"cones", GAME + 1021, "command 0x807a"}, {"windows", GAME + 1601, nullptr}};
   for (const Case& c : cases)
   {
     const cabshot::Shot shot = Picture(c.name, c.retraces);
+    if (c.heard)
+    {
+      EXPECT_NE(shot.run.out.find(c.heard), std::string::npos) << c.name << "\n" << shot.run.out;
+    }
     EXPECT_EQ(
         golden::MatchGoldenPng(std::string("tests/arcade/game/golden/race_") + c.name + ".png",
                                shot.w, shot.h, shot.pixels, {.alpha = false}),
