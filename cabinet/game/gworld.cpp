@@ -169,15 +169,23 @@ const TypeInfo TYPES[] = {{"Fence", WT_FENCE},   {"WindowA", WT_WINDOW_A}, {"Win
                           {"Flag", WT_FLAG},     {"Meter", WT_METER},      {"Cone", WT_CONE},
                           {"Marker", WT_MARKER}, {"Timer", WT_TIMER},      {"Fog", WT_FOG}};
 
+// An animation slot for a hit object, started now; false when none is free.
+bool StartSlot(WorldObject& o, int32_t now)
+{
+  if (o.slot < 0)
+    o.slot = TakeSlot(int16_t(&o - g_world), now);
+  if (o.slot < 0)
+    return false;
+  s_slots[o.slot].start = now;
+  return true;
+}
+
 // The hit that starts an object's animation: a slot (none free: nothing), stamped, inactive.
 void StartAnimation(WorldObject& o, int32_t car)
 {
   const int32_t now = game_clock();
-  if (o.slot < 0)
-    o.slot = TakeSlot(int16_t(&o - g_world), now);
-  if (o.slot < 0)
+  if (!StartSlot(o, now))
     return;
-  s_slots[o.slot].start = now;
   o.hit_ms = now;
   o.active = false;
   ImpactSound(o, car);
@@ -205,11 +213,8 @@ void GenericHit(WorldObject& o, int32_t car)
 void ConeHit(WorldObject& o, int32_t car)
 {
   const int32_t now = game_clock();
-  if (o.slot < 0)
-    o.slot = TakeSlot(int16_t(&o - g_world), now);
-  if (o.slot < 0)
+  if (!StartSlot(o, now))
     return;
-  s_slots[o.slot].start = now;
   cone_hit(o, s_hit_cars[car & (CARS - 1)].velocity, now);
   ShowModel(o, o.model);
   ImpactSound(o, car);
