@@ -68,7 +68,7 @@ if command -v perf > /dev/null; then
     CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT="$retraces" CONSOLE_SCREENSHOTS= \
     BOARD_BRAM="$tmp/cab.bram" "$board" --target "$image" $disk > /dev/null 2>&1 || true
   perf report -q -i "$tmp/perf.data" --no-children --sort symbol 2>/dev/null | awk '
-    { share = $1; sub("%", "", share); if ($0 ~ /board::cpu::/) cpu += share; else if ($0 ~ /Raster|raster|VideoChip/) video += share; else rest += share }
+    { share = $1; sub("%", "", share); if ($0 ~ /board::cpu::/) cpu += share; else if ($0 ~ /Raster|raster|VideoChip|::Draw</) video += share; else rest += share }
     END { printf "samples:       processor %.1f%%, video chip %.1f%%, the rest of the board %.1f%%\n", cpu, video, rest }'
 fi
 echo "load after:  $(uptime)"

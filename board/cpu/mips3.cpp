@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace board::cpu
 {
 namespace
@@ -101,7 +105,42 @@ bool IsNan(Kind k)
   return k == Kind::QuietNan || k == Kind::SignallingNan;
 }
 
-// Host rounding for the FCSR's mode, set around one operation.
+// Host rounding for the FCSR's mode, set around one operation, with the host's flags cleared
+// for it. On x86-64 the operations are SSE's and MXCSR is read and written directly: the C
+// library's calls cost more than the interpreter's whole instruction, and a race does
+// thousands of floating-point operations a frame.
+#if defined(__x86_64__) && defined(__SSE2__)
+class Rounding
+{
+public:
+  explicit Rounding(uint32_t fcsr) : m_saved(_mm_getcsr())
+  {
+    // FCSR's nearest, zero, up, down as MXCSR's 00, 11, 10, 01; no flush, flags clear.
+    static constexpr uint32_t modes[4] = {0x0000, 0x6000, 0x4000, 0x2000};
+    _mm_setcsr((m_saved & ~(MXCSR_ROUNDING | MXCSR_FLAGS | MXCSR_FLUSH)) | modes[fcsr & 3]);
+  }
+  ~Rounding() { _mm_setcsr(m_saved); }
+  // The host's flags as the unit's causes (underflow is judged by the caller).
+  static uint32_t Causes()
+  {
+    const uint32_t e = _mm_getcsr();
+    uint32_t c = 0;
+    if (e & 0x20)
+      c |= FP_INEXACT;
+    if (e & 0x08)
+      c |= FP_OVERFLOW | FP_INEXACT;
+    if (e & 0x04)
+      c |= FP_DIVZERO;
+    if (e & 0x01)
+      c |= FP_INVALID;
+    return c;
+  }
+
+private:
+  static constexpr uint32_t MXCSR_FLAGS = 0x003F, MXCSR_ROUNDING = 0x6000, MXCSR_FLUSH = 0x8040;
+  uint32_t m_saved;
+};
+#else
 class Rounding
 {
 public:
@@ -137,6 +176,7 @@ public:
 private:
   bool m_set;
 };
+#endif
 
 template <typename F> uint64_t Bits(F f)
 {
