@@ -2,7 +2,8 @@
 # target_run.sh -- the board's own image on the board's processor (`board --target`), as a
 # player starts it: its boot, then the self-test in its menu. Prints emulated instructions per
 # host second on the virtual clock (as fast as the host runs it; goal: the processor's 100
-# million), then a run on the real clock: wall seconds per board second (1.00: full speed,
+# million; the time the image spends waiting on the board passes without running its spins),
+# then a run on the real clock: wall seconds per board second (1.00: full speed,
 # every frame drawn) and host CPU seconds per board second. Where perf is installed, the share
 # of the samples in the processor against the board's devices (the video chip among them).
 # With --game, the race game's image on its disk instead: a coin, the start, the choices and
@@ -53,10 +54,11 @@ run() {
 echo "load before: $(uptime)"
 /usr/bin/time -f "TIME %U %S %e" -o "$tmp/time" bash -c "$(declare -f run); tmp=$tmp \
   retraces=$retraces board=$board image=$image disk=$disk build=$build run virtual"
-awk -v n="$retraces" '/^TIME/ {
-  cpu = $2 + $3; instructions = n / 60 * 100e6
-  printf "virtual clock: %d retraces, %.2f s CPU, %.1f million instructions per second\n",
-    n, cpu, instructions / cpu / 1e6 }' "$tmp/time"
+ran=$(awk '/instructions run/ { print $2, $5 }' "$tmp/run.log")
+awk -v n="$retraces" -v ran="$ran" '/^TIME/ {
+  cpu = $2 + $3; split(ran, r, " "); board = n / 60 * 100e6
+  printf "virtual clock: %d retraces, %.2f s CPU, %.1f million instructions run per second", n, cpu, r[1] / cpu / 1e6
+  printf " (%.0f%% of the board'"'"'s time passed idle), %.1f million of board time\n", 100 * r[2] / board, board / cpu / 1e6 }' "$tmp/time"
 /usr/bin/time -f "TIME %U %S %e" -o "$tmp/time" bash -c "$(declare -f run); tmp=$tmp \
   retraces=$retraces board=$board image=$image disk=$disk build=$build run real"
 awk -v n="$retraces" '/^TIME/ {

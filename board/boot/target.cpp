@@ -15,6 +15,7 @@
 #include "board/bus/ram.h"
 #include "board/cpu/mips3.h"
 #include "board/devices/board_regs.h"
+#include "console/base/lifecycle.h"
 #include "console/base/log.h"
 
 namespace board
@@ -169,10 +170,30 @@ int RunTarget(const char* path)
   MakeBoard(m, reset, error_epc);
   ProcessorBus bus(m.image);
   cpu::Mips3 processor(bus, reinterpret_cast<uint8_t*>(uintptr_t(RAM_UNCACHED_BASE)), RAM_SIZE);
+  // What the run cost the processor, for the benchmarks: instructions run against those whose
+  // time passed idle.
+  static const cpu::Mips3* s_processor;
+  static uint64_t s_idle;
+  s_processor = &processor;
+  console::AddShutdownHook(
+      []
+      {
+        std::fprintf(stderr, "board: %llu instructions run, %llu passed idle\n",
+                     static_cast<unsigned long long>(s_processor->retired),
+                     static_cast<unsigned long long>(s_idle));
+      });
   for (;;)
   {
-    processor.Run(BATCH);
-    Current().Tick(BATCH * NS_PER_INSTRUCTION, processor.pc);
+    const uint64_t ran = processor.Run(BATCH);
+    Current().Tick(ran * NS_PER_INSTRUCTION, processor.pc);
+    if (processor.waiting)
+    {
+      // Spinning until the board changes: its time passes without the spin's instructions.
+      const uint64_t span = Current().IdleSpan();
+      const uint64_t passed = processor.Wait((span + NS_PER_INSTRUCTION - 1) / NS_PER_INSTRUCTION);
+      s_idle += passed;
+      Current().Idled(passed * NS_PER_INSTRUCTION, processor.pc);
+    }
     if (reset)
     {
       // The board's devices start again; the RAM, the battery RAM and the clock go on.

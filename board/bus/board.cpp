@@ -596,6 +596,20 @@ void Board::Tick(uint64_t ns, uint32_t pc)
     RunDue();
 }
 
+uint64_t Board::IdleSpan() const
+{
+  const uint64_t next = NextEventTime();
+  if (next == NEVER)
+    return NS_PER_MS;
+  return next > m_now ? next - m_now : 0;
+}
+
+void Board::Idled(uint64_t ns, uint32_t pc)
+{
+  m_poll_countdown = 1;
+  Tick(ns, pc);
+}
+
 bool Board::MasterRead(uint32_t addr, uint32_t& value)
 {
   const uint32_t phys = addr & 0x1FFFFFFF;

@@ -159,6 +159,11 @@ public:
   void UseProcessorTime();
   // The processor ran for `ns` of board time and is at `pc`: due events run.
   void Tick(uint64_t ns, uint32_t pc);
+  // The processor waits on the board (its idle hint): the board time it may let pass, up to
+  // the next event, as the host build's CabIdle does.
+  uint64_t IdleSpan() const;
+  // It let `ns` pass idle: as Tick, and held to the wall at once on the real clock.
+  void Idled(uint64_t ns, uint32_t pc);
   // IP2-IP7 as the sources drive them, as Cause bits.
   uint32_t Lines() const { return IpBits(); }
   // A bus master's word access (DMA): no poll, no exception; false when not decoded.

@@ -20,7 +20,8 @@ constexpr uint32_t CONFIG_RESET = 0x000004B3; // 16 KB caches, 32-byte lines, ks
 constexpr uint32_t CONFIG_WRITABLE = 0x3F;
 constexpr uint32_t FIR = 0x00000500;
 constexpr uint32_t SR_RESET = MIPS_SR_BEV | MIPS_SR_ERL;
-constexpr uint32_t NO_PAGE = 1; // no page address: they are 4 KB aligned
+constexpr uint32_t NO_PAGE = 1;            // no page address: they are 4 KB aligned
+constexpr uint32_t IDLE_HINT = 0x00000140; // sll $0, $0, 5
 
 // Legacy NaNs: the top mantissa bit set marks a signalling one.
 constexpr uint32_t DEFAULT_NAN_S = 0x7FBFFFFF;
@@ -229,12 +230,14 @@ void Mips3::Reset()
 
 // ---- the main loop ----
 
-void Mips3::Run(uint64_t n)
+uint64_t Mips3::Run(uint64_t n)
 {
   // The state may have been changed from outside since the last run (the board, a test).
   UpdateMode();
   m_check_interrupts = true;
-  while (n-- > 0)
+  waiting = false;
+  const uint64_t start = retired;
+  while (n-- > 0 && !waiting)
   {
     ++retired;
     if ((++m_half_cycles & 1) == 0 && Count() == cp0[CP0_COMPARE])
@@ -273,6 +276,22 @@ void Mips3::Run(uint64_t n)
     }
     pc = m_next;
   }
+  return retired - start;
+}
+
+uint64_t Mips3::Wait(uint64_t n)
+{
+  // Count moves every second instruction; the timer line rises on the one that meets Compare.
+  const uint32_t to_compare = cp0[CP0_COMPARE] - Count();
+  const uint64_t to_match =
+      2 * uint64_t(to_compare == 0 ? 1ull << 32 : to_compare) - (m_half_cycles & 1);
+  if (to_match <= n)
+  {
+    n = to_match;
+    cp0[CP0_CAUSE] |= MIPS_CAUSE_IP7;
+  }
+  m_half_cycles += n;
+  return n;
 }
 
 // What a change of Status changes: whether kseg0 and kseg1 may be used untranslated, and
@@ -877,6 +896,7 @@ void Mips3::Special(uint32_t w)
   {
   case 0:
     gpr[rd] = Sx32(t32 << sa);
+    waiting = w == IDLE_HINT;
     return;
   case 2:
     gpr[rd] = Sx32(t32 >> sa);

@@ -112,9 +112,13 @@ public:
 
   // The processor as it leaves reset: at the reset vector, BEV and ERL set.
   void Reset();
-  // Runs `n` instructions (an exception entry counts as the instruction that raised it).
-  void Run(uint64_t n);
+  // Runs `n` instructions (an exception entry counts as the instruction that raised it), or
+  // fewer when one is the idle hint: returns how many ran, `waiting` set for the hint.
+  uint64_t Run(uint64_t n);
   void Step() { Run(1); }
+  // Lets the time of `n` instructions pass without running any, as a program spinning on the
+  // board would; stops early where Count meets Compare. Returns how many passed.
+  uint64_t Wait(uint64_t n);
 
   // ---- state (public for the board and the tests) ----
   uint64_t gpr[32] = {};
@@ -127,6 +131,9 @@ public:
   bool llbit = false;
   // Instructions retired since reset (and exceptions entered).
   uint64_t retired = 0;
+  // The last Run stopped on the idle hint: the program waits for the board to change. The
+  // hint is `sll $0, $0, 5`, a nop on any MIPS, which the image's idle routine issues.
+  bool waiting = false;
 
   // Count as the processor sees it: half the instruction clock.
   uint32_t Count() const { return m_count_base + uint32_t(m_half_cycles >> 1); }

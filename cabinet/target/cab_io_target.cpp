@@ -105,8 +105,12 @@ void CabFcsrSet(uint32_t value)
   __asm__ volatile("ctc1 %0, $31" : : "r"(value) : "memory");
 }
 
-// Loops that wait on an interrupt have nothing to hand the time to on the board.
-void CabIdle() {}
+// A nop on the processor; the board's stand-in reads it as the program waiting for the board
+// and lets the time pass to the board's next event instead of running the spin.
+void CabIdle()
+{
+  __asm__ volatile("sll $0, $0, 5");
+}
 
 void cab_wait_count(uint32_t count)
 {

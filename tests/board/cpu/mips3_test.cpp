@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace board::cpu;
@@ -413,6 +415,57 @@ TEST_F(Mips3Test, CompareRaisesTheTimerLineAndAWriteClearsIt)
   Load({Mfc0(4, CP0_COMPARE), Mtc0(4, CP0_COMPARE)}, cpu.pc);
   cpu.Run(2);
   EXPECT_FALSE(cpu.cp0[CP0_CAUSE] & MIPS_CAUSE_IP7);
+}
+
+// The idle hint ends a run where it stands; the time a spin would take then passes without
+// instructions, and the timer still rises on the instruction that meets Compare.
+TEST_F(Mips3Test, TheIdleHintEndsARunAndWaitingPassesTimeUpToCompare)
+{
+  const uint32_t IDLE_HINT = R(0, 0, 0, 0, 5);
+  Load({Addiu(2, 0, 1), IDLE_HINT, Addiu(2, 2, 1)});
+  EXPECT_EQ(cpu.Run(10), 2u);
+  EXPECT_TRUE(cpu.waiting);
+  EXPECT_EQ(cpu.pc, CODE + 8);
+  EXPECT_EQ(cpu.Run(1), 1u);
+  EXPECT_FALSE(cpu.waiting);
+  EXPECT_EQ(cpu.gpr[2], 2u);
+
+  // Waiting leaves Count and the timer line as running that many nops would, stopping on the
+  // nop that raises the line.
+  struct Case
+  {
+    int ran;         // instructions run first (Count moves every second one)
+    int32_t compare; // Compare against Count then
+    uint64_t wait;   // instructions' time asked for
+  } cases[] = {
+      {0, 1000, 100}, {0, 10, 100}, {1, 10, 100}, {0, 10, 20},  {0, 10, 19},
+      {1, 10, 19},    {3, 1, 5},    {2, 0, 100},  {4, -2, 100},
+  };
+  std::vector<uint32_t> nops(256, NOP);
+  for (const Case& c : cases)
+  {
+    auto make = [&]
+    {
+      auto p = std::make_unique<Mips3>(bus, ram.data(), uint32_t(ram.size()));
+      p->cp0[CP0_STATUS] = SR_KERNEL_FPU;
+      p->pc = CODE;
+      p->Run(uint64_t(1 + c.ran));
+      p->cp0[CP0_COMPARE] = p->Count() + uint32_t(c.compare);
+      p->cp0[CP0_CAUSE] = 0;
+      return p;
+    };
+    Load({Mtc0(0, CP0_COUNT)});
+    std::memcpy(&ram[(CODE & 0x1FFFFFFF) + 4], nops.data(), nops.size() * 4);
+    auto ran = make(), waited = make();
+    uint64_t steps = 0;
+    while (steps < c.wait && !(ran->cp0[CP0_CAUSE] & MIPS_CAUSE_IP7))
+      steps += ran->Run(1);
+    const std::string at =
+        std::to_string(c.ran) + " " + std::to_string(c.compare) + " " + std::to_string(c.wait);
+    EXPECT_EQ(waited->Wait(c.wait), steps) << at;
+    EXPECT_EQ(waited->Count(), ran->Count()) << at;
+    EXPECT_EQ(waited->cp0[CP0_CAUSE] & MIPS_CAUSE_IP7, ran->cp0[CP0_CAUSE] & MIPS_CAUSE_IP7) << at;
+  }
 }
 
 TEST_F(Mips3Test, EretLeavesTheErrorLevelFirst)
