@@ -807,6 +807,17 @@ void Decode(Pipeline& p, const RasterState& st, const uint8_t* texels)
   p.clip_y1 = st.clip_y & 0x3FF;
 }
 
+// How much fog a pixel takes: its iterated alpha, or the table's between the w-depth's entries.
+[[gnu::always_inline]] inline int FogFactor(const Pipeline& P, const RasterState& st, int alpha,
+                                            uint32_t wdepth)
+{
+  if (P.fog_alpha)
+    return alpha;
+  const uint32_t index = wdepth >> 10, frac = wdepth >> 2 & 0xFF;
+  const int f0 = st.fog[index], f1 = st.fog[std::min(index + 1, 63u)];
+  return f0 + (((f1 - f0) * int(frac)) >> 8);
+}
+
 // The last level the plain pixel drew at, that level, and the pick's cache.
 struct LevelNow
 {
@@ -815,12 +826,15 @@ struct LevelNow
   PickCache cache;
 };
 
-// The plain pixel, the views' own: one unit giving its texel, the engine's colour path, no fog,
-// source alpha over one minus it; three channels at a time in 16-bit lanes. No sum can pass
-// 255: s (a + 1) / 256 + d (256 - a) / 256 is below 256 for s, d <= 255. Whether it is written.
+// The plain pixel, the views' own: one unit giving its texel, the engine's colour path, source
+// alpha over one minus it; three channels at a time in 16-bit lanes. No sum can pass 255:
+// s (a + 1) / 256 + d (256 - a) / 256 is below 256 for s, d <= 255. With Fog, the fog of
+// factor `fog` between the colour path and the blend, a channel at a time (its sums may go
+// below 0). Whether it is written.
+template <bool Fog = false>
 [[gnu::always_inline]] inline bool PlainPixel(const Pipeline& P, const Unit& u, const TexCoord& tc,
                                               int shade, uint32_t depth, uint16_t& color,
-                                              uint16_t& depth_word, LevelNow& now)
+                                              uint16_t& depth_word, LevelNow& now, int fog = 0)
 {
   // The level is mostly the last pixel's: its texels are fetched without waiting for the
   // level's own sums, which only have to agree.
@@ -833,10 +847,23 @@ struct LevelNow
   const uint64_t texel = u.only565 ? SampleSpreadAt<true>(u, now.lv, true, tc.s, tc.t)
                                    : SampleSpreadAt(u, now.lv, pick.bilinear, tc.s, tc.t);
   constexpr uint64_t RGB = 0x000000FF00FF00FFull;
-  const uint64_t c = texel * uint64_t(256 - shade) >> 8 & RGB;
+  uint64_t c = texel * uint64_t(256 - shade) >> 8 & RGB;
   const int alpha = P.c1.a * (int(texel >> 48) + 1) >> 8;
   if (P.alpha_test && !Compare(P.alpha_func, uint32_t(alpha), P.alpha_ref))
     return false;
+  if constexpr (Fog)
+  {
+    auto fogged = [&](int channel, int fc)
+    {
+      int v = fc - (P.fog_add ? 0 : channel);
+      v = (v * (fog + 1)) >> 8;
+      if (!P.fog_mult)
+        v += channel;
+      return uint64_t(Clamp255(v));
+    };
+    c = fogged(int(c >> 32 & 0xFF), P.fogc.r) << 32 | fogged(int(c >> 16 & 0xFF), P.fogc.g) << 16 |
+        fogged(int(c & 0xFF), P.fogc.b);
+  }
   const uint64_t o =
       (c * uint64_t(alpha + 1) >> 8 & RGB) + (Spread555(color) * uint64_t(256 - alpha) >> 8 & RGB);
   if (P.rgb_writes)
@@ -919,6 +946,7 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
   const bool wbuffer = Views || P.wbuffer, depth_test = Views || P.depth_test;
   const bool depth_bias = P.depth_bias, fog = !Views && P.fog;
   const bool plain = Views || (texturing && units[0].decal && !fog);
+  const bool plain_fog = !Views && texturing && units[0].decal && fog;
   uint64_t written = 0;
   LevelNow level{0, units[0].levels[0], {}};            // the plain pixel's last level
   const int32_t views_bias = P.depth_bias ? P.bias : 0; // 0 adds nothing the clamp changes
@@ -1037,12 +1065,20 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
         it.b = Clamp255f(pb.v + pb.dx * i);
       }
       if constexpr (Units == 1 && Blend == 1 && EnginePath)
+      {
         if (plain)
         {
           written += PlainPixel(P, units[0], coords(0, i), it.a, uint32_t(depth), cline[x],
                                 dline[x], level);
           continue;
         }
+        if (plain_fog)
+        {
+          written += PlainPixel<true>(P, units[0], coords(0, i), it.a, uint32_t(depth), cline[x],
+                                      dline[x], level, FogFactor(P, st, it.a, wdepth));
+          continue;
+        }
+      }
       // Texture: unit 1 feeds unit 0, which feeds the colour path.
       Rgba tex;
       if (texturing)
@@ -1125,15 +1161,7 @@ uint64_t Draw(const Triangle& tri, const Pipeline& p, const RasterMemory& mem, u
       const Rgba prefog = out;
       if (fog)
       {
-        int f;
-        if (P.fog_alpha)
-          f = it.a;
-        else
-        {
-          const uint32_t index = wdepth >> 10, frac = wdepth >> 2 & 0xFF;
-          const int f0 = st.fog[index], f1 = st.fog[std::min(index + 1, 63u)];
-          f = f0 + (((f1 - f0) * int(frac)) >> 8);
-        }
+        const int f = FogFactor(P, st, it.a, wdepth);
         auto fogged = [&](int c, int fc)
         {
           int v = fc - (P.fog_add ? 0 : c);
