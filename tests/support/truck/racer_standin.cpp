@@ -152,12 +152,12 @@ int race_CountdownFrame()
 
 float race_CatchUpFactor()
 {
-  return 0.0f;
+  return Racers().catchUpFactor;
 }
 
 float race_CatchUpBoost()
 {
-  return 1.0f;
+  return Racers().catchUpBoost;
 }
 
 int race_IsConvertingMode()

@@ -27,6 +27,7 @@ struct RacerStandins
   bool convertingMode = false;                // race_IsConvertingMode
   int lamps[16] = {};                         // the nitro lamps, by racer slot
   int countdownPhase = 4, countdownFrame = 0; // after the start unless a test sets them
+  float catchUpFactor = 0.0f, catchUpBoost = 1.0f; // race_CatchUpFactor, race_CatchUpBoost
   uint32_t lampBits = 0;                      // raceflow_SetLamps's outputs
   RacerInput pad;                             // what raceflow_LatchPad latches
   int track = -1;                             // race_TrackNumber: no race set up

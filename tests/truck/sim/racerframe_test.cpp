@@ -150,6 +150,38 @@ TEST_F(RacerFrame, ANitroTapBurnsForTheDisplaysSevenFrames)
   EXPECT_GT(r->nitro.amount, 11.0f) << "a tap's worth used";
 }
 
+// The race's catch-up factor h stretches a driven racer's nitro: by 1.25 h + (1 - h) without
+// a catch-up scale of its own, by 0.8333 h' + (1 - h') with one (h' = h x scale x the race's
+// boost); a drone's burns a frame's worth whatever the race says.
+TEST_F(RacerFrame, TheCatchUpFactorStretchesADrivenRacersNitro)
+{
+  const struct
+  {
+    uint16_t flags;
+    float h, scale, boost, want; // the frame's drain over the frame's seconds
+  } cases[] = {
+      {SETUP_HUMAN, 0.0f, 0.0f, 1.0f, 1.0f},
+      {SETUP_HUMAN, 0.4f, 0.0f, 1.0f, 1.1f},
+      {SETUP_HUMAN, 0.4f, 0.5f, 1.0f, 1.0f - 0.2f / 6.0f},
+      {SETUP_HUMAN, 0.4f, 0.5f, 2.0f, 1.0f - 0.4f / 6.0f},
+      {0, 0.4f, 0.0f, 1.0f, 1.0f},
+  };
+  for (const auto& c : cases)
+  {
+    RacerRecord* r = Make(c.flags, 5, 0.5f);
+    truck_support::Racers().catchUpFactor = c.h;
+    truck_support::Racers().catchUpBoost = c.boost;
+    r->physics->catchUp = c.scale;
+    racer_UsePowerupSlot(&r->nitro, 20.0f);
+    racer_UpdateSlots(r); // filled, then ready
+    const float before = r->nitro.amount;
+    ASSERT_EQ(racer_UseNitro(r), 1);
+    EXPECT_NEAR((before - r->nitro.amount) / gameloop_Clock.frameSeconds, c.want, 1e-4f)
+        << c.flags << " " << c.h << " " << c.scale << " " << c.boost;
+    truck_support::Racers() = truck_support::RacerStandins{};
+  }
+}
+
 TEST(RacerSlots, OnlyReadyBurningOrSpentWithContentAreUsable)
 {
   const struct
