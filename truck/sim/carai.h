@@ -66,7 +66,7 @@ void carAI_RankDrones();
 void carAI_ResetDrone(RacerRecord* racer);
 void carAI_SetUnlimitedWrecks(int on);
 void carAI_SetHumanDamage(int on);
-// The catch-up scale at race start (8.123's inputs through carai_calls.h).
+// The catch-up scale at race start (the win statistics' inputs through carai_calls.h).
 void carAI_UpdateRubberBand();
 void carAI_UpdateWinStats(int track);
 void carAI_MergeLinkedStats();
