@@ -106,8 +106,9 @@ void Display(int k)
   }
 }
 
-// Until the physics throws it, mud off a wheel turning on a muddy surface onto the body: from
-// ahead of the wheel, back along the truck, more the faster the wheel turns.
+// The physics paints mud through a racer's records and the ground's trucks are no racers: mud
+// off a wheel turning on a muddy surface is thrown onto the body here, from ahead of the wheel,
+// back along the truck, more the faster the wheel turns.
 void ThrowMud(int k)
 {
   const PhysTruck& t = g_trucks[k];
