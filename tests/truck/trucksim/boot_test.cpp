@@ -548,6 +548,110 @@ TEST(TrucksimBoot, OnTheDirtRoadTheWheelsAndTheJumpsLandingThrowMudOnTheTruck)
   ExpectFieldGolden(dir, 801, "race_muddy_truck");
 }
 
+// Racer k's lap, race distance, speed, path sector and physics flags at a logged frame.
+struct RaceLine
+{
+  int lap = 0, sector = -1;
+  float distance = 0, speed = 0;
+  unsigned flags = 0;
+  bool found = false;
+};
+
+RaceLine RacerLine(const std::string& out, int frame, int racer)
+{
+  RaceLine l;
+  const std::string key =
+      "trucksim: frame " + std::to_string(frame) + " racer " + std::to_string(racer) + " lap ";
+  const size_t at = out.find(key);
+  if (at == std::string::npos)
+    return l;
+  float x, y, z;
+  int gear, place;
+  l.found = std::sscanf(out.c_str() + at + key.size(),
+                        "%d at %f %f %f, %f ft, %f ft/s, gear %d, place %d, path sector %d, "
+                        "flags %x",
+                        &l.lap, &x, &y, &z, &l.distance, &l.speed, &gear, &place, &l.sector,
+                        &l.flags) == 10;
+  return l;
+}
+
+// A "trucksim: frame F wheel particles N, surface S spawner K: n, ..." line: the total and the
+// counts by surface and spawner; -1 when the frame has none.
+int WheelParticles(const std::string& out, int frame, std::map<std::pair<int, int>, int>* by)
+{
+  const std::string key = "trucksim: frame " + std::to_string(frame) + " wheel particles ";
+  const size_t at = out.find(key);
+  if (at == std::string::npos)
+    return -1;
+  const size_t end = out.find('\n', at);
+  const std::string line = out.substr(at + key.size(), end - at - key.size());
+  int all = 0, n = 0;
+  std::sscanf(line.c_str(), "%d%n", &all, &n);
+  for (size_t p = static_cast<size_t>(n); (p = line.find(", surface ", p)) != std::string::npos;
+       ++p)
+  {
+    int surface, spawner, count;
+    if (std::sscanf(line.c_str() + p, ", surface %d spawner %d: %d", &surface, &spawner, &count) ==
+        3)
+      (*by)[{surface, spawner}] += count;
+  }
+  return all;
+}
+
+// Four racers at full throttle over the demo track's dirt road: the dirt's dust spawner throws
+// particles under the wheels there only, its switched-off spawner none, the tarmac none; the
+// dust is short-lived, gone soon after the last racer has left the dirt.
+TEST(TrucksimBoot, TheWheelsThrowTheDirtsDustOnTheDirtRoadOnly)
+{
+  namespace dirt = mktrucktrack::dirt;
+  constexpr int RACERS = 4, LAST = 500;
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --racers 4 --script 0:U --log-every 10 --frames " +
+                            std::to_string(LAST + 1),
+                    .frames = 1200});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  constexpr int DIRT = mktrucktrack::ground::DIRT; // the default table's dirt
+  int dusty = 0, pastFrom = -1;
+  for (int f = 0; f <= LAST; f += 10)
+  {
+    std::map<std::pair<int, int>, int> by;
+    const int all = WheelParticles(out, f, &by);
+    ASSERT_GE(all, 0) << "frame " << f << "\n" << out;
+    int before = 0, on = 0, past = 0;
+    for (int k = 0; k < RACERS; ++k)
+    {
+      const RaceLine l = RacerLine(out, f, k);
+      ASSERT_TRUE(l.found) << f << " " << k;
+      (l.sector < dirt::FIRST ? before : l.sector > dirt::LAST ? past : on) += 1;
+    }
+    for (const auto& [key, n] : by)
+    {
+      EXPECT_EQ(key.first, DIRT) << "only the dirt throws particles, frame " << f;
+      EXPECT_NE(key.second, 1) << "the dirt's spawner 1 is switched off, frame " << f;
+    }
+    if (before == RACERS)
+    {
+      EXPECT_EQ(all, 0) << "nothing thrown on the tarmac, frame " << f;
+    }
+    if (on > 0)
+    {
+      EXPECT_GT((by[{DIRT, 0}]), 0) << "the dust behind the wheels, frame " << f;
+      ++dusty;
+    }
+    if (past == RACERS && pastFrom < 0)
+      pastFrom = f;
+    if (pastFrom >= 0 && f >= pastFrom + 30)
+    {
+      EXPECT_EQ(all, 0) << "a second after the dirt the dust is gone, frame " << f;
+    }
+  }
+  EXPECT_GE(dusty, 10) << out;
+  ASSERT_GE(pastFrom, 0) << "every racer past the dirt by frame " << LAST;
+  EXPECT_LE(pastFrom + 30, LAST);
+}
+
 // The numbers of a "trucksim: frame F racer K finished, place P" line, in the order printed.
 std::vector<std::pair<int, int>> Finishes(const std::string& out)
 {

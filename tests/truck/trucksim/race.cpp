@@ -23,6 +23,7 @@
 #include "truck/engine/rbody.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/particle.h"
 #include "truck/engine/path.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/sector.h"
@@ -270,6 +271,30 @@ void LogDrones(int frame)
                   frame, k, static_cast<double>(r->raceDistance + r->ai.progressError),
                   static_cast<double>(r->ai.progressError), static_cast<double>(r->ai.aiThrottle),
                   r->ai.droneRank, r->ai.steerBlend);
+}
+
+// The live particles the wheels' surface spawners threw, by surface number and spawner.
+void LogWheelParticles(int frame)
+{
+  int counts[40][4] = {};
+  int all = 0;
+  for (void* n = list_First(&particle_Active); n != nullptr; n = list_Next(&particle_Active, n))
+  {
+    const auto* p = static_cast<const Particle*>(n);
+    if (p->workHook.get() != reinterpret_cast<void*>(&surface_ParticleWork))
+      continue;
+    for (int s = 0; s < 40; ++s)
+      if (const SurfaceType* t = surface_GetType(s))
+        for (int k = 0; k < 4; ++k)
+          if (p->userData == console::ee::AddrOf(&t->spawners[k]))
+            ++counts[s][k], ++all;
+  }
+  std::printf("trucksim: frame %d wheel particles %d", frame, all);
+  for (int s = 0; s < 40; ++s)
+    for (int k = 0; k < 4; ++k)
+      if (counts[s][k] != 0)
+        std::printf(", surface %d spawner %d: %d", s, k, counts[s][k]);
+  std::printf("\n");
 }
 } // namespace
 
@@ -849,6 +874,8 @@ void PlacesProcess()
                 skid_ClosedStrips(), skid_FreePoints());
   if (frame % g_o.logEvery == 0)
     LogDrones(frame);
+  if (frame % g_o.logEvery == 0)
+    LogWheelParticles(frame);
   if (frame % g_o.logEvery == 0)
     std::printf("trucksim: frame %d smoke %d puffs, %d flames\n", frame, smoke_PuffCount(),
                 smoke_FlameCount());
