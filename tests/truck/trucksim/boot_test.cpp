@@ -747,6 +747,44 @@ int Event(const std::string& out, int racer, const std::string& what, float* dis
   return -1;
 }
 
+// This unit's racer turned over onto its roof on the road mid-race (stopped, a little over the
+// road): the physics flags it upside down, the road's response throws it back onto its wheels
+// along the path within a second, it comes down on them and races on, never lifted.
+TEST(TrucksimBoot, ATruckTurnedOntoItsRoofIsThrownBackOntoItsWheelsAndRacesOn)
+{
+  constexpr int UPEND = 100, LAST = 400;
+  constexpr unsigned UPSIDE_DOWN = 0x200;
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 1 --racers 4 --script 0:U --log-every 10 --frames " +
+                            std::to_string(LAST + 1) + " --upend " + std::to_string(UPEND),
+                    .frames = 1000});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  float at = 0.0f;
+  ASSERT_EQ(Event(out, 0, "turned over", &at), UPEND) << out;
+  const std::string roof = "trucksim: frame " + std::to_string(UPEND) + " racer 0 on its roof\n";
+  EXPECT_NE(out.find(roof), std::string::npos) << "flagged upside down at once\n" << out;
+  const size_t launch = out.find(" racer 0 launched\n");
+  ASSERT_NE(launch, std::string::npos) << out;
+  const int launched = std::atoi(out.c_str() + out.rfind("trucksim: frame ", launch) + 16);
+  EXPECT_GT(launched, UPEND);
+  EXPECT_LE(launched, UPEND + 30) << "thrown back within a second";
+  EXPECT_EQ(out.find(" racer 0 picked up"), std::string::npos) << "never lifted\n" << out;
+  for (int f = UPEND + 60; f <= LAST; f += 10)
+  {
+    const RaceLine l = RacerLine(out, f, 0);
+    ASSERT_TRUE(l.found) << f;
+    EXPECT_EQ(l.flags & UPSIDE_DOWN, 0u) << "on its wheels, frame " << f;
+  }
+  const RaceLine end = RacerLine(out, LAST, 0);
+  EXPECT_GT(end.distance, at + 2000.0f) << "raced on along the road";
+  EXPECT_GT(end.speed, 300.0f);
+  EXPECT_EQ(out.find(" racer 0 on its roof", out.find(roof) + roof.size()), std::string::npos)
+      << "it stays on its wheels\n"
+      << out;
+}
+
 // This unit's truck steered into the wall beside the road at 350 ft/s: the contact's first frame
 // sounds the wall's impact, the second and third throw sparks without a sound, the fourth
 // starts the scrape, which loops and is not started again; the wall turns the truck back along

@@ -152,6 +152,22 @@ void CountLap(int k, RacerRecord* r, int frame)
     racer_StepLap(r, 0);
 }
 
+// Turns the racer's truck over where it stands, about its own forward axis, onto its roof a
+// little over the road, at rest.
+void TurnOver(RacerRecord* r, int frame)
+{
+  WorldOb* ob = r->truck.get();
+  RigidBody* rb = &r->physics->body;
+  for (int i = 0; i < 6; ++i)
+    ob->orient.rot[i] = -ob->orient.rot[i];
+  ob->orient.pos[1] += 8.0f;
+  std::memset(rb->LinearVelocity_WS, 0, sizeof(rb->LinearVelocity_WS));
+  std::memset(rb->AngularMomentum_WS, 0, sizeof(rb->AngularMomentum_WS));
+  std::memset(rb->AngularVelocity_WS, 0, sizeof(rb->AngularVelocity_WS));
+  std::printf("trucksim: frame %d racer 0 turned over at %.0f ft, lap %d\n", frame,
+              static_cast<double>(r->lapDistance), r->lap);
+}
+
 // What a racer's frame started: a pickup, its set-down, a stunt mode.
 void LogEvents(int k, RacerRecord* r, int frame)
 {
@@ -743,6 +759,9 @@ void RacersProcess()
                       frame, k, r->startState, r->startBoost, r->startPowerup);
         racer_StartRace(r);
       }
+  if (frame == g_o.upend)
+    if (RacerRecord* r = Racer(0))
+      TurnOver(r, frame);
   for (int k = 0; k < g_count; ++k)
   {
     RacerRecord* r = Racer(k);

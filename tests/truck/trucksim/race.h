@@ -25,6 +25,7 @@ struct Options
   int hashEvery = 1;  // every Nth frame the racers' hash is printed
   int logEvery = 30;  // each racer's lap, distance and speed every Nth frame
   int damage = 0;     // "--damage P": the drones start at P % damage
+  int upend = -1;     // "--upend F": this unit's racer turned onto its roof at frame F
 };
 
 // The track loader's class 7 (after the world opens, before the track loads): the track's

@@ -237,6 +237,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 0, 4, &o->race.mode);
     else if (std::strcmp(a, "--damage") == 0)
       ok = Number(v, 0, 200, &o->race.damage);
+    else if (std::strcmp(a, "--upend") == 0)
+      ok = Number(v, 0, 1000000, &o->race.upend);
     else if (std::strcmp(a, "--view") == 0)
       ok = Number(v, 0, 3, &o->view);
     else if (std::strcmp(a, "--storm") == 0)
