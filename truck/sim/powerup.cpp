@@ -6,6 +6,7 @@
 
 #include "engine/mesh3d.h"
 #include "truck/engine/actsys.h"
+#include "truck/engine/genanim.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
 #include "truck/engine/math.h"
@@ -13,6 +14,7 @@
 #include "truck/engine/orient.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/obsys.h"
 #include "truck/engine/syscoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/sim/physics.h"
@@ -211,6 +213,19 @@ void powerup_Init(WorldOb* ob, R2Instance* instance)
   r->appearanceLap = static_cast<uint8_t>((word >> 17) & 7);
   r->flags = (word >> 20) & 1 ? POWERUP_SINGLE_LAP : 0;
   r->bob = static_cast<uint8_t>((word >> 21) & 15);
+  // Bit 0: the mesh's generic animation, at the speed of bits 1-16 in hundredths (0 is 1.0).
+  char name[12] = {};
+  if ((word & 1) && mesh != nullptr && obsys_GetName(mesh, name))
+  {
+    Ptr32<GenAnimRecord> animation;
+    genanim_LoadMesh(name, &animation, const_cast<Mesh*>(mesh), instance);
+    if (GenAnimRecord* a = animation.get())
+    {
+      const uint32_t speed = (word >> 1) & 0xFFFF;
+      genanim_SetRate(a, speed == 0 ? 1.0f : static_cast<float>(speed) * 0.01f);
+      r->animation = a;
+    }
+  }
   r->object = ob;
   r->home = ob->orient;
   ob->owner = r;
@@ -280,7 +295,17 @@ void powerup_Draw(WorldOb* ob)
   }
   mesh3d_SetColor(1, 1, 1, 1);
   mesh3d_SetColor2(1, 1, 1, 1);
-  mesh3d_DrawObjectLODs(mesh, 15, nullptr, 0);
+  const auto* r = static_cast<const PowerupRecord*>(ob->owner.get());
+  if (r != nullptr && r->animation)
+  {
+    // The animation's draw finds its record in the object's record word.
+    const Ptr32<void> record = ob->record;
+    ob->record = r->animation;
+    genanim_Draw(ob);
+    ob->record = record;
+  }
+  else
+    mesh3d_DrawObjectLODs(mesh, 15, nullptr, 0);
   if (ghost)
     mesh3d_SetColorW(w);
   mesh3d_RestoreColorState(first);

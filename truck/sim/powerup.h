@@ -57,14 +57,16 @@ int gamecoll_PowerupPairTest(SysColl* own, SysColl* other);
 // The class's init: hidden while power-ups are disabled, the object's radius at least its
 // mesh's first sphere's, a record from the level heap (none: the object hidden) with no lap
 // taken, and from the instance's flag word (its `value`) the appearance lap (bits 17-19), the
-// single-lap flag (bit 20) and the bob motion (bits 21-24). The generic animation of bit 0 is
-// not made: the record keeps none.
+// single-lap flag (bit 20) and the bob motion (bits 21-24); with bit 0 the mesh's generic
+// animation at the speed of bits 1-16 in hundredths (0 is 1.0), when its data exists.
 void powerup_Init(WorldOb* ob, R2Instance* instance);
 // The class's work: hidden unless available to this unit's racer, ghosted while it cannot take
 // it; a bob motion carries it about its home, one without an animation spins on the shared
 // angle, which advances once a frame.
 void powerup_Work(WorldOb* ob);
-// The class's draw: white, a ghost at colour W 0.1 and alpha 0.3, the mesh's levels.
+// The class's draw: white, a ghost at colour W 0.1 and alpha 0.3, the generic animation when
+// the record has one (the object's record word pointing at it for the call), else the mesh's
+// levels.
 void powerup_Draw(WorldOb* ob);
 // The race-loop process: the three bob offsets at the frame counter's time.
 void powerup_AnimateBobs();
