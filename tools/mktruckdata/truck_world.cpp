@@ -579,6 +579,29 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                                  3.0f,
                                  {-12.0f + 12.0f * k + side, 5, 0}});
     w.push_back(truckmesh::MeshEntry("AFENCE___P0", fence));
+    // The course's second fence: the same shape under its own name, as a destructible's
+    // descriptor is built once for each mesh.
+    w.push_back(truckmesh::MeshEntry("AFENCEB__P0", fence));
+  }
+  // A stack of crates on a pallet: the pallet (4096; its broken look 4100) under two crates
+  // side by side (4097, 4098) and a third on top (4099). Spheres 1 and 2 are the pallet's, then
+  // one a crate, clear of each other.
+  {
+    truckmesh::MaterialSpec pallet = darkWood, split = darkWood;
+    split.color[0] = 0.05f, split.color[1] = 0.1f, split.color[2] = 0.2f;
+    truckmesh::MeshSpec stack =
+        truckmesh::Join({truckmesh::Box(0, 0.3f, 0, 4.5f, 0.3f, 2.5f, 1, pallet),
+                         truckmesh::Box(-2.1f, 2.6f, 0, 2, 2, 2, 1, wood),
+                         truckmesh::Box(2.1f, 2.6f, 0, 2, 2, 2, 1, darkWood),
+                         truckmesh::Box(-1.0f, 6.4f, 0, 1.8f, 1.8f, 1.8f, 1, wood),
+                         truckmesh::Box(0, 0.3f, 0, 4.5f, 0.3f, 2.5f, 1, split)},
+                        {4096, 4097, 4098, 4099, 4100});
+    stack.spheres = {{1, 0.3f, {-2.5f, 0.3f, 0}},
+                     {2, 0.3f, {2.5f, 0.3f, 0}},
+                     {3, 1.8f, {-2.1f, 2.6f, 0}},
+                     {4, 1.8f, {2.1f, 2.6f, 0}},
+                     {5, 1.7f, {-1.0f, 6.4f, 0}}};
+    w.push_back(truckmesh::MeshEntry("ASTACK___P0", stack));
   }
   // The power-ups: a nitro canister standing 2 ft tall and a set of spiked tyres lying flat,
   // each with one sphere its pair test and reach read.
@@ -589,6 +612,16 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
     truckmesh::MeshSpec nitro = truckmesh::Box(0, 1.0f, 0, 0.75f, 1.0f, 0.75f, 1, can);
     nitro.spheres = {{1, 2.5f, {0, 1.0f, 0}}};
     w.push_back(truckmesh::MeshEntry("ANITRO___P0", nitro));
+    // A can that turns and hops by its generic animation rather than the shared spin.
+    truckmesh::MeshSpec hopping = truckmesh::Join({nitro}, {1});
+    hopping.spheres = nitro.spheres;
+    w.push_back(truckmesh::MeshEntry("ANITROHOPP0", hopping));
+    w.push_back(Entry{
+        "XNATROHOPP0",
+        AnimData({{1,
+                   {{0, 99, {0, 0, 0}, {0, 0.01f, 0}}, {100, 199, {0, 1, 0}, {0, -0.01f, 0}}},
+                   {{0, 100, {0, 0, 0}}, {100, 199, {0, 32768, 0}}, {199, 199, {0, 65535, 0}}}}}),
+        {}});
     truckmesh::MeshSpec tyres = truckmesh::Box(0, 0.5f, 0, 1.5f, 0.5f, 1.5f, 1, tyre);
     tyres.spheres = {{1, 2.5f, {0, 0.5f, 0}}};
     w.push_back(truckmesh::MeshEntry("ASPKTIRE_P0", tyres));
@@ -903,7 +936,37 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   // The demo track's destructibles: the table names the descriptors, one record a part. The
   // fence's beam stays (it has no parent); a board breaks off from strength 0.15 (26 ft/s
   // closing speed) and throws dust.
-  w.push_back(Record("DAXDESC_AX0", "BEGIN_RECORD NO_KEY\nDESCRIPTOR_FILENAME str D_XFENCE_A0\n"));
+  // The second fence's boards hang one from the next (a board breaking off takes those beyond
+  // it along); the stack's top crate stands on the left one.
+  w.push_back(Record("DAXDESC_AX0", "BEGIN_RECORD NO_KEY\nDESCRIPTOR_FILENAME str D_XFENCE_A0\n"
+                                    "BEGIN_RECORD NO_KEY\nDESCRIPTOR_FILENAME str D_XFENCE_B0\n"
+                                    "BEGIN_RECORD NO_KEY\nDESCRIPTOR_FILENAME str D_XSTACK_A0\n"));
+  auto part = [](int parent, int group, int broken, float mass, float threshold,
+                 const std::string& spheres, int particles)
+  {
+    std::string r = "BEGIN_RECORD NO_KEY\nPARENT one " + std::to_string(parent) +
+                    "\nPARTA_GROUPID one " + std::to_string(group) + "\nPARTB_GROUPID one " +
+                    std::to_string(broken) + "\nMASS one " + std::to_string(mass) +
+                    "\nSEPARATION_THRESHHOLD one " + std::to_string(threshold) + "\n";
+    if (particles > 0)
+      r += "PARTICLE_TO_SPAWN one 1\nPARTICLE_SPAWN_CONDITIONS one 1\nNUM_PARTICLES one " +
+           std::to_string(particles) +
+           "\nPARTICLE_SIZE_ALPHA one 0.8\nPARTICLE_SIZE_DELTA one 0.1\n";
+    return r + "COLLISION_SPHERE_LIST str " + spheres + "\n";
+  };
+  {
+    std::string fence = part(-1, 0, 4, 200.0f, 100.0f, "1,2,3,4,5", 0);
+    fence.insert(std::string("BEGIN_RECORD NO_KEY\n").size(), "NUM_PARTS one 4\n");
+    for (int k = 1; k <= 3; ++k)
+      fence += part(k - 1, k, k, 40.0f, 0.25f,
+                    std::to_string(4 + 2 * k) + "," + std::to_string(5 + 2 * k), 3);
+    w.push_back(Record("D_XFENCE_B0", fence));
+    std::string stack = part(-1, 0, 4, 60.0f, 100.0f, "1,2", 0);
+    stack.insert(std::string("BEGIN_RECORD NO_KEY\n").size(), "NUM_PARTS one 4\n");
+    stack += part(0, 1, 1, 80.0f, 0.2f, "3", 4) + part(0, 2, 2, 80.0f, 0.2f, "4", 4) +
+             part(1, 3, 3, 50.0f, 0.1f, "5", 2);
+    w.push_back(Record("D_XSTACK_A0", stack));
+  }
   {
     std::string fence = "BEGIN_RECORD NO_KEY\nPARENT one -1\nNUM_PARTS one 4\n"
                         "PARTA_GROUPID one 0\nPARTB_GROUPID one 4\nMASS one 200.0\n"

@@ -312,7 +312,31 @@ std::string SurfaceText(bool track)
        "SPAWN_PARTICLE_SIZE one 1.2\n"
        "SPAWN_PARTICLE_ALPHA one 200.0\n"
        "SPAWN_PARTICLE_DELTA_ALPHA one -10.0\n"
-       "SPAWN_PARTICLE_LIFESPAN one 15\n";
+       "SPAWN_PARTICLE_LIFESPAN one 15\n"
+       // A concrete barrier: it never lifts a truck, knocks from a lighter hit than the wall
+       // does and grinds with a scrape of its own.
+       "BEGIN_RECORD NO_KEY\n"
+       "SURFACE_TYPE_NAME str Low wall\n"
+       "FLAGS one 0x10\n"
+       "PEAK_FRICTION one 0.5\n"
+       "SLIP_FRICTION one 0.4\n"
+       "MIN_CRASH_SPEED one 20.0\n";
+  sounds("SCRAPE_", 0x1a2b3c22);
+  static const char* const LOW_SEVERITY[4] = {"0.01", "0.05", "0.15", "0.3"};
+  for (int k = 0; k < 4; ++k)
+  {
+    const std::string p = "IMPACT" + std::to_string(k) + "_";
+    t += p + "SOUND_ID one " + std::to_string(0x1a2b3c40 + k) + "\n" + p + "SOUND_VOL one " +
+         std::to_string(150 + 25 * k) + "\n" + p + "SOUND_PITCH one 110\n" + p +
+         "SOUND_PRIORITY one 5\n" + p + "SOUND_ARGUMENT one " + LOW_SEVERITY[k] + "\n";
+  }
+  // A trap that throws a fast truck end over end: the wheels pass through it, the body meets it.
+  t += "BEGIN_RECORD NO_KEY\n"
+       "SURFACE_TYPE_NAME str Flip hazard\n"
+       "FLAGS one 0x4000\n"
+       "PEAK_FRICTION one 1.0\n"
+       "SLIP_FRICTION one 0.8\n"
+       "MIN_CRASH_SPEED one 60.0\n";
   return t;
 }
 

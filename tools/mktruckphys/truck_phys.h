@@ -32,6 +32,8 @@ enum Surface
   SILENT_WALL = 6,
   HAZARD = 7,
   SPLASH = 8,
+  LOW_WALL = 9,
+  FLIP_HAZARD = 10,
   TRACK_GRAVEL = 20,
   TRACK_BOOSTER = 21,
 };

@@ -1648,6 +1648,12 @@ Track DemoLoop()
         p.gameColl = static_cast<uint16_t>(type + 1);
         t.placed.push_back(p);
       }
+    // The second row's last place: a small nitro turning and hopping by its generic animation
+    // (flag bit 0) at 2.0 frames a frame.
+    Track::Placed hop{onSides(11.65f, 56.0f), 2, 0, 1u | 200u << 1, "ANITROHOPP0"};
+    hop.flags = 0x4 | 0x400;
+    hop.gameColl = 2;
+    t.placed.push_back(hop);
   }
   // A fence across the road's middle at place 6.6 (class 7, dynamic): its descriptor is the
   // first of the track's table; the loader makes it a destructible, one that knows no such
@@ -1660,6 +1666,42 @@ Track DemoLoop()
     Track::Placed fence{onSides(6.6f, 0.5f * ROAD), 7, 0, 0, "AFENCE___P0", {0, yaw, 0}};
     fence.flags = 0x400;
     t.placed.push_back(fence);
+  }
+  // The course's end, past the rows: a second fence across the lane (a mesh of its own and the
+  // table's second descriptor: its boards hang one from the next) and a stack of crates on a pallet
+  // (the third); and rails down the lane's outer edge, a foot inside the verge's wall and as high:
+  // a low wall that never lifts, a speed hazard that rolls a fast truck and a flip hazard that
+  // throws one end over end (the wheels pass through both hazards; the body meets them).
+  {
+    const float a = 2.0f * PI * 11.8f / PLACES;
+    const auto yaw = static_cast<int16_t>(static_cast<int32_t>(
+        std::lround(std::atan2(-std::sin(a), std::cos(a)) / (2.0f * PI) * 65536.0f + 16384.0f)));
+    Track::Placed fence{onSides(11.8f, 45.0f), 7, 1, 0, "AFENCEB__P0", {0, yaw, 0}};
+    fence.flags = 0x400;
+    t.placed.push_back(fence);
+    Track::Placed stack{onSides(11.9f, 40.0f), 7, 2, 0, "ASTACK___P0", {0, yaw, 0}};
+    stack.flags = 0x400;
+    t.placed.push_back(stack);
+    const struct
+    {
+      float from, to;
+      uint8_t cls;
+      int sector;
+    } rails[] = {{11.02f, 11.3f, ground::LOW_WALL, 11},
+                 {11.34f, 11.6f, ground::HAZARD, 11},
+                 {11.64f, 11.95f, ground::FLIP_HAZARD, 11}};
+    for (const auto& r : rails)
+    {
+      auto at = onSides(r.from, ROAD - 1.0f), to = onSides(r.to, ROAD - 1.0f);
+      // Facing back across the road (up x along must point against the side).
+      const Edge& e = t.edges[static_cast<size_t>(r.sector)];
+      if ((to[2] - at[2]) * e.sideX - (to[0] - at[0]) * e.sideZ >= 0.0f)
+        std::swap(at, to);
+      t.slabs.push_back({{at, to, std::array<float, 3>{to[0], WALL_HEIGHT, to[2]},
+                          std::array<float, 3>{at[0], WALL_HEIGHT, at[2]}},
+                         r.sector,
+                         r.cls});
+    }
   }
   // Cloud objects (class 9) 150 ft over the road's middle at every fourth place, each a ring of
   // 32 soft puffs: the argument word's extents 5, 1 and 5, size 30, its phase 32 a frame.

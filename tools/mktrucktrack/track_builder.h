@@ -278,7 +278,8 @@ constexpr float BUMPS_FROM = 200.0f, RAMP_FROM = 300.0f, RAMP_TO = 375.0f, RAMP_
 constexpr float WALL_Z = 2500.0f, WALL_TOP = 20.0f, PATCH = 200.0f;
 // The surface numbers the ground uses (the generated tables').
 constexpr uint8_t TARMAC = 0, DIRT = 1, MUD = 2, ICE_SURFACE = 3, BOOST = 4, WALL = 5,
-                  SILENT_WALL = 6, HAZARD = 7, SPLASH = 8, GRAVEL = 20, GRAVITY_PAD = 21;
+                  SILENT_WALL = 6, HAZARD = 7, SPLASH = 8, LOW_WALL = 9, FLIP_HAZARD = 10,
+                  GRAVEL = 20, GRAVITY_PAD = 21;
 // The centre line of a lane, and the height of its ground at z (the top face a wheel meets).
 inline float LaneX(int lane)
 {

@@ -160,7 +160,7 @@ TEST(DestructIds, EveryNonDigitEndsANumber)
 // same mesh finds the same descriptor.
 TEST_F(Destruct, TheFencesDescriptorIsReadOnceAndItsPartsHangFromTheBeam)
 {
-  ASSERT_EQ(destruct_DescriptorCount(), 1);
+  ASSERT_EQ(destruct_DescriptorCount(), 3);
   EXPECT_STREQ(destruct_DescriptorName(0), "D_XFENCE_A0");
   DestructDescriptor* d = destruct_LoadDescriptor(Fence(), "D_XFENCE_A0");
   ASSERT_NE(d, nullptr) << truck_support::TakeDebugLog();
@@ -184,6 +184,31 @@ TEST_F(Destruct, TheFencesDescriptorIsReadOnceAndItsPartsHangFromTheBeam)
   const uint32_t owners[12] = {0, 1, 1, 1, 1, 1, 2, 2, 3, 3, 4, 4};
   for (uint32_t id = 0; id < 12; ++id)
     EXPECT_EQ(d->sphereMap[id], owners[id]) << id;
+}
+
+// The course's second fence hangs its boards one from the next, and the stack's top crate
+// stands on the left one: each part's parent as the table's other descriptors give it.
+TEST_F(Destruct, TheCoursesFenceAndStackHangTheirPartsAsTheirDescriptorsSay)
+{
+  EXPECT_STREQ(destruct_DescriptorName(1), "D_XFENCE_B0");
+  EXPECT_STREQ(destruct_DescriptorName(2), "D_XSTACK_A0");
+  const struct
+  {
+    const char *mesh, *name;
+    int parents[4]; // -1: the top
+  } cases[] = {{"AFENCEB__P0", "D_XFENCE_B0", {-1, 0, 1, 2}},
+               {"ASTACK___P0", "D_XSTACK_A0", {-1, 0, 0, 1}}};
+  for (const auto& c : cases)
+  {
+    DestructDescriptor* d = destruct_LoadDescriptor(static_cast<Mesh*>(obsys_Load(c.mesh)), c.name);
+    ASSERT_NE(d, nullptr) << c.name << truck_support::TakeDebugLog();
+    ASSERT_EQ(d->partCount, 4) << c.name;
+    EXPECT_NE(d, destruct_LoadDescriptor(Fence(), "D_XFENCE_A0")) << "a mesh of its own";
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(d->parts[k].node.parent.get(),
+                c.parents[k] < 0 ? nullptr : &d->parts[c.parents[k]].node)
+          << c.name << " part " << k;
+  }
 }
 
 // A sphere two parts list stays with the first, with the warning; bad descriptors are refused

@@ -55,7 +55,7 @@ TEST_F(TruckSurface, DefaultTableAtEveryReset)
 {
   Open();
   EXPECT_EQ(surface_ModuleInit(), 1);
-  EXPECT_EQ(surface_DefaultCount(), 9);
+  EXPECT_EQ(surface_DefaultCount(), 11);
   EXPECT_EQ(surface_InUse(), 0);
   const SurfaceType& tarmac = *surface_GetType(truckphys::TARMAC);
   EXPECT_STREQ(tarmac.name, "Tarmac");
@@ -79,9 +79,14 @@ TEST_F(TruckSurface, DefaultTableAtEveryReset)
   EXPECT_EQ(wall.impacts[3].volume, 220);
   EXPECT_EQ(wall.impacts[3].argument, 0.5f);
   EXPECT_EQ(wall.scrape.id, 0x1a2b3c21u);
-  // The reset records behind the nine read.
-  EXPECT_STREQ(surface_GetType(9)->name, "Unused");
-  EXPECT_EQ(surface_GetType(9)->ffbWheelScale, 1.0f);
+  const SurfaceType& low = *surface_GetType(truckphys::LOW_WALL);
+  EXPECT_EQ(low.flags, 0x10u) << "a wall that never lifts";
+  EXPECT_EQ(low.impacts[0].argument, 0.01f);
+  EXPECT_NE(low.scrape.id, wall.scrape.id);
+  EXPECT_EQ(surface_GetType(truckphys::FLIP_HAZARD)->flags, 0x4000u);
+  // The reset records behind the eleven read.
+  EXPECT_STREQ(surface_GetType(11)->name, "Unused");
+  EXPECT_EQ(surface_GetType(11)->ffbWheelScale, 1.0f);
   // Before a track load its numbers are all zero.
   for (int n = 20; n < 40; ++n)
     EXPECT_TRUE(AllZero(*surface_GetType(n))) << n;

@@ -1158,6 +1158,91 @@ TEST(TrucksimBoot, TheCollisionCourseKnocksItsObstructionsAboutWithTheirSounds)
   EXPECT_TRUE(nitro && tyres) << race;
 }
 
+// Down the course's outer edge: this unit's truck scrapes the low wall (its own sounds: an
+// impact from its lower thresholds, then its own scrape, started once and faded when the
+// contact ends, the truck never lifted) and meets the speed hazard, which rolls it; steered onto
+// the edge further on instead, it meets the flip hazard, which throws it end over end onto its
+// roof. The speed hazard's crash speed, 0 in the table, is raised to 88 ft/s; the flip hazard
+// keeps its 60. The course's hopping nitro runs its generic animation at 2.0 frames a frame.
+TEST(TrucksimBoot, TheCoursesEdgeScrapesRollsAndFlipsTheTruck)
+{
+  auto run = [](const char* script)
+  {
+    return bootrun::Run({.disc = "trucksim",
+                         .args = std::string("--race 1 --racers 4 --script ") + script +
+                                 " --log-every 30 --frames 620",
+                         .frames = 1500})
+        .out;
+  };
+  const std::string out = run("0:U,490:UR,512:U,560:UR,590:U");
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  auto frameOf = [](const std::string& log, const std::string& what, size_t from = 0)
+  {
+    const size_t at = log.find(what, from);
+    if (at == std::string::npos)
+      return -1;
+    int frame = -1;
+    std::sscanf(log.c_str() + log.rfind("trucksim: frame ", at), "trucksim: frame %d", &frame);
+    return frame;
+  };
+  auto sounds = [&out](int frame)
+  {
+    std::vector<std::string> heard;
+    const std::string key = "trucksim: frame " + std::to_string(frame) + " sound_Spawn ";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
+      heard.push_back(out.substr(at + key.size() - 12, out.find('\n', at) - at - key.size() + 12));
+    return heard;
+  };
+  int frames[6] = {};
+  for (int n = 1; n <= 5; ++n)
+  {
+    frames[n] = frameOf(out, " racer 0 wall contact " + std::to_string(n) + " on Low wall");
+    ASSERT_GT(frames[n], 0) << n << "\n" << out;
+  }
+  const std::vector<std::string> impact = sounds(frames[1]);
+  ASSERT_EQ(impact.size(), 1u) << out;
+  // One of the low wall's entries (0x1a2b3c40-43), not the wall's (0x1a2b3c30-33).
+  const unsigned id = static_cast<unsigned>(std::strtoul(impact[0].c_str() + 12, nullptr, 10));
+  EXPECT_GE(id, 0x1a2b3c40u) << impact[0];
+  EXPECT_LE(id, 0x1a2b3c43u) << impact[0];
+  EXPECT_EQ(impact[0].substr(impact[0].size() - 5), "254 1") << impact[0];
+  EXPECT_TRUE(sounds(frames[2]).empty());
+  EXPECT_TRUE(sounds(frames[3]).empty());
+  const std::vector<std::string> scrape = sounds(frames[4]);
+  ASSERT_EQ(scrape.size(), 1u) << out;
+  EXPECT_EQ(scrape[0].rfind("sound_Spawn 439041058 ", 0), 0u) << scrape[0] << ": its own scrape";
+  EXPECT_EQ(scrape[0].back(), '0') << "looping";
+  const size_t ends = out.find(" racer 0 wall contact ends", out.find(" wall contact 5 on Low"));
+  ASSERT_NE(ends, std::string::npos) << out;
+  int started = 0;
+  for (size_t at = out.find("sound_Spawn 439041058 ", out.find(" wall contact 1 on Low"));
+       at < ends; at = out.find("sound_Spawn 439041058 ", at + 1))
+    ++started;
+  EXPECT_EQ(started, 1) << "the scrape started once in the contact";
+  EXPECT_NE(out.find("sound_FadeVolume 439041058 0 30", ends), std::string::npos) << out;
+  EXPECT_EQ(frameOf(out, " racer 0 picked up"), -1) << out;
+  EXPECT_GT(frameOf(out, " racer 0 rolls"), frames[5]) << out;
+  EXPECT_EQ(out.find(" on Speed hazard"), std::string::npos) << "a hazard is no wall";
+  EXPECT_NE(out.find("trucksim: hazard surface 7 (Speed hazard) crash speed 88 ft/s"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("trucksim: hazard surface 10 (Flip hazard) crash speed 60 ft/s"),
+            std::string::npos)
+      << out;
+  const size_t animated = out.find(" animated, rate 2.00\n");
+  ASSERT_NE(animated, std::string::npos) << out;
+  const size_t now = out.find(" animation at frame ", animated);
+  ASSERT_NE(now, std::string::npos) << out;
+  EXPECT_GT(std::atof(out.c_str() + now + 20), 0.0) << "advanced by its draws";
+
+  const std::string flip = run("0:U,490:UR,512:U,585:UR,600:U");
+  const int launched = frameOf(flip, " racer 0 launched");
+  ASSERT_GT(launched, 0) << flip;
+  EXPECT_EQ(frameOf(flip, " racer 0 rolls"), -1) << "the flip hazard launches, it does not roll";
+  EXPECT_GT(frameOf(flip, " racer 0 on its roof", flip.find(" racer 0 launched")), launched)
+      << flip;
+}
+
 TEST(TrucksimBoot, ElevenDronesRaceTheScriptedTruckThreeLapsAndEveryoneFinishes)
 {
   const std::string race = "--race 3 --humans 1 --script 0:U --draw-every 300 --hash-every 30 "

@@ -21,6 +21,7 @@
 #include "engine/rbody.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/rbody.h"
+#include "truck/engine/genanim.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/objcoll.h"
 #include "truck/engine/particle.h"
@@ -437,6 +438,10 @@ ActsysObject* PlacePowerup(R2Instance* instance)
   if (ob->owner && gamecoll_InitObject(ob, instance, 0) != nullptr)
   {
     ob->update = reinterpret_cast<void*>(&powerup_Work);
+    if (const auto* a = static_cast<const GenAnimRecord*>(
+            static_cast<const PowerupRecord*>(ob->owner.get())->animation.get()))
+      std::printf("trucksim: power-up %d animated, rate %.2f\n", g_powerupCount,
+                  static_cast<double>(a->rate));
     if (g_powerupCount < MAX_POWERUPS)
       g_powerups[g_powerupCount++] = ob;
   }
@@ -957,6 +962,18 @@ void PrintPlaces()
     std::printf("trucksim: place %zu racer %d (%s), %.0f ft, %s\n", p + 1, k,
                 trucks_Info[g_setup[k].truck].name, static_cast<double>(r->raceDistance), end);
   }
+  // Where the power-ups' generic animations have come to.
+  for (int i = 0; i < g_powerupCount; ++i)
+    if (const auto* a = static_cast<const GenAnimRecord*>(
+            static_cast<const PowerupRecord*>(g_powerups[i]->owner.get())->animation.get()))
+      std::printf("trucksim: power-up %d animation at frame %.1f\n", i,
+                  static_cast<double>(a->current));
+  // The hazards' crash speeds as the race left them (a speed hazard's is raised on a touch).
+  for (int n = 0; n < 40; ++n)
+    if (const SurfaceType* s = surface_GetType(n);
+        s != nullptr && (s->flags & (SURF_SPEED_HAZARD | SURF_FLIP_HAZARD)))
+      std::printf("trucksim: hazard surface %d (%s) crash speed %.0f ft/s\n", n, s->name,
+                  static_cast<double>(s->minCrashSpeed));
   // The result screen's rating of this unit's racer and its suggestions.
   if (const RacerRecord* r = Racer(0))
   {
