@@ -1235,6 +1235,28 @@ TEST(TrucksimBoot, TheCoursesEdgeScrapesRollsAndFlipsTheTruck)
   ASSERT_NE(now, std::string::npos) << out;
   EXPECT_GT(std::atof(out.c_str() + now + 20), 0.0) << "advanced by its draws";
 
+  // The trucks behind knock the course's second fence and stack apart: the fence's last board
+  // goes alone (the end of its chain), then the rest, the beam staying; the stack keeps its
+  // pallet and loses crates.
+  EXPECT_NE(out.find("trucksim: frame 0 destructible 1 (part 0 on top) at "), std::string::npos);
+  EXPECT_NE(out.find("trucksim: frame 0 destructible 2 (part 0 on top) at "), std::string::npos);
+  auto partsOf = [&out](int index)
+  {
+    std::vector<unsigned> seen;
+    const std::string key = " destructible " + std::to_string(index) + " awake, parts ";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
+      seen.push_back(
+          static_cast<unsigned>(std::strtoul(out.c_str() + at + key.size(), nullptr, 16)));
+    return seen;
+  };
+  const std::vector<unsigned> fence = partsOf(1), stack = partsOf(2);
+  ASSERT_FALSE(fence.empty()) << out;
+  ASSERT_FALSE(stack.empty()) << out;
+  EXPECT_EQ(fence.front() & 0xF, 0x7u) << "the last board alone first";
+  EXPECT_EQ(fence.back() & 0xF, 0x1u) << "every board off, the beam stays";
+  EXPECT_TRUE(stack.back() & 1) << "the pallet stays";
+  EXPECT_NE(stack.back() & 0xE, 0xEu) << "crates knocked off";
+
   const std::string flip = run("0:U,490:UR,512:U,585:UR,600:U");
   const int launched = frameOf(flip, " racer 0 launched");
   ASSERT_GT(launched, 0) << flip;
