@@ -340,6 +340,11 @@ void padq_SetVibrationEnabled(int enabled)
   s_vibrationEnabled = enabled;
 }
 
+int padq_VibrationEnabled()
+{
+  return s_vibrationEnabled;
+}
+
 void padq_Vibrate(int port, int strength)
 {
   PadPort& pad = g_padPorts[port];

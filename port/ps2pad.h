@@ -80,6 +80,7 @@ void padSetIdleHook(void (*hook)());
 // ---------------------------------------------------------------------------------------------
 // Whether vibration is on in the program's pad settings (the game's option record); default on.
 void padq_SetVibrationEnabled(int enabled);
+int padq_VibrationEnabled();
 // Starts half a second of vibration at strength on port 0 or 1 when vibration is enabled, the
 // controller is connected and no vibration is running.
 void padq_Vibrate(int port, int strength);

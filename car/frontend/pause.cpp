@@ -6,38 +6,176 @@
 #include <cstdio>
 #include <cstring>
 
-#include "boat/game/cardslots.h"
 #include "car/portglue/padq.h"
-#include "car/profiles/mcsave.h"
 #include "car/portglue/screensize.h"
 #include "car/portglue/titleprompt.h"
 #include "port/font.h"
 #include "port/handoff.h"
 #include "port/ps2memcard.h"
 #include "port/ps2pad.h"
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+#include "car/core/clock.h"
+#include "car/core/flow.h"
+#include "car/core/input.h"
+#include "car/core/main.h"
+#include "car/core/mode.h"
+#include "car/core/race.h"
+#include "car/core/rend2d.h"
+#include "car/frontend/intro.h"
+#include "car/frontend/mainmenu.h"
+#include "car/portglue/optmenu.h"
+#include "car/sim/racesim.h"
+#include "console/ee/kernel.h"
+#else
+#include "boat/game/cardslots.h"
+#include "car/profiles/mcsave.h"
 #include "port/sprite.h"
 #include "port/texture.h"
+#endif
 
 PauseOverlay pause_Overlay;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+uint8_t g_pauseMenuOpen = 0;
+TexRecord pause_Bar = {"opbar"};
+TexRecord pause_PadPicture2 = {"padkesh2"};
+#else
 int32_t pause_Vibration = 1;
 int32_t pause_Autosave = 1;
 int pause_Bar = -1;
 int pause_PadPicture = -1;
+#endif
 
 namespace
 {
 PauseOverlay& o = pause_Overlay;
 
-// This program's option record in the hand-off block.
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
-constexpr int OWN_RECORD = 0;
-#else
-constexpr int OWN_RECORD = 1;
-#endif
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer reads its game's button words of the owner's port.
+constexpr uint32_t K_START = BTN_START, K_CROSS = BTN_CROSS, K_UP = BTN_UP, K_DOWN = BTN_DOWN,
+                   K_LEFT = BTN_LEFT, K_RIGHT = BTN_RIGHT;
 
-uint32_t Pressed()
+uint32_t PortPressed(int port)
 {
-  return padGetPressMask(o.ownerPort);
+  return g_portPressed[port];
+}
+
+uint32_t Held()
+{
+  return g_portHeld[o.ownerPort];
+}
+
+bool IsActive()
+{
+  return g_pauseMenuOpen != 0;
+}
+
+void SetActive(int active)
+{
+  o.active = active;
+  g_pauseMenuOpen = static_cast<uint8_t>(active);
+}
+
+bool Removed()
+{
+  return g_padsMissing != 0;
+}
+
+int PadsNeeded()
+{
+  return g_gameType == 2 ? 1 : g_numPlayers;
+}
+
+bool RaceRunning()
+{
+  return (g_gameMode & MODE_RACE_RUNNING_MASK) != 0;
+}
+
+void Sound(int sound)
+{
+  switch (sound)
+  {
+  case PAUSE_SOUND_OPEN:
+    sound_Play(7, 0, 1, 0);
+    break;
+  case PAUSE_SOUND_SELECT:
+    sound_Play(0, 0, 1, 0);
+    break;
+  case PAUSE_SOUND_BACK:
+    sound_Play(1, 0, 1, 0);
+    break;
+  default:
+    uisnd_PlayCursor();
+    break;
+  }
+}
+
+// The game stands still under the overlay, unless the in-race menu already froze it.
+void FreezeGame()
+{
+  clock_Pause();
+  sound_StopAll();
+  music_Pause();
+  race_Pause();
+  tobj_ClearContacts();
+}
+
+void Freeze()
+{
+  if (!g_inRaceMenuState)
+    FreezeGame();
+}
+
+void Resume()
+{
+  if (g_inRaceMenuState)
+    return;
+  clock_Resume();
+  sound_ResumeAll();
+  music_Resume();
+  // The countdown starts the track's music itself.
+  if (!(g_gameMode & MODE_RACE_COUNTDOWN))
+    music_PlayForTrack();
+  race_Resume();
+}
+
+void ExitConfirm(int, int) {}
+
+// The controls picture shown after the first visit: the pad configuration's.
+int PadConfigPicture()
+{
+  return static_cast<int>(g_padConfig);
+}
+
+// START opens the overlay anywhere but on the logo and the intro, outside the attract demo, and
+// not while a race is about to start.
+bool MayOpen()
+{
+  return g_gameMode != MODE_INTRO && g_gameMode != MODE_LOGO && !(g_gameMode & MODE_ATTRACT) &&
+         !g_pauseBlocked && !g_raceStartPending;
+}
+
+// A needed controller missing: the removed screen comes up and the game freezes behind it unless
+// a menu froze it already. True while the screen is up.
+bool WatchControllers()
+{
+  if (!g_padsMissing && !g_modeReturnPending && !o.exitInProgress && padq_PortsMask(PadsNeeded()))
+  {
+    g_padsMissing = 1;
+    if (!g_inRaceMenuState && !g_pauseMenuOpen)
+    {
+      FreezeGame();
+      g_pausedForPads = 1;
+    }
+  }
+  return g_padsMissing != 0;
+}
+#else
+constexpr uint32_t K_START = PADQ_START, K_CROSS = PADQ_CROSS, K_UP = PADQ_UP, K_DOWN = PADQ_DOWN,
+                   K_LEFT = PADQ_LEFT, K_RIGHT = PADQ_RIGHT;
+
+uint32_t PortPressed(int port)
+{
+  return padGetPressMask(port);
 }
 
 uint32_t Held()
@@ -45,9 +183,34 @@ uint32_t Held()
   return padGetHeld(o.ownerPort);
 }
 
-bool Released(uint32_t mask)
+bool IsActive()
 {
-  return padq_Released(o.ownerPort, mask) != 0;
+  return o.active != 0;
+}
+
+void SetActive(int active)
+{
+  o.active = active;
+}
+
+bool Removed()
+{
+  return ctrl_removed != 0;
+}
+
+int PadsNeeded()
+{
+  return pause_PadsNeeded();
+}
+
+bool RaceRunning()
+{
+  return pause_RaceRunning() != 0;
+}
+
+void Sound(int sound)
+{
+  pause_PlaySound(sound);
 }
 
 void Freeze()
@@ -62,25 +225,66 @@ void Resume()
   pause_OnPause(0);
 }
 
+void ExitConfirm(int open, int keepMuted)
+{
+  pause_OnExitConfirm(open, keepMuted);
+}
+
+int PadConfigPicture()
+{
+  return 1;
+}
+
+bool MayOpen()
+{
+  return pause_IsAllowed() != 0;
+}
+
+bool WatchControllers()
+{
+  if (!ctrl_removed && !o.exitInProgress && padq_PortsMask(pause_PadsNeeded()))
+    ctrl_removed = 1;
+  if (!ctrl_removed)
+    return false;
+  // The game freezes behind the screen unless the overlay already froze it.
+  if (!ctrl_pausedByRemoval && !o.active)
+  {
+    pause_OnPause(1);
+    ctrl_pausedByRemoval = 1;
+  }
+  return true;
+}
+#endif
+
+uint32_t Pressed()
+{
+  return PortPressed(o.ownerPort);
+}
+
+bool Released(uint32_t mask)
+{
+  return padq_Released(o.ownerPort, mask) != 0;
+}
+
 void Close()
 {
-  o.active = 0;
+  SetActive(0);
   o.page = PAUSE_PAGE_NONE;
 }
 
 // Up and down on the menu: EXIT RACE is skipped while no race runs; no wrap.
 void MoveMenu()
 {
-  const bool racing = pause_RaceRunning() != 0;
-  if (Pressed() & PADQ_UP)
+  const bool racing = RaceRunning();
+  if (Pressed() & K_UP)
   {
-    pause_PlaySound(PAUSE_SOUND_CURSOR);
+    Sound(PAUSE_SOUND_CURSOR);
     o.selection =
         !racing && o.selection == PAUSE_ROW_EXIT_GAME ? PAUSE_ROW_SCREEN_SIZE : o.selection - 1;
   }
-  else if (Pressed() & PADQ_DOWN)
+  else if (Pressed() & K_DOWN)
   {
-    pause_PlaySound(PAUSE_SOUND_CURSOR);
+    Sound(PAUSE_SOUND_CURSOR);
     o.selection =
         !racing && o.selection == PAUSE_ROW_SCREEN_SIZE ? PAUSE_ROW_EXIT_GAME : o.selection + 1;
   }
@@ -93,14 +297,14 @@ void MoveMenu()
 // Up and down between YES and NO.
 void MoveAnswer()
 {
-  if (Pressed() & PADQ_UP)
+  if (Pressed() & K_UP)
   {
-    pause_PlaySound(PAUSE_SOUND_CURSOR);
+    Sound(PAUSE_SOUND_CURSOR);
     o.selection--;
   }
-  else if (Pressed() & PADQ_DOWN)
+  else if (Pressed() & K_DOWN)
   {
-    pause_PlaySound(PAUSE_SOUND_CURSOR);
+    Sound(PAUSE_SOUND_CURSOR);
     o.selection++;
   }
   if (o.selection < PAUSE_ROW_YES)
@@ -113,14 +317,14 @@ void OpenQuestion(int page)
 {
   o.page = page;
   o.selection = PAUSE_ROW_NO;
-  pause_OnExitConfirm(1, 0);
+  ExitConfirm(1, 0);
 }
 
 void BackToMenu()
 {
   o.page = PAUSE_PAGE_MENU;
   o.selection = PAUSE_ROW_RESUME;
-  pause_OnExitConfirm(0, 0);
+  ExitConfirm(0, 0);
 }
 
 void MenuPage()
@@ -129,14 +333,14 @@ void MenuPage()
   {
     Close();
     Resume();
-    pause_PlaySound(PAUSE_SOUND_BACK);
+    Sound(PAUSE_SOUND_BACK);
     return;
   }
   MoveMenu();
   if (!Released(PADQ_CROSS))
     return;
-  pause_PlaySound(PAUSE_SOUND_SELECT);
-  if (!pause_RaceRunning() && o.selection == PAUSE_ROW_EXIT_RACE)
+  Sound(PAUSE_SOUND_SELECT);
+  if (!RaceRunning() && o.selection == PAUSE_ROW_EXIT_RACE)
     o.selection = PAUSE_ROW_SCREEN_SIZE;
   switch (o.selection)
   {
@@ -163,7 +367,7 @@ void ScreenSizePage()
 {
   if (Released(PADQ_TRIANGLE))
   {
-    pause_PlaySound(PAUSE_SOUND_BACK);
+    Sound(PAUSE_SOUND_BACK);
     o.page = PAUSE_PAGE_MENU;
     fade_SetLevel(o.storedLevel);
     o.editLevel = o.storedLevel;
@@ -171,94 +375,146 @@ void ScreenSizePage()
   }
   if (Released(PADQ_CROSS))
   {
-    pause_PlaySound(PAUSE_SOUND_SELECT);
+    Sound(PAUSE_SOUND_SELECT);
     o.page = PAUSE_PAGE_MENU;
     o.storedLevel = o.editLevel;
     fade_SetLevel(o.storedLevel);
     return;
   }
   // A positive level shrinks the picture: LEFT makes the screen smaller.
-  if ((Held() & PADQ_LEFT) || padq_LeftStickXHeld(o.ownerPort) == -1)
+  if ((Held() & K_LEFT) || padq_LeftStickXHeld(o.ownerPort) == -1)
   {
     if (o.editLevel < 100)
       fade_SetLevel(++o.editLevel);
   }
-  else if ((Held() & PADQ_RIGHT) || padq_LeftStickXHeld(o.ownerPort) == 1)
+  else if ((Held() & K_RIGHT) || padq_LeftStickXHeld(o.ownerPort) == 1)
   {
     if (o.editLevel > -100)
       fade_SetLevel(--o.editLevel);
   }
 }
 
-void ExitRacePage()
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The race is left a second after the YES: the settings screen the in-race menu has open goes,
+// the menu is built afresh and closed, and the game leaves the race.
+void RunExitRace()
 {
-  if (o.exitRacePending == 2)
+  console::ee::DelayThread(1000000);
+  switch (g_inRaceMenuState)
   {
-    o.exitRacePending = 0;
-    Close();
-    o.selection = PAUSE_ROW_RESUME;
-    pause_SetPaused(0);
-    race_End(1, 0);
-    return;
+  case 4:
+    optscr_Free();
+    break;
+  case 2:
+    audioscr_Free();
+    break;
+  case 3:
+    dispscr_Free();
+    break;
+  default:
+    break;
   }
-  if (Released(PADQ_TRIANGLE))
-  {
-    pause_PlaySound(PAUSE_SOUND_BACK);
-    BackToMenu();
-    return;
-  }
-  MoveAnswer();
-  if (!Released(PADQ_CROSS))
-    return;
-  if (o.selection == PAUSE_ROW_YES)
-  {
-    // The race is being left: the sound stays off.
-    pause_PlaySound(PAUSE_SOUND_SELECT);
-    pause_OnExitConfirm(0, 1);
-    o.exitRacePending = 2;
-  }
-  else
-  {
-    o.exitRacePending = 0;
-    pause_PlaySound(PAUSE_SOUND_SELECT);
-    BackToMenu();
-  }
+  clock_Resume();
+  g_inRaceMenuState = 0;
+  inrace_FreePage();
+  inrace_CreatePage();
+  game_ExitRace();
 }
 
-// The card in slot 1 as the port layer's last query found it.
-const McSlotRecord& Card()
+void ConfirmExitRace()
 {
-  return g_mcSlots[0];
+  sound_StopAllSounds();
+  Sound(PAUSE_SOUND_SELECT);
 }
 
-constexpr int SAVE_COUNTDOWN = 10;
-
-void ExitGamePage()
+bool Autosave()
 {
-  if (Released(PADQ_TRIANGLE))
-  {
-    pause_PlaySound(PAUSE_SOUND_BACK);
-    BackToMenu();
+  return g_autosave != 0;
+}
+
+void SetAutosave(int on)
+{
+  g_autosave = static_cast<uint32_t>(on);
+}
+
+// This program's record (1 of the table) takes the pad configuration, the vibration switch and
+// the options-loaded flag, every record the autosave switch; the option area (nine records, 252
+// bytes: the block's size and checksum words follow it) goes into the hand-off block, which is
+// sealed and parked in graphics memory for the launcher.
+void PackOptions()
+{
+  if (o.optionsPacked)
     return;
-  }
-  MoveAnswer();
-  if (!Released(PADQ_CROSS))
-    return;
-  pause_PlaySound(PAUSE_SOUND_SELECT);
-  if (o.selection == PAUSE_ROW_YES)
-  {
-    pause_OnExitConfirm(0, 1);
-    o.page = PAUSE_PAGE_LEAVING;
-    o.exitInProgress = 1;
-    o.startBlocked = 1;
-    o.selection = 0;
-    o.autosaveStep = mcIsPresent(0) ? AUTOSAVE_SAVING : AUTOSAVE_NO_CARD;
-    o.countdown = SAVE_COUNTDOWN;
-  }
-  else
-  {
-    BackToMenu();
-  }
+  g_stGameOptionInfo.pad_config = g_padConfig;
+  g_stGameOptionInfo.vibration = static_cast<uint32_t>(padq_VibrationEnabled());
+  optmenu_SetAllAutosave(static_cast<int>(g_autosave));
+  g_stGameOptionInfo.game = g_optionsLoaded;
+  SetGameOptionInfo(g_gameOptionTable, sizeof g_gameOptionTable);
+  handoffUploadWithChecksum();
+  o.optionsPacked = 1;
+}
+
+void Leave()
+{
+  PackOptions();
+  clock_Resume();
+  sound_StopAllSounds();
+  intro_ExitToLauncher();
+}
+
+// The option file, then this program's save.
+bool SaveToCard()
+{
+  PackOptions();
+  if (handoffSaveToCard(SAVE_OPTION) == -1)
+    return false;
+  return handoffSaveToCard(SAVE_KESH) != -1;
+}
+
+bool CardWrongType()
+{
+  return mcIsFull(0) == 0;
+}
+
+bool CardLacksRoom()
+{
+  return !mcCheckIconSys(0) && mcHasRoom(0) == 1;
+}
+
+bool FormatCard()
+{
+  return mcCheckFormatted(0) == 1;
+}
+
+void RestoreWatchedStatus()
+{
+  mcRestoreWatchedStatus(0);
+}
+#else
+// This program's option record in the hand-off block.
+constexpr int OWN_RECORD = 0;
+
+void RunExitRace()
+{
+  pause_SetPaused(0);
+  race_End(1, 0);
+}
+
+// The race is being left: the sound stays off.
+void ConfirmExitRace()
+{
+  Sound(PAUSE_SOUND_SELECT);
+  ExitConfirm(0, 1);
+}
+
+bool Autosave()
+{
+  return pause_Autosave != 0;
+}
+
+void SetAutosave(int on)
+{
+  pause_Autosave = on;
 }
 
 // This program's options go back into the hand-off block, which is parked in graphics memory
@@ -297,9 +553,100 @@ bool SaveToCard()
   return handoffSaveToCard(SAVE_ZELVO) == 1;
 }
 
+// The card in slot 1 as the port layer's last query found it.
+const McSlotRecord& Card()
+{
+  return g_mcSlots[0];
+}
+
+bool CardWrongType()
+{
+  return Card().wrongType != 0;
+}
+
+bool CardLacksRoom()
+{
+  return !Card().hasIcon && mcLacksRoom(0);
+}
+
+bool FormatCard()
+{
+  return mcFormatCard(0) != 0;
+}
+
+void RestoreWatchedStatus() {}
+#endif
+
+// Run by the frame after the YES, before anything else: a START on that frame must not close
+// the overlay and leave the exit pending for the next visit.
+bool RunPendingExitRace()
+{
+  if (o.page != PAUSE_PAGE_EXIT_RACE || o.exitRacePending != 2)
+    return false;
+  o.exitRacePending = 0;
+  Close();
+  o.selection = PAUSE_ROW_RESUME;
+  RunExitRace();
+  return true;
+}
+
+void ExitRacePage()
+{
+  if (Released(PADQ_TRIANGLE))
+  {
+    Sound(PAUSE_SOUND_BACK);
+    BackToMenu();
+    return;
+  }
+  MoveAnswer();
+  if (!Released(PADQ_CROSS))
+    return;
+  if (o.selection == PAUSE_ROW_YES)
+  {
+    ConfirmExitRace();
+    o.exitRacePending = 2;
+  }
+  else
+  {
+    o.exitRacePending = 0;
+    Sound(PAUSE_SOUND_SELECT);
+    BackToMenu();
+  }
+}
+
+constexpr int SAVE_COUNTDOWN = 10;
+
+void ExitGamePage()
+{
+  if (Released(PADQ_TRIANGLE))
+  {
+    Sound(PAUSE_SOUND_BACK);
+    BackToMenu();
+    return;
+  }
+  MoveAnswer();
+  if (!Released(PADQ_CROSS))
+    return;
+  Sound(PAUSE_SOUND_SELECT);
+  if (o.selection == PAUSE_ROW_YES)
+  {
+    ExitConfirm(0, 1);
+    o.page = PAUSE_PAGE_LEAVING;
+    o.exitInProgress = 1;
+    o.startBlocked = 1;
+    o.selection = 0;
+    o.autosaveStep = mcIsPresent(0) ? AUTOSAVE_SAVING : AUTOSAVE_NO_CARD;
+    o.countdown = SAVE_COUNTDOWN;
+  }
+  else
+  {
+    BackToMenu();
+  }
+}
+
 void AutosaveOff()
 {
-  pause_Autosave = 0;
+  SetAutosave(0);
   o.autosaveStep = AUTOSAVE_NONE;
 }
 
@@ -308,16 +655,16 @@ void MoveAnswers(int move)
 {
   // The cursor sounds only when the move lands on an answer.
   if (move != 0 && o.selection + move >= 3 && o.selection + move <= 4)
-    pause_PlaySound(PAUSE_SOUND_CURSOR);
+    Sound(PAUSE_SOUND_CURSOR);
   o.selection = std::clamp(o.selection + move, 3, 4);
 }
 
 void LeavingPage()
 {
-  const bool confirm = (Pressed() & PADQ_CROSS) != 0;
+  const bool confirm = (Pressed() & K_CROSS) != 0;
   if (confirm)
-    pause_PlaySound(PAUSE_SOUND_SELECT);
-  const int move = (Pressed() & PADQ_DOWN) ? 1 : (Pressed() & PADQ_UP) ? -1 : 0;
+    Sound(PAUSE_SOUND_SELECT);
+  const int move = (Pressed() & K_DOWN) ? 1 : (Pressed() & K_UP) ? -1 : 0;
   int& step = o.autosaveStep;
   if (step == AUTOSAVE_SAVING && o.countdown > 0 && !mcIsPresent(0))
     step = AUTOSAVE_SAVE_FAILED;
@@ -350,7 +697,7 @@ void LeavingPage()
     else
     {
       o.countdown = SAVE_COUNTDOWN;
-      step = mcFormatCard(0) ? AUTOSAVE_SAVING : AUTOSAVE_FORMAT_FAILED;
+      step = FormatCard() ? AUTOSAVE_SAVING : AUTOSAVE_FORMAT_FAILED;
     }
     break;
   case AUTOSAVE_FORMAT_FAILED:
@@ -389,13 +736,14 @@ void LeavingPage()
     break;
   }
 
-  if (!pause_Autosave)
+  if (!Autosave())
   {
     Leave();
     return;
   }
   if (!o.cardResynced)
   {
+    RestoreWatchedStatus();
     for (int i = 0; i < 200; ++i)
     {
       mcRefreshStatus();
@@ -433,12 +781,12 @@ void LeavingPage()
     }
     return;
   }
-  if (Card().wrongType)
+  if (CardWrongType())
   {
     step = AUTOSAVE_WRONG_CARD;
     return;
   }
-  if (!Card().hasIcon && mcLacksRoom(0))
+  if (CardLacksRoom())
   {
     step = AUTOSAVE_NO_ROOM;
     return;
@@ -482,13 +830,18 @@ void Hints()
 void Bar(int selection, float top, int mode)
 {
   const float y = top - 30.0f * static_cast<float>(selection);
-  // The bar's corners are given upward from the bottom edge: the top-down rows are 448 - y.
+  // The bar's corners are given upward from the bottom edge.
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  pause_DrawPicture(&pause_Bar, 100, y, 520, y + 30, mode);
+#else
+  // The top-down rows are 448 - y.
   pause_DrawPicture(pause_Bar, 100, 448 - (y + 30), 520, 448 - y, mode);
+#endif
 }
 
 void DrawMenu()
 {
-  const bool racing = pause_RaceRunning() != 0;
+  const bool racing = RaceRunning();
   if (!racing && o.selection == PAUSE_ROW_EXIT_RACE)
     o.selection = PAUSE_ROW_SCREEN_SIZE;
   Bar(o.selection, 300, 4);
@@ -602,7 +955,12 @@ void DrawLeaving()
   Text(106, 45, "AUTO SAVE");
   if (o.selection != 0)
     Bar(o.selection, 270, 1);
-  const char* slot = mcMultitap ? "1-A" : "1";
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  const bool multitap = g_padMultitapConnected != 0;
+#else
+  const bool multitap = mcMultitap != 0;
+#endif
+  const char* slot = multitap ? "1-A" : "1";
   for (const LeavingLine& line : LEAVING_LINES)
   {
     if (line.step != o.autosaveStep)
@@ -625,8 +983,58 @@ void DrawLeaving()
     Text(line.x, line.y, text);
   }
 }
+void DrawControls()
+{
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  TexRecord* picture = o.controlsPicture == 0 ? &titleprompt_PadPicture : &pause_PadPicture2;
+  pause_DrawPicture(picture, 100, 180, 500, 350, 1);
+#else
+  pause_DrawPicture(pause_PadPicture, 100, 448 - 350, 500, 448 - 180, 1);
+#endif
+}
 } // namespace
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+void pause_LoadTextures()
+{
+  // The background's coordinates are clamped to the picture.
+  tex_LoadPicture(&titleprompt_Panel);
+  titleprompt_Panel.drawFlags |= TEXD_CLAMP_BOTH;
+  tex_LoadPicture(&pause_Bar);
+  tex_LoadPicture(&titleprompt_PadPicture);
+  tex_LoadPicture(&pause_PadPicture2);
+  o.texturesLoaded = 1;
+}
+
+void pause_DrawPicture(TexRecord* picture, float x0, float y0, float x1, float y1, int mode)
+{
+  if (!picture || !picture->image)
+    return;
+  if (mode == 0)
+  {
+    x1 = x0 + picture->width;
+    y1 = y0 + picture->height;
+  }
+  const float alpha = mode == 4 ? 128.0f : 255.0f;
+  PictureCorner from{}, to{};
+  from.x = x0;
+  from.y = y0;
+  to.x = x1;
+  to.y = y1;
+  for (PictureCorner* c : {&from, &to})
+  {
+    c->red = c->green = c->blue = 255;
+    c->alpha = alpha;
+  }
+  to.u = to.v = 1;
+  rend_DrawPicture(picture, &from, &to);
+}
+
+void pause_ApplyScreenOffset()
+{
+  pause_DrawPicture(&titleprompt_Panel, 80, 75, 540, 400, 1);
+}
+#else
 void pause_LoadTextures()
 {
   pause_Bar = texLoad("opbar");
@@ -654,51 +1062,44 @@ void pause_ApplyScreenOffset()
 {
   pause_DrawPicture(titleprompt_Panel, 80, 448 - 400, 540, 448 - 75, 1);
 }
+#endif
 
 int pause_Update()
 {
-  // Controller watch.
-  if (!ctrl_removed && !o.exitInProgress && padq_PortsMask(pause_PadsNeeded()))
-    ctrl_removed = 1;
-  if (ctrl_removed)
-  {
-    // The game freezes behind the screen unless the overlay already froze it.
-    if (!ctrl_pausedByRemoval && !o.active)
-    {
-      pause_OnPause(1);
-      ctrl_pausedByRemoval = 1;
-    }
+  if (WatchControllers())
     return 1;
-  }
-  if (!o.active)
+  if (!IsActive())
   {
-    if (!pause_IsAllowed())
+    if (!MayOpen())
       return 1;
+    // Ports in order: the highest that pressed START owns the overlay.
     int owner = -1;
     for (int port = 0; port < PADQ_PORTS; ++port)
-      if (padGetPressMask(port) & PADQ_START)
+      if (PortPressed(port) & K_START)
         owner = port;
     if (owner < 0)
       return 1;
-    o.active = 1;
+    SetActive(1);
     o.ownerPort = owner;
     o.page = PAUSE_PAGE_MENU;
+    Freeze();
     o.editLevel = o.storedLevel;
     o.controlsPicture = 0;
-    Freeze();
-    pause_PlaySound(PAUSE_SOUND_OPEN);
+    Sound(PAUSE_SOUND_OPEN);
     return 1;
   }
-  if (o.page != PAUSE_PAGE_LEAVING && !o.startBlocked && (Pressed() & PADQ_START))
+  if (RunPendingExitRace())
+    return 1;
+  if (o.page != PAUSE_PAGE_LEAVING && !o.startBlocked && (Pressed() & K_START))
   {
     if (o.page == PAUSE_PAGE_EXIT_RACE || o.page == PAUSE_PAGE_EXIT_GAME)
-      pause_OnExitConfirm(0, 0);
+      ExitConfirm(0, 0);
     Close();
     Resume();
     fade_SetLevel(o.storedLevel);
     o.editLevel = o.storedLevel;
-    o.controlsPicture = 1;
-    pause_PlaySound(PAUSE_SOUND_SELECT);
+    o.controlsPicture = PadConfigPicture();
+    Sound(PAUSE_SOUND_SELECT);
     return 1;
   }
   switch (o.page)
@@ -709,9 +1110,9 @@ int pause_Update()
   case PAUSE_PAGE_CONTROLS:
     if (Released(PADQ_TRIANGLE))
     {
-      pause_PlaySound(PAUSE_SOUND_BACK);
+      Sound(PAUSE_SOUND_BACK);
       o.page = PAUSE_PAGE_MENU;
-      o.controlsPicture = 1;
+      o.controlsPicture = PadConfigPicture();
     }
     break;
   case PAUSE_PAGE_SCREEN_SIZE:
@@ -734,12 +1135,12 @@ int pause_Update()
 
 void pause_DrawOverlay()
 {
-  if (!o.active && !ctrl_removed)
+  if (!IsActive() && !Removed())
     return;
   pause_ApplyScreenOffset();
-  if (ctrl_removed)
+  if (Removed())
   {
-    ctrl_RemovedScreen(pause_PadsNeeded());
+    ctrl_RemovedScreen(PadsNeeded());
     return;
   }
   fontSetColour(255, 255, 255, 255);
@@ -749,7 +1150,7 @@ void pause_DrawOverlay()
     DrawMenu();
     break;
   case PAUSE_PAGE_CONTROLS:
-    pause_DrawPicture(pause_PadPicture, 100, 448 - 350, 500, 448 - 180, 1);
+    DrawControls();
     fontSetScale(1.0f, 1.0f);
     Text(120, 45, "CONTROLS");
     fontSetScale(0.8f, 0.8f);

@@ -1,7 +1,8 @@
 // pause.h -- the pause overlay of the port programs: opened with START while the game allows
 // it, it freezes the game and offers RESUME, CONTROLS (the controller picture), SCREEN SIZE,
 // EXIT RACE and EXIT GAME (back to the launcher); it also shows the controller-removed screen
-// while a needed controller is missing.
+// while a needed controller is missing. The boat racer's build reaches its game through the
+// hooks below; the car racer's calls its game's modules directly.
 #pragma once
 
 #include <cstdint>
@@ -69,11 +70,34 @@ struct PauseOverlay
   int32_t cardResynced;       // the first autosave frame refreshed the card state
 };
 extern PauseOverlay pause_Overlay;
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
 // The option words the start-up keeps for the overlay after the title stage (the overlay packs
-// them into the hand-off block when the game is left).
+// them into the hand-off block when the game is left). The car racer's are its game's.
 extern int32_t pause_Vibration;
 extern int32_t pause_Autosave;
+#endif
 
+// The overlay's sounds: opening, a selection, going back and a cursor move.
+enum PauseSound : int32_t
+{
+  PAUSE_SOUND_OPEN = 0,
+  PAUSE_SOUND_SELECT = 1,
+  PAUSE_SOUND_BACK = 2,
+  PAUSE_SOUND_CURSOR = 3,
+};
+
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+#include "car/core/tex.h"
+
+// The overlay's UI pictures besides the title prompt's two (its background "pgtex" and the first
+// controller picture "padkesh1"): the highlight bar "opbar" and the second controller picture
+// "padkesh2". One not loaded is not drawn.
+extern TexRecord pause_Bar;
+extern TexRecord pause_PadPicture2;
+
+// Loads the four pictures ("pgtex" with its coordinates clamped); called by the start-up.
+void pause_LoadTextures();
+#else
 // The overlay's pictures, as texture-table indices (-1 until loaded): the highlight bar "opbar"
 // and the controller picture "padzelvo2" (the background "pgtex" is the title prompt's panel).
 extern int pause_Bar;
@@ -81,6 +105,7 @@ extern int pause_PadPicture;
 
 // Loads "opbar" and the controller picture; called by the start-up after the title stage.
 void pause_LoadTextures();
+#endif
 // Once per frame: the controller watch and the overlay's logic. True when the game's draw
 // function may run this frame.
 int pause_Update();
@@ -88,9 +113,43 @@ int pause_Update();
 void pause_DrawOverlay();
 // Draws the overlay's background into its frame (behind the controller-removed screen).
 void pause_ApplyScreenOffset();
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// Draws a picture into (x0, y0)-(x1, y1) of the 640 x 448 frame, y measured upward from its
+// bottom edge; mode 0 takes the picture's own size from (x0, y0), mode 4 draws at half alpha.
+void pause_DrawPicture(TexRecord* picture, float x0, float y0, float x1, float y1, int mode);
+
+// ---------------------------------------------------------------------------------------------
+// What the car racer's overlay calls of modules of its own that have no header yet: the card in
+// slot 1 (card is 0) and its two save files, and the in-race menu with its settings screens.
+// The overlay's open flag is the game's g_pauseMenuOpen; the controller-removed flags are the
+// game frame's g_padsMissing and g_pausedForPads.
+// ---------------------------------------------------------------------------------------------
+int mcIsPresent(int card);
+int mcIsFormatted(int card);
+// The card holds this program's save file.
+int mcHasGameSave(int card);
+// The card is another than the one seen at start-up.
+int mcCardChanged(int card);
+// 0 for a card that is not this console's memory card.
+int mcIsFull(int card);
+// 1 when the card lacks the room for the compilation's shared save files.
+int mcHasRoom(int card);
+// Formats the card: 1 on success.
+int mcCheckFormatted(int card);
+// The slot record takes back its status bytes from the card watch's last-seen copy.
+void mcRestoreWatchedStatus(int card);
+// Writes the hand-off block's option file (0) or this program's save (2): -1 on a failure.
+int handoffSaveToCard(int file);
+void optscr_Free();
+void audioscr_Free();
+void dispscr_Free();
+void inrace_FreePage();
+void inrace_CreatePage();
+#else
 // Draws a picture into (x0, y0)-(x1, y1) of the 640 x 448 layout, y measured from the top;
 // mode 0 takes the picture's own size from (x0, y0), mode 4 draws at half alpha.
 void pause_DrawPicture(int picture, float x0, float y0, float x1, float y1, int mode);
+#endif
 
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 // ---------------------------------------------------------------------------------------------
@@ -111,14 +170,6 @@ void pause_RestoreAllow();
 int pause_RaceRunning();
 // The number of controllers the game needs now (1, or 2 in a two-player game).
 int pause_PadsNeeded();
-// The overlay's sounds: opening, a selection, going back and a cursor move.
-enum PauseSound : int32_t
-{
-  PAUSE_SOUND_OPEN = 0,
-  PAUSE_SOUND_SELECT = 1,
-  PAUSE_SOUND_BACK = 2,
-  PAUSE_SOUND_CURSOR = 3,
-};
 void pause_PlaySound(int sound);
 // Ends the race from the overlay.
 void race_End(int reason, int arg);

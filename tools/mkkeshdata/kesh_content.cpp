@@ -370,9 +370,11 @@ std::vector<carset::Texture> UiPictures()
   pictures.push_back({"cursor", 32, 32, 27});
   pictures.push_back({"sidebar", 32, 128, 0, true});
   pictures.push_back({"glow", 64, 64, 0, false, true});
-  // The title prompt's panel and controller pictures, the options menu's second controller
-  // picture and its 31 background frames.
+  // The title prompt's panel and controller pictures (the pause overlay's too), the options
+  // menu's second controller picture and its 31 background frames.
   pictures.push_back({"pgtex", 128, 128});
+  // The pause overlay's highlight bar, drawn at half alpha over its rows.
+  pictures.push_back({"opbar", 128, 16, 0, false, true});
   pictures.push_back({"padkesh1", 128, 64});
   pictures.push_back({"padkesh2", 128, 64});
   for (int frame = 0; frame < 31; ++frame)

@@ -33,6 +33,7 @@
 #include "car/frontend/intro.h"
 #include "car/frontend/logo.h"
 #include "car/frontend/mainmenu.h"
+#include "car/frontend/pause.h"
 #include "car/frontend/screens.h"
 #include "car/frontend/title.h"
 #include "car/portglue/launch.h"
@@ -447,7 +448,6 @@ void raceend_Run()
 }
 
 // ---- front end -----------------------------------------------------------------------------
-uint8_t g_pauseMenuOpen = 0;
 uint8_t g_inRaceMenuState = 0;
 uint8_t g_padCheckSuspended = 0;
 uint8_t g_pauseBlocked = 0;
@@ -462,7 +462,6 @@ namespace
 constexpr int SETUP_ROWS = 5;
 constexpr int SETUP_LIMITS[SETUP_ROWS] = {7, 19, 4, 6, 9}; // values below these
 constexpr int SETUP_FIRST[SETUP_ROWS] = {0, 0, 1, 0, 1};
-int s_pauseRow = 0;
 PopupBox* s_setupBox = nullptr;
 int s_setupBoxFrames = 0;
 
@@ -695,86 +694,80 @@ void profscr_Run()
     mode_Request(MODE_MAINMENU);
 }
 
-// START in a race opens the pause page: RESUME or EXIT GAME (UP and DOWN, CROSS).
-int pause_Update()
+// The pause overlay's card side: no card in slot 1 unless a test puts one there; its save files
+// written as the card's record says.
+standins::PauseCard& standins::Card()
 {
-  // A missing controller's screen takes the page's place until it ends.
-  if (g_padsMissing)
-  {
-    ctrl_RemovedScreen(g_gameType == 2 ? 1 : g_numPlayers);
-    return 1;
-  }
-  if (!(g_gameMode & MODE_RACE_RUNNING_MASK))
-    return 0;
-  const uint32_t pressed = g_playerControls[0].pressed | g_menuPressed;
-  if (!g_pauseMenuOpen)
-  {
-    if ((pressed & BTN_START) && !g_pauseBlocked)
-    {
-      g_pauseMenuOpen = 1;
-      s_pauseRow = 0;
-      clock_Pause();
-      Say("pause:open");
-    }
-    return 0;
-  }
-  if (pressed & (BTN_UP | BTN_DOWN))
-    s_pauseRow ^= 1;
-  if (pressed & BTN_CROSS)
-  {
-    if (s_pauseRow == 1)
-    {
-      Say("pause:exit game");
-      SetGameOptionInfo(g_gameOptionTable, sizeof g_gameOptionTable);
-      handoffSaveToVram();
-      intro_ExitToLauncher();
-    }
-    g_pauseMenuOpen = 0;
-    clock_Resume();
-  }
-  return 1;
+  static PauseCard card;
+  return card;
 }
-namespace
+int mcIsPresent(int)
 {
-// The pause page's background: the UI picture "opback_menu", loaded once.
-TexRecord* PauseBackground()
-{
-  static TexRecord* record = nullptr;
-  if (!record)
-  {
-    record = static_cast<TexRecord*>(heap_Alloc(nullptr, sizeof(TexRecord)));
-    if (!record)
-      return nullptr;
-    *record = {};
-    std::strncpy(record->name, "opback_menu", sizeof record->name - 1);
-    tex_LoadPicture(record);
-  }
-  return record;
+  return standins::Card().present;
 }
-} // namespace
-
-void pause_DrawOverlay()
+int mcIsFormatted(int)
 {
-  if (!g_pauseMenuOpen)
-    return;
-  PictureCorner bottomLeft{}, topRight{};
-  bottomLeft.x = 200;
-  bottomLeft.y = 300;
-  topRight.x = 440;
-  topRight.y = 150;
-  topRight.u = topRight.v = 1;
-  bottomLeft.alpha = topRight.alpha = 255;
-  rend_DrawPicture(PauseBackground(), &bottomLeft, &topRight);
-  Box(220, 170, 420, 210, s_pauseRow == 0 ? 220 : 90, s_pauseRow == 0 ? 220 : 90, 90);
-  Box(220, 240, 420, 280, s_pauseRow == 1 ? 220 : 90, 90, 90);
+  return standins::Card().formatted;
 }
-// Of the overlay's pictures, the two the title prompt draws.
-void pause_LoadTextures()
+int mcHasGameSave(int)
 {
-  tex_LoadPicture(&titleprompt_Panel);
-  tex_LoadPicture(&titleprompt_PadPicture);
+  return standins::Card().hasSave;
 }
-void pause_ApplyScreenOffset() {}
+int mcCardChanged(int)
+{
+  return standins::Card().changed;
+}
+int mcIsFull(int)
+{
+  return standins::Card().wrongType ? 0 : 1;
+}
+int mcHasRoom(int)
+{
+  return standins::Card().lacksRoom;
+}
+int mcCheckFormatted(int)
+{
+  Say("mcCheckFormatted");
+  standins::PauseCard& card = standins::Card();
+  card.formatted = card.present && !card.formatFails;
+  return card.formatted;
+}
+void mcRestoreWatchedStatus(int)
+{
+  Say("mcRestoreWatchedStatus");
+}
+int handoffSaveToCard(int file)
+{
+  Say("handoffSaveToCard:%d", file);
+  return standins::Card().present && !standins::Card().saveFails ? 1 : -1;
+}
+// The in-race menu and its settings screens.
+void optscr_Free()
+{
+  Say("optscr_Free");
+}
+void audioscr_Free()
+{
+  Say("audioscr_Free");
+}
+void dispscr_Free()
+{
+  Say("dispscr_Free");
+}
+void inrace_FreePage()
+{
+  Say("inrace_FreePage");
+}
+void inrace_CreatePage()
+{
+  Say("inrace_CreatePage");
+}
+// The options menu's autosave word of every option record that goes to the launcher.
+void optmenu_SetAllAutosave(int value)
+{
+  for (GameOptionInfo& record : g_gameOptionTable)
+    record.autosave = static_cast<uint32_t>(value);
+}
 void inrace_Run() {}
 // The profiles' option bytes: the defaults, none stored.
 void profile_SetOption(uint32_t profile, int n, int value)

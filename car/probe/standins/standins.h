@@ -52,6 +52,13 @@ struct Series
   int grid[6];
 };
 Series& SeriesStandings();
+// The pause overlay's card in slot 1 until the card side lands: none unless a test puts one in.
+struct PauseCard
+{
+  int present = 0, formatted = 1, hasSave = 0, changed = 0, wrongType = 0, lacksRoom = 0;
+  int formatFails = 0, saveFails = 0;
+};
+PauseCard& Card();
 // The profiles' stored ghosts, in memory until the card files land: a header and its ticks
 // (the three arrays, `header.count` each), and whether its load fails as a damaged file's does.
 // Entries stay where they are until cleared.

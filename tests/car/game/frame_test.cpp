@@ -12,6 +12,7 @@
 #include "car/core/race.h"
 #include "car/core/view.h"
 #include "car/probe/standins/standins.h"
+#include "port/ps2pad.h"
 
 namespace
 {
@@ -24,8 +25,14 @@ protected:
     g_inRaceMenuState = 0;
     g_inRaceMenuArmed = 0;
     g_raceOver = 0;
+    // No pad library here: the pause overlay's controller watch would see every port missing.
+    padq_SetPortCheck(0);
   }
-  void TearDown() override { g_inRaceMenuState = 0; }
+  void TearDown() override
+  {
+    g_inRaceMenuState = 0;
+    padq_SetPortCheck(1);
+  }
 };
 
 TEST_F(CarFrame, ARequestOfTheRaceStateMachineEndsThePassAndTheNextAppliesIt)

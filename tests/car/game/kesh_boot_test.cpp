@@ -5,7 +5,7 @@
 // menu for two; a pad plugged in late, during the start-up's detection; a controller pulled at
 // the prompt; the start-up's preloads with and without its disk image; the start-up page's logo
 // blinking on a slow disc; then from the launcher's entry 1, the movie skipped, and back through
-// the pause page's EXIT GAME.
+// the pause overlay's EXIT GAME.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -152,20 +152,22 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
 }
 
 // With a second pad in port 1 the title's RIGHT counts 1, 2, 1, 2 players, and the main menu
-// then offers the two-player game types.
+// then offers the two-player game types; the pause overlay opens over it.
 TEST(KeshBoot, TwoPadsOnTheTitleAndTheMainMenuForTwo)
 {
   const fs::path shots = fs::path(PNG_DIR) / "twopads";
   fs::remove_all(shots);
   fs::create_directories(shots);
-  const std::string script = "0 1 plug\n" + bootrun::Press(40, "CROSS") +
-                             bootrun::Press(380, "CROSS") + bootrun::Press(400, "RIGHT") +
-                             bootrun::Press(440, "RIGHT") + bootrun::Press(470, "RIGHT") +
-                             bootrun::Press(500, "CROSS");
+  const std::string script =
+      "0 1 plug\n" + bootrun::Press(40, "CROSS") + bootrun::Press(380, "CROSS") +
+      bootrun::Press(400, "RIGHT") + bootrun::Press(440, "RIGHT") + bootrun::Press(470, "RIGHT") +
+      bootrun::Press(500, "CROSS") + bootrun::Press(545, "START") + bootrun::Press(580, "DOWN") +
+      bootrun::Press(600, "CROSS") + bootrun::Press(640, "TRIANGLE") + bootrun::Press(660, "DOWN") +
+      bootrun::Press(680, "CROSS") + bootrun::Press(700, "LEFT", 160);
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
                     .script = script,
-                    .frames = 550,
+                    .frames = 880,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -177,6 +179,12 @@ TEST(KeshBoot, TwoPadsOnTheTitleAndTheMainMenuForTwo)
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 421, 421), "kesh-title-two.png");
   // The main menu for two: race, sprint, stunt arena and battle.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 541, 541), "kesh-mainmenu-two.png");
+  // START there opens the pause overlay over the menu: EXIT RACE grey, no race running.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 561, 561), "kesh-pause-frontend.png");
+  // The first CONTROLS shows the first controller picture.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 621, 621), "kesh-pause-controls.png");
+  // SCREEN SIZE with LEFT held 150 fields: the picture shrunk by the level's limit, 100.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 871, 871), "kesh-pause-size.png");
 }
 
 // The start-up polls the pads for ten fields, and when none is there ten more: a pad that
@@ -370,7 +378,9 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
       "[hub]\n" + bootrun::Press(30, "DOWN") + bootrun::Press(50, "CROSS", 6) + "[kesh]\n" +
       bootrun::Press(40, "START") + bootrun::Press(270, "START") + bootrun::Press(300, "CROSS") +
       bootrun::Press(320, "CROSS") + bootrun::Press(340, "CROSS") + bootrun::Press(360, "CROSS") +
-      bootrun::Press(610, "START") + bootrun::Press(630, "DOWN") + bootrun::Press(650, "CROSS") +
+      bootrun::Press(610, "START") + bootrun::Press(630, "DOWN") + bootrun::Press(645, "DOWN") +
+      bootrun::Press(660, "DOWN") + bootrun::Press(675, "DOWN") + bootrun::Press(690, "CROSS") +
+      bootrun::Press(710, "UP") + bootrun::Press(730, "CROSS") + bootrun::Press(770, "CROSS") +
       "[hub]\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_hub",
@@ -381,13 +391,21 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n", "g_stGameOptionInfo.autosave : 1\n",
-              "mode: 0x100000 -> 0x400000", "kesh: pause:open\n", "kesh: pause:exit game\n",
-              "launch: hub.elf  -ll  -nologo\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+              "mode: 0x100000 -> 0x400000",
+              // START opens the overlay; DOWN to EXIT GAME, CROSS, UP to YES, CROSS: no card,
+              // so CROSS on that page leaves without the autosave, the options packed.
+              "kesh: sound_Play:7\n", "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n",
+              "kesh: mcRestoreWatchedStatus\n", "kesh: sound_Play:0\n", "Set the GameOptionInfo!\n",
+              "***QT***:loader VRAMAddr:", "launch: hub.elf  -ll  -nologo\n",
+              "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
   // START let go 30 fields into the intro movie skipped it: the splash page is up 10 fields
   // later, its two pictures and the pulsing prompt over the second line.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 281, 281), "kesh-splash.png");
-  // The pause page over the UI picture "opback_menu".
+  // The pause overlay over the race: its background, the bar on RESUME, EXIT RACE offered.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 621, 621), "kesh-pause.png");
+  // EXIT GAME's question with YES chosen, then the leaving page without a card.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 721, 721), "kesh-pause-exitgame.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 741, 741), "kesh-pause-nocard.png");
 }
 } // namespace
