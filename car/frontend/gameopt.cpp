@@ -7,6 +7,10 @@
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/core/view.h"
+#include "car/sim/carcoll.h"
+#include "car/sim/cartype.h"
+#include "car/sim/crash.h"
+#include "car/sim/respawn.h"
 #include "car/visuals/msg.h"
 
 namespace
@@ -25,6 +29,28 @@ int8_t Byte(int n)
 
 // The race settings every game type but the attract demo copies as set (23, 24, 26, 27, 29,
 // 30, 31), before its own rules change some.
+// The options that set a HUD switch.
+constexpr int HUD_OPTIONS[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18};
+
+void HudSwitch(int n, int on)
+{
+  g_hudSwitch[n] = static_cast<uint8_t>(on != 0);
+}
+
+// The race variables the button-sequence list switches and each store puts back from its shown
+// values: entry 4 the respawn switch, 5 the body-matrix growth, 11 the engine boost (extra
+// weight), 12 the car-to-car collision mode, 19 the quick-reset switch. The ghost race runs
+// without them.
+void HiddenSwitches(bool on)
+{
+  auto shown = [on](int entry) { return static_cast<int8_t>(on ? HiddenOptionValues[entry] : 0); };
+  g_noAutoRespawn = shown(4);
+  g_matrixScaleSwitch = shown(5);
+  g_extraWeight = shown(11);
+  g_carCrashSwitch = shown(12);
+  g_quickResetSwitch = shown(19);
+}
+
 void RaceSettingsAsSet()
 {
   g_raceOptions.droneLevel = Byte(23);
@@ -70,6 +96,8 @@ void RaceRules()
     return;
   }
   RaceSettingsAsSet();
+  HudSwitch(6, Byte(6));
+  HudSwitch(11, Byte(11));
   switch (g_gameType)
   {
   case 0:
@@ -90,6 +118,7 @@ void RaceRules()
     r.paceCars = 2;
     r.paceMode = 0;
     r.option31 = 0;
+    HiddenSwitches(false);
     break;
   case 3: // the series: the track settings of its current race
   {
@@ -117,15 +146,22 @@ void RaceRules()
     r.paceCars = 0;
     r.paceMode = 0;
     r.option31 = 0;
+    HudSwitch(0, 0);
+    HudSwitch(6, 0);
     if (g_gameType == 4)
       StuntSettings();
     else if (g_gameType == 6)
+    {
       BattleSettings();
+      HudSwitch(5, 0);
+    }
     else
     {
       g_fogLevel = 0;
       r.gravity = 0;
     }
+    if (g_gameType != 4)
+      HudSwitch(11, 0);
     break;
   default:
     break;
@@ -133,6 +169,7 @@ void RaceRules()
 }
 } // namespace
 
+uint8_t g_hudSwitch[HUD_SWITCHES] = {};
 int8_t OptionValues[GAME_OPTION_COUNT] = {1,  1, 1, 1, 1, 1, 1,  1, 1,  0, 1,  1, 10, 10,
                                           18, 0, 0, 1, 1, 0, 0,  3, 5,  1, 2,  0, 2,  0,
                                           0,  0, 0, 0, 0, 0, 69, 5, 30, 0, 10, 8, 0};
@@ -173,10 +210,15 @@ void gameopt_ResetAndApply()
   sound_SetMonoMode(gameopt_Applied(OPT_MONO));
   g_raceOptions.laps = Byte(21);
   g_raceOptions.drones = Byte(22);
+  for (int n : HUD_OPTIONS)
+    HudSwitch(n, Byte(n));
   RaceSettingsAsSet();
   g_language = static_cast<int16_t>(gameopt_Applied(OPT_LANGUAGE));
   StuntSettings();
   BattleSettings();
+  for (int16_t& shown : HiddenOptionValues)
+    shown = 0;
+  HiddenSwitches(false);
 }
 
 void gameopt_StoreToProfiles()
@@ -186,6 +228,11 @@ void gameopt_StoreToProfiles()
       if (g_playerControls[p].profile)
         for (int n = 0; n < GAME_OPTION_GENERAL; n++)
           profile_SetOption(g_playerControls[p].profile, n, OptionValues[n]);
+  // Switches 6 and 11 follow the game type's rules.
+  for (int n : HUD_OPTIONS)
+    if (n != 6 && n != 11)
+      HudSwitch(n, Byte(n));
+  HiddenSwitches(true);
   RaceRules();
   if (g_gameMode & MODE_FRONTEND_MASK)
     g_mirrorTrack = 0;

@@ -16,6 +16,12 @@ constexpr int OPT_LANGUAGE = 16;
 constexpr int MUSIC_CHOICE_NONE = 19;
 
 extern int8_t OptionValues[GAME_OPTION_COUNT];
+// The race HUD's element switches (1 shown), each at the index of the option that sets it:
+// 0-11 and 18 (the large radar "RADAR_LG"); the others stay 0. The game type turns some off:
+// the map (0) and the odometer (6) in the stunt arenas, the map, 6 and 11 in the gauntlet and
+// the battle arenas, and 5 in the battle arenas.
+constexpr int HUD_SWITCHES = 19;
+extern uint8_t g_hudSwitch[HUD_SWITCHES];
 // Per option its lowest and highest value, as the screens that edit it set it.
 extern const int8_t GameOptionRange[GAME_OPTION_COUNT][2];
 
@@ -40,6 +46,9 @@ struct SeriesRaceSettings
   int backward, mirror, fog, gravity;
 };
 SeriesRaceSettings series_CurrentRaceSettings();
+// The button-sequence list's shown values, one per entry 0-22 (its screen switches them).
+constexpr int HIDDEN_OPTION_ENTRIES = 23;
+extern int16_t HiddenOptionValues[HIDDEN_OPTION_ENTRIES];
 int series_PlayerProfileIndex();
 void sound_SetEffectsVolume(float volume, float seconds);
 void sound_SetMonoMode(int mono);

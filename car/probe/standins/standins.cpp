@@ -792,6 +792,8 @@ int8_t g_carSlotDataSet[52] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -
                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 uint8_t g_hiddenMineOption1 = 0, g_hiddenMineOption2 = 0, g_flashCarsOption = 0;
+// The button-sequence list's shown values: none switched until its screen lands.
+int16_t HiddenOptionValues[HIDDEN_OPTION_ENTRIES] = {};
 uint8_t g_carSelectOption[4] = {};
 void carview_ResetPartRecords() {}
 namespace

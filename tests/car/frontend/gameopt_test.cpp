@@ -4,6 +4,7 @@
 // its default, and the player records' start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "car/core/view.h"
 #include "car/frontend/gameopt.h"
 #include "car/probe/standins/standins.h"
+#include "car/sim/carcoll.h"
+#include "car/sim/cartype.h"
+#include "car/sim/crash.h"
+#include "car/sim/respawn.h"
 #include "car/visuals/msg.h"
 
 namespace
@@ -161,6 +166,75 @@ TEST_F(GameOptions, TheRaceRulesOfEachGameTypeAndTheAttractDemo)
   EXPECT_EQ(g_raceOptions.battleRule, 1);
   EXPECT_EQ(g_raceOptions.battleTarget, 25);
   EXPECT_EQ(g_raceOptions.battleMinutes, 3);
+}
+
+TEST_F(GameOptions, TheHudSwitchesFollowTheirOptionsAndTheGameTypesRules)
+{
+  // Every switch option on (9 is off by default), then each game type's store: the switches
+  // it turns off, the rest as their options say.
+  struct Case
+  {
+    int type;
+    std::vector<int> off;
+  };
+  const Case cases[] = {
+      {0, {}}, {1, {}}, {2, {}}, {3, {}}, {4, {0, 6}}, {5, {0, 6, 11}}, {6, {0, 5, 6, 11}},
+      {0, {}}};
+  const int switches[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 18};
+  for (int n : switches)
+    OptionValues[n] = 1;
+  for (const Case& c : cases)
+  {
+    g_gameType = c.type;
+    gameopt_StoreToProfiles();
+    for (int n : switches)
+    {
+      const bool off = std::find(c.off.begin(), c.off.end(), n) != c.off.end();
+      EXPECT_EQ(g_hudSwitch[n], off ? 0 : 1) << "type " << c.type << " switch " << n;
+    }
+  }
+  // The large radar's option off; one out of its range shows its element (the default).
+  OptionValues[18] = 0;
+  OptionValues[3] = 9;
+  gameopt_StoreToProfiles();
+  EXPECT_EQ(g_hudSwitch[18], 0);
+  EXPECT_EQ(g_hudSwitch[3], 1);
+  // The reset takes every switch from the defaults: all on but 9.
+  gameopt_ResetAndApply();
+  for (int n : switches)
+    EXPECT_EQ(g_hudSwitch[n], n == 9 ? 0 : 1) << n;
+}
+
+TEST_F(GameOptions, TheHiddenSwitchesComeBackFromTheirShownValuesButNotInTheGhostRace)
+{
+  HiddenOptionValues[4] = 1;
+  HiddenOptionValues[5] = 1;
+  HiddenOptionValues[11] = 2;
+  HiddenOptionValues[12] = 2;
+  HiddenOptionValues[19] = 1;
+  HiddenOptionValues[3] = 1; // the shown value is the option itself: no variable behind it
+  gameopt_StoreToProfiles();
+  EXPECT_EQ(g_noAutoRespawn, 1);
+  EXPECT_EQ(g_matrixScaleSwitch, 1);
+  EXPECT_EQ(g_extraWeight, 2);
+  EXPECT_EQ(g_carCrashSwitch, 2);
+  EXPECT_EQ(g_quickResetSwitch, 1);
+  // The ghost race runs without them, and the shown values stay for the next race.
+  g_gameType = 2;
+  gameopt_StoreToProfiles();
+  EXPECT_EQ(g_noAutoRespawn + g_matrixScaleSwitch + g_extraWeight + g_carCrashSwitch +
+                g_quickResetSwitch,
+            0);
+  EXPECT_EQ(HiddenOptionValues[11], 2);
+  g_gameType = 0;
+  gameopt_StoreToProfiles();
+  EXPECT_EQ(g_extraWeight, 2);
+  // The reset clears the shown values and the variables.
+  gameopt_ResetAndApply();
+  for (int16_t shown : HiddenOptionValues)
+    EXPECT_EQ(shown, 0);
+  EXPECT_EQ(g_extraWeight, 0);
+  EXPECT_EQ(g_carCrashSwitch, 0);
 }
 
 TEST_F(GameOptions, TheGeneralOptionsGoIntoEachHumansProfileButNotInTheAttractDemo)
