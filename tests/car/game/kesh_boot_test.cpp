@@ -379,22 +379,25 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
       bootrun::Press(40, "START") + bootrun::Press(270, "START") + bootrun::Press(300, "CROSS") +
       bootrun::Press(320, "CROSS") + bootrun::Press(340, "CROSS") + bootrun::Press(360, "CROSS") +
       bootrun::Press(610, "START") + bootrun::Press(630, "DOWN") + bootrun::Press(645, "DOWN") +
-      bootrun::Press(660, "DOWN") + bootrun::Press(675, "DOWN") + bootrun::Press(690, "CROSS") +
-      bootrun::Press(710, "UP") + bootrun::Press(730, "CROSS") + bootrun::Press(770, "CROSS") +
-      "[hub]\n";
+      bootrun::Press(660, "DOWN") + bootrun::Press(675, "CROSS") + bootrun::Press(705, "TRIANGLE") +
+      bootrun::Press(720, "DOWN") + bootrun::Press(735, "DOWN") + bootrun::Press(750, "DOWN") +
+      bootrun::Press(765, "DOWN") + bootrun::Press(780, "CROSS") + bootrun::Press(800, "UP") +
+      bootrun::Press(820, "CROSS") + bootrun::Press(860, "CROSS") + "[hub]\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_hub",
                     .script = script,
-                    .frames = 860,
+                    .frames = 960,
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n", "g_stGameOptionInfo.autosave : 1\n",
               "mode: 0x100000 -> 0x400000",
-              // START opens the overlay; DOWN to EXIT GAME, CROSS, UP to YES, CROSS: no card,
-              // so CROSS on that page leaves without the autosave, the options packed.
+              // START opens the overlay; DOWN to EXIT RACE, CROSS, TRIANGLE back; DOWN to EXIT
+              // GAME, CROSS, UP to YES, CROSS: no card, so CROSS on that page leaves without the
+              // autosave, the options packed.
               "kesh: sound_Play:7\n", "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n",
+              "kesh: sound_Play:1\n", "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n",
               "kesh: mcRestoreWatchedStatus\n", "kesh: sound_Play:0\n", "Set the GameOptionInfo!\n",
               "***QT***:loader VRAMAddr:", "launch: hub.elf  -ll  -nologo\n",
               "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
@@ -404,8 +407,10 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 281, 281), "kesh-splash.png");
   // The pause overlay over the race: its background, the bar on RESUME, EXIT RACE offered.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 621, 621), "kesh-pause.png");
-  // EXIT GAME's question with YES chosen, then the leaving page without a card.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 721, 721), "kesh-pause-exitgame.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 741, 741), "kesh-pause-nocard.png");
+  // EXIT RACE's question, NO first; EXIT GAME's with YES chosen; the leaving page without a
+  // card.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 701, 701), "kesh-pause-exitrace.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 821, 821), "kesh-pause-exitgame.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 841, 841), "kesh-pause-nocard.png");
 }
 } // namespace
