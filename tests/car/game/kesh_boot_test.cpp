@@ -4,8 +4,9 @@
 // pictured as the camera leaves the first area; a second pad counted on the title and the main
 // menu for two; a pad plugged in late, during the start-up's detection; a controller pulled at
 // the prompt; the start-up's preloads with and without its disk image; the start-up page's logo
-// blinking on a slow disc; then from the launcher's entry 1, the movie skipped, and back through
-// the pause overlay's EXIT GAME.
+// blinking on a slow disc; then from the launcher's entry 1 in one script: the movie skipped,
+// the player count on two pads, a race left by the pause overlay's EXIT RACE, the menus again
+// and back to the launcher through its EXIT GAME.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -369,48 +370,77 @@ TEST(KeshBoot, TheStartUpPageBlinksItsLogoWhileTheDiscIsSlow)
   EXPECT_EQ(lit.At(10, 10), dark.At(10, 10)) << "the launch picture stays";
 }
 
-TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
+TEST(KeshBoot, TheLaunchersEntryOneThroughItsMenusAndARaceAndBack)
 {
   const fs::path shots = fs::path(PNG_DIR) / "hub";
   fs::remove_all(shots);
   fs::create_directories(shots);
+  // Entry 1 of the launcher; START on the prompt, CROSS on the logo (ignored), START let go 30
+  // fields into the movie; with a second pad RIGHT twice on the title (1, 2, 1 players), the
+  // main menu's first game type and the set-up page's race; in the race START, EXIT RACE, YES;
+  // back on the splash page CROSS, the title and the main menu; START there, EXIT GAME, YES,
+  // and CROSS on the no-card page.
   const std::string script =
       "[hub]\n" + bootrun::Press(30, "DOWN") + bootrun::Press(50, "CROSS", 6) + "[kesh]\n" +
-      bootrun::Press(40, "START") + bootrun::Press(270, "START") + bootrun::Press(300, "CROSS") +
-      bootrun::Press(320, "CROSS") + bootrun::Press(340, "CROSS") + bootrun::Press(360, "CROSS") +
-      bootrun::Press(610, "START") + bootrun::Press(630, "DOWN") + bootrun::Press(645, "DOWN") +
-      bootrun::Press(660, "DOWN") + bootrun::Press(675, "CROSS") + bootrun::Press(705, "TRIANGLE") +
-      bootrun::Press(720, "DOWN") + bootrun::Press(735, "DOWN") + bootrun::Press(750, "DOWN") +
-      bootrun::Press(765, "DOWN") + bootrun::Press(780, "CROSS") + bootrun::Press(800, "UP") +
-      bootrun::Press(820, "CROSS") + bootrun::Press(860, "CROSS") + "[hub]\n";
+      "0 1 plug\n" + bootrun::Press(40, "START") + bootrun::Press(100, "CROSS") +
+      bootrun::Press(270, "START") + bootrun::Press(300, "CROSS") + bootrun::Press(325, "RIGHT") +
+      bootrun::Press(345, "RIGHT") + bootrun::Press(365, "CROSS") + bootrun::Press(400, "CROSS") +
+      bootrun::Press(420, "CROSS") + bootrun::Press(670, "START") + bootrun::Press(690, "DOWN") +
+      bootrun::Press(705, "DOWN") + bootrun::Press(720, "DOWN") + bootrun::Press(730, "CROSS") +
+      bootrun::Press(760, "UP") + bootrun::Press(780, "CROSS") + bootrun::Press(880, "CROSS") +
+      bootrun::Press(900, "CROSS") + bootrun::Press(930, "START") + bootrun::Press(950, "DOWN") +
+      bootrun::Press(965, "DOWN") + bootrun::Press(980, "DOWN") + bootrun::Press(995, "CROSS") +
+      bootrun::Press(1015, "UP") + bootrun::Press(1030, "CROSS") + bootrun::Press(1070, "CROSS") +
+      "[hub]\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_hub",
                     .script = script,
-                    .frames = 960,
+                    .frames = 1250,
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n", "g_stGameOptionInfo.autosave : 1\n",
-              "mode: 0x100000 -> 0x400000",
-              // START opens the overlay; DOWN to EXIT RACE, CROSS, TRIANGLE back; DOWN to EXIT
-              // GAME, CROSS, UP to YES, CROSS: no card, so CROSS on that page leaves without the
-              // autosave, the options packed.
+              "mode: 0x1 -> 0x2", "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4",
+              // the movie once, the splash page's start sound, the title's two RIGHTs and CROSS
+              "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "kesh: sound_Play:52\n",
+              "mode: 0x4 -> 0x10", "kesh: uisnd_PlayButton:2000\n", "kesh: uisnd_PlayButton:2000\n",
+              "kesh: uisnd_PlayButton:2\n", "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40",
+              "mode: 0x40 -> 0x80", "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n",
+              "mode: 0x80 -> 0x40000", "mode: 0x100000 -> 0x400000",
+              // START opens the overlay; DOWN to EXIT RACE, CROSS, UP to YES, CROSS: the race is
+              // left a second later for the intro's splash page
               "kesh: sound_Play:7\n", "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n",
-              "kesh: sound_Play:1\n", "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n",
-              "kesh: mcRestoreWatchedStatus\n", "kesh: sound_Play:0\n", "Set the GameOptionInfo!\n",
-              "***QT***:loader VRAMAddr:", "launch: hub.elf  -ll  -nologo\n",
-              "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+              "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n", "kesh: inrace_CreatePage\n",
+              "mode: 0x400000 -> 0x4", "kesh: sound_Play:52\n", "mode: 0x4 -> 0x10",
+              "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40",
+              // START on the main menu; EXIT GAME, YES: no card, so CROSS on that page leaves
+              // without the autosave, the options packed
+              "kesh: sound_Play:7\n", "kesh: sound_Play:0\n", "kesh: mcRestoreWatchedStatus\n",
+              "kesh: sound_Play:0\n", "Set the GameOptionInfo!\n", "***QT***:loader VRAMAddr:",
+              "launch: hub.elf  -ll  -nologo\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+  // The movie plays once: no stream opens again before the launcher's own.
+  const size_t splash = r.out.find("kesh: sound_Play:52\n");
+  EXPECT_GT(r.out.find("type(0:PCM big", splash), r.out.find("launch: hub.elf"))
+      << "the movie plays once";
+  EXPECT_EQ(ChangeFrame(r.out, "0x2", "0x40000000") - ChangeFrame(r.out, "0x1", "0x2"), 180)
+      << "the logo stays its 3 s whatever is pressed";
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   // START let go 30 fields into the intro movie skipped it: the splash page is up 10 fields
   // later, its two pictures and the pulsing prompt over the second line.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 281, 281), "kesh-splash.png");
-  // The pause overlay over the race: its background, the bar on RESUME, EXIT RACE offered.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 621, 621), "kesh-pause.png");
-  // EXIT RACE's question, NO first; EXIT GAME's with YES chosen; the leaving page without a
-  // card.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 701, 701), "kesh-pause-exitrace.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 821, 821), "kesh-pause-exitgame.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 841, 841), "kesh-pause-nocard.png");
+  // The title with two players after the first RIGHT, and the main menu for one after the
+  // second.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 341, 341), "kesh-hub-title.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 381, 381), "kesh-hub-mainmenu.png");
+  // The pause overlay over the race: its background, the bar on RESUME, EXIT RACE offered;
+  // EXIT RACE's question, NO first.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 681, 681), "kesh-pause.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 741, 741), "kesh-pause-exitrace.png");
+  // Back on the main menu after the race: EXIT GAME's question with YES chosen, then the leaving
+  // page without a card.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1021, 1021), "kesh-pause-exitgame.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1041, 1041), "kesh-pause-nocard.png");
 }
 } // namespace
