@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "car/sim/colldata.h"
+#include "tools/mkcartrack/features.h"
 
 namespace cartrack
 {
@@ -408,6 +409,12 @@ CollWorld TrackCollision(int track)
     w.sections.push_back(s);
   }
   const uint16_t kinds[] = {0x0010, 0x0110, 0x8310};
+  // The race tracks' dead end and gap (features.h).
+  const bool open = !CourseIsRing(track);
+  const auto inBay = [&](int i)
+  { return open && i >= DEAD_END_SEGMENT && i < DEAD_END_SEGMENT + FEATURE_SEGMENTS; };
+  const auto inGap = [&](int i)
+  { return open && i >= GAP_SEGMENT && i < GAP_SEGMENT + FEATURE_SEGMENTS; };
   const auto add = [&](std::vector<P3> points, uint16_t flags, int section)
   {
     CollPoly p;
@@ -477,6 +484,8 @@ CollWorld TrackCollision(int track)
     }
     for (const float r : {-ROAD_HALF_WIDTH, ROAD_HALF_WIDTH})
     {
+      if (r > 0 && (inBay(i) || inGap(i)))
+        continue;
       CollPoly wall;
       wall.points = {at(i, r, -4), at(i + 1, r, -4), at(i + 1, r, 6), at(i, r, 6)};
       const P3 mid = station(i).lateral;
@@ -484,6 +493,33 @@ CollWorld TrackCollision(int track)
       wall.flags = 0x0020;
       wall.surface = i % 2 ? 0x0010 : 0;
       wall.runs = i % 4 != 0;
+      w.polygons.push_back(wall);
+    }
+  }
+  if (open)
+  {
+    // The bay: its floor level with the road's edge, a wall across each end and one at the back,
+    // all facing in.
+    const int b0 = DEAD_END_SEGMENT, b1 = DEAD_END_SEGMENT + FEATURE_SEGMENTS;
+    const float in = ROAD_HALF_WIDTH, back = DEAD_END_DEPTH;
+    for (int i = b0; i < b1; i++)
+    {
+      add({at(i, in, 0), at(i + 1, in, 0), at(i + 1, back, 0)}, 0x0010, i);
+      add({at(i, in, 0), at(i + 1, back, 0), at(i, back, 0)}, 0x0010, i);
+      CollPoly wall;
+      wall.points = {at(i, back, -4), at(i + 1, back, -4), at(i + 1, back, 6), at(i, back, 6)};
+      const P3& l = station(i).lateral;
+      wall.normal = {-l[0], 0, -l[2]};
+      wall.flags = 0x0020;
+      w.polygons.push_back(wall);
+    }
+    for (const int i : {b0, b1})
+    {
+      CollPoly wall;
+      wall.points = {at(i, in, -4), at(i, back, -4), at(i, back, 6), at(i, in, 6)};
+      const P3& f = station(i).forward;
+      wall.normal = i == b0 ? f : P3{-f[0], 0, -f[2]};
+      wall.flags = 0x0020;
       w.polygons.push_back(wall);
     }
   }

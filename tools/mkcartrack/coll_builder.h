@@ -36,7 +36,8 @@ struct CollWorld
 Bytes BuildCollision(const CollWorld& world, std::string* why = nullptr);
 // Track t's road and walls along its course, with event strips of classes 3, 4 and 7,
 // surfaces of classes 5, 6 and 15, gate polygons posed for track object 1, a closed chain of
-// sections under a smooth stretch, and the contact course inside the ring.
+// sections under a smooth stretch, on the race tracks a dead end and a gap in the outer wall
+// (features.h), and the contact course inside the ring.
 CollWorld TrackCollision(int track);
 Bytes BuildRoad(int track);
 // The contact course at the origin (inside the rings, clear of the race tracks' roads): a floor of

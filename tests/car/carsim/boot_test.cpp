@@ -126,6 +126,91 @@ TEST(CarsimBoot, ACrashedCarAndAFallenOneRespawn)
   EXPECT_GT(Laps(r.out, 3), 0.15) << r.out; // some 1,900 ft of the 12,767
 }
 
+// The numbers after `key` in the harness's line that starts with it: "car 0 left from X Y Z, D ft
+// from the main path, at V ft/s" gives X Y Z D V.
+std::vector<double> NumbersAfter(const std::string& out, const std::string& key)
+{
+  std::vector<double> v;
+  const size_t at = out.find(key);
+  if (at == std::string::npos)
+    return v;
+  const char* p = out.c_str() + at + key.size();
+  const char* end = out.c_str() + out.find('\n', at);
+  while (p < end)
+  {
+    char* next = nullptr;
+    const double d = std::strtod(p, &next);
+    if (next == p)
+      p++;
+    else
+      v.push_back(d), p = next;
+  }
+  return v;
+}
+
+// The race time in the harness's first line about car 0 that contains `what`, -1 without one.
+double FirstTime(const std::string& out, const std::string& what)
+{
+  const size_t at = out.find(what);
+  if (at == std::string::npos)
+    return -1;
+  const size_t frame = out.rfind("carsim: frame ", at);
+  return frame == std::string::npos ? -1 : std::atof(out.c_str() + frame + 14) / 60.0;
+}
+
+// The generated track's two ways off its road, met in play: the road script turns the human out
+// through the outer wall's opening. In the dead end's walled bay the car comes to rest against
+// its back wall and is put back 6 s after it last ran at 25 ft/s; through the wall's gap it falls
+// and is put back in the frame it passes 190 ft below zero. Either way once, landing on the road
+// and driving on, every other check clean.
+TEST(CarsimBoot, TheHumanDrivenIntoTheDeadEndOrOverTheGapIsPutBack)
+{
+  struct Case
+  {
+    const char* script;
+    bool stuck; // else fallen
+  };
+  for (const Case& c : {Case{"deadend", true}, Case{"gap", false}})
+  {
+    SCOPED_TRACE(c.script);
+    const bootrun::Result r =
+        bootrun::Run({.disc = "carsim",
+                      .args = std::string("--frames 1800 --hash-every 1800 --script ") + c.script,
+                      .frames = 100000});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+    bootrun::ExpectInOrder(r.out, {"car 0: off the road at ", "car 0: respawn flight starts at ",
+                                   "car 0: respawn flight lands at ", "0 not finite, ",
+                                   " off the road, 0 off the route section, "
+                                   "0 out of place\n",
+                                   "carsim: done\n"});
+    const std::string start = "respawn flight starts";
+    EXPECT_EQ(r.out.find(start, r.out.find(start) + start.size()), std::string::npos) << r.out;
+    const std::vector<double> left = NumbersAfter(r.out, "carsim: car 0 left from ");
+    ASSERT_EQ(left.size(), 5u) << r.out;
+    const double flight = FirstTime(r.out, "car 0: respawn flight starts");
+    if (c.stuck)
+    {
+      // In the bay (20-70 ft out), at rest against its back wall, a good 6 s after it left the
+      // road at 30 ft/s.
+      EXPECT_GT(left[3], 40.0) << r.out;
+      EXPECT_LT(left[3], 70.0) << r.out;
+      EXPECT_LT(left[4], 5.0) << r.out;
+      EXPECT_GT(flight - FirstTime(r.out, "car 0: off the road"), 6.0) << r.out;
+    }
+    else
+    {
+      // Caught in the first frame below -190, falling fast, clear of the road.
+      EXPECT_LT(left[1], -190.0) << r.out;
+      EXPECT_GT(left[1], -200.0) << r.out;
+      EXPECT_GT(left[4], 100.0) << r.out;
+      EXPECT_GT(left[3], 30.0) << r.out;
+    }
+    // Back on the road and racing: past the feature by the run's end.
+    EXPECT_GT(Laps(r.out, 0), 0.12) << r.out;
+  }
+}
+
 TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
 {
   const bootrun::Result r = bootrun::Run(

@@ -4,7 +4,8 @@
 // ticks run frame by frame (the humans from pad 0-3, the console's input script or a pad), with
 // the field's state hash printed and the harness's checks on every car every frame.
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
-//              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road] [--twice] [--ghost]
+//              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road|deadend|gap]
+//              [--twice] [--ghost]
 //              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--camera MODE@FRAME ...] [--attract]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
@@ -12,9 +13,11 @@
 // again in the same process, restarted on the loaded track, and says whether every frame's hash
 // agreed. --script road drives the first human's pad from the harness: the stick steers for a
 // point ahead on the main path, the throttle holds a cruising speed (an input script cannot
-// follow the road: it does not see the car). At the end each car's laps (by the main-path
-// points it passed) and the checks' counts are printed: a car under the road, a
-// non-finite value, a car off the main path's corridor, a racing car outside its route section.
+// follow the road: it does not see the car); deadend and gap turn him out through the outer
+// wall, into the race track's dead end or over its gap, until he is put back. At the end each car's
+// laps (by the main-path points it passed) and the checks' counts are printed: a car under the
+// road, a non-finite value, a car off the main path's corridor, a racing car outside its route
+// section.
 // --crash crashes the car in SLOT at racing frame FRAME, --drop moves it to 250 ft below zero
 // (under the world's floor); each car's respawn flights are printed as they start and land.
 // --camera puts view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or
@@ -53,6 +56,7 @@
 #include "console/host/backend.h"
 #include "console/hw/pads.h"
 #include "port/ps2Helper.h"
+#include "tools/mkcartrack/features.h"
 
 namespace
 {
@@ -68,6 +72,13 @@ struct Options
   int laps = 3;
   bool twice = false;
   bool road = false;
+  // The road script's detour off the outer side: into the dead end, or through the wall's gap.
+  enum Detour
+  {
+    NONE,
+    DEAD_END,
+    GAP
+  } detour = NONE;
   bool ghost = false;
   bool attract = false;
   int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0;
@@ -145,7 +156,12 @@ bool Parse(int argc, char** argv, Options* o)
     else if (!std::strcmp(a, "--laps"))
       ok = Number(v, 1, 8, &o->laps);
     else if (!std::strcmp(a, "--script"))
-      ok = o->road = !std::strcmp(v, "road");
+    {
+      o->detour = !std::strcmp(v, "deadend") ? Options::DEAD_END
+                  : !std::strcmp(v, "gap")   ? Options::GAP
+                                             : Options::NONE;
+      ok = o->road = o->detour != Options::NONE || !std::strcmp(v, "road");
+    }
     else if (!std::strcmp(a, "-nosound"))
       continue;
     else
@@ -166,6 +182,8 @@ struct Watch
   int travelled[CAR_SLOTS]; // main-path points passed in the driving direction
   int under = 0, nonFinite = 0, offPath = 0, offSection = 0, offOrder = 0;
   int16_t sequence[CAR_SLOTS]; // the respawn flight's step last frame, -1 none
+  Vec3 last[CAR_SLOTS];        // the car's position and speed last frame
+  float lastSpeed[CAR_SLOTS];
 };
 
 bool Finite(const CarState& car)
@@ -300,9 +318,20 @@ void Check(Watch* w, int frame)
     // The respawn flights as they start and land, by the car's clock.
     // -1 none; 0 and up the flight's steps, -2 ended until the car lands.
     if ((car.respawnSequence != -1) != (w->sequence[s] != -1))
+    {
       std::printf("carsim: frame %d car %d: respawn flight %s at %.2f s\n", frame, s,
                   car.respawnSequence != -1 ? "starts" : "lands", double(car.carTime));
+      // Where the car was put back from, the frame before its flight.
+      const Vec3& p = w->last[s];
+      if (car.respawnSequence != -1)
+        std::printf("carsim: car %d left from %.0f %.0f %.0f, %.0f ft from the main path, at "
+                    "%.0f ft/s\n",
+                    s, double(p.x), double(p.y), double(p.z), std::sqrt(double(PathDistance2(p))),
+                    double(w->lastSpeed[s]));
+    }
     w->sequence[s] = car.respawnSequence;
+    w->last[s] = car.position;
+    w->lastSpeed[s] = car.speed;
     // The laps by the nearest main-path point, which runs in the driving direction: a step of
     // more than half the loop is one across its start.
     const int n = g_mainPointCount;
@@ -380,14 +409,43 @@ float CruiseSpeed(const Vec3& p)
   return slowest;
 }
 
+// The detour's aim while the car is near its opening (the main path's nodes from six before the
+// opening's middle to four after it, two a segment on the race tracks): a point well out beyond
+// the outer wall, at the cruising speed given. False elsewhere, or once the car has been put back.
+bool DetourAim(Options::Detour detour, int near, float* tx, float* tz, float* cruise)
+{
+  if (detour == Options::NONE || g_trackIndex < 0 || g_trackIndex >= 6 || g_trackBackward)
+    return false;
+  const int segment =
+      detour == Options::DEAD_END ? cartrack::DEAD_END_SEGMENT : cartrack::GAP_SEGMENT;
+  const int middle = 2 * segment + cartrack::FEATURE_SEGMENTS;
+  if (near < middle - 6 || near > middle + 4 || middle + 1 >= g_mainPointCount)
+    return false;
+  const RoutePoint &a = g_mainPoints[middle], &b = g_mainPoints[middle + 1];
+  float fx = float(b.x - a.x), fz = float(b.z - a.z);
+  const float l = std::fmax(1e-3f, std::hypot(fx, fz));
+  fx /= l, fz /= l;
+  // The outer side is the right of the driving direction. The bay's back wall is reached at a
+  // crawl that no crash counts; the gap is crossed at speed.
+  const float out = detour == Options::DEAD_END ? cartrack::DEAD_END_DEPTH + 20.0f : 80.0f;
+  *tx = float(a.x) + out * fz;
+  *tz = float(a.z) - out * fx;
+  *cruise = detour == Options::DEAD_END ? 30.0f : 60.0f;
+  return true;
+}
+
 // The road script's next pad state for the car in slot: pure pursuit of the main path's point
-// 60 ft ahead of the nearest one, the throttle on below the cruising speed, first gear taken
-// from neutral.
-void DriveByRoad(int slot, int frame)
+// 60 ft ahead of the nearest one (or of the detour's aim), the throttle on below the cruising
+// speed, first gear taken from neutral.
+void DriveByRoad(int slot, int frame, Options::Detour detour)
 {
   const CarState& car = g_cars[slot];
   uint8_t lx = 0x80;
   uint16_t buttons = 0;
+  static bool s_detoured = false;
+  if (frame == 1)
+    s_detoured = false;
+  s_detoured = s_detoured || car.respawnSequence != -1;
   if (g_mainPoints && g_mainPointCount > 1)
   {
     const float px = car.position.x, pz = car.position.z;
@@ -402,21 +460,27 @@ void DriveByRoad(int slot, int frame)
         near = n;
       }
     }
-    float tx = 0, tz = 0;
-    for (int k = 1; k < g_mainPointCount; k++)
+    float tx = 0, tz = 0, cruise = 0;
+    if (!s_detoured && DetourAim(detour, near, &tx, &tz, &cruise))
+      tx -= px, tz -= pz;
+    else
     {
-      const RoutePoint& q = g_mainPoints[(near + k) % g_mainPointCount];
-      tx = float(q.x) - px;
-      tz = float(q.z) - pz;
-      if (tx * tx + tz * tz > 60.0f * 60.0f)
-        break;
+      cruise = CruiseSpeed(car.position);
+      for (int k = 1; k < g_mainPointCount; k++)
+      {
+        const RoutePoint& q = g_mainPoints[(near + k) % g_mainPointCount];
+        tx = float(q.x) - px;
+        tz = float(q.z) - pz;
+        if (tx * tx + tz * tz > 60.0f * 60.0f)
+          break;
+      }
     }
     const float fx = car.orientation.at(2, 0), fz = car.orientation.at(2, 2);
     const float angle = std::atan2(fx * tz - fz * tx, fx * tx + fz * tz);
     // A positive angle lies to the left. The pad's steering goes with the cube of the stick.
     const float s = std::cbrt(std::fmin(1.0f, std::fmax(-1.0f, -2.0f * angle)));
     lx = static_cast<uint8_t>(std::lround(128.0f + 127.0f * s));
-    if (car.speed < CruiseSpeed(car.position))
+    if (car.speed < cruise)
       buttons |= console::host::PAD_R1;
   }
   if (car.gear == 0 && frame / 8 % 2 == 0)
@@ -525,7 +589,7 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
         std::printf("carsim: frame %d: camera mode %d\n", f, o.cameraMode[i]);
       }
     if (o.road && g_humanCarCount > 0)
-      DriveByRoad(g_humanCarList[0], f);
+      DriveByRoad(g_humanCarList[0], f, o.detour);
     const uint32_t h = car_StateHash();
     hashes->push_back(h);
     for (int s = 0; s < 2 && poses; s++)

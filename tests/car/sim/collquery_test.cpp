@@ -1,6 +1,6 @@
 // collquery_test.cpp -- the world queries on small generated worlds: segment hits with their
-// margin, shortening and cell walk, the camera clip, the ground search's probes, and the
-// smooth and tube surface frames.
+// margin, shortening and cell walk, the camera clip, the ground search's probes, the
+// smooth and tube surface frames, and the race tracks' generated roads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "car/sim/collquery.h"
 #include "tests/car/sim/coll_fixture.h"
 #include "tools/mkcartrack/coll_builder.h"
+#include "tools/mkcartrack/features.h"
 
 namespace
 {
@@ -360,4 +361,50 @@ TEST(CollTracks, TrackZeroBanksItsSmoothStretchAndRunsATube)
   EXPECT_NEAR(std::hypot(end.x - middle.x, end.z - middle.z), 20, 0.5f)
       << "on the chord between two sections";
   EXPECT_NEAR(outward(frame, 31.5f), -1, 1e-2f) << "turned to face the axis";
+}
+
+// Every race track's two ways off its road: through the outer wall into the dead end's bay,
+// floored level with the road and walled across its ends and back, and through the wall's gap
+// over nothing. A stretch between them keeps its wall.
+TEST(CollTracks, TheRaceTracksOpenOntoADeadEndAndAGapOverNothing)
+{
+  using cartrack::DEAD_END_DEPTH, cartrack::DEAD_END_SEGMENT, cartrack::GAP_SEGMENT;
+  for (int track = 0; track < 6; track++)
+  {
+    SCOPED_TRACE(track);
+    const World w(cartrack::TrackCollision(track));
+    const float segments = float(cartrack::TrackCourse(track).size());
+    const auto at = [&](float segment, float across, float y) -> Vec3
+    {
+      const cartrack::P3 p = cartrack::CourseAt(track, segment / segments, across, y);
+      return {p[0], p[1], p[2]};
+    };
+    Matrix33 frame;
+    // Straight out across the road, 2 ft up: how far from the centre line the first wall stands.
+    const auto wallOut = [&](float segment) -> float
+    {
+      const Vec3 start = at(segment, 0, 2);
+      Vec3 end = at(segment, 100, 2);
+      if (!coll_QuerySegment(&start, &end, &frame, 0.5f, 1, 0xFFFF))
+        return -1;
+      return std::hypot(end.x - start.x, end.z - start.z);
+    };
+    const float bay = float(DEAD_END_SEGMENT) + 1, gap = float(GAP_SEGMENT) + 1;
+    EXPECT_NEAR(wallOut(bay), DEAD_END_DEPTH - 0.5f, 1.0f) << "the bay's back wall";
+    EXPECT_EQ(wallOut(gap), -1) << "no wall at the gap";
+    EXPECT_NEAR(wallOut(52), cartrack::ROAD_HALF_WIDTH - 0.5f, 1.0f) << "the road's own wall";
+    // The bay's floor lies level with the road's edge; past the gap's edge no ground at all.
+    Vec3 p = at(bay, 50, 5), ground;
+    ASSERT_NE(coll_FindGround(&p, &ground, &frame), nullptr);
+    EXPECT_NEAR(ground.y, at(bay, 50, 0).y, 0.05f);
+    EXPECT_NEAR(frame.m[4], 1, 1e-3f);
+    p = at(gap, 30, 5);
+    EXPECT_EQ(coll_FindGround(&p, &ground, &frame), nullptr);
+    // Along the bay, 45 ft out: its far end wall stops a car driving on inside it.
+    const Vec3 start = at(bay - 0.5f, 45, 2);
+    Vec3 end = at(bay + 3, 45, 2);
+    ASSERT_NE(coll_QuerySegment(&start, &end, &frame, 0.5f, 1, 0xFFFF), nullptr);
+    const Vec3 wall = at(float(DEAD_END_SEGMENT + cartrack::FEATURE_SEGMENTS), 45, 2);
+    EXPECT_NEAR(std::hypot(end.x - wall.x, end.z - wall.z), 0.5f, 1.0f);
+  }
 }
