@@ -1,7 +1,8 @@
 // kesh_boot_test.cpp -- the car racer (KESH.ELF) booted headless on the virtual clock: first
 // from its own disc through the start prompt, the intro movie and its splash page and the
 // set-up page into a loaded track, its countdown and the race, with the area scenery's masks
-// pictured as the camera leaves the first area; a second pad counted on the title and the main
+// pictured as the camera leaves the first area; the splash page left alone running the attract
+// demo and coming back; a second pad counted on the title and the main
 // menu for two; a pad plugged in late, during the start-up's detection; a controller pulled at
 // the prompt; the start-up's preloads with and without its disk image; the start-up page's logo
 // blinking on a slow disc; then from the launcher's entry 1 in one script: the movie skipped,
@@ -150,6 +151,37 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
   // the drones gone ahead down the road.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 821, 821), "kesh-chase.png");
+}
+
+// Left alone, the splash page gives way to the attract demo after its 30 s: the demo field of six
+// computer cars placed from the attract start node on track 0, raced under the director's shots
+// for the demo's own 30 s, then the intro again, whose splash page CROSS leaves for the title.
+TEST(KeshBoot, TheSplashPageLeftAloneRunsTheAttractDemoAndComesBack)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "attract";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const std::string script = bootrun::Press(40, "CROSS") + bootrun::Press(4000, "CROSS");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "kesh_game",
+                    .script = script,
+                    .frames = 4200,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=100 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(r.out,
+                         {"mode: 0x40000000 -> 0x4", "mode: 0x4 -> 0x8",
+                          "kesh: routes: 4, lap 12767", "kesh: car 0 placed at 5080.0 ",
+                          "kesh: car 5 placed at ", "kesh: attract:track 0, camera on car 0\n",
+                          "kesh: attract:end\n", "mode: 0x8 -> 0x4", "mode: 0x4 -> 0x10"});
+  EXPECT_EQ(r.out.find("(human)"), std::string::npos) << r.out;
+  const int splash = ChangeFrame(r.out, "0x40000000", "0x4");
+  const int demo = ChangeFrame(r.out, "0x4", "0x8");
+  EXPECT_EQ(demo - splash, 1801) << "the splash page's 30 s";
+  EXPECT_EQ(ChangeFrame(r.out, "0x8", "0x4") - demo, 1800) << "the demo's own 30 s";
+  // The demo's opening shot: the field of cars down the road from a trackside spot.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 2301, 2301), "kesh-attract.png");
 }
 
 // With a second pad in port 1 the title's RIGHT counts 1, 2, 1, 2 players, and the main menu
