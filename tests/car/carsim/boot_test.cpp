@@ -258,15 +258,44 @@ TEST(CarsimBoot, EachCameraModeFollowsTheHumansCar)
           {1411, "carsim-wreck.png"},       // 30 ft back, 16 up, closing in
       });
 }
+
+// The in-car view of the road script's human, turned over onto his roof at 118 ft/s: the eye
+// that sat 3.2 ft up the car's up axis keeps only 30 per cent of that offset once it points down,
+// and the world turns over in the view, the pack ahead drawn above the horizon.
+TEST(CarsimBoot, TheInCarViewOfACarOnItsRoofKeepsLessOfTheEyesDrop)
+{
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(PNG_DIR) / "in-car";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "carsim",
+       .args = "--frames 960 --hash-every 960 --script road --camera 1@840 --flip 0@900",
+       .frames = 100000,
+       .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"carsim: frame 841: in-car view, the car's up axis y 1.00",
+                                 "carsim: frame 900 car 0: turned over at ",
+                                 "carsim: frame 901: in-car view, the car's up axis y -1.00",
+                                 "carsim: done\n"});
+  const std::vector<double> upright = NumbersAfter(r.out, "up axis y 1.00, the eye ");
+  const std::vector<double> over = NumbersAfter(r.out, "up axis y -1.00, the eye ");
+  ASSERT_FALSE(upright.empty()) << r.out;
+  ASSERT_FALSE(over.empty()) << r.out;
+  EXPECT_NEAR(upright[0], 3.45, 0.3) << "3.2 up and the body's place";
+  EXPECT_NEAR(over[0], 0.3 * -3.2 + 0.25, 0.3) << "not the full 3.2 below";
+  ExpectGoldens(shots, {{1751, "carsim-in-car-upside-down.png"}});
+}
 } // namespace
 
 namespace
 {
 // The attract demo's race through its screen: six computer cars from the attract start node on
-// track 0, view 0 on the first car, shots chosen by the director. It opens with a trackside shot
-// held 3 s, then the director's own choices; the near chase set at racing frame 480 sits 14 ft back
-// and 5 up (the attract mode's chase measures), stretched by the quarter the speed over 100 ft/s
-// brings. Fields 601 on are the race's frames.
+// track 0, view 0 on the first car, shots chosen by the director and a plain trackside spot (no
+// zoom) set at racing frame 270. It opens with a trackside shot held 3 s, then the director's own
+// choices; the near chase set at racing frame 480 sits 14 ft back and 5 up (the attract mode's
+// chase measures), stretched by the quarter the speed over 100 ft/s brings. Fields 601 on are the
+// race's frames.
 TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
 {
   namespace fs = std::filesystem;
@@ -275,14 +304,17 @@ TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
   fs::create_directories(shots);
   const bootrun::Result r =
       bootrun::Run({.disc = "carsim",
-                    .args = "--attract --frames 600 --hash-every 300 --camera 3@480",
+                    .args = "--attract --frames 600 --hash-every 300 --camera 6@270 "
+                            "--camera 3@480",
                     .frames = 100000,
                     .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string()});
   ASSERT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"kesh: car 5 placed at ", "kesh: attract:track 0, camera on car 0\n",
-              "carsim: frame 1: attract shot 6 at 0.02 s", "carsim: frame 480: camera mode 3\n",
-              "carsim: frame 480: attract shot 3 at 8.00 s",
+              "carsim: frame 1: attract shot 6 at 0.02 s",
+              // a plain spot of the list, the camera standing there
+              "carsim: frame 270: camera mode 6\ncarsim: trackside from 5200 549 384\n",
+              "carsim: frame 480: camera mode 3\n", "carsim: frame 480: attract shot 3 at 8.00 s",
               "carsim: checks: 0 under the ground, 0 not finite, 0 off the "
               "road, 0 off the route section, 0 out of place\n",
               "carsim: done\n"});
@@ -304,6 +336,7 @@ TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
       {
           {631,
            "carsim-attract-trackside.png"},  // the opening shot: the field from a trackside spot
+          {901, "carsim-trackside.png"},     // the pack past the plain spot
           {1111, "carsim-attract-near.png"}, // 14 back and 5 up, stretched by 1.25
       });
 }

@@ -6,7 +6,8 @@
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
 //              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road|deadend|gap]
 //              [--twice] [--ghost]
-//              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--camera MODE@FRAME ...] [--attract]
+//              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--flip SLOT@FRAME]
+//              [--camera MODE@FRAME ...] [--attract]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -19,7 +20,8 @@
 // road, a non-finite value, a car off the main path's corridor, a racing car outside its route
 // section.
 // --crash crashes the car in SLOT at racing frame FRAME, --drop moves it to 250 ft below zero
-// (under the world's floor); each car's respawn flights are printed as they start and land.
+// (under the world's floor), --flip turns it over onto its roof, 4 ft up; each car's respawn
+// flights are printed as they start and land.
 // --camera puts view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or
 // the attract director would (a trackside shot is placed afresh); up to eight of them.
 // --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
@@ -81,7 +83,7 @@ struct Options
   } detour = NONE;
   bool ghost = false;
   bool attract = false;
-  int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0;
+  int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0, flipSlot = -1, flipFrame = 0;
   int cameraCount = 0;
   int cameraMode[8], cameraFrame[8];
 };
@@ -147,6 +149,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = SlotAt(v, &o->crashSlot, &o->crashFrame);
     else if (!std::strcmp(a, "--drop"))
       ok = SlotAt(v, &o->dropSlot, &o->dropFrame);
+    else if (!std::strcmp(a, "--flip"))
+      ok = SlotAt(v, &o->flipSlot, &o->flipFrame);
     else if (!std::strcmp(a, "--camera"))
     {
       ok = o->cameraCount < 8 &&
@@ -184,6 +188,7 @@ struct Watch
   int16_t sequence[CAR_SLOTS]; // the respawn flight's step last frame, -1 none
   Vec3 last[CAR_SLOTS];        // the car's position and speed last frame
   float lastSpeed[CAR_SLOTS];
+  int inCarSide = 0; // the in-car view's car upright (1) or upside down (-1) when last seen
 };
 
 bool Finite(const CarState& car)
@@ -533,6 +538,26 @@ uint32_t PoseHash(const CarState& c)
   return h;
 }
 
+// View 0's camera modes asked for at racing frame f, a trackside shot placed afresh (its spot
+// printed).
+void SetCameras(const Options& o, int f)
+{
+  for (int i = 0; i < o.cameraCount; i++)
+    if (f == o.cameraFrame[i])
+    {
+      CarRacer& r = g_carRacers[g_cameras[0].carSlot];
+      r.cameraMode = r.savedCameraMode = static_cast<int8_t>(o.cameraMode[i]);
+      g_camSnap[0] = 1;
+      std::printf("carsim: frame %d: camera mode %d\n", f, o.cameraMode[i]);
+      if (o.cameraMode[i] != CAMERA_TRACKSIDE)
+        continue;
+      camera_PlaceTrackside(&r);
+      const Vec3& spot = g_camTracksideSpot[0];
+      std::printf("carsim: trackside from %.0f %.0f %.0f%s\n", double(spot.x), double(spot.y),
+                  double(spot.z), g_camTracksideZoom[0] ? ", zooming" : "");
+    }
+}
+
 // The line choice's clock as the track load set it (no line is chosen before the start).
 float g_firstChoiceTime = 0;
 
@@ -566,6 +591,19 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       break;
     }
     Check(&w, f);
+    // The in-car view as its car turns over or back: how far above the car's centre the eye
+    // sits.
+    const int viewed = g_cameras[0].carSlot;
+    if (viewed >= 0 && viewed < CAR_SLOTS && g_carRacers[viewed].cameraMode == CAMERA_IN_CAR)
+    {
+      const float up = g_cars[viewed].orientation.m[4];
+      const int side = up < 0 ? -1 : 1;
+      if (side != w.inCarSide)
+        std::printf("carsim: frame %d: in-car view, the car's up axis y %.2f, the eye %.2f ft "
+                    "above its centre\n",
+                    f, double(up), double(g_cameras[0].position.y - g_cars[viewed].position.y));
+      w.inCarSide = side;
+    }
     if (f == o.crashFrame && o.crashSlot >= 0 && g_cars[o.crashSlot].inUse)
     {
       g_cars[o.crashSlot].crashed = 1;
@@ -578,16 +616,18 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       std::printf("carsim: frame %d car %d: dropped at %.2f s\n", f, o.dropSlot,
                   double(g_cars[o.dropSlot].carTime));
     }
-    for (int i = 0; i < o.cameraCount; i++)
-      if (f == o.cameraFrame[i])
-      {
-        CarRacer& r = g_carRacers[g_cameras[0].carSlot];
-        r.cameraMode = r.savedCameraMode = static_cast<int8_t>(o.cameraMode[i]);
-        g_camSnap[0] = 1;
-        if (o.cameraMode[i] == CAMERA_TRACKSIDE)
-          camera_PlaceTrackside(&r);
-        std::printf("carsim: frame %d: camera mode %d\n", f, o.cameraMode[i]);
-      }
+    if (f == o.flipFrame && o.flipSlot >= 0 && g_cars[o.flipSlot].inUse)
+    {
+      // A half turn about its forward axis, 4 ft up: it comes down on its roof, sliding on.
+      CarState& car = g_cars[o.flipSlot];
+      for (int k = 0; k < 6; k++)
+        car.orientation.m[k] = -car.orientation.m[k];
+      car.angularVelocity = {};
+      car.position.y += 4.0f;
+      std::printf("carsim: frame %d car %d: turned over at %.2f s, %.0f ft/s\n", f, o.flipSlot,
+                  double(car.carTime), double(car.speed));
+    }
+    SetCameras(o, f);
     if (o.road && g_humanCarCount > 0)
       DriveByRoad(g_humanCarList[0], f, o.detour);
     const uint32_t h = car_StateHash();
@@ -711,16 +751,8 @@ bool RunAttract(const Options& o)
       break;
     }
     Check(&w, f);
-    CarRacer& r = g_carRacers[g_cameras[0].carSlot];
-    for (int i = 0; i < o.cameraCount; i++)
-      if (f == o.cameraFrame[i])
-      {
-        r.cameraMode = r.savedCameraMode = static_cast<int8_t>(o.cameraMode[i]);
-        g_camSnap[0] = 1;
-        if (o.cameraMode[i] == CAMERA_TRACKSIDE)
-          camera_PlaceTrackside(&r);
-        std::printf("carsim: frame %d: camera mode %d\n", f, o.cameraMode[i]);
-      }
+    SetCameras(o, f);
+    const CarRacer& r = g_carRacers[g_cameras[0].carSlot];
     if (r.cameraMode != shot)
     {
       shot = r.cameraMode;
