@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -474,5 +475,92 @@ TEST(KeshBoot, TheLaunchersEntryOneThroughItsMenusAndARaceAndBack)
   // page without a card.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1021, 1021), "kesh-pause-exitgame.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1041, 1041), "kesh-pause-nocard.png");
+}
+
+// From the launcher's menu to a finished race and back, as a player would: entry 1, the start
+// prompt, the movie skipped, the splash page, the title and main menu, then on the set-up page
+// track 6 (a ring), five computer cars and two laps. An input script cannot see the road, so the
+// human holds the throttle with the stick part-way left, the ring's own bend, and asks for a
+// reset every 5 s: each puts him back on the road ahead, facing along it. He finishes his two
+// laps, the race ends through the high scores to the set-up page, a second race starts and the
+// pause page's EXIT GAME takes him back to the launcher's menu, which starts again with the
+// options as it left them.
+TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "launcher-race";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const fs::path wav = fs::path(PNG_DIR) / "launcher-race.wav";
+  fs::remove(wav);
+  std::string kesh = bootrun::Press(40, "START") + bootrun::Press(270, "START") +
+                     bootrun::Press(300, "CROSS") + bootrun::Press(320, "CROSS") +
+                     bootrun::Press(340, "CROSS");
+  // The set-up page's rows: track 6, five computer cars (from three), two laps (from three).
+  int field = 352;
+  const auto tap = [&](const char* button)
+  {
+    kesh += bootrun::Press(field, button, 3);
+    field += 6;
+  };
+  tap("DOWN");
+  for (int i = 0; i < 6; i++)
+    tap("RIGHT");
+  tap("DOWN");
+  tap("DOWN");
+  tap("RIGHT");
+  tap("RIGHT");
+  tap("DOWN");
+  tap("LEFT");
+  field += 6;
+  tap("CROSS");
+  // On the grid: first gear out of neutral, the throttle and the stick; a reset every 300
+  // fields while the race runs.
+  const int go = 720;
+  for (int k = 0; k < 4; k++)
+    kesh += bootrun::Press(go + 20 * k, "TRIANGLE");
+  kesh += std::to_string(go) + " 0 press R1\n" + std::to_string(go) + " 0 stick left 80 128\n";
+  for (int at = go + 300; at <= 4200; at += 300)
+    kesh += bootrun::Press(at, "UP");
+  // Back on the set-up page: the second race, paused and left.
+  kesh += bootrun::Press(4400, "CROSS") + bootrun::Press(4800, "START") +
+          bootrun::Press(4820, "DOWN") + bootrun::Press(4840, "CROSS");
+  const std::string script = "[hub]\n" + bootrun::Press(30, "DOWN") +
+                             bootrun::Press(50, "CROSS", 6) + "[kesh]\n" + kesh + "[hub]\n";
+  const bootrun::Result r =
+      bootrun::Run({.disc = "kesh_hub",
+                    .script = script,
+                    .frames = 5400,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .wav = wav.string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  std::ofstream(shots / "run.log") << r.out; // kept beside the frames
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n",
+                                 "kesh: setup:type 0 track 6 players 1 drones 5 laps 2\n",
+                                 "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
+                                 "mode: 0x100000 -> 0x400000", "kesh: lap:0,", "kesh: lap:0,",
+                                 "mode: 0x400000 -> 0x1000000", "mode: 0x800000 -> 0x4",
+                                 "mode: 0x40 -> 0x80", "mode: 0x100000 -> 0x400000",
+                                 "kesh: pause:open\n", "kesh: pause:exit game\n",
+                                 "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+  EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
+  // The human (slot 0) crosses the start line twice, the second time finishing; no third lap.
+  const size_t first = r.out.find("kesh: lap:0,");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  const size_t second = r.out.find("kesh: lap:0,", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("kesh: lap:0,", second + 1), std::string::npos) << r.out;
+  EXPECT_LT(std::atof(r.out.c_str() + second + 12), 120.0) << "two laps of the 1,557-ft ring";
+  // The run's sound was written.
+  EXPECT_GT(fs::file_size(wav), 44u);
+  // The launcher's menu starts again as it first did, its cursor and options as they were.
+  uint32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  std::vector<uint32_t> before, after;
+  ASSERT_TRUE(
+      golden::ReadPng(bootrun::ShotBetween(shots, "01-hub", 31, 31).string(), w0, h0, before));
+  ASSERT_TRUE(
+      golden::ReadPng(bootrun::ShotBetween(shots, "03-hub", 31, 31).string(), w1, h1, after));
+  EXPECT_TRUE(w0 == w1 && h0 == h1 && before == after) << "the menu came back changed";
 }
 } // namespace
