@@ -888,6 +888,13 @@ void ReportField()
   static int32_t hashedAt = 0;
   if (g_raceTick == 90 && hashedAt != 90)
     Say("field at tick 90: state hash %08x", car_StateHash());
+  // View 0's finish orbit as it starts.
+  static bool orbiting = false;
+  const int viewed = g_cameras[0].carSlot;
+  const bool orbit = viewed < CAR_SLOTS && g_carRacers[viewed].cameraMode == CAMERA_FINISH_ORBIT;
+  if (orbit && !orbiting)
+    Say("view 0: finish orbit round car %d at tick %d", viewed, g_raceTick);
+  orbiting = orbit;
   const bool every = g_raceTick > 0 && g_raceTick % 1200 == 0 && hashedAt != g_raceTick;
   hashedAt = g_raceTick;
   for (const CarState& car : g_cars)

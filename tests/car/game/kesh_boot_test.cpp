@@ -540,6 +540,7 @@ TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
                                  "kesh: setup:type 0 track 6 players 1 drones 5 laps 2\n",
                                  "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
                                  "mode: 0x100000 -> 0x400000", "kesh: lap:0,", "kesh: lap:0,",
+                                 "kesh: view 0: finish orbit round car 0 at tick ",
                                  "mode: 0x400000 -> 0x1000000", "mode: 0x800000 -> 0x4",
                                  "mode: 0x40 -> 0x80", "mode: 0x100000 -> 0x400000",
                                  "kesh: pause:open\n", "kesh: pause:exit game\n",
