@@ -55,7 +55,8 @@ set(cab_game_sources game/game.h game/glater.h game/gmain.cpp game/gstate.cpp
   game/gattract.h game/gattract.cpp game/ghud.h game/ghud.cpp
   game/gfog.h game/gfog.cpp game/gworld.h game/gworld.cpp game/gpace.h game/gpace.cpp
   game/gmoob.h game/gmoob.cpp game/gstats.h game/gstats.cpp game/glink.h game/glink.cpp
-  game/glinkev.h game/glinkev.cpp game/glinkrace.h game/glinkrace.cpp debug/dbg.h debug/dbg.cpp)
+  game/glinkev.h game/glinkev.cpp game/glinkrace.h game/glinkrace.cpp game/gtourney.h game/gtourney.cpp
+  debug/dbg.h debug/dbg.cpp)
 set(cab_game_entry_sources game/gentry.cpp)
 set(cab_standin_game_sources standin/game_later.cpp)
 

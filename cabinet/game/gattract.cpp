@@ -15,7 +15,9 @@
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/game/glinkev.h"
 #include "cabinet/game/gstats.h"
+#include "cabinet/game/gtourney.h"
 #include "cabinet/game/gworld.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/libc/cab_libc.h"
@@ -156,9 +158,27 @@ void CreditMessage()
   char text[32];
   credit_text(credit_elements(g_credits.credits, g_credits.partial, g_credits.cost), text,
               sizeof text);
-  eng::text_clear_rows(ROW_CREDITS, ROW_CREDITS + 1, 0, TXT_COLUMNS - 1);
-  Centre(ROW_CREDITS, TXT_LIGHT, start_possible() ? "PRESS START" : "INSERT COINS");
-  Centre(ROW_CREDITS + 1, TXT_LIGHT, text);
+  eng::text_clear_rows(ROW_CREDITS - 1, ROW_CREDITS + 1, 0, TXT_COLUMNS - 1);
+  // A tournament's cabinets wait for the start message; free play there shows no figures.
+  if (g_tournament.on)
+    Centre(ROW_CREDITS - 1, TXT_YELLOW, "TOURNAMENT");
+  Centre(ROW_CREDITS, TXT_LIGHT,
+         g_tournament.on    ? "JOIN NOW"
+         : start_possible() ? "PRESS START"
+                            : "INSERT COINS");
+  if (!(g_tournament.on && gTourney.coin_mode))
+    Centre(ROW_CREDITS + 1, TXT_LIGHT, text);
+}
+
+// A game forms on the link, or a tournament's start message came (Quick: and a start is
+// possible): the join page instead of the next.
+bool JoinDue()
+{
+  if (g_link.forming)
+    return true;
+  if (!g_tournament.on || gTourney.join_mode == JOIN_ANY || !g_tourney_pending_join)
+    return false;
+  return gTourney.join_mode != JOIN_QUICK || start_possible();
 }
 
 void TableRows(int32_t track)
@@ -242,7 +262,12 @@ void ShowPage(int32_t page)
   else if (page == PAGE_LOGO)
     Centre(10, TXT_YELLOW, "RACE");
   else if (page == PAGE_JOIN)
+  {
     Centre(10, TXT_LIGHT, "JOINING");
+    g_tourney_join_screen = 1;
+  }
+  else if (page == PAGE_TOURNAMENT)
+    tourney_show_page(true);
   if (page == 10 || page == 16)
     DemoShow(-1, true);
   if (page == 13 || page == 15)
@@ -281,6 +306,10 @@ void HidePage()
   }
   if (TableTrack(a.shown) >= 0)
     g_credits.after_game = 0; // the continue window closes with its page
+  if (a.shown == PAGE_TOURNAMENT)
+    tourney_show_page(false);
+  if (a.shown == PAGE_JOIN)
+    g_tourney_join_screen = 0;
   DemoHide();
   Clear();
   eng::text_clear_rows(ROW_CREDITS, ROW_CREDITS + 1, 0, TXT_COLUMNS - 1);
@@ -334,6 +363,7 @@ void attract_start()
   ctl::gas_disarm(ctl::g_ctl);
   g_demo = 0;
   g_start_abort = g_join_abort = 0;
+  tourney_init_page();
 }
 
 int32_t attract_page()
@@ -469,6 +499,27 @@ bool attract_step()
     g_hiscores.page_track = -1;
     timer_set(0);
   }
+  // The tournament's set-up holds its page while the option is on; leaving it shows page 4.
+  if (g_options.tournament_setup)
+  {
+    if (a.shown != PAGE_TOURNAMENT)
+    {
+      HidePage();
+      a.page = PAGE_TOURNAMENT;
+      timer_set(g_page_seconds[PAGE_TOURNAMENT] * 1000);
+      ShowPage(PAGE_TOURNAMENT);
+    }
+    // Built once the attract group is in.
+    tourney_show_page(true);
+    if (!tourney_menu_step(g_buttons.edge))
+    {
+      HidePage();
+      a.page = 4;
+      ShowPage(a.page);
+      timer_set(g_page_seconds[a.page] * 1000);
+    }
+    return false;
+  }
   // The statistics viewer keeps page 7 with its timer while open; nothing else runs under it.
   if (gstats_view_step())
   {
@@ -480,10 +531,22 @@ bool attract_step()
     gstats_view_draw();
     return false;
   }
-  const int32_t duration = attract_sequence(a, now, g_buttons.level, g_buttons.edge,
-                                            timer_nearly_done(), g_tournament.on);
-  if (duration >= 0)
-    timer_set(duration);
+  const bool due = timer_nearly_done() || a.advance || a.page == PAGE_NAME_ENTRY;
+  a.advance = false;
+  const bool held = !g_tournament.on && (g_buttons.level & BTN_MUSIC);
+  if (due && !held && JoinDue())
+  {
+    a.page = PAGE_JOIN;
+    g_tourney_pending_join = 0;
+    timer_set(g_page_seconds[PAGE_JOIN] * 1000);
+  }
+  else
+  {
+    const int32_t duration =
+        attract_sequence(a, now, g_buttons.level, g_buttons.edge, due, g_tournament.on);
+    if (duration >= 0)
+      timer_set(duration);
+  }
   if (a.page != a.shown)
   {
     HidePage();
@@ -502,6 +565,7 @@ bool attract_step()
     HidePage();
     g_start_abort = 0;
     g_name_entry.pending = false;
+    g_tourney_pending_join = g_tourney_join_screen = 0;
     a.music_restart_ms = a.music_since_ms = 0;
     g_viewed_car = LOCAL_CAR;
     g_demo = 0;

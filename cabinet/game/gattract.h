@@ -40,6 +40,7 @@ struct Attract
   int32_t movie, frame, frame_ms;
   bool loop;
   bool demo, displays; // a demo race runs; with the race displays
+  bool advance;        // another cabinet's game start: the page moves on at once
 };
 extern Attract g_attract;
 

@@ -7,6 +7,7 @@
 #include "cabinet/game/glink.h"
 #include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/game/gtourney.h"
 
 namespace game
 {
@@ -48,7 +49,8 @@ void credit_watch()
 
 bool continue_open()
 {
-  return g_continues_offered && (g_credits.after_game || g_state == TRKSEL || g_state == CARSEL);
+  return g_continues_offered && !g_tournament.on &&
+         (g_credits.after_game || g_state == TRKSEL || g_state == CARSEL);
 }
 
 bool continue_affordable()
@@ -58,13 +60,18 @@ bool continue_affordable()
 
 bool start_possible()
 {
-  return g_credits.free_pending || continue_affordable() || coin_enough(coin_start_cost()) != 0;
+  return (g_tournament.on && gTourney.coin_mode) || g_credits.free_pending ||
+         continue_affordable() || coin_enough(coin_start_cost()) != 0;
 }
 
 bool start_action(bool gas)
 {
   Credits& c = g_credits;
+  // A tournament that starts from one cabinet waits for its start message (or the join page).
+  const bool message = g_tournament.on && gTourney.join_mode != JOIN_ANY;
   if (!start_possible())
+    return false;
+  if (message && !g_tourney_pending_join && !g_tourney_join_screen)
     return false;
   if (c.free_pending)
   {
@@ -73,9 +80,11 @@ bool start_action(bool gas)
     c.free_pending = 0;
     return true;
   }
-  if (!gas && !(g_buttons.edge & START_EDGES))
+  if (!gas && !g_tournament.quick && !(g_buttons.edge & START_EDGES))
     return false;
   c.free_used = c.free_pending = c.continued = 0;
+  if (g_tournament.on && gTourney.coin_mode)
+    return true;
   if (continue_affordable())
   {
     coin_spend(coin_cont_cost());

@@ -94,6 +94,10 @@ uint32_t PairsRead(uint32_t type)
     return 2;
   case 0x10C:
     return 1;
+  case 0x10D:
+    return 5;
+  case 0x10E:
+    return 3;
   case 0x112:
     return 3;
   case 0x113:

@@ -8,12 +8,15 @@
 #include "cabinet/debug/dbg.h"
 #include "cabinet/engine/enumber.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gattract.h"
 #include "cabinet/game/gcheck.h"
+#include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glink.h"
 #include "cabinet/game/glinkev.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gpace.h"
 #include "cabinet/game/gselect.h"
+#include "cabinet/game/gtourney.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/net/net.h"
 
@@ -463,6 +466,9 @@ void ReceiveJoin(uint32_t slot, uint32_t type, const uint8_t* m)
   LinkSlot& s = g_link_slots[slot];
   link_slot_set_state(slot, SLOT_JOINING);
   s.tournament = uint8_t(V(m, 3) != 0);
+  // A game forms elsewhere: the attract page makes way for the join page.
+  if (type == LINK_EV_PLAY && g_state == ATTRACT)
+    g_attract.advance = true;
   const bool ours = g_state == TRKSEL && s.tournament == Tourney();
   if (type == LINK_EV_PLAY && ours)
   {
@@ -794,9 +800,14 @@ bool link_race_event(uint32_t slot, uint32_t type, const uint8_t* m)
   {
     const int32_t timer = V(m, 1);
     link_slot_set_state(slot, timer ? SLOT_LOCKED : SLOT_BUSY);
-    if (g_state == ATTRACT && g_link_slots[slot].tournament == Tourney())
+    if (g_state == ATTRACT && g_link_slots[slot].tournament == Tourney() && !g_name_entry.pending)
+    {
       dbg_log("ER: %ld-%4s Timer msec:%ld Join:%02lx", long(slot), link_colour(slot), long(timer),
               long(g_link.game_mask));
+      // The page ends with the others' track select.
+      if (timer < timer_remaining() && timer_remaining() >= 501)
+        timer_set(timer);
+    }
     return true;
   }
   case LINK_EV_TRACK_ROUND:
@@ -840,6 +851,29 @@ bool link_race_event(uint32_t slot, uint32_t type, const uint8_t* m)
   case LINK_EV_START:
     ReceiveStart(slot, m);
     return true;
+  case LINK_EV_TOURNEY:
+  {
+    link_slot_set_state(slot, SLOT_NOCHANGE);
+    const int32_t laps[3] = {V(m, 2), V(m, 3), V(m, 4)};
+    dbg_log("ER: %ld-%4s Tourney flags 0x%08lx laps %ld %ld %ld ", long(slot), link_colour(slot),
+            long(uint32_t(V(m, 1))), long(laps[0]), long(laps[1]), long(laps[2]));
+    const bool before = tournament_mode();
+    tourney_apply(uint32_t(V(m, 1)), laps, 3);
+    if (!before && tournament_mode())
+      timer_set(0);
+    return true;
+  }
+  case LINK_EV_TOURNEY_START:
+  {
+    link_slot_set_state(slot, SLOT_NOCHANGE);
+    const int32_t track = V(m, 1), start = V(m, 2);
+    const bool ends = tourney_start_event(uint32_t(track), start);
+    dbg_log("ER: %ld-%4s T.Start flags 0x%08lx Start %ld, track %ld", long(slot), link_colour(slot),
+            long(gTourney.cabinet_mask), long(start), long(track));
+    if (ends)
+      timer_set(0);
+    return true;
+  }
   default:
     return false;
   }

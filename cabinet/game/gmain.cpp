@@ -24,6 +24,7 @@
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gstats.h"
+#include "cabinet/game/gtourney.h"
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
@@ -266,6 +267,7 @@ void CabGameStep()
   }
   link_poll(false);
   game_switches_refresh();
+  tourney_sender(g_buttons.level, g_buttons.edge);
   link_ping(false);
   link_race_frame();
   // A developer views another car while 0x20000 is held; its release brings back this

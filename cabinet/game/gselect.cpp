@@ -17,6 +17,7 @@
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/game/gtourney.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/libc/cab_math.h"
 
@@ -28,6 +29,7 @@ namespace
 {
 constexpr int32_t START_MS = 20000, TRACK_MS = 16000, CAR_MS = 16000, CHOSEN_EXTRA_MS = 11000;
 constexpr int32_t LEAST_MS = 1000, CAR_LEAST_MS = 334, ANNOUNCE_MS = 1000;
+constexpr int32_t QUICK_TRACK_MS = 5000, FORCED_SHIFTER_MS = 500, ANNOUNCE_EVERY_MS = 5000;
 constexpr uint32_t DEBUG_ALTERNATE = 0x8000000;
 // Lamps by number: bit n is lamp n.
 constexpr int32_t LAMP_START = 0x10;
@@ -57,6 +59,54 @@ void Off(int32_t bits)
 void Blink(int32_t bits, int32_t now)
 {
   lamp_set(now >> 8 & 1 ? bits : ~bits);
+}
+
+// A tournament's forced setting (negative: the player's).
+int8_t Forced(int8_t setting)
+{
+  return g_tournament.on ? setting : int8_t(-1);
+}
+
+// A tournament's track: its own, or the start message's.
+int16_t TourneyTrack()
+{
+  return int16_t(gTourney.track >= 0 ? gTourney.track & 3 : g_tourney_start_track & 3);
+}
+
+// The other cabinets on this track that are choosing it or have locked it: each one more
+// or fewer is heard. Every 5 s, when all the others that locked a track locked the same one,
+// that track is announced.
+void JoinedSounds(const SelectInput& in)
+{
+  Select& s = g_select;
+  const uint32_t local = uint32_t(link_own_slot()) & 7;
+  uint8_t count = 0;
+  int32_t locked = -1;
+  bool same = true;
+  for (uint32_t i = 0; i < 8; i++)
+  {
+    const LinkSlot& o = g_link_slots[i];
+    if (i == local || !(g_link.live_mask >> i & 1))
+      continue;
+    if (o.track == s.track && (o.flags & (SLOT_B | SLOT_T)))
+      count++;
+    if (o.flags & SLOT_T)
+    {
+      same = same && (locked < 0 || locked == o.track);
+      locked = o.track;
+    }
+  }
+  for (int j = s.joined + 1; j <= count; j++)
+    gsnd_play(uint16_t(0x80C2 + j));
+  for (int j = s.joined; j > count; j--)
+    gsnd_play(uint16_t(0x80D1 - j));
+  s.joined = count;
+  if (in.now - s.announce_ms >= ANNOUNCE_EVERY_MS)
+  {
+    s.announce_ms = in.now;
+    if (locked >= 0 && same)
+      gsnd_play(uint16_t(0x80DC + (locked & 3)));
+  }
 }
 
 bool Alternate(const SelectInput& in)
@@ -109,8 +159,15 @@ bool Transmission(const SelectInput& in)
   Select& s = g_select;
   if (!s.locked)
   {
-    const bool confirm = in.gas || (in.edge & BTN_ABORT) || Remaining(in) < LEAST_MS ||
-                         !in.shifter || NearlyDone(in);
+    bool confirm = in.gas || (in.edge & BTN_ABORT) || Remaining(in) < LEAST_MS || !in.shifter ||
+                   NearlyDone(in);
+    const int8_t shifter = Forced(gTourney.shifter);
+    if (shifter >= 0 && in.now - s.car_ms >= CAR_LEAST_MS)
+    {
+      s.transmission = int16_t(shifter == 0 && in.shifter ? 0 : 1);
+      SetTimer(in, FORCED_SHIFTER_MS);
+      confirm = true;
+    }
     if (!confirm)
     {
       s.transmission = int16_t(in.wheel2 == 0 ? 1 : 0);
@@ -172,14 +229,14 @@ int32_t track_select_frame(const SelectInput& in)
     s.first = false;
     s.transmission = 1;
     s.car = -1;
-    s.drones = 1;
-    s.catch_up = 1;
+    s.drones = Forced(gTourney.drones) >= 0 ? uint8_t(gTourney.drones) : 1;
+    s.catch_up = Forced(gTourney.catch_up) >= 0 ? uint8_t(gTourney.catch_up) : 1;
     s.force_feel = ctl::FEEL_MORE;
-    SetTimer(in, TRACK_MS);
-    s.start_ms = in.now;
+    SetTimer(in, g_tournament.quick ? QUICK_TRACK_MS : TRACK_MS);
+    s.start_ms = s.announce_ms = in.now;
     s.solo = (in.level & BTN_REVERSE) != 0;
     s.alternate = Alternate(in);
-    s.track = int16_t(in.wheel4);
+    s.track = g_tournament.on ? TourneyTrack() : int16_t(in.wheel4);
     s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
     s.flags = uint8_t(SLOT_START_FLAGS | (s.solo ? SLOT_S : 0));
     ctl::gas_disarm(ctl::g_ctl);
@@ -200,7 +257,9 @@ int32_t track_select_frame(const SelectInput& in)
       s.panel = true;
       if (alternate != s.alternate)
         gsnd_play(0x808B);
-      const bool changed = in.wheel4 != s.track || solo != bool(s.solo);
+      // A tournament's track is its own.
+      const int16_t track = g_tournament.on ? s.track : int16_t(in.wheel4);
+      const bool changed = track != s.track || solo != bool(s.solo);
       if (changed)
       {
         s.flags = uint8_t(solo ? s.flags | SLOT_S : s.flags & ~SLOT_S);
@@ -208,10 +267,11 @@ int32_t track_select_frame(const SelectInput& in)
       }
       s.alternate = alternate;
       s.solo = solo;
-      s.track = int16_t(in.wheel4);
+      s.track = track;
       s.picture = int16_t(s.track + (s.alternate ? 4 : 0));
       if (changed)
         link_select_announce(LINK_EV_JOIN);
+      JoinedSounds(in);
       return -1;
     }
     // The lock.
@@ -276,16 +336,26 @@ bool car_select_frame(const SelectInput& in)
     s.announced = true;
     gsnd_play(uint16_t(0x80E5 + s.alternate * 4 + s.track));
   }
-  if (in.now - s.car_ms >= CAR_LEAST_MS && (in.gas || (in.edge & BTN_ABORT) || NearlyDone(in)))
+  const int8_t forced = Forced(gTourney.car);
+  if (forced >= 0)
+  {
+    s.car = int16_t(forced & 3);
+    s.shown = int16_t(forced & 7);
+  }
+  if (in.now - s.car_ms >= CAR_LEAST_MS &&
+      (forced >= 0 || in.gas || (in.edge & BTN_ABORT) || NearlyDone(in)))
   {
     ChooseCar(in);
     return false;
   }
+  if (forced >= 0)
+    return false;
   s.car = int16_t(in.wheel4 & 3);
   s.shown = int16_t(s.car + (in.level & BTN_VIEW1 ? 4 : 0));
   if ((in.edge | in.trail) & BTN_VIEW1)
     gsnd_play(0x80B5);
-  if (in.level & BTN_MUSIC)
+  const bool options_forced = Forced(gTourney.drones) >= 0 || Forced(gTourney.catch_up) >= 0;
+  if ((in.level & BTN_MUSIC) && !options_forced)
   {
     lamp_set(LAMP_START);
     Blink(0xE0, in.now);

@@ -41,6 +41,8 @@ struct Select
   bool announced;
   bool panel, room, waiting; // the track panel, the car select's and the waiting text wanted
   int32_t start_ms, lock_ms, car_ms, trans_ms;
+  uint8_t joined;      // the other cabinets choosing or holding this track, as last heard
+  int32_t announce_ms; // the last check for one track locked by all the others
 };
 extern Select g_select;
 
