@@ -5,13 +5,19 @@
 # line a cabinet: host CPU per board second and the frames it heard from each of the others.
 #
 #  bench/arcade/link_run.sh [-n N] [-s SECONDS] [--image cabinet|game|load] [--rate FRAMES]
-#                           [--headless] [--no-trace] [--out DIR] [BUILD_DIR]
+#                           [--tourney MASK[:JOIN[:COIN]]] [--play] [--headless] [--no-trace]
+#                           [--out DIR] [BUILD_DIR]
 #
 #  -n N          cabinets, 1-8 (default 3)
 #  -s SECONDS    board seconds each runs (default 10; 0: until closed, with windows)
 #  --image game  the image with the race game linked, on its game disk
 #  --image load  tests/board's test image sending --rate broadcast frames of 180 bytes a second
 #                (default 200) instead of the cabinet's image
+#  --tourney T   every battery RAM holds a tournament set up for the slots of mask T (join
+#                mode 0 Any, 1 Remote, 2 Quick; coin mode 1 free play), as after a "Save"
+#  --play        each cabinet's player (--image game): three coins and a start a second
+#                apart from retrace 900 (after the wheel check), the first track, car and
+#                automatic; cabinet 0 holds the gas in the race, the others let their cars roll
 #  --headless    no windows even when a display exists
 #  --no-trace    no net trace (for timing: a trace line a frame costs more than the frame); the
 #                load image's own last line then gives what each heard
@@ -20,7 +26,7 @@
 # LINK_PORT sets the segment's first UDP port (default 47110).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-n=3 seconds=10 image=cabinet rate=200 out= headless= trace=net
+n=3 seconds=10 image=cabinet rate=200 out= headless= trace=net tourney= play=
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || headless=1
 while [ $# -gt 0 ]; do
   case $1 in
@@ -28,6 +34,8 @@ while [ $# -gt 0 ]; do
     -s) seconds=$2; shift 2 ;;
     --image) image=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
+    --tourney) tourney=$2; shift 2 ;;
+    --play) play=1; shift ;;
     --headless) headless=1; shift ;;
     --no-trace) trace=; shift ;;
     --out) out=$2; shift 2 ;;
@@ -69,7 +77,23 @@ limit=
 echo "load before: $(uptime)"
 pids=()
 for ((k = 0; k < n; k++)); do
-  "$mkcabbram" "$out/cab$k.bram" --field "0x17:7-9=$k" > /dev/null
+  bram=(--field "0x17:7-9=$k")
+  [ -n "$tourney" ] && bram+=(--tourney "$tourney")
+  "$mkcabbram" "$out/cab$k.bram" "${bram[@]}" > /dev/null
+  script=
+  if [ -n "$play" ]; then
+    script=$out/cab$k.input
+    at=$((900 + 60 * k))
+    press() { echo "$1 0 press $2"; echo "$(($1 + 6)) 0 release $2"; }
+    {
+      press $at SELECT; press $((at + 20)) SELECT; press $((at + 40)) SELECT
+      echo "$((at + 90)) 0 stick left 0 128"
+      press $((at + 100)) SQUARE; press $((at + 230)) UP
+      for j in 0 1 2 3 4 5; do press $((at + 330 + 60 * j)) UP; done
+      echo "$((at + 700)) 0 stick left 128 128"
+      [ "$k" = 0 ] && echo "$((at + 900)) 0 press UP"
+    } > "$script"
+  fi
   args=("$program")
   if [ -n "$disk" ]; then
     cp --sparse=always "$disk" "$out/cab$k.img"
@@ -78,7 +102,7 @@ for ((k = 0; k < n; k++)); do
   env BOARD_NET_ID=$k BOARD_NET_PEERS="0-$((n - 1))" BOARD_NET_PORT="${LINK_PORT:-47110}" \
     BOARD_BRAM="$out/cab$k.bram" BOARD_TRACE=$trace TESTIMAGE_CASE=net-load TESTIMAGE_NET_RATE="$rate" \
     CONSOLE_CLOCK=real CONSOLE_VIDEO=$video CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT="$limit" \
-    CONSOLE_SCREENSHOTS= CONSOLE_WAV= \
+    CONSOLE_SCREENSHOTS= CONSOLE_WAV= CONSOLE_INPUT_SCRIPT="$script" \
     /usr/bin/time -f "TIME %U %S %e" -o "$out/cab$k.time" "$board" "${args[@]}" \
     > "$out/cab$k.out" 2> "$out/cab$k.log" &
   pids+=($!)

@@ -192,6 +192,7 @@ int TextStep(eng::Blit* b)
     else
       c = char('0' + (value == DIGIT_LEFT ? laps / 10 % 10 : laps % 10));
     visible = c != 0 && !(cursor && Blinked());
+    SetSheet(b, "FONT1RED");
     char& shown = s_digit[t][value == DIGIT_LEFT ? 0 : 1];
     if (c && c != shown)
     {

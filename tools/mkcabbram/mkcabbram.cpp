@@ -3,11 +3,12 @@
 // then, on request, damaged lanes.
 //
 //   mkcabbram OUT [--counter N=VALUE]... [--field N:LOW-HIGH=VALUE]... [--hist H:BIN=VALUE]...
-//                 [--damage LANE:XOR]...
+//                 [--tourney MASK[:JOIN[:COIN]]] [--damage LANE:XOR]...
 //
 // Counters 0, 1, 0x15, 0x17 and 0x18 are the option words; --field sets bits LOW..HIGH of one
-// and keeps the rest of its default (0x17:7-9=SLOT is a linked cabinet's place). OUT is made
-// afresh.
+// and keeps the rest of its default (0x17:7-9=SLOT is a linked cabinet's place). --tourney
+// stores a tournament set up for the slots of MASK (join mode 0 Any, 1 Remote, 2 Quick; coin
+// mode 1 free play), every choice free and the tracks' own laps. OUT is made afresh.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "board/bus/ram.h"
 #include "board/devices/board_regs.h"
 #include "board/host/board_settings.h"
+#include "cabinet/game/gtourney.h"
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/nvram/ee.h"
@@ -28,7 +30,8 @@
 namespace
 {
 const char USAGE[] = "usage: mkcabbram OUT [--counter N=VALUE]... [--field N:LOW-HIGH=VALUE]...\n"
-                     "                 [--hist H:BIN=VALUE]... [--damage LANE:XOR]...\n";
+                     "                 [--hist H:BIN=VALUE]... [--tourney MASK[:JOIN[:COIN]]]\n"
+                     "                 [--damage LANE:XOR]...\n";
 
 bool Number(const std::string& text, unsigned long& value)
 {
@@ -78,6 +81,33 @@ bool Parse(const std::string& arg, bool pair, char last, Setting& s)
          Number(arg.substr(eq + 1), s.value);
 }
 
+// "MASK[:JOIN[:COIN]]": the record the game's own save writes, choices free.
+bool ParseTourney(const std::string& arg, game::TourneyRecord& r)
+{
+  unsigned long v[3] = {0, 0, 0};
+  size_t from = 0;
+  for (int k = 0; k < 3; k++)
+  {
+    const size_t colon = arg.find(':', from);
+    if (!Number(arg.substr(from, colon - from), v[k]))
+      return false;
+    if (colon == std::string::npos)
+      break;
+    from = colon + 1;
+    if (k == 2)
+      return false;
+  }
+  if (v[0] >= 0x100 || v[1] > game::JOIN_QUICK || v[2] > 1)
+    return false;
+  r = game::TourneyRecord{};
+  r.coin_mode = uint8_t(v[2]);
+  r.join_mode = uint8_t(v[1]);
+  r.cabinet_mask = uint32_t(v[0]);
+  r.track = r.car = r.shifter = r.drones = r.catch_up = -1;
+  r.marker = game::TOURNEY_MARKER;
+  return true;
+}
+
 int Fail(const std::string& what)
 {
   std::fprintf(stderr, "mkcabbram: %s\n%s", what.c_str(), USAGE);
@@ -92,6 +122,8 @@ int main(int argc, char** argv)
   const std::string out = argv[1];
   std::vector<Setting> counters, hists, damage;
   std::vector<Field> fields;
+  bool tourney = false;
+  game::TourneyRecord record{};
   for (int i = 2; i < argc; i++)
   {
     const std::string opt = argv[i];
@@ -106,6 +138,8 @@ int main(int argc, char** argv)
     else if (opt == "--hist" && Parse(arg, true, '=', s) && s.a < EE_HISTOGRAMS && s.b < 20 &&
              s.value <= 255)
       hists.push_back(s);
+    else if (opt == "--tourney" && ParseTourney(arg, record))
+      tourney = true;
     else if (opt == "--damage" && Parse(arg, false, ':', s) && s.a < board::BRAM_LANES &&
              s.value <= 255)
       damage.push_back(s);
@@ -139,10 +173,19 @@ int main(int argc, char** argv)
   ee_finish();
   if (g_ee_stats.verify_errors)
     return Fail("the battery RAM did not keep what was written");
+  if (tourney)
+  {
+    // Byte by byte in the lanes, as the game stores it.
+    uint8_t bytes[sizeof record];
+    std::memcpy(bytes, &record, sizeof bytes);
+    for (size_t i = 0; i < sizeof bytes; i++)
+      bram[game::TOURNEY_BRAM + i] = bytes[i];
+  }
   for (const Setting& s : damage)
     bram[s.a] ^= uint8_t(s.value);
   board::SetCurrent(nullptr);
-  std::printf("mkcabbram: %s: %zu counters, %zu fields, %zu bins, %zu damaged lanes\n", out.c_str(),
-              counters.size(), fields.size(), hists.size(), damage.size());
+  std::printf("mkcabbram: %s: %zu counters, %zu fields, %zu bins, %s, %zu damaged lanes\n",
+              out.c_str(), counters.size(), fields.size(), hists.size(),
+              tourney ? "a tournament" : "no tournament", damage.size());
   return 0;
 }

@@ -6,7 +6,8 @@
 // Manifest lines (docs/cabinet-data.md gives them in full):
 //   library NAME
 //   texture NAME W H FORMAT [unit1] PATTERN...   solid C | checker C C N | gradient C C |
-//                                                  ring C C | text C C STRING | ncc
+//                                                  ring C C | text C C STRING | ncc |
+//                                                  strip C...
 //   font NAME PIXELS COLOUR                      a glyph sheet and its table
 //   model NAME SHAPE... tex TEXTURE [lit] [range R] [far D2 SHAPE...]
 //       shapes: box X Y Z | cylinder R H SIDES | height N SIZE AMPLITUDE | quad W H
@@ -360,6 +361,18 @@ Texture ParseTexture(std::istringstream& in)
         { return uint8_t(float(u) + (float(v) - float(u)) * f); };
         t.pixels[y * t.w + x] = {mix(p.a, q.a), mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)};
       }
+  }
+  else if (pattern == "strip")
+  {
+    // Equal cells side by side, each its colour: a texture of several images.
+    std::vector<Argb> cells;
+    while (in >> a)
+      cells.push_back(Colour(a));
+    if (cells.empty() || cells.size() > t.w)
+      Die("texture " + t.name + ": a strip needs 1 to W colours");
+    for (uint32_t y = 0; y < t.h; y++)
+      for (uint32_t x = 0; x < t.w; x++)
+        t.pixels[y * t.w + x] = cells[x * cells.size() / t.w];
   }
   else if (pattern == "text")
   {

@@ -1045,3 +1045,47 @@ TEST(GameRun, TheMapShowsADotPerCarAndTheRadarTheDronesAhead)
   EXPECT_EQ(Near(race, 0, 0, 80, 96, 0xFF2020), 0) << "none beyond the radar";
 }
 } // namespace
+
+// The set-up page while the Tournament Setup option is on: the cursor to the cabinets, this
+// cabinet (slot 0) in, down to Exit, "Save". Then the attract shows the tournament's credit
+// message.
+TEST(GameRun, TheTournamentPageSetsUpATournamentThatSavingLeavesOn)
+{
+  const std::string setup = "--field 0x17:0-1=1";
+  // The page: the label of the cursor's row, this cabinet's icon in its colour (the only live
+  // slot), the eight cars.
+  const cabshot::Shot page = Picture("tourney-page", "", GAME + 60, "", setup);
+  EXPECT_GT(Near(page, 160, 33, 16, 16, 0xFF2020), 200) << "slot 0's icon";
+  EXPECT_EQ(Near(page, 190, 33, 16, 16, 0x20C020), 0) << "slot 1 is not live";
+  for (int car = 0; car < 8; car++)
+    EXPECT_GT(Near(page, 225 + 35 * car, 130, 32, 16, 0x404040), 100) << car;
+  EXPECT_FALSE(cabshot::Has(page, "INSERT COINS")) << "nothing but the set-up";
+  std::string keys = cabshot::Press(GAME + 100, "TRIANGLE") + cabshot::Press(GAME + 112, "CROSS");
+  for (int k = 0; k < 10; k++)
+    keys += cabshot::Press(GAME + 124 + 12 * k, "TRIANGLE");
+  keys += cabshot::Press(GAME + 250, "L3") + cabshot::Press(GAME + 262, "L3");
+  // The member's glow around its icon before the save.
+  const cabshot::Shot member = Picture("tourney-member", keys, GAME + 200, "", setup);
+  EXPECT_GT(Near(member, 155, 29, 32, 32, 0xBDAD18), 100) << "the glow";
+  EXPECT_EQ(Near(page, 155, 29, 32, 32, 0xBDAD18), 0) << "no glow before";
+  keys += cabshot::Press(GAME + 274, "CROSS");
+  const cabshot::Shot saved = Picture("tourney-saved", keys, GAME + 400, "", setup);
+  EXPECT_TRUE(cabshot::Has(saved, "JOIN NOW")) << saved.text;
+  EXPECT_TRUE(cabshot::Has(saved, "TOURNAMENT")) << saved.text;
+}
+
+// A battery RAM with a tournament of this cabinet, free play and join mode Remote: no coin
+// starts it until a start message comes; JOIN on the second pad sends it (and this cabinet,
+// in the tournament itself, takes it), and the gas then starts the game.
+TEST(GameRun, ARemoteTournamentStartsOnlyAfterJoin)
+{
+  const std::string bram = "--tourney 0x01:1:1";
+  std::string keys = std::to_string(GAME) + " 1 plug\n" + Press(GAME + 20, "UP", 6);
+  const cabshot::Shot waiting = Picture("tourney-wait", keys, GAME + 100, "", bram);
+  EXPECT_TRUE(cabshot::Has(waiting, "JOIN NOW")) << waiting.text;
+  EXPECT_FALSE(cabshot::Has(waiting, "CREDITS")) << "free play shows no figures";
+  keys += Press(GAME + 120, "CROSS", 6, 1) + Press(GAME + 160, "UP");
+  const std::string out = Play("tourney-join", keys, GAME + 300, bram);
+  // The game starts (the select's sound) after JOIN, not at the first gas.
+  EXPECT_GT(RetraceOf(out, "command 0x8046"), GAME + 120) << out.substr(0, 4000);
+}

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "board/net/net_chip.h"
+#include "cabinet/game/gattract.h"
 #include "cabinet/game/glink.h"
 #include "cabinet/game/glinkev.h"
 #include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gpace.h"
 #include "cabinet/game/gselect.h"
+#include "cabinet/game/gtourney.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
 #include "cabinet/net/net.h"
@@ -682,4 +684,153 @@ TEST_F(LinkRounds, AnotherCabinetsRaceStartAndCountdownAreFollowed)
   Run(20);
   EXPECT_EQ(link_countdown(timer_remaining()), 1);
   EXPECT_LE(timer_remaining(), 1999);
+}
+
+// The tournament's events: the set-up every cabinet applies, the start messages TRACK1-3 and
+// JOIN send and what they do to a tournament cabinet waiting in attract.
+class LinkTourney : public LinkRounds
+{
+protected:
+  void SetUp() override
+  {
+    LinkRounds::SetUp();
+    g_state = ATTRACT;
+    tourney_defaults(gTourney);
+    tourney_save();
+    g_tourney_pending_join = 0;
+    g_line.clear();
+  }
+  void TearDown() override
+  {
+    tourney_defaults(gTourney);
+    tourney_refresh();
+    g_tournament = {};
+    LinkRounds::TearDown();
+  }
+  // The 0x10E messages sent: (start track, start value) each.
+  static std::vector<std::pair<int32_t, int32_t>> Starts()
+  {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const auto& m : Sent(LINK_EV_TOURNEY_START))
+    {
+      int32_t track, start;
+      std::memcpy(&track, &m[36 + 8 + 4], 4);
+      std::memcpy(&start, &m[36 + 16 + 4], 4);
+      out.emplace_back(track, start);
+    }
+    return out;
+  }
+  // Frames of the sender with `level` held (its edges against the frame before).
+  void Hold(uint32_t level, int frames = 3)
+  {
+    for (int i = 0; i < frames; i++)
+    {
+      tourney_sender(level, level & ~last_);
+      last_ = level;
+    }
+    Settle();
+  }
+  uint32_t last_ = 0;
+};
+
+TEST_F(LinkTourney, ASetUpIsAppliedByEveryCabinetAndEndsThePageOfOneItPutsIn)
+{
+  timer_set(20000);
+  // Slots 3 and 5, track 2, car 4, Quick; 12 laps on track 1.
+  const uint32_t flags = 2u << 1 | 2u << 3 | 4u << 6 | 3u << 10 | 3u << 12 | 3u << 14 | 0x28u << 16;
+  Feed(Frame(From(SENDER, LINK_EV_TOURNEY, {{18, int32_t(flags)}, {19, 12}, {19, 0}, {19, 0}})));
+  Run(20);
+  EXPECT_EQ(gTourney.cabinet_mask, 0x28u);
+  EXPECT_EQ(gTourney.track, 2);
+  EXPECT_EQ(gTourney.car, 4);
+  EXPECT_EQ(gTourney.laps[0], 12);
+  EXPECT_FALSE(g_tournament.on) << "slot 2 is not in it";
+  EXPECT_GT(timer_remaining(), 10000);
+  // Putting this cabinet in ends its attract page at once.
+  Feed(Frame(From(SENDER, LINK_EV_TOURNEY,
+                  {{18, int32_t(flags | 0x04u << 16)}, {19, 0}, {19, 0}, {19, 0}})));
+  Run(20);
+  EXPECT_TRUE(g_tournament.on);
+  EXPECT_TRUE(g_tournament.quick);
+  EXPECT_LE(timer_remaining(), 0);
+  // A set-up short of its laps is dropped whole.
+  Feed(Frame(From(SENDER, LINK_EV_TOURNEY, {{18, 0}, {19, 0}})));
+  Run(20);
+  EXPECT_EQ(gTourney.cabinet_mask, 0x2Cu);
+}
+
+TEST_F(LinkTourney, TrackButtonsSendTheStartTrackOnEachChangeAndJoinOnlyWithoutJoinModeAny)
+{
+  using Starts_ = std::vector<std::pair<int32_t, int32_t>>;
+  // Nothing before the first press.
+  Hold(0);
+  EXPECT_TRUE(Starts().empty());
+  // TRACK2 pressed and let go: start track 1, then 0.
+  Hold(BTN_TRACK1 << 1);
+  Hold(0);
+  EXPECT_EQ(Starts(), (Starts_{{1, 0}, {0, 0}}));
+  // JOIN with join mode Any sends nothing.
+  g_line.clear();
+  Hold(BTN_JOIN);
+  Hold(0);
+  EXPECT_TRUE(Starts().empty());
+  gTourney.join_mode = JOIN_REMOTE;
+  Hold(BTN_TRACK1 << 2 | BTN_JOIN, 1);
+  EXPECT_EQ(Starts(), (Starts_{{2, 1}})) << "JOIN NOW";
+  // Broadcast, whatever the game's group.
+  EXPECT_EQ(0, std::memcmp(g_line.back().data(), ALL, 6));
+}
+
+TEST_F(LinkTourney, AStartMessageWakesATournamentCabinetInAttractOnly)
+{
+  struct Case
+  {
+    uint32_t mask; // the tournament's cabinets
+    int32_t state, start;
+    bool pending, ends;
+  } cases[] = {
+      {0x04, ATTRACT, 1, true, true},
+      {0x04, ATTRACT, 0, false, true},
+      {0x08, ATTRACT, 1, false, false},
+      {0x04, TRKSEL, 1, false, false},
+  };
+  for (const Case& c : cases)
+  {
+    gTourney.cabinet_mask = c.mask;
+    tourney_refresh();
+    g_tourney_pending_join = 0;
+    g_state = c.state;
+    timer_set(20000);
+    Feed(Frame(From(SENDER, LINK_EV_TOURNEY_START, {{2, 2}, {11, c.start}})));
+    Run(20);
+    EXPECT_EQ(g_tourney_start_track, 2);
+    EXPECT_EQ(bool(g_tourney_pending_join), c.pending) << c.mask << " " << c.state;
+    EXPECT_EQ(timer_remaining() <= 0, c.ends) << c.mask << " " << c.state;
+  }
+}
+
+TEST_F(LinkRounds, InAttractAnotherCabinetsGameMovesThePageOnAndItsTimerShortensIt)
+{
+  g_state = ATTRACT;
+  g_attract.advance = false;
+  Feed(Frame(From(SENDER, LINK_EV_PLAY, {{2, 1}, {5, 0xC3}, {5, 0}})));
+  Run(20);
+  EXPECT_TRUE(g_attract.advance);
+  EXPECT_TRUE(g_link.forming) << "the join page follows";
+  // The timer: taken when shorter and the page has 501 ms or more left.
+  struct Case
+  {
+    int32_t left, sent;
+    bool taken;
+  } cases[] = {{20000, 3000, true}, {2000, 3000, false}, {400, 100, false}, {9000, 0, true}};
+  for (const Case& c : cases)
+  {
+    timer_set(c.left);
+    Feed(Frame(From(SENDER, LINK_EV_TIMER, {{15, c.sent}})));
+    Run(20);
+    if (c.taken)
+      EXPECT_LE(timer_remaining(), c.sent) << c.left << " " << c.sent;
+    else
+      EXPECT_GT(timer_remaining(), c.left - 100) << c.left << " " << c.sent;
+  }
 }
