@@ -5,6 +5,8 @@
 #include "cabinet/engine/eobj.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/glink.h"
+#include "cabinet/game/glinkrace.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_math.h"
@@ -393,15 +395,49 @@ void checkpoint_pass(int32_t slot, bool forced)
   }
   // The car's own finish event, handled as the link would hand it back.
   if (passed == rec.finish && car.laps == rec.laps && car.result == 0)
+  {
+    race_send_finish(slot, uint32_t(timer_elapsed()), 11, 0);
     race_finish_event(slot, uint32_t(timer_elapsed()), 0);
+  }
   if (forced && !g_demo)
   {
     // The developers' key ends the race for everybody, this cabinet too, as the link hands
     // the event to every cabinet.
     const uint32_t packed =
         uint32_t(car.laps) << 16 | uint32_t(uint8_t(car.prev)) << 8 | uint32_t(uint8_t(car.next));
+    race_send_checkpoint(slot, packed, 1);
     race_checkpoint_event(slot, packed, 1);
   }
+}
+
+namespace
+{
+// The slot a race car stands for on the link; none outside a linked race.
+bool LinkedSlot(int32_t car, int32_t& slot)
+{
+  if (g_demo || link_race_solo() || car < 0 || car >= int32_t(g_link_race.cars))
+    return false;
+  slot = car == LOCAL_CAR ? link_own_slot() : int32_t(g_link_race.car_slot[car]);
+  return slot >= 0 && slot < 8;
+}
+} // namespace
+
+void race_send_checkpoint(int32_t car, uint32_t packed, int32_t forced)
+{
+  int32_t slot;
+  if (!LinkedSlot(car, slot))
+    return;
+  const LinkPair pairs[4] = {{1, link_own_slot()}, {3, slot}, {10, int32_t(packed)}, {11, forced}};
+  link_send_event(LINK_EV_CHECKPOINT, 4, pairs);
+}
+
+void race_send_finish(int32_t car, uint32_t ms, uint32_t flag_tag, int32_t flag)
+{
+  int32_t slot;
+  if (!LinkedSlot(car, slot))
+    return;
+  const LinkPair pairs[4] = {{1, link_own_slot()}, {16, slot}, {8, int32_t(ms)}, {flag_tag, flag}};
+  link_send_event(LINK_EV_FINISH, 4, pairs);
 }
 
 void check_frame(const float (*pos)[3])

@@ -118,6 +118,11 @@ void places_update(RaceCar* cars, int32_t n);
 // The finish event (0x10A) as every cabinet handles it, this one's own too: flag 0 a car
 // home at `ms`, non-zero the race over.
 void race_finish_event(int32_t slot, uint32_t ms, int32_t flag);
+// The race's own events to the other cabinets of a linked race (none in a demo or alone):
+// race car `car`'s checkpoint (0x109) or finish (0x10A, `flag_tag` 11 a car home, 9 the race
+// over).
+void race_send_checkpoint(int32_t car, uint32_t packed, int32_t forced);
+void race_send_finish(int32_t car, uint32_t ms, uint32_t flag_tag, int32_t flag);
 // The checkpoint event (0x109) from another cabinet; a forced one ends the race for all.
 void race_checkpoint_event(int32_t slot, uint32_t packed, int32_t forced);
 

@@ -156,6 +156,7 @@ void InRaceButtons(bool playing)
     for (RaceCar& car : g_cars)
       car.result = 0xFF;
     g_race.end_lock = true;
+    race_send_finish(LOCAL_CAR, 0, 9, 1);
     race_finish_event(LOCAL_CAR, 0, 1);
   }
   else if (music)
@@ -336,7 +337,10 @@ void game_state_step()
     if (g_out_of_time)
     {
       if (race_humans_slow())
+      {
+        race_send_finish(LOCAL_CAR, 0, 9, 1);
         game_state_set(ENDGAME);
+      }
       else if (!timer_nearly_done())
       {
         g_out_of_time = 0;

@@ -9,6 +9,7 @@
 
 #include "board/net/net_chip.h"
 #include "cabinet/game/gattract.h"
+#include "cabinet/game/gcheck.h"
 #include "cabinet/game/glink.h"
 #include "cabinet/game/glinkev.h"
 #include "cabinet/game/glinkrace.h"
@@ -833,4 +834,52 @@ TEST_F(LinkRounds, InAttractAnotherCabinetsGameMovesThePageOnAndItsTimerShortens
     else
       EXPECT_GT(timer_remaining(), c.left - 100) << c.left << " " << c.sent;
   }
+}
+
+TEST_F(LinkRounds, TheRaceSendsTheFinishesAndForcedCheckpointsOfTheCarsDrivenHereOnly)
+{
+  g_demo = 0;
+  g_link.race_started = 1;
+  g_link_race.solo = false;
+  g_link_race.cars = 3;
+  g_link_race.car_slot[0] = LOCAL;
+  g_link_race.car_slot[1] = 5; // a drone driven here
+  g_link_race.car_slot[2] = 0xFF;
+  race_send_finish(1, 61234, 11, 0);
+  race_send_finish(LOCAL_CAR, 0, 9, 1);
+  race_send_checkpoint(LOCAL_CAR, 0x20104, 1);
+  race_send_finish(2, 1, 11, 0); // no slot: nothing
+  Settle();
+  auto pairs = [](const std::vector<uint8_t>& m)
+  {
+    std::vector<std::pair<uint32_t, int32_t>> out;
+    for (size_t at = 36; at + 8 <= m.size() && out.size() < 4; at += 8)
+    {
+      uint32_t tag;
+      int32_t value;
+      std::memcpy(&tag, &m[at], 4);
+      std::memcpy(&value, &m[at + 4], 4);
+      out.emplace_back(tag, value);
+    }
+    return out;
+  };
+  using Pairs = std::vector<std::pair<uint32_t, int32_t>>;
+  const auto finishes = Sent(LINK_EV_FINISH);
+  ASSERT_EQ(finishes.size(), 2u);
+  EXPECT_EQ(pairs(finishes[0]), (Pairs{{1, LOCAL}, {16, 5}, {8, 61234}, {11, 0}}));
+  EXPECT_EQ(pairs(finishes[1]), (Pairs{{1, LOCAL}, {16, LOCAL}, {8, 0}, {9, 1}}));
+  const auto checks = Sent(LINK_EV_CHECKPOINT);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(pairs(checks[0]), (Pairs{{1, LOCAL}, {3, LOCAL}, {10, 0x20104}, {11, 1}}));
+  // Alone, or in a demo, nothing goes out.
+  g_line.clear();
+  g_link_race.solo = true;
+  race_send_finish(1, 61234, 11, 0);
+  g_link_race.solo = false;
+  g_demo = 1;
+  race_send_checkpoint(LOCAL_CAR, 0, 1);
+  g_demo = 0;
+  Settle();
+  EXPECT_TRUE(Sent(LINK_EV_FINISH).empty() && Sent(LINK_EV_CHECKPOINT).empty());
+  g_link.race_started = 0;
 }
