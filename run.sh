@@ -16,7 +16,8 @@
 #                               preset), booted on the board's processor from its reset vector
 #   ./run.sh --cabinet --link N N linked cabinets (2-8) with the race game, each in its own
 #                               window (headless: 20 seconds each, logs and frames kept in
-#                               out/), through bench/arcade/link_run.sh
+#                               out/), through bench/arcade/link_run.sh; what follows N
+#                               goes to it (--tourney MASK[:JOIN[:COIN]], --play)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -41,9 +42,9 @@ if [ "${1:-}" = --cabinet ] && [ "${2:-}" = --link ]; then
   rm -rf out
   mkdir -p out
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${CONSOLE_VIDEO:-}" = headless ]; then
-    exec bench/arcade/link_run.sh -n "$n" -s 20 --image game --headless --out out
+    exec bench/arcade/link_run.sh -n "$n" -s 20 --image game --headless --out out "${@:4}"
   fi
-  exec bench/arcade/link_run.sh -n "$n" -s 0 --image game --out out
+  exec bench/arcade/link_run.sh -n "$n" -s 0 --image game --out out "${@:4}"
 fi
 if [ "${1:-}" = --cabinet ] && [ "${2:-}" = --target ]; then
   scripts/deps.sh
