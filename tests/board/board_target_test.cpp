@@ -23,14 +23,15 @@ const char FPTRAP_IMAGE[] = "build/mips/cabinet/target/cabinet_fptrap.bin";
 // The race game built for the board.
 const char GAME_IMAGE[] = "build/mips/cabinet/target/cabinet_game.bin";
 
-// A battery RAM whose settings start a linked game after the self-test's wheel check.
+// A battery RAM whose settings start a linked game after the self-test's wheel check (the
+// game options' Tournament Setup, bits 0-1, off: on, attract holds the set-up page).
 std::string GameBram(const std::string& name)
 {
   const std::string bram =
       testing::TempDir() + "board-target-" + name + "-" + std::to_string(getpid()) + ".bram";
   const auto made = boardrun::RunCommand(std::string(MKCABBRAM) + " " + bram +
                                          " --counter 1=0x82 --counter 0x15=0x44"
-                                         " --counter 0x17=0x20011C26");
+                                         " --counter 0x17=0x20011C24");
   EXPECT_EQ(made.status, 0) << made.out;
   return bram;
 }

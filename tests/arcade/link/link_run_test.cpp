@@ -63,9 +63,9 @@ std::string Cabinet(int id, int count, int slot, const std::string& port, int re
   fs::create_directories(dir);
   const std::string disk = (dir / "disk.img").string();
   fs::copy_file(std::string(DISCS) + "/cabinet_game.img", disk);
-  // The game options with the car colour in bits 7-9.
+  // The game options with the car colour in bits 7-9 (and the tournament set-up page off).
   char record[16];
-  std::snprintf(record, sizeof record, "0x%08X", 0x20011C26u | unsigned(slot) << 7);
+  std::snprintf(record, sizeof record, "0x%08X", 0x20011C24u | unsigned(slot) << 7);
   EXPECT_EQ(boardrun::RunCommand(std::string(MKCABBRAM) + " " + (dir / "cab.bram").string() +
                                  " --counter 0x17=" + record)
                 .status,
