@@ -5,8 +5,8 @@
 # line a cabinet: host CPU per board second and the frames it heard from each of the others.
 #
 #  bench/arcade/link_run.sh [-n N] [-s SECONDS] [--image cabinet|game|load] [--rate FRAMES]
-#                           [--tourney MASK[:JOIN[:COIN]]] [--play] [--headless] [--no-trace]
-#                           [--out DIR] [BUILD_DIR]
+#                           [--tourney MASK[:JOIN[:COIN]]] [--play] [--shots EVERY]
+#                           [--headless] [--no-trace] [--out DIR] [BUILD_DIR]
 #
 #  -n N          cabinets, 1-8 (default 3)
 #  -s SECONDS    board seconds each runs (default 10; 0: until closed, with windows)
@@ -17,7 +17,9 @@
 #                mode 0 Any, 1 Remote, 2 Quick; coin mode 1 free play), as after a "Save"
 #  --play        each cabinet's player (--image game): three coins and a start a second
 #                apart from retrace 900 (after the wheel check), the first track, car and
-#                automatic; cabinet 0 holds the gas in the race, the others let their cars roll
+#                automatic; cabinet 0 holds the gas from retrace 2220, the others let their
+#                cars roll
+#  --shots EVERY each cabinet's every EVERY-th picture in DIR/shotsK (with --out)
 #  --headless    no windows even when a display exists
 #  --no-trace    no net trace (for timing: a trace line a frame costs more than the frame); the
 #                load image's own last line then gives what each heard
@@ -26,7 +28,7 @@
 # LINK_PORT sets the segment's first UDP port (default 47110).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-n=3 seconds=10 image=cabinet rate=200 out= headless= trace=net tourney= play=
+n=3 seconds=10 image=cabinet rate=200 out= headless= trace=net tourney= play= shots=
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || headless=1
 while [ $# -gt 0 ]; do
   case $1 in
@@ -36,6 +38,7 @@ while [ $# -gt 0 ]; do
     --rate) rate=$2; shift 2 ;;
     --tourney) tourney=$2; shift 2 ;;
     --play) play=1; shift ;;
+    --shots) shots=$2; shift 2 ;;
     --headless) headless=1; shift ;;
     --no-trace) trace=; shift ;;
     --out) out=$2; shift 2 ;;
@@ -89,9 +92,10 @@ for ((k = 0; k < n; k++)); do
       press $at SELECT; press $((at + 20)) SELECT; press $((at + 40)) SELECT
       echo "$((at + 90)) 0 stick left 0 128"
       press $((at + 100)) SQUARE; press $((at + 230)) UP
-      for j in 0 1 2 3 4 5; do press $((at + 330 + 60 * j)) UP; done
-      echo "$((at + 700)) 0 stick left 128 128"
-      [ "$k" = 0 ] && echo "$((at + 900)) 0 press UP"
+      # The car and the gearbox whenever the rounds let the car select begin.
+      for j in $(seq 0 15); do press $((at + 330 + 60 * j)) UP; done
+      echo "$((at + 1300)) 0 stick left 128 128"
+      [ "$k" = 0 ] && echo "$((at + 1320)) 0 press UP"
     } > "$script"
   fi
   args=("$program")
@@ -102,7 +106,8 @@ for ((k = 0; k < n; k++)); do
   env BOARD_NET_ID=$k BOARD_NET_PEERS="0-$((n - 1))" BOARD_NET_PORT="${LINK_PORT:-47110}" \
     BOARD_BRAM="$out/cab$k.bram" BOARD_TRACE=$trace TESTIMAGE_CASE=net-load TESTIMAGE_NET_RATE="$rate" \
     CONSOLE_CLOCK=real CONSOLE_VIDEO=$video CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT="$limit" \
-    CONSOLE_SCREENSHOTS= CONSOLE_WAV= CONSOLE_INPUT_SCRIPT="$script" \
+    CONSOLE_SCREENSHOTS="${shots:+$out/shots$k}" CONSOLE_SCREENSHOT_EVERY="${shots:-30}" \
+    CONSOLE_WAV= CONSOLE_INPUT_SCRIPT="$script" \
     /usr/bin/time -f "TIME %U %S %e" -o "$out/cab$k.time" "$board" "${args[@]}" \
     > "$out/cab$k.out" 2> "$out/cab$k.log" &
   pids+=($!)
