@@ -10,9 +10,13 @@
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/glinkev.h"
 #include "cabinet/game/gselect.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/game/gtourney.h"
+#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/nvram/ee.h"
+#include "cabinet/sound/snd.h"
 #include "tests/arcade/kernel/cab_fixture.h"
+#include "tests/arcade/kernel/cab_start.h"
 
 namespace
 {
@@ -395,5 +399,82 @@ TEST_F(Tourney, TheSelectsTakeTheTournamentsForcedChoices)
   in.now = 0;
   track_select_frame(in);
   EXPECT_EQ(g_select.track, 1);
+}
+
+// The track select's sounds of the other cabinets choosing this track (their B or T flag) and
+// of one track locked by all the others.
+class JoinedSounds : public CabKernel
+{
+protected:
+  void SetUp() override
+  {
+    CabKernel::SetUp();
+    CabVecSet(CAB_VEC_FRAME_WAIT, CabFrameByCount);
+    InterruptsOn();
+    ASSERT_NE(snd_reset(1), -1);
+    gsnd_start();
+    ASSERT_TRUE(gsnd_link_up());
+    CabIntLevelSet(CAB_LEVEL_OFF);
+    g_tournament = {};
+    g_select = Select{};
+    g_select.first = true;
+    g_state = TRKSEL;
+    Take();
+  }
+  void TearDown() override
+  {
+    g_link.live_mask = 0;
+    for (LinkSlot& o : g_link_slots)
+      o = LinkSlot{};
+    CabKernel::TearDown();
+  }
+  static std::vector<uint16_t> Take()
+  {
+    const SndState* s = snd_state();
+    std::vector<uint16_t> w;
+    for (uint8_t i = s_read; i != s->tx_write; i = uint8_t((i + 1) & (SND_RING - 1)))
+      if (s->tx[i] >= 0x80C2 && s->tx[i] <= 0x80DF)
+        w.push_back(s->tx[i]);
+    s_read = s->tx_write;
+    return w;
+  }
+  static void Other(uint32_t slot, uint8_t track, uint8_t flags)
+  {
+    g_link.live_mask |= 1u << slot;
+    g_link_slots[slot].track = track;
+    g_link_slots[slot].flags = flags;
+  }
+  static inline uint8_t s_read = 0;
+};
+
+TEST_F(JoinedSounds, EachCabinetMoreOrFewerOnTheTrackIsHeardAndALockedTrackAnnounced)
+{
+  SelectInput in{};
+  in.wheel4 = 1;
+  track_select_frame(in); // the first frame resets the link's records
+  Take();
+  // Two others on track 1 (one choosing, one locked), one on track 2: 0x80C3 and 0x80C4.
+  Other(3, 1, SLOT_B);
+  Other(5, 1, SLOT_T);
+  Other(6, 2, SLOT_B);
+  in.now = 20;
+  track_select_frame(in);
+  EXPECT_EQ(Take(), (std::vector<uint16_t>{0x80C3, 0x80C4}));
+  // One leaves it: 0x80D1 - 2.
+  Other(3, 2, SLOT_B);
+  in.now = 40;
+  track_select_frame(in);
+  EXPECT_EQ(Take(), (std::vector<uint16_t>{0x80CF}));
+  // Five seconds in: the only cabinet that locked a track locked track 1 (0x80DC + 1).
+  in.now = 5000;
+  in.edge = 0;
+  g_timer_duration = 16000;
+  track_select_frame(in);
+  EXPECT_EQ(Take(), (std::vector<uint16_t>{0x80DD}));
+  // Another locks track 2: no one track, no announcement.
+  Other(6, 2, SLOT_T);
+  in.now = 10000;
+  track_select_frame(in);
+  EXPECT_EQ(Take(), (std::vector<uint16_t>{}));
 }
 } // namespace
