@@ -108,8 +108,8 @@ TEST(CarKeshImage, EverySetReadsWholeAndLinksThroughThePortServer)
     EXPECT_EQ(record.width, t.width) << t.name;
     EXPECT_EQ(record.height, t.height) << t.name;
     const bool reversed = t.name == "cursor" || t.name == "sidebar" || t.name == "glow" ||
-                          t.name == "pgtex" || t.name.rfind("padkesh", 0) == 0 ||
-                          t.name.rfind("op\\back", 0) == 0;
+                          t.name == "pgtex" || t.name == "opbar" ||
+                          t.name.rfind("padkesh", 0) == 0 || t.name.rfind("op\\back", 0) == 0;
     EXPECT_EQ((record.flags & TEXF_REVERSED) != 0, reversed) << t.name;
     tex_FreePicture(&record);
   }

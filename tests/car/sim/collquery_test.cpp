@@ -393,13 +393,17 @@ TEST(CollTracks, TheRaceTracksOpenOntoADeadEndAndAGapOverNothing)
     EXPECT_NEAR(wallOut(bay), DEAD_END_DEPTH - 0.5f, 1.0f) << "the bay's back wall";
     EXPECT_EQ(wallOut(gap), -1) << "no wall at the gap";
     EXPECT_NEAR(wallOut(52), cartrack::ROAD_HALF_WIDTH - 0.5f, 1.0f) << "the road's own wall";
-    // The bay's floor lies level with the road's edge; past the gap's edge no ground at all.
+    // The bay's floor lies level with the road's edge (and slopes as the road does); past the
+    // gap's edge nothing a car could stand on (track 0's next wall shows its face there).
     Vec3 p = at(bay, 50, 5), ground;
     ASSERT_NE(coll_FindGround(&p, &ground, &frame), nullptr);
     EXPECT_NEAR(ground.y, at(bay, 50, 0).y, 0.05f);
-    EXPECT_NEAR(frame.m[4], 1, 1e-3f);
-    p = at(gap, 30, 5);
-    EXPECT_EQ(coll_FindGround(&p, &ground, &frame), nullptr);
+    EXPECT_NEAR(frame.m[4], 1, 1e-2f);
+    for (const float out : {30.0f, 40.0f, 60.0f})
+    {
+      p = at(gap, out, 5);
+      EXPECT_FALSE(coll_FindGround(&p, &ground, &frame) && frame.m[4] > 0.5f) << out;
+    }
     // Along the bay, 45 ft out: its far end wall stops a car driving on inside it.
     const Vec3 start = at(bay - 0.5f, 45, 2);
     Vec3 end = at(bay + 3, 45, 2);
