@@ -46,17 +46,22 @@ std::string SoundsText(int truck)
             argument + "\nVOLUME one " + std::to_string(volume) +
             "\nPITCH one 64\nPRIORITY one 5\nPAN one 64\n";
   };
-  header(0, 3, 1);
+  // Four engine layers (the racer sounds cross-fade them in pairs), the nitro as the third of
+  // its category, and the bump table by the suspension's rise in a frame.
+  header(0, 4, 1);
   entry(0, 0, "0.0", 90);
-  entry(0, 1, "0.5", 100);
-  entry(0, 2, "1.0", 110);
-  header(1, 1, 0);
+  entry(0, 1, "0.33", 100);
+  entry(0, 2, "0.67", 110);
+  entry(0, 3, "1.0", 120);
+  header(1, 3, 0);
   entry(1, 0, "0.0", 120);
+  entry(1, 1, "0.0", 120);
+  entry(1, 2, "0.0", 160);
   header(2, 1, 0);
   entry(2, 0, "0.0", 80);
   header(3, 2, 2);
-  entry(3, 0, "50.0", 70);
-  entry(3, 1, "200.0", 127);
+  entry(3, 0, "0.05", 70);
+  entry(3, 1, "0.2", 127);
   header(4, 1, 0);
   entry(4, 0, "0.0", 60);
   return text;

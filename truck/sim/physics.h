@@ -73,7 +73,8 @@ struct PhysWheel
   float driveTorque;
   int32_t one;
   float landingStrength;
-  float spare0[3];
+  int32_t soundSurface; // the surface whose tyre sounds the wheel last made, -1 none
+  float spare0[2];
   float contactSpeed;
   float trailDirWorld[3];
   float skidWidth;

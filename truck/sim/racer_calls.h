@@ -1,5 +1,5 @@
-// racer_calls.h -- what making and drawing a racer calls in modules that land later: the racer
-// sound, the game-collision types, the race cameras, the weather's wind generators, the HUD,
+// racer_calls.h -- what making and drawing a racer calls in modules that land later: the
+// game-collision types, the race cameras, the weather's wind generators, the HUD,
 // the race flow's state, the link's control records and the power-ups. Each module that lands
 // takes its declarations from here into its own header; until then tests/support/truck stands
 // in.
@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/ee/memory.h"
+#include "truck/sim/rsound.h" // the racer sounds, landed
 
 using console::ee::Ptr32;
 
@@ -17,7 +18,6 @@ struct WorldOb;
 struct PhysControls;
 using RacerControls = PhysControls;
 
-int rsound_InitRacer(RacerRecord* racer, int truck);
 // The pad's lamp outputs (bits 1, 2, 4 the views, 8 and 16 the power-up slots).
 void raceflow_SetLamps(uint32_t bits, int on);
 
@@ -56,8 +56,6 @@ void link_WriteControls(int slot, const RacerControls* record);
 // its new presses as events, which the latch takes (the next reports only newer ones).
 void raceflow_LatchPad(RacerControls* pad);
 
-void rsound_NitroControl(RacerRecord* racer, uint32_t nitroState);
-
 // The sound system: a sample at a position under the routing mask (loops 0: endless); its
 // instance or null. A fade that cannot start gives 0.
 void* sound_Spawn(uint32_t id, int volume, int pitch, int priority, int loops,
@@ -69,8 +67,64 @@ void sound_SetVolumePitch(void* sound, int volume, int pitch, const float* posit
 // The sound's owner and the call when it ends (also after a fade that ends it).
 void sound_SetOwner(void* sound, void* owner, void (*done)(void* sound));
 void* sound_GetOwner(void* sound);
-// The racer's own sound routing mask.
-uint32_t rsound_RoutingMask(const RacerRecord* racer);
+
+// What the racer sounds use of the sound engine besides: the spawn defaults (callers change
+// single ones before a spawn, sound_ResetSpawnDefaults restores them), a sound's callback and
+// its value, its state bits, its volume byte and pitch, the linked pair that mixes two loops,
+// how far it has played (1 for null; the seconds left into timeLeft), its volume modifiers
+// (type 0, the fades) and a prepared sound started as a copy.
+using SoundCallback = int (*)(void* sound);
+constexpr uint32_t SOUND_FINISHED = 0x8;
+constexpr uint32_t SOUND_LINKED = 0x40;
+constexpr uint32_t SOUND_WAITING = 0x800;
+constexpr uint32_t SOUND_STARTING = 0x1000;
+struct SoundSpawnDefaults
+{
+  SoundCallback callback;
+  void* callbackValue;
+  uint32_t voiceMask;
+  uint32_t volumeGroup;
+  float waitFactor;
+  uint32_t categoryMask;
+};
+SoundSpawnDefaults* sound_GetSpawnDefaults();
+void sound_SetCallback(void* sound, SoundCallback callback, void* value);
+void* sound_GetCallbackValue(void* sound);
+uint32_t sound_GetState(void* sound);
+void sound_SetVolume(void* sound, int volume);
+int sound_GetVolume(void* sound);
+void sound_SetPitch(void* sound, int pitch);
+void sound_Link(void* master, void* slave, float value);
+// Clears the linked state (0x40) of one sound.
+void sound_ClearLink(void* sound);
+float sound_GetPlayProgress(void* sound, float* timeLeft);
+struct SoundModifier
+{
+  uint32_t type;  // 0 volume
+  uint32_t flags; // 1: the sound ends with the modifier
+  float value, step;
+  int32_t frames;
+};
+SoundModifier* sound_FindModifier(void* sound, int type);
+// Ends the modifier: with apply its value becomes the sound's volume first.
+void sound_SetModifier(void* sound, SoundModifier* modifier, int apply);
+struct SoundDesc
+{
+  uint32_t id, flags, voiceMask;
+  SoundCallback callback;
+  void* callbackValue;
+  int priority, pitch, volume;
+  uint32_t volumeGroup, categoryMask;
+  int loops, dopplerScale;
+  float waitFactor;
+  float position[3];
+};
+void* sound_Play(const SoundDesc* sound, int copy);
+
+// Race control's list of racers by squared distance from the camera: the racer's place in it
+// and the squared distance (whole feet), or -1 when it cannot say (no race, no camera, the racer
+// not listed).
+int race_GetCameraRank(const RacerRecord* racer, int32_t* distanceSquared);
 
 // What the trucks' contacts and the arena games call: the race's mode byte and score, the race
 // settings' bomb holder, the race flow told that the flag or bomb changed hands, the announcer's

@@ -24,6 +24,7 @@
 #include "truck/engine/worldob.h"
 #include "truck/sim/physdata.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/rsound.h"
 #include "truck/sim/surface.h"
 #include "truck/sim/truckanim.h"
 
@@ -56,6 +57,7 @@ inline bool LoadRace(RacerSetupEntry* setup, int count, bool othersHuman)
   }
   physics_LoadSurfaceFlags();
   racer_ModuleInit();
+  rsound_ModuleInit(); // before the racers, whose creation sets up their sounds
   gameloop_SetTickRate(2);
   truck_support::RacerStandins& s = truck_support::Racers();
   for (int i = 0; i < count; ++i)

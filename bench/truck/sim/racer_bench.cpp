@@ -2,8 +2,10 @@
 // on the demo track's road, each racer_Update with its controller (the link's full throttle),
 // the physics step at its worst (four sub-steps), the path, lap and stuck tests; and the frame's
 // collision pass of the twelve in their pack against each other, the road and the walls, and
-// again among 40 loose obstructions and 4 fences. Every 15 frames the trucks (and the objects)
-// are put back on the start of the road (not timed). Real clock.
+// again among 40 loose obstructions and 4 fences; and a whole race frame of the twelve with their
+// sounds (the racer sounds and the sound engine's stand-in's frame, its mix left out). Every 15
+// frames the trucks (and the objects) are put back on the start of the road (not timed). Real
+// clock.
 #include <benchmark/benchmark.h>
 
 #include "bench/truck/sim/race_world.h"
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/sound_standin.h"
 #include "tests/support/truck/truck_disc.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_main.h"
@@ -38,7 +41,9 @@
 #include "truck/sim/gamecoll.h"
 #include "truck/sim/obstruct.h"
 #include "truck/sim/physdata.h"
+#include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/rsound.h"
 #include "truck/sim/surface.h"
 #include "truck/sim/truckanim.h"
 
@@ -329,4 +334,55 @@ void BM_CollideTwelveRacersAmongObjects(benchmark::State& state)
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_CollideTwelveRacersAmongObjects)->Unit(benchmark::kMicrosecond);
+
+// The race frame: every racer's update, the collision pass, every racer's sounds with the camera
+// (the listener) on this unit's truck, and the sound engine's frame.
+void BM_RaceFrameWithSounds(benchmark::State& state)
+{
+  if (!Load())
+  {
+    state.SkipWithError("the demo track or the racers did not load");
+    return;
+  }
+  gamecoll_SetHandlers();
+  truck_support::RacerStandins& flow = truck_support::Racers();
+  flow.race.clear();
+  for (RacerSetupEntry& e : g_setup)
+  {
+    e.racer->flags |= RACER_RACING;
+    flow.race.push_back(e.racer.get());
+  }
+  int frame = 0;
+  int64_t sounds = 0;
+  Place(true);
+  for (auto _ : state)
+  {
+    gameloop_AdvanceFrame(4, 0);
+    for (RacerSetupEntry& e : g_setup)
+    {
+      racer_Update(e.racer.get());
+      physics_UpdateWheelEffects(e.racer->physics.get());
+    }
+    objcoll_Update();
+    if (SoundListener* l = sound_GetListener())
+      std::memcpy(l->position, g_setup[0].racer->truck->orient.pos, sizeof(l->position));
+    for (RacerSetupEntry& e : g_setup)
+      rsound_UpdateRacer(e.racer.get());
+    truck_support::SoundUpdate();
+    state.PauseTiming();
+    sounds += static_cast<int64_t>(truck_support::LiveSounds().size());
+    truck_support::TakeCalls();
+    truck_support::TakeSoundJournal();
+    if (++frame == 15)
+    {
+      Place(true);
+      frame = 0;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["live sounds"] =
+      static_cast<double>(sounds) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RaceFrameWithSounds)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -12,6 +12,7 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/particle.h"
 #include "truck/engine/worldcoll.h"
+#include "truck/sim/racer_calls.h"
 
 namespace
 {
@@ -105,9 +106,21 @@ int sound_InitBanks()
 
 uint32_t sound_SpawnPriority = 0;
 
+namespace
+{
+constexpr SoundSpawnDefaults SPAWN_DEFAULTS = {nullptr, nullptr, 0xFFF7FFC0, 4, 0.5f, 1};
+SoundSpawnDefaults s_spawnDefaults = SPAWN_DEFAULTS;
+} // namespace
+
+SoundSpawnDefaults* sound_GetSpawnDefaults()
+{
+  return &s_spawnDefaults;
+}
+
 void sound_ResetSpawnDefaults()
 {
   sound_SpawnPriority = 0;
+  s_spawnDefaults = SPAWN_DEFAULTS;
 }
 
 int sound_IsEnabled()

@@ -1,11 +1,14 @@
-// racer_standin.cpp -- the racer sound, game collision, deformation, car AI wrecks, race camera,
-// weather, HUD, race flow and per-frame calls that racers make, until their modules land:
-// recorded with their arguments; the race set-up the camera reads and the sky's pass.
+// racer_standin.cpp -- the game collision, deformation, car AI wrecks, race camera, weather, HUD,
+// race flow and per-frame calls that racers make, until their modules land: recorded with their
+// arguments; the race set-up the camera reads and the sky's pass. The sound engine stands in
+// beside it (sound_standin.cpp).
 #include "tests/support/truck/racer_standin.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
+#include "truck/engine/worldob.h"
 #include "truck/engine/xlucent.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/racecam.h"
@@ -32,72 +35,7 @@ std::string Slot(const RacerRecord* r)
 // Something for a wind source to point at.
 uint32_t s_windgen[4];
 
-// The sound instances: a small ring, each with its owner and end call.
-struct SoundStandin
-{
-  uint32_t id = 0;
-  void* owner = nullptr;
-  void (*done)(void*) = nullptr;
-  uint32_t flags = 0;
-};
-SoundStandin s_sounds[16];
-uint32_t s_nextSound = 0;
 } // namespace
-
-void* sound_Spawn(uint32_t id, int volume, int pitch, int priority, int loops, const float*)
-{
-  Record("sound_Spawn " + std::to_string(id) + " " + std::to_string(volume) + " " +
-         std::to_string(pitch) + " " + std::to_string(priority) + " " + std::to_string(loops));
-  if (Racers().soundRefused)
-    return nullptr;
-  SoundStandin& s = s_sounds[s_nextSound++ % 16];
-  s = SoundStandin{id, nullptr, nullptr};
-  return &s;
-}
-
-void sound_SetRoutingMask(uint32_t mask)
-{
-  Racers().routingMask = mask;
-}
-
-int sound_FadeVolume(void* sound, int volume, int frames)
-{
-  Record("sound_FadeVolume " + std::to_string(static_cast<SoundStandin*>(sound)->id) + " " +
-         std::to_string(volume) + " " + std::to_string(frames));
-  return Racers().fadeAnswer;
-}
-
-void sound_Stop(void* sound)
-{
-  Record("sound_Stop " + std::to_string(static_cast<SoundStandin*>(sound)->id));
-}
-
-void sound_SetVolumePitch(void*, int volume, int pitch, const float*)
-{
-  Racers().scrapeLevels[0] = volume, Racers().scrapeLevels[1] = pitch;
-}
-
-void sound_SetOwner(void* sound, void* owner, void (*done)(void*))
-{
-  auto* s = static_cast<SoundStandin*>(sound);
-  s->owner = owner, s->done = done;
-}
-
-void* sound_GetOwner(void* sound)
-{
-  return static_cast<SoundStandin*>(sound)->owner;
-}
-
-uint32_t rsound_RoutingMask(const RacerRecord* racer)
-{
-  return 0x100u << racer->slot;
-}
-
-int rsound_InitRacer(RacerRecord* racer, int truck)
-{
-  Record("rsound_InitRacer " + Slot(racer) + " " + std::to_string(truck));
-  return 1;
-}
 
 void sound_LoadBanks(int mix, const char* name)
 {
@@ -216,8 +154,6 @@ void raceflow_LatchPad(RacerControls* pad)
   p.events = 0;
 }
 
-void rsound_NitroControl(RacerRecord*, uint32_t) {}
-
 int race_TrackNumber()
 {
   return Racers().track;
@@ -227,6 +163,31 @@ RacerRecord* race_GetRacer(int index)
 {
   const std::vector<RacerRecord*>& race = Racers().race;
   return index >= 0 && static_cast<size_t>(index) < race.size() ? race[index] : nullptr;
+}
+
+// Race control's camera list: the racers of the race by squared distance from the listener,
+// which the race camera keeps at the camera.
+int race_GetCameraRank(const RacerRecord* racer, int32_t* distanceSquared)
+{
+  const SoundListener* listener = sound_GetListener();
+  const std::vector<RacerRecord*>& race = Racers().race;
+  if (listener == nullptr || std::find(race.begin(), race.end(), racer) == race.end())
+    return -1;
+  const auto d2 = [listener](const RacerRecord* r)
+  {
+    const float* p = r->truck->orient.pos;
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i)
+      sum += (p[i] - listener->position[i]) * (p[i] - listener->position[i]);
+    return sum;
+  };
+  const float mine = d2(racer);
+  int place = 0;
+  for (const RacerRecord* r : race)
+    if (r != racer && r != nullptr && r->truck && (d2(r) < mine || (d2(r) == mine && r < racer)))
+      ++place;
+  *distanceSquared = static_cast<int32_t>(std::min(mine, 2.0e9f));
+  return place;
 }
 
 int race_ModeByte()
@@ -252,31 +213,6 @@ void raceflow_ItemMoved(RacerRecord* holder)
 void announce_Play(uint32_t line, int priority)
 {
   Record("announce_Play " + std::to_string(line) + " " + std::to_string(priority));
-}
-
-uint32_t sound_GetFlags(void* sound)
-{
-  return static_cast<SoundStandin*>(sound)->flags;
-}
-
-void sound_SetFlags(void* sound, uint32_t flags)
-{
-  static_cast<SoundStandin*>(sound)->flags = flags;
-  Record("sound_SetFlags " + std::to_string(static_cast<SoundStandin*>(sound)->id) + " " +
-         std::to_string(flags));
-}
-
-void sound_SetReferenceDistance(void*, float) {}
-
-void sound_SetRange(void*, float) {}
-
-void sound_SetPositionCallback(void*, void (*)(void*)) {}
-
-void sound_SetPosition(void*, const float*) {}
-
-void sound_SetCategory(uint32_t category)
-{
-  Racers().soundCategory = category;
 }
 
 SoundListener* sound_GetListener()

@@ -38,6 +38,7 @@
 #include "truck/sim/racecam.h"
 #include "truck/sim/deform.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/rsound.h"
 #include "truck/sim/racer_calls.h"
 #include "truck/sim/surface.h"
 #include "truck/sim/truckanim.h"
@@ -192,20 +193,23 @@ TEST_F(Racers, CreationLeavesTheTrucksBodyRecordsAndWheels)
     bool body;
     std::vector<std::string> calls;
   } cases[] = {
-      {"drone", 0, 4, true, {"rsound_InitRacer 1 4"}},
-      {"local player", SETUP_HUMAN | SETUP_LOCAL, 4, true, {"rsound_InitRacer 1 4"}},
-      {"no such truck",
-       0,
-       TRUCKS_COUNT,
-       false,
-       {"rsound_InitRacer 1 " + std::to_string(TRUCKS_COUNT)}},
+      {"drone", 0, 4, true, {}},
+      {"local player", SETUP_HUMAN | SETUP_LOCAL, 4, true, {}},
+      {"no such truck", 0, TRUCKS_COUNT, false, {}},
   };
+  rsound_ModuleInit();
   for (const auto& c : cases)
   {
     racecam_ModuleInit();
     RacerRecord* r = Make(c.setup, c.truck, 1, 0);
     ASSERT_NE(r, nullptr) << c.what;
     EXPECT_EQ(truck_support::TakeCalls(), c.calls) << c.what;
+    // The racer sounds set up on the truck's own engine layers and the racer's voices.
+    const RacerSoundState* sound = rsound_State(r);
+    EXPECT_EQ(sound->voiceMask, (c.setup & SETUP_LOCAL) ? 0xFFF7FFFCu : 0xFFF7FFC0u) << c.what;
+    EXPECT_EQ(sound->layers[3].sampleId != 0, c.body) << c.what;
+    EXPECT_EQ(sound->layers[0].owner.get(), r) << c.what;
+    EXPECT_EQ(r->physics->wheels[2].soundSurface, -1) << c.what;
     // The local player's truck cameras are its letter's object's, all but the last.
     const bool local = (c.setup & SETUP_LOCAL) != 0;
     EXPECT_EQ(racecam_State.truckCount, local ? 3 : 0) << c.what << " (truck " << letter << ")";

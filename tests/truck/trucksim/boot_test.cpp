@@ -311,7 +311,7 @@ TEST(TrucksimBoot, TheDroneListFillsTheOtherLanesAndTheFlamesRun)
           << "placed with its own physics data, truck " << k;
       EXPECT_NE(out.find("klvrn: truck " + std::to_string(k) + " is "), std::string::npos) << k;
       // Engine layers, nitro, bumps and the fourth category; category 2's are left out.
-      EXPECT_NE(out.find("klvrn: truck " + std::to_string(k) + " sounds 3 1 2 1\n"),
+      EXPECT_NE(out.find("klvrn: truck " + std::to_string(k) + " sounds 4 3 2 1\n"),
                 std::string::npos)
           << k;
     }
@@ -1470,6 +1470,86 @@ std::vector<uint8_t> HostBytes(const std::filesystem::path& path)
 // litter blowing, the ambient sounds playing from the gusts on, and by 90 s the full storm
 // (wind, gusts, rain and fog 1, litter 0.7, the storm level back at 0.2) with the day's light at
 // 0.09: the frame then far darker than one at 13 s (golden race_ambience_storm, frame 2700).
+// The race's sounds: this unit's racer plays its engine layers and a tyre sound, the racers
+// nearest the camera one layer each and the rest none; the mix goes to a WAV that is whole and
+// heard from the first frame.
+TEST(TrucksimBoot, TheRaceSoundsItsEnginesAndTyresIntoTheWav)
+{
+  const std::filesystem::path dir = FreshShots("race_wav");
+  const int frames = 450;
+  const bootrun::Result r =
+      bootrun::Run({.disc = "trucksim",
+                    .args = "--race 3 --humans 1 --script 0:U --draw-every 450 --hash-every 450 "
+                            "--log-every 30 --wav host:race.wav --frames " +
+                            std::to_string(frames),
+                    .frames = 2 * frames + 200,
+                    .env = "CONSOLE_HOST_ROOT=" + dir.string()});
+  const std::string& out = r.out;
+  EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
+  int localTyres = 0, near = 0, silent = 0, lines = 0;
+  for (size_t at = 0; (at = out.find("trucksim: frame ", at)) != std::string::npos; ++at)
+  {
+    const size_t s = out.find(" sounds ", at);
+    if (s == std::string::npos || s > out.find('\n', at))
+      continue;
+    ++lines;
+    std::vector<std::array<int, 3>> racers;
+    const char* p = out.c_str() + s + 8;
+    int d = 0, l = 0, t = 0, n = 0;
+    while (std::sscanf(p, "%d/%d/%d%n", &d, &l, &t, &n) == 3)
+    {
+      racers.push_back({d, l, t});
+      p += n;
+      while (*p == ' ')
+        ++p;
+    }
+    ASSERT_EQ(racers.size(), 12u) << out.substr(at, 120);
+    EXPECT_EQ(racers[0][0], 2) << "this unit's racer hears everything";
+    EXPECT_GE(racers[0][1], 1);
+    localTyres += racers[0][2];
+    int detailed = 0;
+    for (size_t k = 1; k < racers.size(); ++k)
+    {
+      detailed += racers[k][0] == 1;
+      silent += racers[k][0] == 0;
+      EXPECT_LE(racers[k][1], racers[k][0] == 1 ? 1 : 0) << "one layer at most, none silent";
+      EXPECT_LE(racers[k][2], racers[k][0] == 1 ? 1 : 0);
+    }
+    EXPECT_LE(detailed, 4) << "the four nearest at most";
+    near += detailed;
+  }
+  EXPECT_EQ(lines, frames / 30);
+  EXPECT_GT(localTyres, 0) << "the tyres roll";
+  EXPECT_GT(near, 0);
+  EXPECT_GT(silent, 0);
+  // 24,000 Hz mono, 16 bits, 800 samples a frame, every frame written.
+  std::ifstream in(dir / "race.wav", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bytes.size(), 44u + 1600u * frames);
+  const auto word = [&](size_t at)
+  {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+      v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+  };
+  EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+  EXPECT_EQ(word(24), 24000u);
+  EXPECT_EQ(word(40), 1600u * frames);
+  for (int second = 0; second < frames / 30; ++second)
+  {
+    double sum = 0;
+    for (size_t i = 0; i < 24000; ++i)
+    {
+      const size_t at = 44 + 2 * (24000 * second + i);
+      const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                          (static_cast<uint8_t>(bytes[at + 1]) << 8));
+      sum += static_cast<double>(v) * v;
+    }
+    EXPECT_GT(std::sqrt(sum / 24000), 1000.0) << "second " << second;
+  }
+}
+
 TEST(TrucksimBoot, TheDemoTracksAmbienceDarkensTheDayIntoAStorm)
 {
   const std::filesystem::path dir = FreshShots("race_ambience");

@@ -14,6 +14,7 @@
 #include "tests/support/truck/carai_standin.h"
 #include "tests/support/truck/race_grid.h"
 #include "tests/support/truck/racer_standin.h"
+#include "tests/support/truck/sound_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/truck/trucksim/ambient.h"
 #include "tests/truck/trucksim/itemgame.h"
@@ -44,6 +45,7 @@
 #include "truck/sim/physics.h"
 #include "truck/sim/powerup.h"
 #include "truck/sim/racer.h"
+#include "truck/sim/rsound.h"
 #include "truck/sim/smoke.h"
 #include "truck/sim/surface.h"
 #include "truck/sim/truckanim.h"
@@ -638,6 +640,9 @@ bool Start(const Options& o)
   truck_support::CarAI().laps = o.laps;
   truck_support::CarAI().gameMode = o.mode;
   trucks_ModuleReset();
+  // The last race's sounds end with its racers; the racer sounds start before the new ones.
+  truck_support::SoundReset();
+  rsound_ModuleInit();
   physcoll_ModuleReset();
   gamecoll_SetHandlers();
   if (racer_LoadTags(o.mode))
@@ -724,6 +729,27 @@ uint32_t g_held = 0, g_hash = 0;
 int g_frame = 0;
 
 // The race's first game process: the controls, the countdown, every racer's update.
+// The racers' sounds: each one's detail, its playing engine layers and tyre sounds; then the
+// sound engine's live sounds.
+void LogSounds(int frame)
+{
+  std::string line;
+  for (int k = 0; k < g_count; ++k)
+    if (const RacerRecord* r = Racer(k))
+    {
+      const RacerSoundState* s = rsound_State(r);
+      int layers = 0, tyres = 0;
+      for (const EngineLayer& l : s->layers)
+        layers += l.sound ? 1 : 0;
+      for (int i = 0; i < s->wheelSlots; ++i)
+        tyres += s->slots[i] && s->slots[i]->sound ? 1 : 0;
+      line += " " + std::to_string(s->detail) + "/" + std::to_string(layers) + "/" +
+              std::to_string(tyres);
+    }
+  std::printf("trucksim: frame %d sounds%s, %zu live\n", frame, line.c_str(),
+              truck_support::LiveSounds().size());
+}
+
 void RacersProcess()
 {
   const uint32_t held = g_held;
@@ -791,7 +817,10 @@ void RacersProcess()
     LogEvents(k, r, frame);
     LogDamage(k, r, frame);
     CountLap(k, r, frame);
+    rsound_UpdateRacer(r);
   }
+  if (frame % g_o.logEvery == 0)
+    LogSounds(frame);
   worldcoll_SetClassFilter(nullptr, 0);
 }
 

@@ -7,7 +7,7 @@
 //   TRUCKSIM.ELF [--track ground|demo] [--trucks N] [--truck T] [--drones] [--release F]
 //                [--frames N] [--hash-every N] [--log-every N] [--script TEXT] [--twice]
 //                [--race LAPS [--racers N] [--humans K] [--mode M] [--view V] [--ai-off]
-//                [--damage P] [--storm N | --ambience]] [--draw-every N]
+//                [--damage P] [--storm N | --ambience]] [--draw-every N] [--wav PATH]
 // --trucks stands trucks 0 to N-1 on the ground's lanes 0 to N-1 (one truck on the demo road);
 // --truck is the physics data they take; --drones gives trucks 1 on the drone list's trucks;
 // --release holds them settling until that frame; --frames is how many frames are driven
@@ -34,7 +34,8 @@
 // the launcher's race does. The race ends when
 // every racer, drones too, has finished or been wrecked, or after --frames frames; the places
 // are printed. --draw-every draws every Nth frame only (1), the others shown as they
-// were: a long race's boot is bound by the drawing.
+// were: a long race's boot is bound by the drawing. --wav writes the sounds' mix (the sound
+// engine's stand-in: a tone a sound id) to PATH ("host:NAME.wav"), kept whole after every frame.
 // Without any of its own options (the launcher starts it as the demo disc's KLVRN_VX.ELF) it is
 // a player's race against eleven drones, three laps, this unit's truck on the pad; START (or the
 // race's end) goes back to the launcher. Its load from the engine's start to the track is one
@@ -56,6 +57,7 @@
 #include "port/ps2init.h"
 #include "port/ps2pad.h"
 #include "port/texture.h"
+#include "tests/support/truck/sound_standin.h"
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/support/truck/truck_view.h"
@@ -109,6 +111,7 @@ struct Options
   int view = 1;
   int storm = 0;         // "--storm N": the race's storm builds over its first N frames
   bool ambience = false; // "--ambience": the track's weather script
+  const char* wav = nullptr; // "--wav PATH": the sounds' mix
   bool demo = false;
   int frames = 300;
   int hashEvery = 1;
@@ -189,7 +192,8 @@ bool Parse(int argc, char** argv, Options* o)
   {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : "";
-    own = own || (a[0] == '-' && a[1] == '-');
+    // The mix's file is no race of its own: with it alone, the player's race is written.
+    own = own || (a[0] == '-' && a[1] == '-' && std::strcmp(a, "--wav") != 0);
     if (std::strcmp(a, "--twice") == 0 || std::strcmp(a, "--drones") == 0)
     {
       (a[2] == 't' ? o->twice : o->drive.drones) = true;
@@ -243,6 +247,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = Number(v, 0, 3, &o->view);
     else if (std::strcmp(a, "--storm") == 0)
       ok = Number(v, 1, 1000000, &o->storm);
+    else if (std::strcmp(a, "--wav") == 0)
+      o->wav = v;
     else if (a[0] == '-' && a[1] == '-')
       ok = false;
     else
@@ -448,6 +454,7 @@ std::vector<uint32_t> Drive(const Options& o, View& view)
     if (o.racing)
       raceview::ViewButtons(held);
     hashes.push_back(o.racing ? race::Frame(held, f) : drive::Frame(held, f));
+    truck_support::SoundUpdate();
     worldcoll_SetClassFilter(nullptr, 0);
     if (o.racing)
       raceview::Update(f, o.race.start);
@@ -472,7 +479,10 @@ int main(int argc, char** argv)
     return 1;
   }
   View view{};
+  if (o.wav && !truck_support::SoundOpenWav(o.wav))
+    std::printf("trucksim: cannot write %s\n", o.wav);
   const std::vector<uint32_t> first = Drive(o, view);
+  truck_support::SoundCloseWav();
   uint32_t all = 2166136261u;
   for (uint32_t h : first)
     all = (all ^ h) * 16777619u;
