@@ -498,7 +498,12 @@ void physcoll_StopScrapeSound(PhysTruck* truck)
   if (sound == nullptr)
     return;
   if (sound_FadeVolume(sound, 0, 30))
+  {
+    // Ended by the fade: an endless scrape left at volume 0 would hold its sound for good.
+    if (SoundModifier* m = sound_FindModifier(sound, 0))
+      m->flags |= 1;
     sound_SetOwner(sound, nullptr, nullptr);
+  }
   else
     sound_Stop(sound);
   truck->scrapeSound = nullptr;
