@@ -1302,7 +1302,8 @@ void DemoParticles(Track& t, float radius)
 Track DemoLoop()
 {
   constexpr int PLACES = 60;
-  constexpr float PI = 3.14159265358979f, RADIUS = 6000.0f, ROAD = 60.0f, BRIDGE = 12.0f;
+  constexpr float PI = 3.14159265358979f, RADIUS = 6000.0f, ROAD = 60.0f, BRIDGE = 12.0f,
+                  ROOF = 75.0f;
   const float step = 2.0f * PI * RADIUS / PLACES;
   Track t;
   t.terrainSteps = 12;
@@ -1467,6 +1468,14 @@ Track DemoLoop()
                        46 + k,
                        CLASS_WALL});
   }
+  // A roof 75 ft over the road through places 51-52 (above every race camera but the chopper's),
+  // facing down (clockwise from above): the path sectors under it are covered, and the rain
+  // keeps out.
+  for (int k = 0; k < 2; ++k)
+    t.slabs.push_back({{edgeAt(51 + k, -4.0f, ROOF), edgeAt(51 + k, ROAD + 4.0f, ROOF),
+                        edgeAt(52 + k, ROAD + 4.0f, ROOF), edgeAt(52 + k, -4.0f, ROOF)},
+                       51 + k,
+                       CLASS_ROAD});
   // Four dynamic instances by the road's inner edge over places 19-20.
   for (float place : {19.0f, 19.3f, 19.6f, 19.9f})
   {
@@ -1776,6 +1785,9 @@ Track DemoLoop()
   t.pathPoints[47].y = t.pathPoints[48].y = BRIDGE - 0.5f;
   for (int p = 46; p <= 48; ++p)
     ps[static_cast<size_t>(p)].flags |= 0x800000;
+  // Under the roof over places 51-52.
+  for (int p = 51; p <= 52; ++p)
+    ps[static_cast<size_t>(p)].flags |= 0x100000;
   // The drones' driving hints, a stretch of each kind (the two lanes of the fork take their
   // places'): the centre at full throttle; the inside line (0.2) with nitro allowed; the outside
   // line (0.8) at 0.94 through the fog; a lateral index of 0.75 either side of the centre, which

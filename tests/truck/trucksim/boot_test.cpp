@@ -1565,6 +1565,7 @@ TEST(TrucksimBoot, TheDemoTracksAmbienceDarkensTheDayIntoAStorm)
   std::vector<int> states;
   bool soundA = false, soundB = false;
   int litter = 0;
+  std::map<int, int> drops; // by frame
   for (int f = 0; f <= 2700; f += 25)
   {
     const std::string k = "trucksim: frame " + std::to_string(f) + " ambience ";
@@ -1583,9 +1584,16 @@ TEST(TrucksimBoot, TheDemoTracksAmbienceDarkensTheDayIntoAStorm)
     {
       int d = 0, l = 0;
       if (std::sscanf(out.c_str() + i + w.size(), "%d drops, %d litter", &d, &l) == 2)
-        litter = std::max(litter, l);
+        litter = std::max(litter, l), drops[f] = d;
     }
   }
+  // The roof over places 51-52 (frames 2325-2425 here) keeps the rain out beneath it: the drops
+  // fall to under half of the open road's before and after, in full rain.
+  int under = 1 << 30;
+  for (int f = 2325; f <= 2425; f += 25)
+    under = std::min(under, drops[f]);
+  EXPECT_LT(2 * under, drops[2275]) << "before the roof";
+  EXPECT_LT(2 * under, drops[2500]) << "after the roof";
   // The times are drawn each race, so two events may start close enough to hide a state from
   // the log; the storm's states always come in this order.
   ASSERT_FALSE(states.empty());
