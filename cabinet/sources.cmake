@@ -56,7 +56,8 @@ set(cab_game_sources game/game.h game/glater.h game/gmain.cpp game/gstate.cpp
   game/gfog.h game/gfog.cpp game/gworld.h game/gworld.cpp game/gpace.h game/gpace.cpp
   game/gmoob.h game/gmoob.cpp game/gstats.h game/gstats.cpp game/glink.h game/glink.cpp
   game/glinkev.h game/glinkev.cpp game/glinkrace.h game/glinkrace.cpp game/gtourney.h game/gtourney.cpp
-  debug/dbg.h debug/dbg.cpp)
+  debug/dbg.h debug/dbg.cpp debug/dmenu.h debug/dmenu.cpp debug/dedit.h debug/dedit.cpp
+  debug/dtree.h debug/dtree.cpp debug/dfly.h debug/dfly.cpp)
 set(cab_game_entry_sources game/gentry.cpp)
 set(cab_standin_game_sources standin/game_later.cpp)
 

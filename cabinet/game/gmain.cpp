@@ -2,6 +2,8 @@
 // step and the simulation timer.
 #include "board/bus/cab_io.h"
 #include "cabinet/debug/dbg.h"
+#include "cabinet/debug/dfly.h"
+#include "cabinet/debug/dtree.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
@@ -270,12 +272,14 @@ void CabGameStep()
   tourney_sender(g_buttons.level, g_buttons.edge);
   link_ping(false);
   link_race_frame();
+  menu_step(1, g_main_menu);
   // A developer views another car while 0x20000 is held; its release brings back this
   // cabinet's.
   if (g_debug.level & DEBUG_VIEW_HOLD)
     g_viewed_car = g_debug_car;
   else if (g_debug.trail & DEBUG_VIEW_HOLD)
     g_viewed_car = g_debug_car = LOCAL_CAR;
+  fly_frame();
   coin_update();
   credit_watch();
   dbg_diagnostics();
@@ -342,6 +346,7 @@ void CabGameMain()
   camera_reset();
   later_start();
   attract_start();
+  dtree_start();
   dbg_start();
   g_state = ATTRACT;
   game_options_read(g_options);

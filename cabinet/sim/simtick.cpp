@@ -3,7 +3,7 @@
 
 namespace sim
 {
-TickSetup g_tick{-1, {}, 0, 0, 1.0f, false, nullptr, false, nullptr};
+TickSetup g_tick{-1, {}, 0, 0, 1.0f, false, nullptr, false, nullptr, nullptr};
 TickState g_tick_state;
 
 int drone_steps(int level, int pos)
@@ -39,7 +39,10 @@ void sim_tick(const Road& road, uint32_t now_ms, const Controls& local)
   {
     Car& car = g_cars[g_tick.local];
     car.in = local;
-    step_car(car, road, now_ms);
+    if (g_tick.fly)
+      g_tick.fly(car, now_ms);
+    else
+      step_car(car, road, now_ms);
     snapshot_after_step(car, car.snap, now_ms, g_tick.countdown, g_tick.send);
   }
   if (g_tick.drone_count <= 0)

@@ -22,6 +22,8 @@ struct TickSetup
   bool countdown; // the race's countdown: snapshots at most every 125 ms
   // The link's send of a car-state packet; none in a solo race.
   void (*send)(const uint8_t* packet, size_t n);
+  // While set, the local car's step: the developers' fly mode carries it.
+  void (*fly)(Car& car, uint32_t now_ms);
 };
 
 struct TickState
