@@ -41,7 +41,8 @@ set(cab_engine_sources
 set(cab_sim_sources sim/road.cpp sim/road.h sim/car.cpp sim/car.h sim/carcoll.cpp
   sim/carcoll.h sim/recover.cpp sim/recover.h sim/simtick.cpp sim/simtick.h sim/carstate.cpp
   sim/carstate.h sim/maxpath.cpp sim/maxpath.h sim/drone.cpp sim/drone.h sim/pacing.cpp
-  sim/pacing.h sim/catchup.cpp sim/catchup.h sim/remote.cpp sim/remote.h)
+  sim/pacing.h sim/catchup.cpp sim/catchup.h sim/remote.cpp sim/remote.h sim/detail.cpp
+  sim/detail.h sim/voices.cpp sim/voices.h)
 set(cab_controls_sources controls/ffeel.cpp controls/ffeel.h)
 set(cab_sim_flags -ffp-contract=off -fno-fast-math -fno-associative-math)
 

@@ -16,9 +16,11 @@
 #include "cabinet/game/gselect.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/sim/catchup.h"
+#include "cabinet/sim/detail.h"
 #include "cabinet/sim/drone.h"
 #include "cabinet/sim/remote.h"
 #include "cabinet/sim/simtick.h"
+#include "cabinet/sim/voices.h"
 
 namespace game
 {
@@ -75,6 +77,12 @@ void Place(sim::Car& car, int32_t at, float side)
   sim::car_init(car, g_race_road);
   car.rec.reset_ms = uint32_t(game_clock());
 }
+// Road point i in the simulation's axes (the sets' own).
+void RoadOrigin(int32_t i, float out[3])
+{
+  for (int k = 0; k < 3; k++)
+    out[k] = g_race_road.sections[i].origin[k];
+}
 } // namespace
 
 void race_paths_attach(uint8_t* area, uint32_t bytes)
@@ -128,12 +136,16 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
     if (d > s_grid_sections && d < g_race_road.section_count / 2)
       s_grid_sections = d;
   }
+  // The base set's distances along it and its nearest road points.
+  sim::mp_prepare(sim::g_mp, g_race_road.section_count, RoadOrigin);
   int16_t set[RACE_CARS] = {};
   sim::mp_assign(sim::g_mp, drones, n, g_debug.level & sim::DRONE_ALL_SETS, set);
   sim::drone_race_start(w, set, uint32_t(game_clock()));
   sim::pace_reset(g_pace);
   g_moobs.play = gsnd_play;
   moob_race_start(g_moobs);
+  sim::voices_race_start(sim::g_voices, g_demo != 0);
+  sim::detail_governor(sim::g_detail, 0, 0);
   for (float& f : g_catchup)
     f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
@@ -300,6 +312,9 @@ bool race_remote_where(int32_t c, float pos[3], float heading[3], float* mph)
 
 void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
 {
+  // The scenery's detail by the frame times (1/256 ms).
+  const float ms = frame_delta() * 1000.0f;
+  sim::detail_governor(sim::g_detail, 1, ms > 0 ? uint32_t(ms * 256.0f) : 0);
   // The emitters near the viewed car, once the race has run 7 s.
   if (race_ms > 7000)
   {

@@ -1,10 +1,11 @@
 // game_later.cpp -- marked stand-ins for the game modules not built yet, linked only into the
 // game image until each lands: a race whose cars are followed along the road's points through
 // its checkpoints (the human's car and the drones, gpace.cpp, are cars of the vehicle dynamics
-// from the grid; in a demo every car a drone), the nearest two drones' engine voices, the HUD's
+// from the grid; in a demo every car a drone), the engine voices' positions, the HUD's
 // time, speed, lap, place, notices and markers on the text layer, no tournament, no world
 // effects, a cabinet alone on the link.
 #include "cabinet/controls/ffeel.h"
+#include "cabinet/debug/dmenu.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/eobj.h"
@@ -26,6 +27,7 @@
 #include "cabinet/pots/pot.h"
 #include "cabinet/sim/car.h"
 #include "cabinet/sim/carstate.h"
+#include "cabinet/sim/voices.h"
 #include "cabinet/video/txt.h"
 
 namespace game
@@ -42,12 +44,10 @@ struct Runner
   int32_t wraps;
   float pos[3], heading[3];
   int32_t mph;
-  bool voice;
 };
 Runner s_run[RACE_CARS];
 int32_t s_last_ms = 0, s_release_ms = 0;
 constexpr double GRID_FT = 30; // between the cars on the grid
-constexpr int32_t VOICES = 2;
 // The markers' cells on the text layer (-1 none).
 int32_t s_marker_row[RACE_CARS] = {-1, -1, -1, -1, -1, -1, -1, -1}, s_marker_col[RACE_CARS];
 
@@ -211,64 +211,37 @@ void Forward(const Runner& r, float f[3])
 
 void VoiceStop(int32_t c)
 {
-  if (s_run[c].voice)
-    gsnd_channel_stop(c);
-  s_run[c].voice = false;
+  gsnd_channel_stop(c);
 }
 
-// The two drones nearest the viewed car, within reach, play their engines on their channels.
+// Car `c`'s engine on its channel.
+void VoicePlay(int32_t c)
+{
+  VoiceCar v{};
+  float f[3];
+  Forward(s_run[c], f);
+  v.rpm = float(800 + CarSpeed(c) * 50);
+  v.load = c == LOCAL_CAR ? float(s_gas) / 16 : 200;
+  for (int i = 0; i < 3; i++)
+  {
+    v.pos[i] = s_run[c].pos[i];
+    v.velocity[i] = f[i] * float(CarSpeed(c)) * 1.4667f;
+  }
+  v.speed = float(CarSpeed(c));
+  gsnd_car_voice(c, v);
+}
+
+// The cars nearest the viewed car play their engines (sim/voices.cpp chooses them).
 void Voices()
 {
-  if (g_demo)
-    return; // a demo is not heard
-  const Runner& me = s_run[g_viewed_car];
-  int32_t near[VOICES] = {-1, -1};
-  float best[VOICES] = {0, 0};
-  for (int32_t c = 0; c < g_race_car_count; c++)
-  {
-    const float dx = s_run[c].pos[0] - me.pos[0], dz = s_run[c].pos[2] - me.pos[2];
-    // 0x1F3FF in 1/128 ft.
-    if (c == g_viewed_car || dx * 128 > 0x1F3FF || dx * 128 < -0x1F3FF || dz * 128 > 0x1F3FF ||
-        dz * 128 < -0x1F3FF)
-      continue;
-    const float d = dx * dx + dz * dz;
-    for (int v = 0; v < VOICES; v++)
-      if (near[v] < 0 || d < best[v])
-      {
-        for (int w = VOICES - 1; w > v; w--)
-        {
-          near[w] = near[w - 1];
-          best[w] = best[w - 1];
-        }
-        near[v] = c;
-        best[v] = d;
-        break;
-      }
-  }
-  for (int32_t c = 0; c < g_race_car_count; c++)
-  {
-    bool chosen = false;
-    for (int v = 0; v < VOICES; v++)
-      chosen = chosen || near[v] == c;
-    if (!chosen)
-    {
-      VoiceStop(c);
-      continue;
-    }
-    VoiceCar v{};
-    float f[3];
-    Forward(s_run[c], f);
-    v.rpm = float(800 + CarSpeed(c) * 50);
-    v.load = c == LOCAL_CAR ? float(s_gas) / 16 : 200;
-    for (int i = 0; i < 3; i++)
-    {
-      v.pos[i] = s_run[c].pos[i];
-      v.velocity[i] = f[i] * float(CarSpeed(c)) * 1.4667f;
-    }
-    v.speed = float(CarSpeed(c));
-    gsnd_car_voice(c, v);
-    s_run[c].voice = true;
-  }
+  sim::VoiceCandidate cars[RACE_CARS] = {};
+  for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
+    cars[c] = {true, g_cars[c].result != 0xFF && !g_cars[c].reset, s_run[c].pos[0],
+               s_run[c].pos[2]};
+  const int32_t v = g_viewed_car < g_race_car_count ? g_viewed_car : LOCAL_CAR;
+  const float listener[2] = {s_run[v].pos[0], s_run[v].pos[2]};
+  sim::voices_update(sim::g_voices, 1, g_state == COUNTDOWN, cars, g_race_car_count, v, g_demo != 0,
+                     listener, VoicePlay, VoiceStop);
 }
 
 void MarkersErase()
@@ -435,7 +408,8 @@ void hud_markers_place()
 {
   // A mark over each other car in view (the option "Player Car Markers").
   MarkersErase();
-  if (!g_options.markers || g_state != PLAYGAME)
+  // Not over the developers' menus' page.
+  if (!g_options.markers || g_state != PLAYGAME || g_menu.open)
     return;
   for (int32_t c = 0; c < g_race_car_count; c++)
   {
@@ -460,8 +434,7 @@ void race_end()
 {
   race_drones_stop();
   hud_clear();
-  for (int32_t c = 0; c < RACE_CARS; c++)
-    VoiceStop(c);
+  sim::voices_update(sim::g_voices, 0, false, nullptr, 0, 0, false, nullptr, VoicePlay, VoiceStop);
   MarkersErase();
 }
 bool race_local_finished()

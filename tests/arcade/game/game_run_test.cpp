@@ -279,6 +279,27 @@ TEST(GameRun, TheDevelopersKeysForceACheckpointAndViewTheNextCar)
   EXPECT_TRUE(cabshot::Has(own, "PLACE 8")) << own.text;
 }
 
+TEST(GameRun, TheDevelopersMenusOpenOverTheRaceAndWalkToTheMaxpathList)
+{
+  // DIAG3 (R1) held with a press of the test switch (START) opens the main menu; VIEW3 (L3)
+  // steps to "Max Path", VIEW2 (TRIANGLE) chooses it: the base set of the track's paths.
+  // DIAG9 (L2) held meanwhile flies the car. One picture, as it takes the whole way there.
+  const int at = GAME + 1000;
+  const std::string script = Start(GAME) + Press(at - 100, "L2", 400) + Press(at, "R1", 400) +
+                             Press(at + 20, "START") + Press(at + 60, "L3") + Press(at + 80, "L3") +
+                             Press(at + 100, "TRIANGLE");
+  const fs::path map = fs::path(testing::TempDir()) / ("game-map-menu-" + std::to_string(getpid()));
+  std::ofstream(map) << "DIAG3 0 R1\nDIAG9 0 L2\n";
+  const cabshot::Shot list = Picture("menu-list", script, at + 130, "BOARD_MAP=" + map.string());
+  EXPECT_TRUE(cabshot::Has(list, "FLY MODE")) << list.text;
+  EXPECT_TRUE(cabshot::Has(list, "Max Path menu")) << list.text;
+  EXPECT_TRUE(cabshot::Has(list, "Current set=0   Num points=")) << list.text;
+  EXPECT_TRUE(cabshot::Has(list, "Forward Backward Edit_path Save_Path Save_Rec Link"))
+      << list.text;
+  // The race runs on under them (dtree and dmenu's own tests cover the rest in-process).
+  EXPECT_TRUE(cabshot::Has(list, "SPEED")) << list.text;
+}
+
 // The pacing's lines on DIAG2 (0x40000), held on L2.
 std::string PaceMap(const std::string& name)
 {
