@@ -528,9 +528,11 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   EXPECT_EQ(out.find("command 0x8088", out.find("command 0x8088") + 1), std::string::npos);
   EXPECT_NEAR(RetraceOf(out, "command 0x8089") - lead, 180, 2);
   // The drones passed and passing are heard on their own channels (the third word), never
-  // the viewed car's; each voice left behind is stopped on its channel.
+  // the viewed car's; each voice left behind is stopped on its channel. Only the race's part:
+  // the attract demo after the results hears its viewed car too.
   std::set<int> voiced;
-  for (size_t at = out.find("command 0x8031"); at != std::string::npos;
+  const size_t results = out.find("latch 4 = 0x08", out.find("command 0x803c"));
+  for (size_t at = out.find("command 0x8031"); at != std::string::npos && at < results;
        at = out.find("command 0x8031", at + 1))
   {
     size_t word = at;
@@ -544,6 +546,20 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   EXPECT_EQ(voiced.count(0), 0u);
   EXPECT_TRUE(std::regex_search(
       out, std::regex("command 0x801b\nboard: retrace [0-9]+: parameter 0x0[0-3]80")));
+  // The demo: its cars heard four at a time at most, its viewed car among them.
+  std::set<int> demo;
+  for (size_t at = out.find("command 0x8031", results); at != std::string::npos;
+       at = out.find("command 0x8031", at + 1))
+  {
+    size_t word = at;
+    for (int k = 0; k < 3; k++)
+      word = out.find("parameter 0x", word + 1);
+    demo.insert(std::stoi(out.substr(word + 12, 4), nullptr, 16) >> 7);
+  }
+  if (!demo.empty())
+  {
+    EXPECT_EQ(demo.count(0), 1u);
+  }
 }
 
 // Where a race with the gas held through both laps (the wheel left alone) finishes, and when
