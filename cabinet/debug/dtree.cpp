@@ -74,11 +74,18 @@ void ClearWork()
     txt_erase(0, row, TXT_COLUMNS);
 }
 
-// The set being edited, null before a race has loaded the sets.
+// Whether the race's load (its road and path sets, in the arena) is in place: outside a race
+// the arena may hold the next load's data over them.
+bool InRace()
+{
+  return g_state == PREPLAY2 || g_state == COUNTDOWN || g_state == PLAYGAME || g_state == ENDGAME;
+}
+
+// The set being edited, null outside a race.
 sim::MpSet* Current()
 {
   const int32_t k = g_editor.set;
-  return k >= 0 && k < sim::MP_SETS ? sim::g_mp.set[k] : nullptr;
+  return InRace() && k >= 0 && k < sim::MP_SETS ? sim::g_mp.set[k] : nullptr;
 }
 
 int32_t Track()
@@ -94,9 +101,16 @@ void Watchdog()
 
 // ---- the checkpoint and road-path viewers ----
 
+// The race's road, empty outside a race.
+const sim::Road& Road()
+{
+  static const sim::Road none{};
+  return InRace() ? g_race_road : none;
+}
+
 void PathLine(int row)
 {
-  const sim::Road& r = g_race_road;
+  const sim::Road& r = Road();
   Print(row, 2, C_PAGE, "Path start=%d  end=%d  loop=%d", int(r.path_start), int(r.path_end),
         int(r.path_loop));
 }
@@ -140,7 +154,7 @@ void CheckMenu(int32_t mode)
 // one way.
 void StepRows(int32_t direction)
 {
-  const sim::Road& r = g_race_road;
+  const sim::Road& r = Road();
   const int32_t around[3] = {r.path_start, r.path_loop, r.path_end};
   for (int k = 0; k < 3; k++)
   {
@@ -161,7 +175,7 @@ void StepRows(int32_t direction)
 void CheckMove(int32_t direction)
 {
   StepRows(direction);
-  if (g_race.count <= 0 || g_race_road.section_count <= 0)
+  if (g_race.count <= 0 || Road().section_count <= 0)
     return;
   const int32_t k = CheckSelected();
   const int32_t p = road_step(g_race_road, g_track.checks[k].road_point, direction);
@@ -190,7 +204,7 @@ void CheckBackward(int32_t)
 void PathPage()
 {
   ClearWork();
-  const sim::Road& r = g_race_road;
+  const sim::Road& r = Road();
   PathLine(15);
   for (int32_t i = 0; i < PATH_ROWS; i++)
   {
@@ -214,16 +228,16 @@ void PathMenu(int32_t mode)
 
 void PathForward(int32_t)
 {
-  const int32_t end = g_race_road.path_end;
+  const int32_t end = Road().path_end;
   g_path_page_first += PATH_ROWS;
-  if (g_path_page_first > end || g_path_page_first >= g_race_road.section_count)
+  if (g_path_page_first > end || g_path_page_first >= Road().section_count)
     g_path_page_first = 0;
   PathPage();
 }
 
 void PathBackward(int32_t)
 {
-  const int32_t end = g_race_road.path_end;
+  const int32_t end = Road().path_end;
   g_path_page_first = g_path_page_first >= PATH_ROWS ? g_path_page_first - PATH_ROWS
                                                      : PATH_ROWS * (end / PATH_ROWS);
   PathPage();
@@ -277,7 +291,7 @@ void MpBackward(int32_t)
 
 uint8_t* Area()
 {
-  return reinterpret_cast<uint8_t*>(sim::g_mp.set[0]);
+  return InRace() ? reinterpret_cast<uint8_t*>(sim::g_mp.set[0]) : nullptr;
 }
 
 void SavePath(int32_t)

@@ -201,6 +201,7 @@ protected:
   {
     Menus::SetUp();
     dtree_start();
+    g_state = PLAYGAME;
     std::memset(s_area, 0, sizeof s_area);
     Fill(0, 100);
     sim::mp_attach(sim::g_mp, s_area, sim::MP_AREA_BYTES);
@@ -240,6 +241,21 @@ TEST_F(Tree, TheEditorIsReachedByItsLabelsAndItsPageFollowsTheCursor)
     EXPECT_EQ(Set(0).p[i].hint, sim::HINT_STAY_ON) << i;
   EXPECT_EQ(Set(0).p[3].hint, sim::HINT_WITHIN_WIDTH);
   EXPECT_EQ(Row(17), "  Current hint: Stay on maxpath");
+}
+
+TEST_F(Tree, OutsideARaceTheSetsAreLeftAlone)
+{
+  // After a race the arena holds the next load over the sets: none is shown or edited.
+  g_state = ATTRACT;
+  Open(g_main_menu);
+  Choose("Max Path");
+  EXPECT_EQ(Row(15), "  No maxpath data");
+  Choose("Edit_path");
+  Choose("More");
+  Choose("Priority");
+  Choose("Inc_Priority");
+  EXPECT_EQ(Row(EDIT_MESSAGE_ROW), "  No maxpath data");
+  EXPECT_EQ(Set(0).h.priority, 0);
 }
 
 TEST_F(Tree, SetsAreDeactivatedActivatedAndPrioritisedWithTheirMessages)
