@@ -1,5 +1,6 @@
 // gcheck.cpp -- checkpoints, laps, the race clock and the finish (see gcheck.h).
 #include "cabinet/game/gcheck.h"
+#include "cabinet/game/gpace.h"
 
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/eobj.h"
@@ -359,6 +360,8 @@ void checkpoint_pass(int32_t slot, bool forced)
   if (car.passed < INT16_MAX)
     car.passed++;
   const int32_t left = rec.laps - car.laps;
+  if (slot == LOCAL_CAR && passed == rec.finish)
+    race_record_lap();
   if (slot == LOCAL_CAR)
   {
     if (passed == rec.finish)

@@ -77,6 +77,8 @@ void Place(sim::Car& car, int32_t at, float side)
   sim::car_init(car, g_race_road);
   car.rec.reset_ms = uint32_t(game_clock());
 }
+constexpr uint32_t RECORD_SWITCH = 0x80000000; // DIAG15
+constexpr uint32_t RECORD_FORCE = 0x100;       // a slower lap stored all the same
 // Road point i in the simulation's axes (the sets' own).
 void RoadOrigin(int32_t i, float out[3])
 {
@@ -138,6 +140,14 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   }
   // The base set's distances along it and its nearest road points.
   sim::mp_prepare(sim::g_mp, g_race_road.section_count, RoadOrigin);
+  // A developer records the laps of the cabinet's own car: DIAG15 held at the release, into
+  // the set 4 x bit 28 + 2 x bit 29 + bit 30 of the developers' word (0 the base set).
+  const uint32_t d = g_debug.level;
+  const int32_t record = s_local && d & RECORD_SWITCH && g_race_files.recorder[0]
+                             ? int32_t(4 * (d >> 28 & 1) + 2 * (d >> 29 & 1) + (d >> 30 & 1))
+                             : -1;
+  sim::rec_start(sim::g_recorder, reinterpret_cast<sim::MpPoint*>(g_race_files.recorder[0]), record,
+                 game_clock());
   int16_t set[RACE_CARS] = {};
   sim::mp_assign(sim::g_mp, drones, n, g_debug.level & sim::DRONE_ALL_SETS, set);
   sim::drone_race_start(w, set, uint32_t(game_clock()));
@@ -342,7 +352,7 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
       r.last_segment = rc.final_lap;
       r.grid_sections = s_grid_sections;
     }
-  // The path recorder follows the human's car (recording is started from the debug menus).
+  // The path recorder follows the human's car (while a recording runs).
   if (s_local)
     sim::rec_step(sim::g_recorder, sim::g_mp, sim::g_cars[LOCAL_CAR].pos,
                   sim::g_cars[LOCAL_CAR].g.velocity);
@@ -416,6 +426,19 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
                          COLOUR_NAMES[c], int(g_cars[c].place), int(g_pace.case_of[c]), 1,
                          double(g_pace.a_target[c]), double(g_pace.a[c]), double(g_pace.gap[c]),
                          double(g_pace.b_target[c]), double(g_pace.b[c]));
+}
+
+void race_record_lap()
+{
+  sim::Recorder& r = sim::g_recorder;
+  if (r.set < 0)
+    return;
+  const int32_t now = game_clock();
+  // The drones read the sets in the tick.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  sim::rec_lap_end(r, sim::g_mp, float(now - r.lap_start_ms) * 0.001f,
+                   g_buttons.level & RECORD_FORCE, false, now);
+  CabIntLevelSet(level);
 }
 
 bool race_humans_slow()

@@ -37,6 +37,9 @@ void race_drones_tick(uint32_t now_ms);
 // the engine's axes; `quiet` once the race is over or the player home), the pacing, the
 // wrong-way resets, the lines.
 void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet);
+// The cabinet's own car finished a lap: a recording stores it when it is the best (or the
+// force switch is held) and starts the next.
+void race_record_lap();
 // True when every human car is out of the race or at a speed of 4.0 ft/s or less (in a demo
 // the first car's, as the player's).
 bool race_humans_slow();

@@ -300,6 +300,17 @@ TEST(GameRun, TheDevelopersMenusOpenOverTheRaceAndWalkToTheMaxpathList)
   EXPECT_TRUE(cabshot::Has(list, "SPEED")) << list.text;
 }
 
+TEST(GameRun, DIAG15HeldAtTheReleaseRecordsTheCarsWayIntoTheBaseSet)
+{
+  // The recorder's lines from the start (a point every 20 ft of the car's way, the gas held).
+  const std::string script = Start(GAME) + Press(GAME + 600, "UP", 800);
+  const cabshot::Shot s = Picture("record", script, GAME + 1300, "BOARD_DIAG_SWITCHES=0x8000");
+  EXPECT_TRUE(cabshot::Has(s, "Point set 0")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "MAX PATH RECORD:")) << s.text;
+  EXPECT_TRUE(cabshot::Has(s, "path index =")) << s.text;
+  EXPECT_FALSE(cabshot::Has(s, "path index = 0\n")) << "the car's way was recorded: " << s.text;
+}
+
 // The pacing's lines on DIAG2 (0x40000), held on L2.
 std::string PaceMap(const std::string& name)
 {
