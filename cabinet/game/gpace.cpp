@@ -106,6 +106,7 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   w.speed_scale = 1;
   w.look_ahead = LOOK_AHEAD_FT;
   w.track = track;
+  w.player = LOCAL_CAR; // a drone only in a demo
   w.text = Text;
   int32_t drones[RACE_CARS], n = 0;
   s_local = !g_demo && LOCAL_CAR < g_race_car_count && g_race_road.section_count > 0;

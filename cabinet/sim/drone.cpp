@@ -85,6 +85,33 @@ void GoTo(DronePath& p, int32_t set, int32_t m, uint32_t now_ms)
   p.pending = -1;
 }
 
+// The switches each car last saw, for the test selection's press.
+uint32_t s_seen[CAR_COUNT];
+
+// The player's car onto set k = 4 x bit 28 + 2 x bit 29 + bit 30 of the switch word, at the
+// point matching the base point its own point is linked to.
+void TestSelection(const Car& car, DronePath& p, uint32_t now_ms)
+{
+  const DroneWorld& w = g_drone_world;
+  const uint32_t sw = w.switches;
+  uint32_t& seen = s_seen[car.number & (CAR_COUNT - 1)];
+  const bool pressed = (sw & DRONE_TEST_PICK) && !(seen & DRONE_TEST_PICK);
+  seen = sw;
+  if (car.number != w.player || !(sw & DRONE_TEST_HOLD) || !pressed)
+    return;
+  const MpSet* cur = SetOf(w, p.set);
+  if (!cur || p.index < 0 || p.index >= Count(*cur))
+    return;
+  const int32_t b = cur->p[p.index].link[1];
+  const int32_t k = int32_t(4 * (sw >> 28 & 1) + 2 * (sw >> 29 & 1) + (sw >> 30 & 1));
+  const MpSet* to = SetOf(w, k);
+  if (b < 0 || b >= MP_MAX_POINTS || !to)
+    return;
+  const int32_t m = to->p[b].link[0];
+  if (m >= 0 && m < Count(*to))
+    GoTo(p, k, m, now_ms);
+}
+
 void SetChanges(Car& car, DronePath& p, uint32_t now_ms)
 {
   const DroneWorld& w = g_drone_world;
@@ -101,6 +128,7 @@ void SetChanges(Car& car, DronePath& p, uint32_t now_ms)
     p.pending = -1;
     p.advance_ms = now_ms;
   }
+  TestSelection(car, p, now_ms);
   drone_choose_set(car, p, now_ms);
 }
 } // namespace

@@ -44,6 +44,7 @@ struct DroneWorld
   float look_ahead;  // ft beyond the car's place on its segment
   int32_t track;     // for the weight table's row
   uint32_t switches; // the developer switch word
+  int32_t player;    // the player's car: with 0x20000 held, 0x200000 picks its set by test
   // The race's drones in grid order, by car number; the turn of the set choice (-1 none).
   int32_t drones[CAR_COUNT], drone_count;
   int32_t turn;
@@ -55,6 +56,7 @@ struct DroneWorld
 };
 
 constexpr uint32_t DRONE_ALL_SETS = 0x4000000; // the developer switch that deals every set
+constexpr uint32_t DRONE_TEST_HOLD = 0x20000, DRONE_TEST_PICK = 0x200000;
 
 extern DroneWorld g_drone_world;
 extern DronePath g_drone_path[CAR_COUNT];

@@ -322,6 +322,48 @@ TEST(DroneTest, ALinkOutsideItsSetIsNone)
   EXPECT_EQ(sim::g_drone_path[1].set, 1);
 }
 
+TEST(DroneTest, TheTestSelectionMovesThePlayersCarOntoTheSetTheSwitchesName)
+{
+  Straight line;
+  World(line.mp);
+  sim::DroneWorld& w = sim::g_drone_world;
+  w.player = 0;
+  const int16_t set[8] = {0, 0};
+  const uint32_t set1 = 0x40000000, hold = sim::DRONE_TEST_HOLD, pick = sim::DRONE_TEST_PICK;
+  const struct
+  {
+    int car;
+    uint32_t before, now;
+    int16_t link; // set 1's entry for base point 10
+    int16_t want_set;
+  } cases[] = {
+      {0, hold | set1, hold | pick | set1, 10, 1}, // the player's car, a new press
+      {1, hold | set1, hold | pick | set1, 10, 0}, // another drone
+      {0, pick | set1, hold | pick | set1, 10, 0}, // held already: no new press
+      {0, set1, pick | set1, 10, 0},               // without the hold
+      {0, hold | set1, hold | pick | set1, -1, 0}, // the set has no matching point
+      {0, hold, hold | pick, 10, 0},               // set 0: where it is
+  };
+  for (const auto& c : cases)
+  {
+    line.mp.set[1]->p[10].link[0] = c.link;
+    sim::drone_race_start(w, set, 0);
+    sim::Car& car = Place(c.car, 105, 0, 60);
+    w.switches = 0;
+    sim::drone_controls(car, 100);
+    sim::drone_controls(car, 200);
+    ASSERT_EQ(sim::g_drone_path[c.car].index, 10);
+    w.turn_ms = 1000; // no set choice in these steps
+    w.switches = c.before;
+    sim::drone_controls(car, 300);
+    w.switches = c.now;
+    sim::drone_controls(car, 400);
+    EXPECT_EQ(sim::g_drone_path[c.car].set, c.want_set)
+        << c.car << " " << c.before << " " << c.link;
+  }
+  w.switches = 0;
+}
+
 // Drones on the generated loop and its sets, stepped by the simulation tick: every one goes
 // round without standing or leaving the line for long.
 TEST(DroneTest, SevenDronesLapTheGeneratedLoop)
