@@ -483,7 +483,7 @@ TEST(KeshBoot, TheLaunchersEntryOneThroughItsMenusAndARaceAndBack)
 // human holds the throttle with the stick part-way left, the ring's own bend, and asks for a
 // reset every 5 s: each puts him back on the road ahead, facing along it. He finishes his two
 // laps, the race ends through the high scores to the set-up page, a second race starts and the
-// pause page's EXIT GAME takes him back to the launcher's menu, which starts again with the
+// pause overlay's EXIT GAME takes him back to the launcher's menu, which starts again with the
 // options as it left them.
 TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
 {
@@ -521,30 +521,33 @@ TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
   kesh += std::to_string(go) + " 0 press R1\n" + std::to_string(go) + " 0 stick left 80 128\n";
   for (int at = go + 300; at <= 4200; at += 300)
     kesh += bootrun::Press(at, "UP");
-  // Back on the set-up page: the second race, paused and left.
-  kesh += bootrun::Press(4400, "CROSS") + bootrun::Press(4800, "START") +
-          bootrun::Press(4820, "DOWN") + bootrun::Press(4840, "CROSS");
+  // Back on the set-up page: the second race, paused and left: four rows down to EXIT GAME,
+  // YES, and CROSS on the page that says there is no card.
+  kesh += bootrun::Press(4400, "CROSS") + bootrun::Press(4800, "START");
+  for (int k = 0; k < 4; k++)
+    kesh += bootrun::Press(4820 + 15 * k, "DOWN");
+  kesh += bootrun::Press(4880, "CROSS") + bootrun::Press(4900, "UP") +
+          bootrun::Press(4915, "CROSS") + bootrun::Press(4955, "CROSS");
   const std::string script = "[hub]\n" + bootrun::Press(30, "DOWN") +
                              bootrun::Press(50, "CROSS", 6) + "[kesh]\n" + kesh + "[hub]\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_hub",
                     .script = script,
-                    .frames = 5400,
+                    .frames = 5600,
                     .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .wav = wav.string(),
                     .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   std::ofstream(shots / "run.log") << r.out; // kept beside the frames
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
-  bootrun::ExpectInOrder(r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n",
-                                 "kesh: setup:type 0 track 6 players 1 drones 5 laps 2\n",
-                                 "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
-                                 "mode: 0x100000 -> 0x400000", "kesh: lap:0,", "kesh: lap:0,",
-                                 "kesh: view 0: finish orbit round car 0 at tick ",
-                                 "mode: 0x400000 -> 0x1000000", "mode: 0x800000 -> 0x4",
-                                 "mode: 0x40 -> 0x80", "mode: 0x100000 -> 0x400000",
-                                 "kesh: pause:open\n", "kesh: pause:exit game\n",
-                                 "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+  bootrun::ExpectInOrder(
+      r.out,
+      {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n",
+       "kesh: setup:type 0 track 6 players 1 drones 5 laps 2\n", "mode: 0x200000 -> 0x100000",
+       "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000", "kesh: lap:0,", "kesh: lap:0,",
+       "kesh: view 0: finish orbit round car 0 at tick ", "mode: 0x400000 -> 0x1000000",
+       "mode: 0x800000 -> 0x4", "mode: 0x40 -> 0x80", "mode: 0x100000 -> 0x400000",
+       "Set the GameOptionInfo!\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
   // The human (slot 0) crosses the start line twice, the second time finishing; no third lap.
   const size_t first = r.out.find("kesh: lap:0,");
