@@ -627,10 +627,9 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   std::smatch time;
   ASSERT_TRUE(std::regex_search(results.text, time, std::regex("[0-9]:[0-9]{2}\\.[0-9]{2}")))
       << results.text;
-  // The race's track shows behind the page's title, where the reader can take a cell for
-  // another glyph ("NA'E"): the title's first words name the page.
+  // The page's title over the race's track behind it.
   const cabshot::Shot typing = Picture("typing", game, a + 300);
-  EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR")) << typing.text;
+  EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
   EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
   // "}" ends it: the page's call, then the raced track's table with the new row first.
   const std::string ended = Play("entered", game, a + 560);
