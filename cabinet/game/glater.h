@@ -35,6 +35,8 @@ void race_release();
 // The viewed car as the cameras and the sounds read it.
 void race_viewed_car(CameraCar& out);
 void race_viewed_sound(SoundCar& out);
+// Car c where the race has it (engine axes, on the road) and its unit heading on the level.
+void race_car_where(int32_t c, float pos[3], float forward[3]);
 // One race frame (cars, checkpoints, HUD); the race's finish sets ENDGAME itself.
 void race_step();
 void race_end();

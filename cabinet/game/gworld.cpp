@@ -9,6 +9,7 @@
 #include "cabinet/engine/eworld.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gattract.h"
+#include "cabinet/game/gcarvis.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gsound.h"
@@ -453,6 +454,7 @@ const char* world_model_name(int32_t k)
 
 void model_handles_load(bool world)
 {
+  car_handles_load(world);
   for (int32_t k = MODEL_WORLD_FIRST; k < MODEL_HANDLES; k++)
     g_model_handles[k] = world ? eng::MBOX_FindObject(world_model_name(k), 0, -1, 0) : -1;
   for (int32_t id = 0; id < g_world_count; id++)
@@ -528,11 +530,13 @@ bool race_world_build()
     return false;
   eng::world_build(entry, -1);
   s_world_built = true;
+  car_objects_build();
   return true;
 }
 
 void race_world_remove()
 {
+  car_objects_remove();
   if (!s_world_built)
     return;
   s_world_built = false;
@@ -554,6 +558,7 @@ int32_t anim_free_count()
 
 void world_frame(int32_t now)
 {
+  car_visuals_frame();
   for (AnimSlot& k : s_slots)
   {
     if (k.object < 0)

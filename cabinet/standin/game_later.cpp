@@ -318,6 +318,17 @@ void race_viewed_car(CameraCar& out)
   out.road_point = r.point;
 }
 
+void race_car_where(int32_t c, float pos[3], float forward[3])
+{
+  // Before the release: on the grid (placed once a frame, for the first car).
+  if (c == 0 && (g_state == PREPLAY || g_state == PREPLAY2))
+    Grid();
+  const Runner& r = s_run[c >= 0 && c < RACE_CARS ? c : LOCAL_CAR];
+  for (int i = 0; i < 3; i++)
+    pos[i] = r.pos[i];
+  Forward(r, forward);
+}
+
 void race_viewed_sound(SoundCar& out)
 {
   // An engine that revs with the speed and pulls with the pedal; tyres that never slip.

@@ -553,6 +553,7 @@ Model ParseModel(std::istringstream& in)
   first.mesh = Shape(in, kind);
   m.lods.push_back(first);
   std::string word;
+  float at[3] = {0, 0, 0}, yaw = 0, pitch = 0;
   while (in >> word)
   {
     if (word == "tex")
@@ -569,8 +570,33 @@ Model ParseModel(std::istringstream& in)
       far.far = true;
       m.lods.insert(m.lods.begin(), far); // the farther level is tested first
     }
+    else if (word == "at")
+      in >> at[0] >> at[1] >> at[2];
+    else if (word == "yaw")
+      in >> yaw;
+    else if (word == "pitch")
+      in >> pitch;
     else
       Die("model " + m.name + ": no word '" + word + "'");
+  }
+  // A part laid where it sits on its whole: turned about x (pitch), then y (yaw), then moved.
+  const float p = pitch * float(M_PI) / 180, y = yaw * float(M_PI) / 180;
+  auto turn = [&](float& a, float& b, float& c)
+  {
+    const float b1 = b * std::cos(p) - c * std::sin(p), c1 = b * std::sin(p) + c * std::cos(p);
+    const float a2 = a * std::cos(y) + c1 * std::sin(y), c2 = -a * std::sin(y) + c1 * std::cos(y);
+    a = a2, b = b1, c = c2;
+  };
+  const float shift = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
+  for (Lod& l : m.lods)
+  {
+    for (Vertex& v : l.mesh.v)
+    {
+      turn(v.x, v.y, v.z);
+      turn(v.nx, v.ny, v.nz);
+      v.x += at[0], v.y += at[1], v.z += at[2];
+    }
+    l.mesh.radius += shift;
   }
   return m;
 }

@@ -22,12 +22,16 @@
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/sim/maxpath.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcamera.h"
+#include "cabinet/game/gcarvis.h"
+#include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcredit.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gscreen.h"
 #include "cabinet/game/gworld.h"
 #include "cabinet/engine/eobj.h"
 #include "cabinet/nvram/ee.h"
+#include "cabinet/sim/car.h"
 #include "tests/arcade/kernel/cab_fixture.h"
 #include "tests/arcade/kernel/cab_graphics.h"
 
@@ -196,6 +200,98 @@ TEST_F(GameLoad, TheRaceBuildsItsTrackWithEveryTypeOfTracksideObject)
     EXPECT_EQ(g_world[id].scene, -1);
   ASSERT_TRUE(load_race(0, true, false));
   EXPECT_GT(g_world_count, 0);
+}
+
+TEST_F(GameLoad, EveryCarIsBuiltFromItsLibrarysPartsAndShowsItsDamageAndView)
+{
+  ASSERT_TRUE(load_race(0, true, false));
+  // Every car's 29 parts from its own library ("TEMP" + the part's name), the body with its
+  // wheels, hubs and panels at level 0 shown and its companions hidden.
+  for (int32_t c = 0; c < CAR_SLOTS; c++)
+  {
+    for (int32_t p = 0; p < CAR_PARTS; p++)
+      EXPECT_GE(g_model_handles[CAR_PARTS * c + p], 0) << "car " << c << " " << car_part_name(p);
+    const CarScene& s = car_scene(c);
+    ASSERT_GE(s.body, 0) << c;
+    EXPECT_EQ(eng::obj(s.body)->model, g_model_handles[CAR_PARTS * c]) << c;
+    for (int i = 0; i < 4; i++)
+    {
+      ASSERT_GE(s.wheel[i], 0);
+      EXPECT_EQ(eng::obj(s.wheel[i])->parent, s.body);
+      EXPECT_EQ(eng::obj(s.hub[i])->model, g_model_handles[CAR_PARTS * c + 4 + i]);
+      EXPECT_FALSE(eng::obj_get_flags(s.wheel[i]) & eng::OBJ_HIDDEN);
+    }
+    for (int p = 0; p < 5; p++)
+      EXPECT_EQ(eng::obj(s.panel[p])->model, g_model_handles[damage_model_entry(c, p, 0)]);
+    EXPECT_TRUE(eng::obj_get_flags(s.brakes) & eng::OBJ_HIDDEN);
+    EXPECT_TRUE(eng::obj_get_flags(s.hood_r) & eng::OBJ_HIDDEN);
+  }
+  EXPECT_STREQ(car_part_name(14), "D0_FR1");
+  EXPECT_STREQ(car_part_name(28), "D2_TOP1");
+
+  // Car 1 (a drone the simulation drives) hit hard on its front left, its rear right twice and
+  // rolled onto its roof: the panels follow once the race is off the grid, the roof's level 3
+  // as the worst panel; with Car Damage off every panel stays at level 0.
+  const uint32_t hit = 1u << 30 | 2u << 24 | 3u << 22;
+  const bool damage = g_options.damage;
+  const int32_t state = g_state;
+  for (bool on : {true, false})
+  {
+    g_options.damage = on;
+    sim::g_cars[1].damage = hit;
+    g_state = PREPLAY;
+    car_visuals_frame();
+    EXPECT_EQ(car_scene(1).panel_entry[1], damage_model_entry(1, 1, on ? 0 : 1)) << "on the grid";
+    g_state = PLAYGAME;
+    car_visuals_frame();
+    const int32_t want[5] = {0, on ? 1 : 0, on ? 2 : 0, 0, on ? 2 : 0};
+    for (int p = 0; p < 5; p++)
+    {
+      EXPECT_EQ(car_scene(1).panel_entry[p], damage_model_entry(1, p, want[p])) << on << p;
+      EXPECT_EQ(eng::obj(car_scene(1).panel[p])->model,
+                g_model_handles[damage_model_entry(1, p, want[p])]);
+    }
+  }
+  // The viewed car in the driver's view: the hood of its side 1's level alone; back in the
+  // chase view the body with its parts.
+  g_options.damage = true;
+  const uint8_t mode = g_camera.mode;
+  const int32_t viewed = g_viewed_car;
+  g_viewed_car = 1;
+  g_camera.mode = CAM_INCAR;
+  car_visuals_frame();
+  EXPECT_EQ(eng::obj(car_scene(1).body)->model, g_model_handles[CAR_PARTS + 8 + 2]) << "H1_L";
+  EXPECT_TRUE(eng::obj_get_flags(car_scene(1).wheel[0]) & eng::OBJ_HIDDEN);
+  EXPECT_TRUE(eng::obj_get_flags(car_scene(1).panel[4]) & eng::OBJ_HIDDEN);
+  g_camera.mode = CAM_CHASE;
+  car_visuals_frame();
+  EXPECT_EQ(eng::obj(car_scene(1).body)->model, g_model_handles[CAR_PARTS]);
+  EXPECT_FALSE(eng::obj_get_flags(car_scene(1).wheel[0]) & eng::OBJ_HIDDEN);
+  // A wheel spinning past some 20 mph shows its blur; a brake pressed lights the brakes.
+  sim::g_cars[1].tire[2].spin = -40;
+  sim::g_cars[1].brake = 1;
+  car_visuals_frame();
+  EXPECT_EQ(eng::obj(car_scene(1).wheel[2])->model, g_model_handles[CAR_PARTS + 2]) << "WBLUR0";
+  EXPECT_EQ(eng::obj(car_scene(1).wheel[1])->model, g_model_handles[CAR_PARTS + 1]) << "WHEEL0";
+  EXPECT_FALSE(eng::obj_get_flags(car_scene(1).brakes) & eng::OBJ_HIDDEN);
+  sim::g_cars[1].tire[2].spin = 0;
+  sim::g_cars[1].brake = 0;
+  car_visuals_frame();
+  EXPECT_EQ(eng::obj(car_scene(1).wheel[2])->model, g_model_handles[CAR_PARTS + 1]);
+  EXPECT_TRUE(eng::obj_get_flags(car_scene(1).brakes) & eng::OBJ_HIDDEN);
+  // The wreck: "HULKL1" alone.
+  car_models_show(1, VIEW_WRECK, false);
+  EXPECT_EQ(eng::obj(car_scene(1).body)->model, g_model_handles[MODEL_WORLD_FIRST]);
+  EXPECT_TRUE(eng::obj_get_flags(car_scene(1).hub[2]) & eng::OBJ_HIDDEN);
+  g_camera.mode = mode;
+  g_viewed_car = viewed;
+  g_options.damage = damage;
+  g_state = state;
+  sim::g_cars[1].damage = 0;
+
+  // A level's release takes the cars with the world.
+  ASSERT_TRUE(lib_level(1));
+  EXPECT_EQ(car_scene(0).body, -1);
 }
 
 TEST_F(GameLoad, AHumanCarOfAModelPastTheEighthLoadsTheFirstWithAWarning)

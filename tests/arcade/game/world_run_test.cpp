@@ -29,9 +29,10 @@ std::string Wheel(int at, int x)
 }
 
 // Three coins, the start, the first track, car and the automatic, then the gas held: the race
-// starts some 740 retraces after the first coin. The drones ahead knock the cones in the
-// car's own line first; some 1 s in, a lane change (left, then as much right) moves the car
-// onto the line of those off the centre, which a steer held alone would miss or hit by the
+// starts some 740 retraces after the first coin; VIEW1 then takes the driver's view, whose
+// hood leaves the road ahead open (the chase view's car would hide it). The drones ahead knock the
+// cones in the car's own line first; some 1 s in, a lane change (left, then as much right) moves
+// the car onto the line of those off the centre, which a steer held alone would miss or hit by the
 // retrace it began. The wheel is then left alone: the car scrapes the walls of the bends and
 // reaches the loose stretch some 14 s in.
 std::string RaceWithTheGasHeld()
@@ -39,9 +40,9 @@ std::string RaceWithTheGasHeld()
   return Press(GAME, "SELECT") + Press(GAME + 20, "SELECT") + Press(GAME + 40, "SELECT") +
          Wheel(GAME + 90, 0) + Press(GAME + 100, "SQUARE") + Press(GAME + 230, "UP") +
          Press(GAME + 330, "UP") + Press(GAME + 500, "UP") + Wheel(GAME + 510, 128) +
-         std::to_string(GAME + 600) + " 0 press UP\n" + Wheel(GAME + 800, 88) +
-         Wheel(GAME + 830, 168) + Wheel(GAME + 860, 128) + std::to_string(GAME + 3600) +
-         " 0 release UP\n";
+         std::to_string(GAME + 600) + " 0 press UP\n" + Press(GAME + 760, "SQUARE") +
+         Wheel(GAME + 800, 88) + Wheel(GAME + 830, 168) + Wheel(GAME + 860, 128) +
+         std::to_string(GAME + 3600) + " 0 release UP\n";
 }
 
 cabshot::Shot Picture(const std::string& name, int retraces)
@@ -66,8 +67,9 @@ cabshot::Shot Picture(const std::string& name, int retraces)
 TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretch)
 {
   // Some 4.7 s in: the cones across the first straight's boost tiles, one knocked by the car
-  // (its impact heard) and flying; some 14 s in, the car at the wall after the bend, the panes
-  // across the loose stretch ahead.
+  // (its impact heard) and flying, the drones ahead with their numbers; some 14 s in, the
+  // straight after the bend. (In the driver's view the car keeps off the walls and leads: it
+  // meets the loose stretch's panes later than this picture, which no longer holds them.)
   struct Case
   {
     const char* name;
