@@ -274,7 +274,7 @@ TEST(GameRun, TheDevelopersKeysForceACheckpointAndViewTheNextCar)
   const cabshot::Shot other = Picture("other", script, GAME + 1060, DebugMap("other"));
   EXPECT_FALSE(cabshot::Has(other, "SPEED   0")) << other.text;
   EXPECT_TRUE(cabshot::Has(other, "PLACE 1")) << other.text;
-  const cabshot::Shot own = Picture("own", script, GAME + 1130, DebugMap("own"));
+  const cabshot::Shot own = Picture("own", script, GAME + 1136, DebugMap("own"));
   EXPECT_TRUE(cabshot::Has(own, "SPEED   0")) << own.text;
   EXPECT_TRUE(cabshot::Has(own, "PLACE 8")) << own.text;
 }
@@ -621,7 +621,7 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   ExpectInOrder(out, {"command 0x803c", "command 0x8000", "command 0x8042"});
   EXPECT_EQ(RetraceOf(out, "command 0x803c"), f.home) << "letting the gas go once home moved it";
   // The results once the race is over: the only human car, in the first slot, wins.
-  const cabshot::Shot results = Picture("results", game, f.results + 10);
+  const cabshot::Shot results = Picture("results", game, f.results + 20);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
   // The race's time, which the table then shows beside the name.
   std::smatch time;
@@ -690,7 +690,7 @@ TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
   const std::string out = Play("free-start", game, a + 1200, free);
   const int home = RetraceOf(out, "command 0x803c");
   ASSERT_EQ(home, f.home) << out;
-  const cabshot::Shot results = Picture("free", game, home + 60, "", free);
+  const cabshot::Shot results = Picture("free", game, home + 66, "", free);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
   EXPECT_TRUE(cabshot::Has(results, "FREE GAME")) << results.text;
   // The free game starts after the race with no coin and no button.
@@ -838,10 +838,10 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   EXPECT_TRUE(cabshot::Has(s, "RPM Scale  :1.0000")) << s.text;
   // The profiler's switch alone in a race: the time bars, the first value (MBOX) in the
   // chart's colour 12 from x = 6, the frame markers above them and their rates on row 46.
-  const cabshot::Shot bars = Picture("bars", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 900,
+  const cabshot::Shot bars = Picture("bars", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 897,
                                      "BOARD_DIAG_SWITCHES=0x100");
   const cabshot::Shot race =
-      Picture("race", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 900);
+      Picture("race", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 897);
   ASSERT_EQ(bars.w, race.w);
   auto at = [](const cabshot::Shot& p, int x, int y)
   { return p.pixels[size_t(y) * p.w + size_t(x)] & 0xFFFFFF; };
