@@ -1,10 +1,10 @@
 // cab_text.h -- reads the arcade image's text layer back from a presented frame: every cell of
 // the 64 x 48 grid at its fixed place, taken as the character of our own font whose whole
-// drawn pattern the cell shows in the layer's exact colours: its ink pixels one colour that no
-// other pixel of the cell has, its shadow pixels the layer's dark grey and its edge pixels the
-// colour the layer derives from the ink. Over the 3D world a lone pixel of the scenery could
-// otherwise pass for the ink of a small glyph. Cells of other glyphs (marks, blocks, the big
-// font) read as blanks.
+// drawn pattern the cell shows: its ink pixels one colour that no other pixel of the cell has,
+// its shadow pixels one colour and its edge pixels another (the layer writes all three from
+// the cell's palette, through the chip's gamma). Over the 3D world a lone pixel of the scenery
+// could otherwise pass for the ink of a small glyph. Cells of other glyphs (marks, blocks, the
+// big font) read as blanks.
 #pragma once
 
 #include <cstdint>
@@ -15,49 +15,34 @@
 
 namespace cabtext
 {
-// The frame's 8-bit channels of a 5-bit colour word, and back.
-inline uint32_t Rgb(uint32_t c555)
-{
-  auto ch = [](uint32_t v) { return (v << 3) | (v >> 2); };
-  return ch(c555 >> 10 & 31) << 16 | ch(c555 >> 5 & 31) << 8 | ch(c555 & 31);
-}
-inline uint32_t Word(uint32_t rgb)
-{
-  return (rgb >> 19 & 31) << 10 | (rgb >> 11 & 31) << 5 | (rgb >> 3 & 31);
-}
-// A cell's shadow colour, and its edge colour from its ink (cabinet/video/txt.cpp's palette).
-constexpr uint32_t SHADOW = 0x1CE7;
-inline uint32_t Edge(uint32_t ink)
-{
-  return Rgb(((Word(ink) & 0xFBDE) >> 1) + 0x0C63);
-}
-
 // Whether the cell at (column, row) shows glyph `glyph`.
 inline bool Shows(const std::vector<uint32_t>& pixels, uint32_t w, int column, int row,
                   const uint16_t* glyph)
 {
   auto at = [&](int x, int y)
   { return pixels[size_t(8 * row + y) * w + size_t(8 * column + x)] & 0xFFFFFF; };
-  auto value = [&](int x, int y) { return (glyph[y] >> (2 * x)) & 3; };
-  bool have = false;
-  uint32_t ink = 0;
-  for (int y = 0; y < 8 && !have; y++)
-    for (int x = 0; x < 8 && !have; x++)
-      if (value(x, y) == 3)
-      {
-        ink = at(x, y);
-        have = true;
-      }
-  if (!have)
-    return false;
-  const uint32_t want[4] = {0, Rgb(SHADOW), Edge(ink), ink};
+  // The colour of each of the glyph's values 1-3, once seen.
+  uint32_t colour[4] = {};
+  bool have[4] = {};
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++)
     {
-      const uint32_t v = value(x, y), p = at(x, y);
-      if (v == 0 ? p == ink : p != want[v])
+      const int v = (glyph[y] >> (2 * x)) & 3;
+      if (v == 0)
+        continue;
+      const uint32_t p = at(x, y);
+      if (have[v] && colour[v] != p)
         return false;
+      colour[v] = p;
+      have[v] = true;
     }
+  if (!have[3] || (have[1] && colour[1] == colour[3]) ||
+      (have[2] && (colour[2] == colour[3] || (have[1] && colour[2] == colour[1]))))
+    return false;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      if (((glyph[y] >> (2 * x)) & 3) == 0 && at(x, y) == colour[3])
+        return false;
   return true;
 }
 
