@@ -858,15 +858,16 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   EXPECT_GT(changed, 24) << bars.text;
   // The markers above it: drawn where the race is not.
   EXPECT_NE(at(bars, 200, 356), at(race, 200, 356));
-  // The race over, its bars are gone with it: the results look as they do without the switch.
+  // The race over, its bars are gone with it: none of MBOX's colour where its bar was. (The
+  // attract's demo race behind differs from a run without the switch, whose frames take less
+  // time: its cars stand elsewhere.)
   // The car coasts on through checkpoints after the gas; the race ends some 5090 frames in.
   const std::string raced = Start(GAME) + Press(GAME + 700, "UP", 200);
   const cabshot::Shot over = Picture("over", raced, GAME + 6000, "BOARD_DIAG_SWITCHES=0x100");
-  const cabshot::Shot plain_over = Picture("plain-over", raced, GAME + 6000);
-  int differ = 0;
+  int barred = 0;
   for (int x = 8; x < 40; x++)
-    differ += at(over, x, 364) != at(plain_over, x, 364);
-  EXPECT_EQ(differ, 0) << over.text;
+    barred += at(over, x, 364) == at(bars, 24, 364);
+  EXPECT_EQ(barred, 0) << over.text;
   // Without them none of it.
   const cabshot::Shot plain = Picture("plain", Start(GAME), GAME + 320);
   EXPECT_FALSE(cabshot::Has(plain, "TRKSEL -> CARSEL")) << plain.text;
