@@ -109,8 +109,8 @@ struct Options
   bool racing = false;
   race::Options race;
   int view = 1;
-  int storm = 0;         // "--storm N": the race's storm builds over its first N frames
-  bool ambience = false; // "--ambience": the track's weather script
+  int storm = 0;             // "--storm N": the race's storm builds over its first N frames
+  bool ambience = false;     // "--ambience": the track's weather script
   const char* wav = nullptr; // "--wav PATH": the sounds' mix
   bool demo = false;
   int frames = 300;
