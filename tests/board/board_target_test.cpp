@@ -151,9 +151,12 @@ TEST(BoardTarget, TheRaceGameIsPlayedFromACoinToTheRaceOnTheProcessor)
       Press(GAME, "SELECT") + Press(GAME + 20, "SELECT") + Press(GAME + 40, "SELECT") +
       std::to_string(GAME + 90) + " 0 stick left 0 128\n" + Press(GAME + 100, "SQUARE") +
       Press(GAME + 230, "UP") + Press(GAME + 330, "UP") + Press(GAME + 500, "UP") +
-      std::to_string(GAME + 510) + " 0 stick left 128 128\n" + Press(GAME + 600, "UP", 600);
+      std::to_string(GAME + 510) + " 0 stick left 128 128\n" + Press(GAME + 600, "UP", 1900);
+  // The race's load takes some 1,500 fields on the processor (about 170 in the host build,
+  // whose board time moves only with device accesses): the frames it draws meanwhile are the
+  // processor's work, and each leaves the load less of its time.
   const auto run = boardrun::Start(
-      {std::string("--target ") + GAME_IMAGE, GameDisk(dir), script, GAME + 1200,
+      {std::string("--target ") + GAME_IMAGE, GameDisk(dir), script, GAME + 2500,
        "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound,latches,reset"});
   fs::remove_all(dir);
   ASSERT_EQ(run.status, 0) << run.out;
