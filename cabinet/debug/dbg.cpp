@@ -8,9 +8,11 @@
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/elib.h"
+#include "cabinet/engine/eobj.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/video/txt.h"
@@ -25,6 +27,7 @@ namespace
 constexpr int LINE_BYTES = 256;
 constexpr float FRAME_MS = 16.667f;
 constexpr int PAGE_STEP_FRAMES = 31;
+constexpr int32_t ARROWS_MODEL = 239; // "MGUVARROWS" in the model-handle table
 constexpr uint32_t C_MEM = 0x1C00, C_FIXED = 0x1800, C_MBOX = 0x9000, C_MODL = 0x8800,
                    C_GAME = 0x8400, C_XCEP = 0x8000, C_BRIGHT = 0x9C00, C_DIM = 0x9800;
 
@@ -435,6 +438,9 @@ void dbg_diagnostics()
 void dbg_overlays()
 {
   const uint32_t held = g_debug.level, pressed = g_debug.edge, let_go = g_debug.trail;
+  // The world's axes where the race is about to be let go.
+  if ((held & DBG_PROFILE) && g_state == PREPLAY2)
+    eng::obj_create(g_model_handles[ARROWS_MODEL], nullptr, nullptr, -1, 0);
   if (held & DBG_PROFILE)
     Memory();
   if (held & DBG_LOG)

@@ -204,7 +204,9 @@ void ObjectModels(FILE* f)
                   "texture FLAGS 16 16 10 checker FFFFFF 101010 4\n"
                   "texture FINISH 64 16 10 text FFFFFF 101010 FINISH\n"
                   "texture HULK 8 8 10 solid 202020\n"
+                  "texture ARROWS 8 8 10 solid F0E020\n"
                   "model HULKL1 box 6 3 12 tex HULK lit\n"
+                  "model MGUVARROWS box 1 1 10 tex ARROWS\n"
                   "model FINISH2O1 quad 44 4 tex FINISH range 1500\n"
                   "model CONE1L1 cylinder 0.9 2.5 6 tex CONE lit range 600\n"
                   "model CONE2L1 quad 2.5 0.9 tex CONE range 600\n");

@@ -19,6 +19,7 @@
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/engine/eworld.h"
+#include "cabinet/debug/dbg.h"
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/sim/maxpath.h"
 #include "cabinet/game/game.h"
@@ -181,6 +182,7 @@ TEST_F(GameLoad, TheRaceBuildsItsTrackWithEveryTypeOfTracksideObject)
   for (int32_t k = 336; k < MODEL_HANDLES; k++)
     EXPECT_GE(g_model_handles[k], 0) << world_model_name(k);
   EXPECT_GE(g_model_handles[232], 0) << "HULKL1";
+  EXPECT_GE(g_model_handles[239], 0) << "MGUVARROWS";
   EXPECT_STREQ(world_model_name(405), "FLAG1L0");
   EXPECT_STREQ(world_model_name(434), "FLAG3L9");
   EXPECT_STREQ(world_model_name(343), "TREEHIT0L1");
@@ -200,6 +202,44 @@ TEST_F(GameLoad, TheRaceBuildsItsTrackWithEveryTypeOfTracksideObject)
     EXPECT_EQ(g_world[id].scene, -1);
   ASSERT_TRUE(load_race(0, true, false));
   EXPECT_GT(g_world_count, 0);
+}
+
+// The profiler's switch held as the race is let go places the arrows model at the world's
+// origin, square to its axes; in any other state, or without the switch, nothing.
+TEST_F(GameLoad, TheProfilersSwitchPlacesTheArrowsWhereTheRaceIsLetGo)
+{
+  ASSERT_TRUE(load_race(0, true, false));
+  const int32_t arrows = g_model_handles[239];
+  ASSERT_GE(arrows, 0);
+  const auto placed = [arrows]
+  {
+    std::vector<int16_t> found;
+    for (int16_t k = 0; k < eng::OBJ_MAX; k++)
+      if (eng::obj(k)->model == arrows)
+        found.push_back(k);
+    return found;
+  };
+  struct Case
+  {
+    GameState state;
+    uint32_t level;
+    size_t arrows;
+  } cases[] = {{PLAYGAME, DBG_PROFILE, 0}, {PREPLAY2, 0, 0}, {PREPLAY2, DBG_PROFILE, 1}};
+  for (const Case& c : cases)
+  {
+    g_state = c.state;
+    g_debug = Switches{c.level, c.level, 0};
+    dbg_overlays();
+    EXPECT_EQ(placed().size(), c.arrows) << c.state << " " << c.level;
+  }
+  const eng::EObj& o = *eng::obj(placed().at(0));
+  for (int i = 0; i < 3; i++)
+  {
+    EXPECT_EQ(o.p[i], 0.0f);
+    for (int j = 0; j < 3; j++)
+      EXPECT_EQ(o.m[i][j], i == j ? 1.0f : 0.0f);
+  }
+  g_debug = Switches{};
 }
 
 TEST_F(GameLoad, EveryCarIsBuiltFromItsLibrarysPartsAndShowsItsDamageAndView)
