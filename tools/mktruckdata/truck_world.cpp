@@ -429,6 +429,20 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
           l.name, truckmesh::Box(0, 0, 0, K * l.hx, K * l.hy, K * l.hz, 1, colour)));
     }
   }
+  // The track's video screens, which its ambience loads with the litter: a dark housing 40 ft
+  // wide on its post, its lit face toward -z.
+  {
+    truckmesh::MaterialSpec housing, face, post;
+    housing.mode = face.mode = post.mode = 0;
+    housing.color[0] = housing.color[1] = housing.color[2] = 0.12f;
+    face.color[0] = 0.85f, face.color[1] = 0.55f, face.color[2] = 0.25f;
+    post.color[0] = post.color[1] = post.color[2] = 0.35f;
+    w.push_back(truckmesh::MeshEntry(
+        "GGTSCREENH0", truckmesh::Join({truckmesh::Box(0, 8, 0, 0.8f, 8, 0.8f, 1, post),
+                                        truckmesh::Box(0, 28, 0, 21, 12.5f, 1.5f, 1, housing),
+                                        truckmesh::Box(0, 28, -1.6f, 19, 10.5f, 0.1f, 1, face)},
+                                       {0, 1, 2})));
+  }
   // The demo track's particle frames: dust, smoke, water, flame and a leaf, and the chip mesh.
   for (uint32_t k = 0; k < 4; ++k)
   {

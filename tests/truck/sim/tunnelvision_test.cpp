@@ -1,7 +1,8 @@
 // tunnelvision_test.cpp -- the track's weather script: the schedule's times and states with the
 // mean times, the ramps, the storm's override at 65 s, the local wind held at 0, a channel at
 // its target standing still, the ambient sounds by state and their handles freed when they
-// end, and the litter left out when it does not load.
+// end, the litter left out when it does not load, and the demo track's screens and litter
+// found on the first frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
+#include "tests/truck/engine/world_fixture.h"
 #include "truck/engine/genanim.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/light.h"
@@ -225,5 +227,28 @@ TEST_F(TruckTunnelVision, TheFirstFrameLoadsOnlyTheLitterThatIsThere)
   EXPECT_EQ(weather_State.debrisMeshes, 0u);
   EXPECT_EQ(tunnelvision_State.loadPending, 0u);
   EXPECT_EQ(tunnelvision_State.screen, nullptr);
+}
+
+TEST(TruckTunnelVisionWorld, TheFirstFrameFindsTheDemoTracksScreensAndAllItsLitter)
+{
+  truck_test::OpenWorld("tunnelvision", truck_test::Demo());
+  light_Init();
+  genanim_ModuleInit();
+  weather_ModuleInit();
+  tunnelvision_ModuleInit();
+  tunnelvision_Process();
+  const TunnelVision& t = tunnelvision_State;
+  ASSERT_NE(t.screen, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(t.screen, obsys_Load("GGTSCREENH0"));
+  EXPECT_EQ(weather_State.debrisMeshes, 17u);
+  // The next race forgets the screens and finds the same object again on its first frame.
+  void* screen = t.screen;
+  weather_ModuleReset();
+  tunnelvision_ModuleReset();
+  EXPECT_EQ(t.screen, nullptr);
+  tunnelvision_Process();
+  EXPECT_EQ(t.screen, screen);
+  EXPECT_EQ(weather_State.debrisMeshes, 17u);
+  EXPECT_EQ(truck_support::TakeDebugLog().find(">>> "), std::string::npos);
 }
 } // namespace

@@ -120,7 +120,14 @@ void Work(int frame, bool log)
   {
     light_AnimateAll();
     if (g_ambience)
+    {
+      const bool loading = tunnelvision_State.loadPending != 0;
       tunnelvision_Process();
+      if (loading)
+        std::printf("trucksim: the ambience loaded %u litter meshes and %s\n",
+                    weather_State.debrisMeshes,
+                    tunnelvision_State.screen ? "the video screens" : "no video screens");
+    }
     else
       StormLevels(frame);
     weather_Update();

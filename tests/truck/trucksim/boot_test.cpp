@@ -1562,6 +1562,8 @@ TEST(TrucksimBoot, TheDemoTracksAmbienceDarkensTheDayIntoAStorm)
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   EXPECT_NE(out.find("trucksim: the weather reset with 0 errors"), std::string::npos);
+  EXPECT_NE(out.find("trucksim: the ambience loaded 17 litter meshes and the video screens\n"),
+            std::string::npos);
   std::vector<int> states;
   bool soundA = false, soundB = false;
   int litter = 0;
@@ -1637,10 +1639,12 @@ TEST(TrucksimBoot, TheLaunchersTruckEntryStartsTrucksimAndStartComesBack)
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + dir.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(
-      r.out, {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF\n", "trucksim: the load replayed ",
-              "trucksim: 12 racers on the grid, 3 laps", ", view 2\n", ", view 0\n", ", view 1\n",
-              "trucksim: back to the launcher", "hub: menu ready"});
+  bootrun::ExpectInOrder(r.out,
+                         {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF\n",
+                          "trucksim: the load replayed ", "trucksim: 12 racers on the grid, 3 laps",
+                          "trucksim: the ambience loaded 17 litter meshes and the video screens\n",
+                          ", view 2\n", ", view 0\n", ", view 1\n",
+                          "trucksim: back to the launcher", "hub: menu ready"});
   // The player races eleven drones, the car AI pacing each of them.
   for (int k = 1; k < 12; ++k)
     EXPECT_NE(r.out.find("trucksim: racer " + std::to_string(k) + " truck "), std::string::npos);
