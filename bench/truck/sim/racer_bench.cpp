@@ -208,14 +208,7 @@ void TakeOutObjects()
   {
     if (ob == nullptr)
       continue;
-    if (auto* rec = static_cast<ObjColl*>(ob->collision.get()))
-    {
-      ob->collision = nullptr;
-      syscoll_Free(rec->sphereRecord.get());
-    }
-    worldob_Remove(ob);
-    tws_Clear(&ob->membership);
-    worldob_Free(ob);
+    truck_support::RemoveObject(ob);
     ob = nullptr;
   }
   destruct_RemoveAll();

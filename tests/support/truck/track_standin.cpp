@@ -17,6 +17,7 @@
 #include "truck/engine/spark.h"
 #include "truck/engine/syscoll.h"
 #include "truck/engine/tmu.h"
+#include "truck/engine/tws.h"
 #include "truck/engine/waterfall.h"
 #include "truck/engine/worldob.h"
 #include "tests/support/truck/truck_log.h"
@@ -177,6 +178,18 @@ void AddWaterfalls(void* object)
   std::memcpy(&at, base + TRACK_WATERFALLS, 4);
   if (count != 0)
     waterfall_AddTrack(console::ee::HostPtr<TrackWaterfall>(at), count);
+}
+
+void RemoveObject(WorldOb* ob)
+{
+  if (auto* rec = static_cast<ObjColl*>(ob->collision.get()))
+  {
+    ob->collision = nullptr;
+    syscoll_Free(rec->sphereRecord.get());
+  }
+  worldob_Remove(ob);
+  tws_Clear(&ob->membership);
+  worldob_Free(ob);
 }
 
 void* LoadTrackObject(const char* name)

@@ -30,6 +30,9 @@ void* LoadTrackObject(const char* name);
 // made a world object of its class; false, with nothing placed, when an instance's mesh word is
 // neither 0 nor a prepared mesh the object system placed, or the activity system cannot be set up.
 bool PlaceInstances(void* object);
+// A placed object taken out as the loader's next load would: its collision record's spheres
+// back to the pool, out of the world and its sectors, freed.
+void RemoveObject(WorldOb* ob);
 // The track's four water textures to the waterfall module, then a waterfall of each record.
 void AddWaterfalls(void* object);
 // The ObjectClass table: per class type the draw the object takes, the init the loader

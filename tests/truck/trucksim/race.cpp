@@ -532,17 +532,9 @@ void ResetObstructions()
   }
   for (int i = 0; i < g_obstructionCount; ++i)
   {
-    WorldOb* ob = g_obstructions[i];
-    if (ob == nullptr)
+    if (g_obstructions[i] == nullptr)
       continue;
-    if (auto* rec = static_cast<ObjColl*>(ob->collision.get()))
-    {
-      ob->collision = nullptr;
-      syscoll_Free(rec->sphereRecord.get());
-    }
-    worldob_Remove(ob);
-    tws_Clear(&ob->membership);
-    worldob_Free(ob);
+    truck_support::RemoveObject(g_obstructions[i]);
     g_obstructions[i] = MakeObstruction(g_obstructInstances[i]);
   }
 }
