@@ -590,16 +590,23 @@ bool RunPendingExitRace()
   return true;
 }
 
-void ExitRacePage()
+// A YES/NO page's input: TRIANGLE goes back to the menu, up and down move the answer; true
+// when CROSS chooses it.
+bool AnswerChosen()
 {
   if (Released(PADQ_TRIANGLE))
   {
     Sound(PAUSE_SOUND_BACK);
     BackToMenu();
-    return;
+    return false;
   }
   MoveAnswer();
-  if (!Released(PADQ_CROSS))
+  return Released(PADQ_CROSS);
+}
+
+void ExitRacePage()
+{
+  if (!AnswerChosen())
     return;
   if (o.selection == PAUSE_ROW_YES)
   {
@@ -618,14 +625,7 @@ constexpr int SAVE_COUNTDOWN = 10;
 
 void ExitGamePage()
 {
-  if (Released(PADQ_TRIANGLE))
-  {
-    Sound(PAUSE_SOUND_BACK);
-    BackToMenu();
-    return;
-  }
-  MoveAnswer();
-  if (!Released(PADQ_CROSS))
+  if (!AnswerChosen())
     return;
   Sound(PAUSE_SOUND_SELECT);
   if (o.selection == PAUSE_ROW_YES)
