@@ -8,6 +8,9 @@
 #include <string>
 
 #include "console/ee/fileio.h"
+#include "console/ee/heap.h"
+#include "console/ee/sdr.h"
+#include "console/ee/sif.h"
 #include "tests/support/truck/racer_standin.h"
 #include "tests/support/truck/truck_log.h"
 #include "truck/engine/flow.h"
@@ -43,6 +46,7 @@ struct Sound
   int modifierCount = 0;
   int frames = 0; // played
   double phase = 0.0;
+  uint32_t outPhase = 0; // the console output's oscillator, a whole turn 2^32
 };
 Sound s_sounds[POOL];
 std::vector<truck_support::SoundSpawnRecord> s_journal;
@@ -50,6 +54,20 @@ int s_wav = -1;
 uint32_t s_wavBytes = 0;
 
 std::vector<std::string> s_calls;
+
+// The console's output: core 0's sound-data input loops a buffer in I/O-processor memory, chunks
+// of 256 left samples then the same 256 right at 48 kHz, refilled each frame up to one chunk
+// short of where the input reads. 32 chunks (0.17 s) ride out a frame or two late on the real
+// clock; a longer stall replays the buffer.
+constexpr int OUT_RATE = 48000;
+constexpr int OUT_CHUNK_SAMPLES = 256;
+constexpr uint32_t OUT_CHUNK = 4 * OUT_CHUNK_SAMPLES;
+constexpr uint32_t OUT_SIZE = 32 * OUT_CHUNK;
+constexpr uint32_t CORE0_INPUT_VOLUME_LEFT = 0x0F80, CORE0_INPUT_VOLUME_RIGHT = 0x1080;
+constexpr uint32_t BLOCK_LOOP = 0x13, BLOCK_STOP = 2;
+uint32_t s_outBase = 0;        // I/O-processor address; 0 while the output is closed
+uint32_t s_outWrite = 0;       // bytes into the buffer
+uint8_t* s_outChunk = nullptr; // main memory, where SIF copies come from
 
 // Every call goes to the stand-in's own log; those of the racers' continuous sounds (the engine,
 // tyre and bump groups 0-2) stay out of the recorded calls, which keep the one-off sounds.
@@ -177,6 +195,67 @@ void Mix()
     WriteHeader();
   }
 }
+const float* SineTable()
+{
+  static float table[1024];
+  static const bool made = []
+  {
+    for (int i = 0; i < 1024; ++i)
+      table[i] = static_cast<float>(std::sin(2 * 3.14159265358979323846 * i / 1024));
+    return true;
+  }();
+  (void)made;
+  return table;
+}
+
+// One chunk of the live sounds at 48 kHz, as the WAV's mix hears them.
+void MixChunk(uint8_t* chunk)
+{
+  const float* sine = SineTable();
+  float mix[OUT_CHUNK_SAMPLES] = {};
+  for (Sound& s : s_sounds)
+  {
+    if (!s.live)
+      continue;
+    const auto level = static_cast<float>(0.25 * Level(s));
+    const double hz =
+        truck_support::SoundToneHz(s.id) * std::exp2((std::clamp(s.pitch, 0, 255) - 127) / 127.0);
+    const auto step = static_cast<uint32_t>(std::lround(hz * 4294967296.0 / OUT_RATE));
+    if (level <= 0.0f)
+    {
+      s.outPhase += step * OUT_CHUNK_SAMPLES;
+      continue;
+    }
+    for (float& v : mix)
+    {
+      v += level * sine[s.outPhase >> 22];
+      s.outPhase += step;
+    }
+  }
+  for (int i = 0; i < OUT_CHUNK_SAMPLES; ++i)
+  {
+    const auto v = static_cast<int16_t>(std::lround(32767.0f * std::clamp(mix[i], -1.0f, 1.0f)));
+    std::memcpy(chunk + 2 * i, &v, 2);
+    std::memcpy(chunk + 2 * (OUT_CHUNK_SAMPLES + i), &v, 2);
+  }
+}
+
+// Fills the console output's buffer from where it was last written up to one chunk short of the
+// chunk the input takes next.
+void FeedConsoleOutput()
+{
+  namespace sdr = console::ee::sdr;
+  const uint32_t at =
+      static_cast<uint32_t>(sdr::Remote(sdr::REMOTE_BLOCK_TRANS_STATUS, 0)) & 0xFFFFFF;
+  const uint32_t read = at >= s_outBase && at < s_outBase + OUT_SIZE ? at - s_outBase : 0;
+  const uint32_t room = (read + 2 * OUT_SIZE - s_outWrite - OUT_CHUNK) % OUT_SIZE / OUT_CHUNK;
+  for (uint32_t k = 0; k < room; ++k)
+  {
+    MixChunk(s_outChunk);
+    console::ee::IopWrite(s_outBase + s_outWrite, s_outChunk, OUT_CHUNK);
+    s_outWrite = (s_outWrite + OUT_CHUNK) % OUT_SIZE;
+  }
+}
 } // namespace
 
 namespace truck_support
@@ -250,6 +329,51 @@ void SoundUpdate()
   }
   if (s_wav >= 0)
     Mix();
+  if (s_outBase != 0)
+    FeedConsoleOutput();
+}
+
+bool SoundOpenConsoleOutput()
+{
+  namespace sdr = console::ee::sdr;
+  SoundCloseConsoleOutput();
+  if (sdr::RemoteInit() != 0 || sdr::Remote(sdr::REMOTE_INIT, 0) != 0)
+    return false;
+  s_outChunk = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, OUT_CHUNK));
+  void* buffer = s_outChunk ? sceSifAllocIopHeap(OUT_SIZE) : nullptr;
+  if (buffer == nullptr)
+  {
+    console::ee::HeapFree(s_outChunk);
+    s_outChunk = nullptr;
+    return false;
+  }
+  s_outBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer));
+  std::memset(s_outChunk, 0, OUT_CHUNK);
+  for (uint32_t at = 0; at < OUT_SIZE; at += OUT_CHUNK)
+    console::ee::IopWrite(s_outBase + at, s_outChunk, OUT_CHUNK);
+  s_outWrite = 0;
+  sdr::Remote(sdr::REMOTE_SET_PARAM, CORE0_INPUT_VOLUME_LEFT, 0x3FFF);
+  sdr::Remote(sdr::REMOTE_SET_PARAM, CORE0_INPUT_VOLUME_RIGHT, 0x3FFF);
+  if (sdr::Remote(sdr::REMOTE_BLOCK_TRANS, 0, BLOCK_LOOP, s_outBase, OUT_SIZE, s_outBase) < 0)
+  {
+    SoundCloseConsoleOutput();
+    return false;
+  }
+  return true;
+}
+
+void SoundCloseConsoleOutput()
+{
+  namespace sdr = console::ee::sdr;
+  if (s_outBase == 0)
+    return;
+  sdr::Remote(sdr::REMOTE_SET_PARAM, CORE0_INPUT_VOLUME_LEFT, 0);
+  sdr::Remote(sdr::REMOTE_SET_PARAM, CORE0_INPUT_VOLUME_RIGHT, 0);
+  sdr::Remote(sdr::REMOTE_BLOCK_TRANS, 0, BLOCK_STOP);
+  sceSifFreeIopHeap(reinterpret_cast<void*>(static_cast<uintptr_t>(s_outBase)));
+  console::ee::HeapFree(s_outChunk);
+  s_outBase = 0;
+  s_outChunk = nullptr;
 }
 
 bool SoundOpenWav(const char* path)

@@ -1,7 +1,8 @@
 // sound_standin.h -- the sound engine until the game flow's lands: sounds from a pool of 256 with
 // their spawn defaults, callbacks, state bits, volume fades, linked pairs and play times; every
 // spawn journalled (id, volume, pitch, priority, loops, position); and a mix of the live sounds,
-// one tone a sound id, written as a WAV through the console's host files.
+// one tone a sound id, written as a WAV through the console's host files and played through the
+// console's sound output.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,12 @@ double SoundToneHz(uint32_t id);
 // false when the file cannot be made.
 bool SoundOpenWav(const char* path);
 void SoundCloseWav();
+// Plays the mix through the console's sound output from now on (a program's run is heard in the
+// window and recorded in the console's WAV): the remote sound library bound and core 0's
+// sound-data input looping a buffer in I/O-processor memory that every SoundUpdate refills.
+// False when the library or the memory is missing. The close stops and silences the input.
+bool SoundOpenConsoleOutput();
+void SoundCloseConsoleOutput();
 // Every sound dropped without a call (a test's fresh start).
 void SoundReset();
 } // namespace truck_support

@@ -1465,6 +1465,49 @@ std::vector<uint8_t> HostBytes(const std::filesystem::path& path)
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The console's recording (CONSOLE_WAV: 48 kHz stereo, 16 bits).
+struct ConsoleWav
+{
+  std::vector<int16_t> left, right;
+  // Whether samples [from, to) are the same on both sides.
+  bool Alike(double from, double to) const
+  {
+    const auto a = static_cast<size_t>(from), b = std::min(left.size(), static_cast<size_t>(to));
+    return std::equal(left.begin() + a, left.begin() + b, right.begin() + a);
+  }
+};
+ConsoleWav ReadConsoleWav(const std::filesystem::path& path)
+{
+  const std::vector<uint8_t> bytes = HostBytes(path);
+  ConsoleWav wav;
+  for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+  {
+    wav.left.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
+    wav.right.push_back(static_cast<int16_t>(bytes[at + 2] | bytes[at + 3] << 8));
+  }
+  return wav;
+}
+
+// The root mean square of samples [from, to), 0 past the end.
+double Rms(const std::vector<int16_t>& v, double from, double to)
+{
+  const auto a = static_cast<size_t>(from), b = std::min(v.size(), static_cast<size_t>(to));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i)
+    sum += static_cast<double>(v[i]) * v[i];
+  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0.0;
+}
+
+// Samples of the console's recording a field (NTSC: 48,000 x 1,001 / 60,000).
+constexpr double FIELD_SAMPLES = 800.8;
+
+// The field of `program`'s last PNG frame ("NN-program-FIELD.png"), -1 without one.
+int LastShotField(const std::filesystem::path& dir, const std::string& program)
+{
+  const std::filesystem::path shot = bootrun::ShotBetween(dir, program, 0, 1 << 30);
+  return shot.empty() ? -1 : std::atoi(shot.stem().string().c_str() + program.size() + 1);
+}
+
 // The demo track's own weather script (its ambience, as the launcher's race runs it): calm and
 // bright for the first 15 s, then the states of its events in order as the day darkens, the
 // litter blowing, the ambient sounds playing from the gusts on, and by 90 s the full storm
@@ -1472,7 +1515,8 @@ std::vector<uint8_t> HostBytes(const std::filesystem::path& path)
 // 0.09: the frame then far darker than one at 13 s (golden race_ambience_storm, frame 2700).
 // The race's sounds: this unit's racer plays its engine layers and a tyre sound, the racers
 // nearest the camera one layer each and the rest none; the mix goes to a WAV that is whole and
-// heard from the first frame.
+// heard from the first frame, and the console's sound carries the same mix: its loudness frame
+// by frame follows the WAV's, a few frames behind.
 TEST(TrucksimBoot, TheRaceSoundsItsEnginesAndTyresIntoTheWav)
 {
   const std::filesystem::path dir = FreshShots("race_wav");
@@ -1483,7 +1527,8 @@ TEST(TrucksimBoot, TheRaceSoundsItsEnginesAndTyresIntoTheWav)
                             "--log-every 30 --wav host:race.wav --frames " +
                             std::to_string(frames),
                     .frames = 2 * frames + 200,
-                    .env = "CONSOLE_HOST_ROOT=" + dir.string()});
+                    .env = "CONSOLE_HOST_ROOT=" + dir.string(),
+                    .wav = (dir / "console.wav").string()});
   const std::string& out = r.out;
   EXPECT_EQ(out.find(">>> "), std::string::npos) << out;
   int localTyres = 0, near = 0, silent = 0, lines = 0;
@@ -1548,6 +1593,49 @@ TEST(TrucksimBoot, TheRaceSoundsItsEnginesAndTyresIntoTheWav)
     }
     EXPECT_GT(std::sqrt(sum / 24000), 1000.0) << "second " << second;
   }
+  // Each frame's loudness in the WAV (800 samples) and in the console's sound (two fields).
+  std::vector<double> mix, heard;
+  for (int f = 0; f < frames; ++f)
+  {
+    double sum = 0;
+    for (size_t i = 0; i < 800; ++i)
+    {
+      const size_t at = 44 + 2 * (800 * static_cast<size_t>(f) + i);
+      const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                          (static_cast<uint8_t>(bytes[at + 1]) << 8));
+      sum += static_cast<double>(v) * v;
+    }
+    mix.push_back(std::sqrt(sum / 800));
+  }
+  const ConsoleWav wav = ReadConsoleWav(dir / "console.wav");
+  EXPECT_TRUE(wav.Alike(0, static_cast<double>(wav.left.size())));
+  for (double at = 0; at + 2 * FIELD_SAMPLES <= wav.left.size(); at += 2 * FIELD_SAMPLES)
+    heard.push_back(Rms(wav.left, at, at + 2 * FIELD_SAMPLES));
+  // The console plays what the frames mixed a buffer later: the best lag within a second, and
+  // how closely the two follow each other there.
+  const auto correlation = [&](size_t lag)
+  {
+    const size_t n = std::min(mix.size(), heard.size() - lag);
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; ++i)
+      ma += mix[i] / n, mb += heard[i + lag] / n;
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i)
+      ab += (mix[i] - ma) * (heard[i + lag] - mb), aa += (mix[i] - ma) * (mix[i] - ma),
+          bb += (heard[i + lag] - mb) * (heard[i + lag] - mb);
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+  };
+  double best = -1;
+  size_t lag = 0;
+  for (size_t k = 0; k < 30 && k + frames / 2 < heard.size(); ++k)
+    if (const double c = correlation(k); c > best)
+      best = c, lag = k;
+  // (Tones beat differently at the two rates, so the frames' loudness agrees only broadly; a
+  // buffer of 32 chunks of 256 samples is 5 frames.)
+  EXPECT_GT(best, 0.75) << "at a lag of " << lag << " frames";
+  EXPECT_GE(lag, 3u);
+  EXPECT_LE(lag, 10u);
+  EXPECT_GT(Rms(wav.left, 2 * FIELD_SAMPLES * lag, 2 * FIELD_SAMPLES * (lag + frames)), 200.0);
 }
 
 TEST(TrucksimBoot, TheDemoTracksAmbienceDarkensTheDayIntoAStorm)
@@ -1637,7 +1725,8 @@ TEST(TrucksimBoot, TheLaunchersTruckEntryStartsTrucksimAndStartComesBack)
                     .script = s,
                     .frames = 800,
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + dir.string(),
-                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+                    .wav = (dir / "console.wav").string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
                          {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF\n",
@@ -1670,6 +1759,17 @@ TEST(TrucksimBoot, TheLaunchersTruckEntryStartsTrucksimAndStartComesBack)
   const auto lit =
       std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
   EXPECT_GT(lit, static_cast<long>(px.size() / 2)) << shot;
+  // The race is heard in the console's sound: from two thirds of a second into the race program
+  // (the hub's run ends within 20 fields of its last frame) to the race's last frame shown, every
+  // sixth of a second carries the racers' and the ambience's tones, alike on both sides.
+  const ConsoleWav wav = ReadConsoleWav(dir / "console.wav");
+  const int hub = LastShotField(dir, "01-hub"), race = LastShotField(dir, "02-klvrn_vx");
+  ASSERT_GT(hub, 0);
+  ASSERT_GT(race, 200);
+  for (int field = hub + 60; field + 10 <= hub + race; field += 10)
+    EXPECT_GT(Rms(wav.left, field * FIELD_SAMPLES, (field + 10) * FIELD_SAMPLES), 200.0)
+        << "field " << field << " of " << wav.left.size() / FIELD_SAMPLES;
+  EXPECT_TRUE(wav.Alike((hub + 60) * FIELD_SAMPLES, (hub + race) * FIELD_SAMPLES));
 }
 
 // The recorded loading order on the demo disc is trucksim's own: recorded again from its disc

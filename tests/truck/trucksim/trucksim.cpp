@@ -35,7 +35,8 @@
 // every racer, drones too, has finished or been wrecked, or after --frames frames; the places
 // are printed. --draw-every draws every Nth frame only (1), the others shown as they
 // were: a long race's boot is bound by the drawing. --wav writes the sounds' mix (the sound
-// engine's stand-in: a tone a sound id) to PATH ("host:NAME.wav"), kept whole after every frame.
+// engine's stand-in: a tone a sound id) to PATH ("host:NAME.wav"), kept whole after every frame;
+// the same mix always plays through the console's sound output (the window, CONSOLE_WAV).
 // Without any of its own options (the launcher starts it as the demo disc's KLVRN_VX.ELF) it is
 // a player's race against eleven drones, three laps, this unit's truck on the pad; START (or the
 // race's end) goes back to the launcher. Its load from the engine's start to the track is one
@@ -481,7 +482,11 @@ int main(int argc, char** argv)
   View view{};
   if (o.wav && !truck_support::SoundOpenWav(o.wav))
     std::printf("trucksim: cannot write %s\n", o.wav);
+  // The race is heard as the console's sound, the window's and its recording.
+  if (!truck_support::SoundOpenConsoleOutput())
+    std::printf("trucksim: no sound output\n");
   const std::vector<uint32_t> first = Drive(o, view);
+  truck_support::SoundCloseConsoleOutput();
   truck_support::SoundCloseWav();
   uint32_t all = 2166136261u;
   for (uint32_t h : first)
