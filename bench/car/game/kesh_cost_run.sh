@@ -13,24 +13,29 @@
 #          that ends it
 #          ("0x40000 -> 0x200000"), each thread's CPU share, and (in a second boot that keeps
 #          every picture, on /dev/shm) the fields that got a new picture against those passed.
-# The main thread loads while the page draws on a thread of its own, so the busiest thread
-# besides the main one bounds the page's cost; the GS's draw pool threads are among the others,
-# whose sum is printed beside it. Each runs on the machine as it is ("quiet") and beside 8 busy
+# The main thread loads while the page draws on the loading thread, which the page starts and
+# ends: it is the thread that comes and goes inside the load (the threads are read every 10 ms).
+# Its share of a core over the load is the page's cost; perf's samples of it give the GS
+# stand-in's part (the page's sprites are drawn on the thread that sends them) and the rest. The
+# GS's own threads are among the others: the busiest of them and their sum are printed beside. Each runs on the machine as it is ("quiet") and beside 8 busy
 # loops ("busy"); the load average is printed with every figure. RUNS (default 3) boots each.
-#  bench/car/game/kesh_cost_run.sh [BUILD_DIR] [RUNS]    (default: build/release, 3)
+#  bench/car/game/kesh_cost_run.sh [BUILD_DIR] [RUNS] [MODES]
+#  (default: build/release, 3, "quiet busy"; PARTS="prompt menu load" picks the measures)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-3}
+modes=${3:-quiet busy}
 console=$build/console/boot/console
 disc=$build/discs/kesh_game
 [[ -x $console && -d $disc ]] || { echo "build $build first (console, disc_kesh_game)" >&2; exit 2; }
-BENCH_DIR="$root/bench" exec python3 - "$console" "$disc" "$runs" <<'PY'
-import os, statistics, subprocess, sys, tempfile, time
+BENCH_DIR="$root/bench" exec python3 - "$console" "$disc" "$runs" "$modes" <<'PY'
+import os, statistics, subprocess, sys, tempfile, threading, time
 sys.path.insert(0, os.environ["BENCH_DIR"])
 from machine_load import busy_loops, load
 
-console, disc, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+console, disc, runs, modes = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4].split()
+parts = os.environ.get("PARTS", "prompt menu load").split()
 RATE = 60000 / 1001
 LOAD_FROM, LOAD_TO = b"mode: 0x80 -> 0x40000 ", b"mode: 0x40000 -> 0x200000 "
 
@@ -38,7 +43,11 @@ def tasks(pid):
     """CPU seconds of each thread of the process, by thread id (schedstat: nanoseconds, where
     stat's ticks are too coarse for a load of a fraction of a second)."""
     out = {}
-    for tid in os.listdir(f"/proc/{pid}/task"):
+    try:
+        threads = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return out
+    for tid in threads:
         try:
             with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
                 out[int(tid)] = int(f.read().split()[0]) / 1e9
@@ -46,7 +55,7 @@ def tasks(pid):
             pass
     return out
 
-def boot(work, script, limit, extra=None, log=subprocess.PIPE):
+def boot(work, script, limit, extra=None, log=subprocess.PIPE, wrap=()):
     with open(os.path.join(work, "script.txt"), "w") as f:
         f.write(script)
     env = {k: v for k, v in os.environ.items()
@@ -59,8 +68,21 @@ def boot(work, script, limit, extra=None, log=subprocess.PIPE):
     env.update(extra or {})
     # stdbuf preloads its library, which a sanitizer build would otherwise refuse to run after.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-    return subprocess.Popen(["stdbuf", "-oL", console, "boot", disc], env=env,
+    return subprocess.Popen([*wrap, "stdbuf", "-oL", console, "boot", disc], env=env,
                             stdout=log, stderr=subprocess.STDOUT)
+
+def child(pid):
+    """The process `pid` started (a wrapper's console), waiting for it; pid itself without."""
+    for _ in range(500):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                kids = f.read().split()
+            if kids:
+                return int(kids[0])
+        except FileNotFoundError:
+            return pid
+        time.sleep(0.01)
+    return pid
 
 def shares(before, after, seconds, main):
     """The main thread's share of a core, the busiest other one's and the others' sum."""
@@ -120,22 +142,67 @@ MENU_SCRIPT = ("40 0 press cross\n44 0 release cross\n" +
                "".join(f"{f} 0 press start\n{f + 4} 0 release start\n" for f in range(240, 480, 40)) +
                "500 0 press cross\n504 0 release cross\n")
 
-def track_load(work, keep_pictures):
+def thread_gs_share(data, tid):
+    """The GS stand-in's share of one thread's perf samples (None without perf or samples)."""
+    try:
+        text = subprocess.run(["perf", "script", "-i", data, "--tid", str(tid), "-F", "ip,sym"],
+                              check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    samples = [line for line in text.splitlines() if line.strip()]
+    if not samples:
+        return None
+    return sum("hw::gs::" in line for line in samples) / len(samples)
+
+def track_load(work, keep_pictures, profile=False):
     extra = {}
     if keep_pictures:
         extra = {"CONSOLE_SCREENSHOTS": keep_pictures, "CONSOLE_SCREENSHOT_EVERY": "1"}
-    p = boot(work, LOAD_SCRIPT, 1000, extra)
+    # Under perf the boot is perf's child, so the threads the program starts later are sampled
+    # too (perf record -p follows only the threads there when it attaches).
+    data = os.path.join(work, "load.data")
+    profile = profile and subprocess.run(["perf", "--version"], capture_output=True).returncode == 0
+    wrap = ("perf", "record", "-q", "-F", "1999", "-o", data, "--") if profile else ()
+    p = boot(work, LOAD_SCRIPT, 1000, extra, wrap=wrap)
     start = time.monotonic()
+    pid = child(p.pid) if profile else p.pid
+    # Every thread's CPU time every 10 ms: the loading thread is the one seen only inside.
+    seen, stop = [], threading.Event()
+    def watch():
+        while not stop.is_set():
+            seen.append((time.monotonic(), tasks(pid)))
+            time.sleep(0.01)
+    watcher = threading.Thread(target=watch)
+    watcher.start()
     marks = {}
     for line in p.stdout:
         for key in (LOAD_FROM, LOAD_TO):
             if line.startswith(key) and key not in marks:
-                marks[key] = (time.monotonic(), tasks(p.pid))
+                marks[key] = (time.monotonic(), tasks(pid))
     p.wait()
+    stop.set()
+    watcher.join()
     if len(marks) != 2:
         sys.exit("kesh_cost_run: no track load seen in the boot")
     (t0, c0), (t1, c1) = marks[LOAD_FROM], marks[LOAD_TO]
-    return start, t0, t1, shares(c0, c1, t1 - t0, p.pid)
+    life = {}
+    for t, threads in seen:
+        for tid, cpu in threads.items():
+            first = life.setdefault(tid, [t, t, cpu, cpu])
+            first[1], first[3] = t, cpu
+    inside = [(tid, v) for tid, v in life.items() if v[0] >= t0 - 0.02 and v[1] <= t1 + 0.02]
+    loader = max(inside, key=lambda kv: kv[1][3])[0] if inside else None
+    page = (life[loader][3] / (t1 - t0)) if loader else float("nan")
+    gs = thread_gs_share(data, loader) if (profile and loader) else None
+    main, _, rest = shares(c0, c1, t1 - t0, pid)
+    if loader in c1:
+        # The loading thread is reported on its own; the GS's threads are among the others.
+        rest -= (c1[loader] - c0.get(loader, 0)) / (t1 - t0)
+    others = {t: (c1.get(t, 0) - c0.get(t, 0)) / (t1 - t0) for t in c1 if t not in (pid, loader)}
+    busiest = max(others, key=others.get, default=None)
+    other = others.get(busiest, 0.0)
+    other_gs = thread_gs_share(data, busiest) if (profile and busiest) else None
+    return start, t0, t1, (main, page, gs, other, other_gs, rest)
 
 def presented(work):
     """Fields inside the load that got a new picture, and the fields passed."""
@@ -148,10 +215,10 @@ def presented(work):
 
 with tempfile.TemporaryDirectory() as work:
     try:
-        for mode in ("quiet", "busy"):
+        for mode in modes:
             busy_loops(mode == "busy")
             cores, games = [], []
-            for _ in range(runs):
+            for _ in range(runs if "prompt" in parts else 0):
                 before = load()
                 c, s, share = prompt(work)
                 cores.append(c)
@@ -161,10 +228,11 @@ with tempfile.TemporaryDirectory() as work:
                 print(f"prompt {mode}: {c:.3f} cores{game}, {s:.1f} pictures/s (load {before})",
                       flush=True)
             rest = f", the rest {statistics.median(games):.3f}" if games else ""
-            print(f"prompt {mode}: median {statistics.median(cores):.3f} cores{rest} "
+            if cores:
+                print(f"prompt {mode}: median {statistics.median(cores):.3f} cores{rest} "
                   f"(goal: the rest under 0.10)", flush=True)
             cores, games = [], []
-            for _ in range(runs):
+            for _ in range(runs if "menu" in parts else 0):
                 before = load()
                 c, s, share = prompt(work, MENU_SCRIPT, 560)
                 cores.append(c)
@@ -174,19 +242,25 @@ with tempfile.TemporaryDirectory() as work:
                 print(f"menu {mode}: {c:.3f} cores{game}, {s:.1f} pictures/s (load {before})",
                       flush=True)
             rest = f", the rest {statistics.median(games):.3f}" if games else ""
-            print(f"menu {mode}: median {statistics.median(cores):.3f} cores{rest} "
+            if cores:
+                print(f"menu {mode}: median {statistics.median(cores):.3f} cores{rest} "
                   f"(goal: the rest under 0.10)", flush=True)
-            busiest = []
-            for _ in range(runs):
+            pages = []
+            for _ in range(runs if "load" in parts else 0):
                 before = load()
-                _, t0, t1, (main, other, rest) = track_load(work, None)
-                busiest.append(other)
-                print(f"load {mode}: {t1 - t0:.3f} s, main {main:.3f}, busiest other thread "
-                      f"{other:.3f}, all others {rest:.3f} cores (load {before})", flush=True)
+                _, t0, t1, (main, page, gs, other, other_gs, rest) = track_load(work, None, True)
+                pages.append(page)
+                split = "" if gs is None else f" (GS {gs:.0%}: the rest {page * (1 - gs):.3f})"
+                other_split = "" if other_gs is None else f" (GS {other_gs:.0%})"
+                print(f"load {mode}: {t1 - t0:.3f} s, main {main:.3f}, loading thread "
+                      f"{page:.3f}{split}, busiest other thread {other:.3f}{other_split}, all "
+                      f"others {rest:.3f} cores (load {before})", flush=True)
+            if not pages:
+                continue
             got, passed = presented(work)
             print(f"load {mode}: new pictures in {got} of the {passed} fields inside the load; "
-                  f"busiest other thread median {statistics.median(busiest):.3f} cores "
-                  f"(goal 0.10)", flush=True)
+                  f"loading thread median {statistics.median(pages):.3f} cores (goal 0.10)",
+                  flush=True)
     finally:
         busy_loops(False)
 PY
