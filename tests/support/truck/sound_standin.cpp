@@ -67,7 +67,7 @@ constexpr uint32_t CORE0_INPUT_VOLUME_LEFT = 0x0F80, CORE0_INPUT_VOLUME_RIGHT = 
 constexpr uint32_t BLOCK_LOOP = 0x13, BLOCK_STOP = 2;
 uint32_t s_outBase = 0;        // I/O-processor address; 0 while the output is closed
 uint32_t s_outWrite = 0;       // bytes into the buffer
-uint8_t* s_outChunk = nullptr; // main memory, where SIF copies come from
+uint8_t* s_outStage = nullptr; // the buffer's image in main memory, where SIF copies come from
 
 // Every call goes to the stand-in's own log; those of the racers' continuous sounds (the engine,
 // tyre and bump groups 0-2) stay out of the recorded calls, which keep the one-off sounds.
@@ -249,12 +249,15 @@ void FeedConsoleOutput()
       static_cast<uint32_t>(sdr::Remote(sdr::REMOTE_BLOCK_TRANS_STATUS, 0)) & 0xFFFFFF;
   const uint32_t read = at >= s_outBase && at < s_outBase + OUT_SIZE ? at - s_outBase : 0;
   const uint32_t room = (read + 2 * OUT_SIZE - s_outWrite - OUT_CHUNK) % OUT_SIZE / OUT_CHUNK;
+  // Mixed in main memory first, so the copies are one run or two (where the buffer wraps).
   for (uint32_t k = 0; k < room; ++k)
-  {
-    MixChunk(s_outChunk);
-    console::ee::IopWrite(s_outBase + s_outWrite, s_outChunk, OUT_CHUNK);
-    s_outWrite = (s_outWrite + OUT_CHUNK) % OUT_SIZE;
-  }
+    MixChunk(s_outStage + (s_outWrite + k * OUT_CHUNK) % OUT_SIZE);
+  const uint32_t bytes = room * OUT_CHUNK, first = std::min(bytes, OUT_SIZE - s_outWrite);
+  if (first > 0)
+    console::ee::IopWrite(s_outBase + s_outWrite, s_outStage + s_outWrite, first);
+  if (bytes > first)
+    console::ee::IopWrite(s_outBase, s_outStage, bytes - first);
+  s_outWrite = (s_outWrite + bytes) % OUT_SIZE;
 }
 } // namespace
 
@@ -339,18 +342,17 @@ bool SoundOpenConsoleOutput()
   SoundCloseConsoleOutput();
   if (sdr::RemoteInit() != 0 || sdr::Remote(sdr::REMOTE_INIT, 0) != 0)
     return false;
-  s_outChunk = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, OUT_CHUNK));
-  void* buffer = s_outChunk ? sceSifAllocIopHeap(OUT_SIZE) : nullptr;
+  s_outStage = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, OUT_SIZE));
+  void* buffer = s_outStage ? sceSifAllocIopHeap(OUT_SIZE) : nullptr;
   if (buffer == nullptr)
   {
-    console::ee::HeapFree(s_outChunk);
-    s_outChunk = nullptr;
+    console::ee::HeapFree(s_outStage);
+    s_outStage = nullptr;
     return false;
   }
   s_outBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer));
-  std::memset(s_outChunk, 0, OUT_CHUNK);
-  for (uint32_t at = 0; at < OUT_SIZE; at += OUT_CHUNK)
-    console::ee::IopWrite(s_outBase + at, s_outChunk, OUT_CHUNK);
+  std::memset(s_outStage, 0, OUT_SIZE);
+  console::ee::IopWrite(s_outBase, s_outStage, OUT_SIZE);
   s_outWrite = 0;
   sdr::Remote(sdr::REMOTE_SET_PARAM, CORE0_INPUT_VOLUME_LEFT, 0x3FFF);
   sdr::Remote(sdr::REMOTE_SET_PARAM, CORE0_INPUT_VOLUME_RIGHT, 0x3FFF);
@@ -371,9 +373,9 @@ void SoundCloseConsoleOutput()
   sdr::Remote(sdr::REMOTE_SET_PARAM, CORE0_INPUT_VOLUME_RIGHT, 0);
   sdr::Remote(sdr::REMOTE_BLOCK_TRANS, 0, BLOCK_STOP);
   sceSifFreeIopHeap(reinterpret_cast<void*>(static_cast<uintptr_t>(s_outBase)));
-  console::ee::HeapFree(s_outChunk);
+  console::ee::HeapFree(s_outStage);
   s_outBase = 0;
-  s_outChunk = nullptr;
+  s_outStage = nullptr;
 }
 
 bool SoundOpenWav(const char* path)
