@@ -80,16 +80,25 @@ int titleprompt_Alpha()
 void titleprompt_LoadTextures()
 {
   titleprompt_Panel = texLoad("pgtex");
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
   titleprompt_PadPicture = texLoad("padzelvo1");
   if (titleprompt_PadPicture >= 0)
     texGetEntry(titleprompt_PadPicture)->flags |= TEX_CLAMPED;
+#endif
+  // The truck racer's title screen draws its own controller picture.
   titleprompt_PressStart = texLoad("pressstart");
 }
 
 void titleprompt_FreePressStart()
 {
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
   if (titleprompt_PressStart >= 0)
     texFreePixels(texGetEntry(titleprompt_PressStart));
+#else
+  if (titleprompt_PressStart >= 0)
+    texFree(titleprompt_PressStart);
+  titleprompt_PressStart = -1;
+#endif
 }
 #endif
 

@@ -228,6 +228,19 @@ void MainPictures(std::vector<mkgdf::Input>* pictures)
                   return body ? 0xFF707070u : 0x00000000u;
                 }),
         true);
+  // The pause menu's selection marker and its backdrop.
+  add("PAUSESELECT",
+      picture(64, 32,
+              [](uint32_t x, uint32_t y)
+              {
+                const uint32_t a = x < 8 || x > 55 ? 0 : 255 - (y < 16 ? 16 - y : y - 15) * 12;
+                return a << 24 | 0x0040C0F0u;
+              }),
+      true);
+  add("PAUSE_BACK0",
+      picture(128, 128,
+              [](uint32_t x, uint32_t y) { return 0xC0000000u | ((x + y) / 8) << 16 | 0x2010u; }),
+      true);
   // The pause panel: a dark blue plate with a light rim.
   add("pgtex",
       picture(256, 256,
@@ -1001,6 +1014,19 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                                     "BASE_CONFINEMENT_RADIUS one 25.0\n"
                                     "CONF_RAD_SPEED_SCALAR one 20.0\n"
                                     "BEGIN_RECORD NO_KEY\nFLAGS one 1\nMAX_Y one 35.0\n"));
+  // The game settings: the mix's volumes and the listener's microphone.
+  w.push_back(Record("D_GAME_DATA", "BEGIN_RECORD NO_KEY\n"
+                                    "MAIN_VOLUME one 100\n"
+                                    "ENGINES_VOLUME one 90\n"
+                                    "TIRES_VOLUME one 70\n"
+                                    "COLLISION_VOLUME one 95\n"
+                                    "MUSIC_VOLUME one 80\n"
+                                    "AMBIENT_VOLUME one 75\n"
+                                    "VOICE_VOLUME one 100\n"
+                                    "FX_VOLUME one 85\n"
+                                    "MIC_RADIUS one 120.0\n"
+                                    "MIC_FWD_BIAS one 0.6\n"
+                                    "MIC_REAR_BIAS one 0.4\n"));
   // The trucks' physics data and the surface types.
   for (Entry& e : truckphys::Entries())
     w.push_back(std::move(e));

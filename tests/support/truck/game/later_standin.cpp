@@ -1,0 +1,636 @@
+// later_standin.cpp -- the game's later modules until they land: inits answer 1 (one can be
+// told to fail), resets do nothing, the text, sound, pause menu and attract entries record their
+// calls, the options menu is done at once and the continue check of the controller-removed
+// screen answers from pad 1. Strong definitions, one file: the module that lands deletes its own.
+#include "tests/support/truck/game/later_standin.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "car/portglue/optmenu.h"
+#include "port/handoff.h"
+#include "truck/engine/flow.h"
+#include "truck/game/gameinit.h"
+#include "truck/game/later.h"
+#include "truck/game/pads.h"
+#include "truck/engine/render_calls.h"
+#include "truck/sim/camera.h"
+#include "truck/sim/carai_calls.h"
+#include "truck/sim/racecam.h"
+#include "truck/sim/racer_calls.h"
+
+namespace
+{
+std::vector<std::string> s_calls;
+std::string s_failing;
+
+void Record(const std::string& call)
+{
+  s_calls.push_back(call);
+}
+
+int Init(const char* name)
+{
+  if (s_failing == name)
+  {
+    s_failing.clear();
+    return 0;
+  }
+  return 1;
+}
+} // namespace
+
+namespace truck_later
+{
+std::vector<std::string> TakeCalls()
+{
+  std::vector<std::string> out;
+  out.swap(s_calls);
+  return out;
+}
+
+void FailInit(const char* name)
+{
+  s_failing = name;
+}
+} // namespace truck_later
+
+int text_ModuleInit()
+{
+  return Init("TEXT");
+}
+
+int stringtab_ModuleInit()
+{
+  return Init("STRINGTAB");
+}
+
+int operator_ModuleInit()
+{
+  return Init("OPERATOR");
+}
+
+int audits_ModuleInit()
+{
+  return Init("AUDITS");
+}
+
+int coins_ModuleInit()
+{
+  return Init("COINS");
+}
+
+int money_ModuleInit()
+{
+  return Init("MONEY");
+}
+
+int gamenet_ModuleInit()
+{
+  return Init("GAMENET");
+}
+
+int race_ModuleInit()
+{
+  return Init("RACE");
+}
+
+int tracks_ModuleInit()
+{
+  return Init("TRACKS");
+}
+
+int terrain_ModuleInit()
+{
+  return Init("TERRAIN");
+}
+
+int democam_ModuleInit()
+{
+  return Init("DEMOCAM");
+}
+
+int highscore_ModuleInit()
+{
+  return Init("HIGHSCORE");
+}
+
+int marquee_ModuleInit()
+{
+  return Init("MARQUIS");
+}
+
+int tripwire_ModuleInit()
+{
+  return Init("TRIPWIRE");
+}
+
+int hud_ModuleInit()
+{
+  return Init("HUD");
+}
+
+int attract_ModuleInit()
+{
+  return Init("ATTRACT");
+}
+
+int initials_ModuleInit()
+{
+  return Init("INITIALS");
+}
+
+int wrapper_ModuleInit()
+{
+  return Init("WRAPPER");
+}
+
+int announce_ModuleInit()
+{
+  return Init("ANNOUNCE");
+}
+
+int mvplayer_ModuleInit()
+{
+  return Init("MVPLAYER");
+}
+
+int credits_ModuleInit()
+{
+  return Init("CREDTIS");
+}
+
+int zeduvo_ModuleInit()
+{
+  return Init("ZEDUVO ZAVODA");
+}
+
+int nvram2_ModuleInit()
+{
+  return Init("NVRAM2");
+}
+
+void text_ModuleReset() {}
+
+void hud_ModuleReset() {}
+
+void money_ModuleReset() {}
+
+void marquee_ModuleReset() {}
+
+void democam_ModuleReset() {}
+
+void terrain_ModuleReset() {}
+
+void tracks_ModuleReset() {}
+
+void tripwire_ModuleReset() {}
+
+void wrapper_ModuleReset() {}
+
+void announce_ModuleReset() {}
+
+void mvplayer_ModuleReset() {}
+
+void zeduvo_ModuleReset() {}
+
+// The sound engine.
+namespace
+{
+SoundMix s_mix{};
+bool s_soundOn = false;
+} // namespace
+
+uint32_t sound_SpawnPriority = 0;
+
+int sound_InitSampleMemory(void* base, uint32_t size)
+{
+  return base != nullptr && size != 0;
+}
+
+int sound_InitBanks()
+{
+  return 1;
+}
+
+int sound_Init()
+{
+  return 1;
+}
+
+int sound_IsEnabled()
+{
+  return s_soundOn ? 1 : 0;
+}
+
+void sound_SetEnabled(int on)
+{
+  s_soundOn = on != 0;
+  Record(std::string("sound_SetEnabled ") + (on ? "1" : "0"));
+}
+
+void sound_Update() {}
+
+void sound_ResetSpawnDefaults()
+{
+  sound_SpawnPriority = 0;
+}
+
+SoundMix* sound_GetMix()
+{
+  return &s_mix;
+}
+
+void* sound_Spawn(uint32_t id, int volume, int pitch, int priority, int loops, const float*)
+{
+  char call[96];
+  std::snprintf(call, sizeof(call), "sound_Spawn 0x%08x %d %d %d %d", id, volume, pitch, priority,
+                loops);
+  Record(call);
+  return nullptr;
+}
+
+uint32_t samples_LoadBank(const char* name, void*)
+{
+  Record(std::string("samples_LoadBank ") + name);
+  return 0;
+}
+
+void sounddrv_PauseType(int type)
+{
+  Record("sounddrv_PauseType " + std::to_string(type));
+}
+
+void sounddrv_ResumeType(int type)
+{
+  Record("sounddrv_ResumeType " + std::to_string(type));
+}
+
+int stream_Init()
+{
+  return 1;
+}
+
+void stream_Shutdown() {}
+
+// The attract cycle.
+void attract_Cycle(int mode, int argument)
+{
+  Record("attract_Cycle " + std::to_string(mode) + " " + std::to_string(argument));
+}
+
+void attract_ClearWord() {}
+
+// Coins, audits, text and HUD drawing, the game text items.
+void coins_Update() {}
+
+void audits_UpdateTime() {}
+
+void hud_Draw() {}
+
+void gametext_DrawAll(int) {}
+
+void text_Flush() {}
+
+// The pause menu.
+int pausemenu_Page()
+{
+  return 0;
+}
+
+int pausemenu_Cursor()
+{
+  return 0;
+}
+
+void pausemenu_Run()
+{
+  Record("pausemenu_Run");
+}
+
+int pausemenu_ContinueCheck()
+{
+  // Pad 1 back and CROSS let go.
+  const PadsPort& pad = pads_Port(0);
+  return (pads_Connected() & 16) && (pad.released & PADS_CROSS) ? 1 : 0;
+}
+
+void save_SetAutosave(int on)
+{
+  Record("save_SetAutosave " + std::to_string(on));
+}
+
+// The options menu (the port's shared code, not in this program's build yet): done at once.
+void optmenu_Reset() {}
+
+void optmenu_LoadTextures() {}
+
+int optmenu_Run(int, GameOptionInfo*)
+{
+  Record("optmenu_Run");
+  return 1;
+}
+
+void optmenu_FreeTextures() {}
+
+// What the simulation and the engine call in the race flow, the link, the bookkeeping, the HUD,
+// the announcer and the sound engine: no race runs before the front end lands.
+void announce_Play(uint32_t, int) {}
+
+void announce_TruckCollision(RacerRecord*, RacerRecord*, const float*, const float*, int, int,
+                             float, float)
+{
+}
+
+int audit_Enabled()
+{
+  return 0;
+}
+
+uint32_t audit_GameCounter(int)
+{
+  return 0;
+}
+
+uint32_t audit_GamesWon()
+{
+  return 0;
+}
+
+void audits_AddPowerups(int) {}
+
+void feedback_ObjectHit(RacerRecord*, WorldOb*, float, float) {}
+
+void feedback_TruckHit(RacerRecord*, RacerRecord*, float, float) {}
+
+int gamenet_GetSlotUnit(int)
+{
+  return 0;
+}
+
+void gamenet_GetUnitStats(int, float*) {}
+
+int gamenet_LinkActive()
+{
+  return 0;
+}
+
+void gamenet_SetLocalStats(const float*) {}
+
+uint32_t gamenet_UnitMask(int)
+{
+  return 0;
+}
+
+int hud_SetTagScale(float)
+{
+  return 0;
+}
+
+void hud_SetTagTexture(Ptr32<void>*, int) {}
+
+int link_ReadControls(int, RacerControls*)
+{
+  return 0;
+}
+
+void link_WriteControls(int, const RacerControls*) {}
+
+uint32_t operator_TargetWinPercent()
+{
+  return 0;
+}
+
+uint32_t operator_TrackDifficulty(int)
+{
+  return 0;
+}
+
+int powerup_Count()
+{
+  return 0;
+}
+
+void powerup_Position(int, float*) {}
+
+void powerup_SetActive(int) {}
+
+void ps2view_SetCamera(const float*) {}
+
+void race_AddPoints(int) {}
+
+float race_CatchUpBoost()
+{
+  return 0;
+}
+
+float race_CatchUpFactor()
+{
+  return 0;
+}
+
+int race_CountdownFrame()
+{
+  return 0;
+}
+
+int race_CountdownPhase()
+{
+  return 0;
+}
+
+RacerRecord* race_FlagCarrier()
+{
+  return nullptr;
+}
+
+RacerRecord* race_FollowedRacer()
+{
+  return nullptr;
+}
+
+int race_GameMode()
+{
+  return 0;
+}
+
+int race_GetCameraRank(const RacerRecord*, int32_t*)
+{
+  return -1;
+}
+
+uint32_t race_GetGameFlags()
+{
+  return 0;
+}
+
+int race_IsAttract()
+{
+  return 0;
+}
+
+int race_IsConvertingMode()
+{
+  return 0;
+}
+
+int race_IsDemo()
+{
+  return 0;
+}
+
+int race_LapCount()
+{
+  return 0;
+}
+
+int race_ModeByte()
+{
+  return 0;
+}
+
+void race_MsgNitro(int) {}
+
+void race_SetBombHolder(RacerRecord*) {}
+
+void race_SetFlagCarrier(RacerRecord*) {}
+
+uint32_t race_StartFrame()
+{
+  return 0;
+}
+
+void raceflow_EnteredMarked(RacerRecord*) {}
+
+void raceflow_ItemMoved(RacerRecord*) {}
+
+int raceflow_LampIndex(const RacerRecord*)
+{
+  return 0;
+}
+
+void raceflow_LatchPad(RacerControls*) {}
+
+void raceflow_NitroLamp(RacerRecord*, int) {}
+
+void raceflow_PickupSound() {}
+
+void raceflow_SetLamps(uint32_t, int) {}
+
+void raceflow_UnitDropped() {}
+
+void sound_ClearLink(void*) {}
+
+int sound_FadeVolume(void*, int, int)
+{
+  return 0;
+}
+
+SoundModifier* sound_FindModifier(void*, int)
+{
+  return nullptr;
+}
+
+void* sound_GetCallbackValue(void*)
+{
+  return nullptr;
+}
+
+uint32_t sound_GetFlags(void*)
+{
+  return 0;
+}
+
+void* sound_GetOwner(void*)
+{
+  return nullptr;
+}
+
+float sound_GetPlayProgress(void*, float*)
+{
+  return 0;
+}
+
+SoundSpawnDefaults* sound_GetSpawnDefaults()
+{
+  static SoundSpawnDefaults defaults = {nullptr, nullptr, 0xFFF7FFC0, 4, 0.5f, 1};
+  return &defaults;
+}
+
+uint32_t sound_GetState(void*)
+{
+  return 0;
+}
+
+int sound_GetVolume(void*)
+{
+  return 0;
+}
+
+void sound_Link(void*, void*, float) {}
+
+void* sound_Play(const SoundDesc*, int)
+{
+  return nullptr;
+}
+
+void sound_SetCallback(void*, SoundCallback, void*) {}
+
+void sound_SetCategory(uint32_t) {}
+
+void sound_SetFlags(void*, uint32_t) {}
+
+void sound_SetModifier(void*, SoundModifier*, int) {}
+
+void sound_SetOwner(void*, void*, void (*)(void* sound)) {}
+
+void sound_SetPitch(void*, int) {}
+
+void sound_SetPosition(void*, const float*) {}
+
+void sound_SetPositionCallback(void*, void (*)(void* sound)) {}
+
+void sound_SetRange(void*, float) {}
+
+void sound_SetReferenceDistance(void*, float) {}
+
+void sound_SetRoutingMask(uint32_t) {}
+
+void sound_SetVolume(void*, int) {}
+
+void sound_SetVolumePitch(void*, int, int, const float*) {}
+
+void sound_Stop(void*) {}
+
+void soundemit_Stop(void*, uint32_t) {}
+
+void soundemit_Update(void*, uint32_t) {}
+
+void* weather_NewWindgen(WorldOb*, const float*, int, WindgenCallback, float, float)
+{
+  return nullptr;
+}
+
+int weather_SetWindgen(void*, const float*, float, float)
+{
+  return 0;
+}
+
+int race_TrackNumber()
+{
+  return 0;
+}
+
+RacerRecord* race_GetRacer(int)
+{
+  return nullptr;
+}
+
+SoundListener* sound_GetListener()
+{
+  static SoundListener listener{};
+  return &listener;
+}
+
+void sound_LoadBanks(int, const char*) {}

@@ -1,0 +1,13 @@
+// later_standin.h -- what the game's later modules' stand-ins recorded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace truck_later
+{
+// The recorded calls ("sound_Spawn 0x55c41d57", "attract_Cycle 14 0", ...), taken.
+std::vector<std::string> TakeCalls();
+// The next module init of this name ("TEXT" ...) answers 0.
+void FailInit(const char* name);
+} // namespace truck_later

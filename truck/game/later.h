@@ -1,0 +1,73 @@
+// later.h -- what the game core calls in the game's modules that land later (text, sound, the
+// bookkeeping, race flow, front end, attract, HUD, movies and the track ambience): declared
+// here, each moved to its module's own header when it lands; until then tests/support/truck/game
+// holds stand-ins.
+#pragma once
+
+#include <cstdint>
+
+// The modules' power-on entries (1 on success) and their resets.
+int text_ModuleInit();
+int stringtab_ModuleInit();
+int operator_ModuleInit();
+int audits_ModuleInit();
+int coins_ModuleInit();
+int money_ModuleInit();
+int gamenet_ModuleInit();
+int race_ModuleInit();
+int tracks_ModuleInit();
+int terrain_ModuleInit();
+int democam_ModuleInit();
+int highscore_ModuleInit();
+int marquee_ModuleInit();
+int tripwire_ModuleInit();
+int hud_ModuleInit();
+int attract_ModuleInit();
+int initials_ModuleInit();
+int wrapper_ModuleInit();
+int announce_ModuleInit();
+int mvplayer_ModuleInit();
+int credits_ModuleInit();
+int zeduvo_ModuleInit();
+int nvram2_ModuleInit();
+void text_ModuleReset();
+void hud_ModuleReset();
+void money_ModuleReset();
+void marquee_ModuleReset();
+void democam_ModuleReset();
+void terrain_ModuleReset();
+void tracks_ModuleReset();
+void tripwire_ModuleReset();
+void wrapper_ModuleReset();
+void announce_ModuleReset();
+void mvplayer_ModuleReset();
+void zeduvo_ModuleReset();
+
+// The sound engine.
+void sound_SetEnabled(int on);
+void sound_Update();
+// Loads a sample bank into dest (null: a bank of its own); the bytes it used there.
+uint32_t samples_LoadBank(const char* name, void* dest);
+struct SoundMix;
+SoundMix* sound_GetMix();
+// The music and archive driver's sounds of a type: paused and resumed.
+void sounddrv_PauseType(int type);
+void sounddrv_ResumeType(int type);
+
+// The attract cycle.
+void attract_Cycle(int mode, int argument);
+void attract_ClearWord();
+// Coins, audits, text and HUD drawing, the game text items.
+void coins_Update();
+void audits_UpdateTime();
+void hud_Draw();
+void gametext_DrawAll(int pass);
+void text_Flush();
+// The pause menu: its page and answer cursor, its drawing and logic, the continue check of the
+// controller-removed screen (1 when pad 1 is back and CROSS was released).
+int pausemenu_Page();
+int pausemenu_Cursor();
+void pausemenu_Run();
+int pausemenu_ContinueCheck();
+// The save code's autosave switch.
+void save_SetAutosave(int on);

@@ -1,0 +1,107 @@
+// liner.cpp -- the loading phases' batches over the music and archive driver's liner files and
+// the file layer's recording.
+#include "truck/game/liner.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "port/bgm_rpc_ee.h"
+#include "port/ps2File.h"
+#include "port/ps2Helper.h"
+
+namespace
+{
+int32_t s_handle = -1;
+bool s_archiveMode = false;
+char s_hostName[128];
+LinerPhase s_phase = LinerPhase::None;
+// The phase reads the archive directly because its batch did not open under "-ll": a missing
+// batch costs time, not the phase's files.
+bool s_directForMissing = false;
+
+void EndPhase()
+{
+  if (s_handle >= 0)
+    eeLinerClose();
+  s_handle = -1;
+  if (s_phase == LinerPhase::Record)
+    ps2LinerRecordClose();
+  if (s_directForMissing)
+    sysfile_EndDirect();
+  s_directForMissing = false;
+  s_phase = LinerPhase::None;
+}
+} // namespace
+
+void liner_Open(const char* name)
+{
+  if (name == nullptr)
+  {
+    const bool open = s_handle >= 0;
+    EndPhase();
+    if (open)
+      std::printf("***Close* the liner file!\n");
+    s_hostName[0] = '\0';
+    return;
+  }
+  EndPhase();
+  if (!s_archiveMode)
+  {
+    eeLinerEnable(0);
+    s_archiveMode = true;
+  }
+  const bool fromDisc = GSettings.bCd != 0;
+  if (!fromDisc && GSettings.bLinearSave)
+  {
+    // Recording: the replay would serve the reads being recorded.
+    GSettings.bLinearLoad = 0;
+    std::snprintf(s_hostName, sizeof(s_hostName), "%s", name);
+    s_phase = ps2LinerRecordOpen(s_hostName) ? LinerPhase::Record : LinerPhase::Direct;
+    std::printf("***Open* the liner file : %s \n", name);
+    return;
+  }
+  // The driver answers 0 for a batch the archive does not hold.
+  s_handle = eeLinerOpen(name, 1);
+  if (s_handle == 0)
+    s_handle = -1;
+  if (fromDisc)
+  {
+    if (s_handle < 0)
+      std::printf("***ERROR***: cann't open the liner file:%s\n", name);
+    std::printf("\n***Open* the liner file : %s \n", name);
+  }
+  else
+  {
+    std::snprintf(s_hostName, sizeof(s_hostName), "%s", name);
+    std::printf("***Open* the liner file : %s \n", name);
+  }
+  if (!GSettings.bLinearLoad)
+    s_phase = LinerPhase::Direct;
+  else if (s_handle >= 0)
+    s_phase = LinerPhase::Replay;
+  else
+  {
+    // Every read of the phase would fail against a batch that is not there.
+    if (!sysfile_IsDirect())
+    {
+      sysfile_BeginDirect();
+      s_directForMissing = true;
+    }
+    s_phase = LinerPhase::Direct;
+  }
+}
+
+int32_t liner_Handle()
+{
+  return s_handle;
+}
+
+LinerPhase liner_Phase()
+{
+  return s_phase;
+}
+
+const char* liner_HostName()
+{
+  return s_hostName;
+}
