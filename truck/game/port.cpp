@@ -68,9 +68,12 @@ void port_Boot(int argc, char** argv)
   sceSdRemote(1, 0x8000, 0);
   ps2FileInit();
   padInit();
-  std::printf("klvrn: %s edition, card title %s, screen %d x %d\n",
+  const char* batches = GSettings.bLinearSave && !fromDisc ? "recorded"
+                        : GSettings.bLinearLoad            ? "replayed"
+                                                           : "read directly";
+  std::printf("klvrn: %s edition, card title %s, screen %d x %d, loading batches %s\n",
               GSettings.bPal ? "European" : "American", mcGetTitle(), GSettings.width,
-              GSettings.height);
+              GSettings.height, batches);
   liner_Open("l0_logo.lin");
   loadEffectStart();
   loadEffectBeginBoot();

@@ -25,9 +25,11 @@ namespace
 std::vector<std::string> s_calls;
 std::string s_failing;
 
+// Kept for the tests in process, and printed for the boot tests.
 void Record(const std::string& call)
 {
   s_calls.push_back(call);
+  std::printf("later: %s\n", call.c_str());
 }
 
 int Init(const char* name)

@@ -1,0 +1,131 @@
+// boot_test.cpp -- KLVRN_VX.ELF booted headless from its disc on the virtual clock, driven by
+// input scripts: the start-up's lines, the title screen, SQUARE's options with their sound,
+// START into the frame loop, the launch options' edition and loading mode, and pad 1 pulled at
+// the title and in the loop (the controller-removed screen in both editions' wording).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path FreshShots(const std::string& name)
+{
+  const fs::path dir = fs::path(PNG_DIR) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+bootrun::Result Boot(const std::string& args, const std::string& script, int fields,
+                     const fs::path& shots = {})
+{
+  return bootrun::Run({.disc = "klvrn_game",
+                       .args = args,
+                       .script = script,
+                       .frames = fields,
+                       .env = shots.empty() ? "" : "CONSOLE_SCREENSHOTS=" + shots.string()});
+}
+
+// The frame shown at or before `field` against tests/truck/game/golden/NAME.png.
+void ExpectGolden(const fs::path& dir, int from, int to, const std::string& golden)
+{
+  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", from, to);
+  ASSERT_FALSE(shot.empty()) << "no frame between fields " << from << " and " << to;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(gstest::MatchGoldenPng("tests/truck/game/golden/" + golden + ".png", w, h, px,
+                                   {.alpha = false}),
+            "")
+      << golden;
+}
+
+constexpr const char* OPEN_LOGO = "***Open* the liner file : l0_logo.lin";
+
+TEST(KlvrnBoot, TheTitleScreenComesUpAndStartEntersTheFrameLoop)
+{
+  const fs::path shots = FreshShots("title");
+  const bootrun::Result r = Boot("", bootrun::Press(100, "START"), 240, shots);
+  bootrun::ExpectInOrder(r.out,
+                         {OPEN_LOGO, "later: attract_Cycle 14 0",
+                          "g_stGameOptionInfo.vibration : 1", "g_stGameOptionInfo.pad_config : 0",
+                          "g_stGameOptionInfo.autosave : 0", "Gameloop started."});
+  EXPECT_EQ(r.out.find("Game module init failure"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Gameloop exited."), std::string::npos) << "the loop runs on";
+  for (const char* bank :
+       {"DG_SOUND100", "DG_SOUND200", "DG_SOUND300", "DG_SOUND400", "DG_SOUND600"})
+    EXPECT_NE(r.out.find(std::string("later: samples_LoadBank ") + bank), std::string::npos)
+        << bank;
+  ExpectGolden(shots, 61, 99, "title");
+}
+
+TEST(KlvrnBoot, SquareOpensTheOptionsWithItsSoundAndStartThenStarts)
+{
+  const bootrun::Result r =
+      Boot("", bootrun::Press(100, "SQUARE") + bootrun::Press(140, "START"), 220);
+  bootrun::ExpectInOrder(r.out, {"later: sound_Spawn 0x55c41d57 255 128 255 1",
+                                 "later: optmenu_Run", "Gameloop started."});
+}
+
+TEST(KlvrnBoot, SquareAndCrossInOnePassStartTheGame)
+{
+  const std::string script = "100 0 press SQUARE CROSS\n104 0 release SQUARE CROSS\n";
+  const bootrun::Result r = Boot("", script, 200);
+  bootrun::ExpectInOrder(r.out, {"later: sound_Spawn 0x55c41d57", "Gameloop started."});
+  EXPECT_EQ(r.out.find("later: optmenu_Run"), std::string::npos) << r.out;
+}
+
+TEST(KlvrnBoot, TheArgumentsChooseTheEditionAndTheLoadingMode)
+{
+  const struct
+  {
+    const char* args;
+    const char* line;
+  } CASES[] = {
+      {"", "American edition, card title BASLUS-37580, screen 640 x 448, loading batches replayed"},
+      {"lonefile", "screen 640 x 448, loading batches replayed"},
+      {"-pal", "European edition, card title BESLES-48291, screen 512 x 512, loading batches "
+               "read directly"},
+      {"-pal -ll", "European edition, card title BESLES-48291, screen 512 x 512, loading "
+                   "batches replayed"},
+      {"-nosound -nodi -nostream", "loading batches read directly"},
+  };
+  for (const auto& c : CASES)
+  {
+    const bootrun::Result r = Boot(c.args, bootrun::Press(100, "START"), 160);
+    bootrun::ExpectInOrder(r.out, {c.line, OPEN_LOGO, "Gameloop started."});
+  }
+}
+
+TEST(KlvrnBoot, PadOnePulledAtTheTitleHoldsItUntilPluggedAndCrossLetGo)
+{
+  const fs::path shots = FreshShots("title_removed");
+  const std::string script = "70 0 unplug\n" + std::string("130 0 plug\n") +
+                             bootrun::Press(150, "CROSS") + bootrun::Press(200, "START");
+  const bootrun::Result r = Boot("", script, 300, shots);
+  ExpectGolden(shots, 91, 125, "title_removed");
+  bootrun::ExpectInOrder(r.out, {"Gameloop started."});
+}
+
+TEST(KlvrnBoot, PadOnePulledInTheLoopShowsTheRemovedScreenInBothEditions)
+{
+  for (const char* edition : {"", "-pal"})
+  {
+    const std::string name = *edition ? "loop_removed_pal" : "loop_removed";
+    const fs::path shots = FreshShots(name);
+    const std::string script = bootrun::Press(100, "START") + "200 0 unplug\n" + "300 0 plug\n" +
+                               bootrun::Press(320, "CROSS");
+    const bootrun::Result r = Boot(edition, script, 360, shots);
+    bootrun::ExpectInOrder(r.out, {"Gameloop started.", "later: sounddrv_PauseType 5",
+                                   "later: sounddrv_ResumeType 5"});
+    ExpectGolden(shots, 241, 299, name);
+  }
+}
+} // namespace

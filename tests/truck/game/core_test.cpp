@@ -1,0 +1,416 @@
+// core_test.cpp -- the truck racer's game core in process: the module table and reset list, the
+// process lists, the clock and its alarms, the blink phases, the rounding-mode decode, the mesh
+// memory arena, the event objects and the sockets error texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "truck/engine/levelheap.h"
+#include "truck/game/clock.h"
+#include "truck/game/controls.h"
+#include "truck/game/event.h"
+#include "truck/game/game.h"
+#include "truck/game/gameinit.h"
+#include "truck/game/gameloop.h"
+#include "truck/game/meshmem.h"
+#include "truck/game/mproc.h"
+#include "truck/game/net.h"
+#include "truck/game/pads.h"
+#include "truck/game/timer.h"
+#include "truck/engine/flow.h"
+
+namespace
+{
+TEST(ModuleTable, HoldsTheFiftyModulesInOrderThenTheNullEntry)
+{
+  static const char* const NAMES[GAME_MODULES] = {
+      "TIMER",        "CLOCK",    "TEXT",     "CONTROLS",   "MPROC",    "STRINGTAB", "OPERATOR",
+      "AUDITS",       "COINS",    "MONEY",    "SHADOW",     "CARDANIM", "GAMENET",   "GAME",
+      "RACE",         "RACER",    "TRUCKS",   "PHYSDATA",   "PHYSICS",  "PHYSCOLL",  "GAMELOOP",
+      "TRACKS",       "WEATHER",  "TERRAIN",  "RACECAM",    "DEMOCAM",  "HIGHSCORE", "CAMERA",
+      "SKY",          "SURFACE",  "MARQUIS",  "TRIPWIRE",   "DESTRUCT", "GAMECOLL",  "HUD",
+      "RSOUND",       "GEN ANIM", "STROBE",   "TRUCK ANIM", "CAR AI",   "POWERUP",   "FEEDBACK",
+      "FLAME",        "ATTRACT",  "INITIALS", "WRAPPER",    "ANNOUNCE", "MVPLAYER",  "CREDTIS",
+      "ZEDUVO ZAVODA"};
+  const GameModule* table = gameinit_ModuleTable();
+  for (int i = 0; i < GAME_MODULES; ++i)
+  {
+    EXPECT_STREQ(table[i].name, NAMES[i]) << "row " << i;
+    EXPECT_NE(table[i].init, nullptr) << NAMES[i];
+  }
+  EXPECT_EQ(table[GAME_MODULES].init, nullptr) << "the walk stops at the 51st entry";
+  const struct
+  {
+    int row;
+    int (*init)();
+  } OWN[] = {{0, timer_ModuleInit},    {1, clock_ModuleInit}, {3, controls_ModuleInit},
+             {4, mproc_ModuleInit},    {13, game_ModuleInit}, {20, gameloop_ModuleInit},
+             {41, feedback_ModuleInit}};
+  for (const auto& o : OWN)
+    EXPECT_EQ(table[o.row].init, o.init) << table[o.row].name;
+}
+
+TEST(ResetList, HoldsFortyResetsEndedByNullWithTheGamesOwnAtTheirPlaces)
+{
+  const GameResetFn* list = gameinit_ResetList();
+  for (int i = 0; i < GAME_RESETS; ++i)
+    EXPECT_NE(list[i], nullptr) << "entry " << i + 1;
+  EXPECT_EQ(list[GAME_RESETS], nullptr) << "the walk stops at the 41st entry";
+  // Entries 9, 10, 12 and 13 (from 1) are the clock's, the controls', the feedback's, GAME's.
+  EXPECT_EQ(list[8], clock_ModuleReset);
+  EXPECT_EQ(list[9], controls_ModuleReset);
+  EXPECT_EQ(list[11], feedback_ModuleReset);
+  EXPECT_EQ(list[12], game_ModuleReset);
+}
+
+std::vector<std::string> g_ran;
+int InitA()
+{
+  g_ran.push_back("A");
+  return 1;
+}
+int InitB()
+{
+  g_ran.push_back("B");
+  return 0;
+}
+int InitC()
+{
+  g_ran.push_back("C");
+  return 1;
+}
+
+TEST(ModuleTable, AFailingInitStopsTheWalkAndNamesItsModule)
+{
+  const GameModule table[] = {{InitA, "FIRST"}, {InitB, "SECOND"}, {InitC, "THIRD"}, {nullptr, ""}};
+  g_ran.clear();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gameinit_WalkModules(table), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_ran, (std::vector<std::string>{"A", "B"})) << "the later modules are left alone";
+  EXPECT_NE(out.find("Game module init failure in module SECOND!\n"), std::string::npos) << out;
+  const GameModule good[] = {{InitA, "FIRST"}, {InitC, "THIRD"}, {nullptr, ""}};
+  g_ran.clear();
+  EXPECT_EQ(gameinit_WalkModules(good), 1);
+  EXPECT_EQ(g_ran.size(), 2u);
+}
+
+TEST(FpuMode, DecodesBitsEightAndNineByTheTable)
+{
+  const struct
+  {
+    uint32_t bits;
+    int mode;
+  } CASES[] = {{0, 0}, {1, 3}, {2, 1}, {3, 2}};
+  for (const auto& c : CASES)
+    EXPECT_EQ(gameinit_DecodeFPUMode(c.bits << 8 | 0xFF), c.mode) << c.bits;
+  EXPECT_EQ(gameinit_GetFPUMode(), 0) << "round to nearest";
+  EXPECT_EQ(gameinit_SetFPUMode(0), 0);
+}
+
+// The process lists over a level heap of their own.
+class Mproc : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    levelheap_Init(m_heap, sizeof(m_heap), 0);
+    ASSERT_EQ(mproc_ModuleInit(), 1);
+  }
+  alignas(16) uint8_t m_heap[8192];
+};
+
+std::string* g_log = nullptr;
+void Note(char c)
+{
+  g_log->push_back(c);
+}
+void RunA()
+{
+  Note('a');
+}
+void RunB()
+{
+  Note('b');
+}
+void SleepThenB()
+{
+  Note('s');
+  mproc_Sleep(RunB, 3);
+}
+void KillEveryone()
+{
+  Note('k');
+  mproc_KillAll(0x4000, 0xF000);
+}
+void AddA()
+{
+  Note('+');
+  mproc_Add(&mproc_GameList, RunA, 0);
+  mproc_KillSelf();
+}
+
+TEST_F(Mproc, SleepThreeSkipsTwoRunsAndRunsOnTheThird)
+{
+  std::string log;
+  g_log = &log;
+  mproc_Add(&mproc_GameList, SleepThenB, 0);
+  for (int i = 0; i < 5; ++i)
+  {
+    mproc_Run(&mproc_GameList);
+    log.push_back('|');
+  }
+  EXPECT_EQ(log, "s|||b|b|");
+}
+
+TEST_F(Mproc, KillAllSparesTheCallerAndAsksAProtectedProcessToEnd)
+{
+  std::string log;
+  g_log = &log;
+  MprocRecord* victim = mproc_Add(&mproc_GameList, RunA, 0x4001 << 4);
+  MprocRecord* plain = mproc_Add(&mproc_MasterList, RunB, 0x4000);
+  MprocRecord* guarded = mproc_Add(&mproc_DrawList, RunA, 0x4000 | MPROC_PROTECTED);
+  MprocRecord* killer = mproc_Add(&mproc_GameList, KillEveryone, 0x4000);
+  (void)victim;
+  mproc_Run(&mproc_GameList);
+  EXPECT_EQ(killer->key & MPROC_KILLED, 0u) << "the caller lives";
+  EXPECT_NE(plain->key & MPROC_KILLED, 0u);
+  EXPECT_EQ(guarded->key & MPROC_KILLED, 0u);
+  EXPECT_NE(guarded->key & MPROC_END_REQUESTED, 0u);
+  const int before = mproc_InUse();
+  log.clear();
+  mproc_Run(&mproc_MasterList);
+  mproc_Run(&mproc_DrawList);
+  EXPECT_EQ(log, "a") << "the protected process keeps running; the killed one is gone";
+  EXPECT_EQ(mproc_InUse(), before - 1);
+  EXPECT_EQ(mproc_MasterList.first, nullptr);
+}
+
+TEST_F(Mproc, AProcessAddedDuringARunFirstRunsOnTheNextRun)
+{
+  std::string log;
+  g_log = &log;
+  mproc_Add(&mproc_GameList, AddA, 0);
+  mproc_Run(&mproc_GameList);
+  EXPECT_EQ(log, "+");
+  mproc_Run(&mproc_GameList);
+  EXPECT_EQ(log, "+a");
+  EXPECT_EQ(mproc_InUse(), 1) << "the one that killed itself went back to the pool";
+}
+
+TEST_F(Mproc, ThePoolHoldsFiftyThenAnswersNull)
+{
+  for (int i = 0; i < MPROC_RECORDS; ++i)
+    ASSERT_NE(mproc_Add(&mproc_DrawList, RunA, 0), nullptr) << i;
+  EXPECT_EQ(mproc_Add(&mproc_DrawList, RunA, 0), nullptr);
+}
+
+TEST(Clock, FiveSecondsInTwoTickStepsReadFourThenExpire)
+{
+  clock_ModuleReset();
+  clock_StartAll();
+  clock_SetSeconds(5);
+  clock_Update(2);
+  EXPECT_EQ(clock_GetSecondsLeft(), 4);
+  int updates = 1;
+  while (!clock_Expired() && updates < 1000)
+  {
+    clock_Update(2);
+    ++updates;
+  }
+  // The first update takes the seconds to 4 with 58 ticks left: 29 more updates to 3, then 30
+  // a second until the seconds go below 0.
+  EXPECT_EQ(updates, 1 + 29 + 4 * 30);
+  EXPECT_EQ(clock_GetSecondsLeft(), 0);
+}
+
+TEST(Clock, HundredthsAndTimesConvertBothWays)
+{
+  const struct
+  {
+    int hundredths;
+    RaceTime time;
+  } CASES[] = {{6123, {1, 1, 23}},
+               {0, {0, 0, 0}},
+               {5999, {0, 59, 99}},
+               {6000, {1, 0, 0}},
+               {359999, {59, 59, 99}}};
+  for (const auto& c : CASES)
+  {
+    RaceTime t{};
+    clock_HundredthsToTime(&t, c.hundredths);
+    EXPECT_EQ(t.minutes, c.time.minutes) << c.hundredths;
+    EXPECT_EQ(t.seconds, c.time.seconds) << c.hundredths;
+    EXPECT_EQ(t.hundredths, c.time.hundredths) << c.hundredths;
+    EXPECT_EQ(clock_TimeToHundredths(t), c.hundredths);
+  }
+  RaceTime d{};
+  EXPECT_EQ(clock_TimeDifference(&d, {1, 1, 23}, {0, 59, 0}), 0) << "later before earlier";
+  EXPECT_EQ(clock_TimeDifference(&d, {0, 59, 0}, {1, 1, 23}), 223);
+  EXPECT_EQ(d.seconds, 2);
+}
+
+int g_fired = 0;
+int FireOnce(ClockAlarm*)
+{
+  ++g_fired;
+  return 0;
+}
+
+TEST(Clock, TheThirtyThirdAlarmOfAModeFailsUntilTheNextReset)
+{
+  clock_ModuleReset();
+  g_fired = 0;
+  for (int i = 0; i < CLOCK_ALARMS; ++i)
+    ASSERT_NE(clock_AddAlarm(1, FireOnce), nullptr) << i;
+  clock_Update(2);
+  EXPECT_EQ(g_fired, CLOCK_ALARMS);
+  EXPECT_EQ(clock_AddAlarm(1, FireOnce), nullptr) << "ended alarms are not freed";
+  clock_ModuleReset();
+  EXPECT_NE(clock_AddAlarm(1, FireOnce), nullptr);
+}
+
+TEST(Clock, TheRaceTimeCountsHundredthsFromTicks)
+{
+  clock_ModuleReset();
+  clock_StartRaceTime();
+  for (int i = 0; i < 30 * 61; ++i) // 61 seconds of frames
+    clock_Update(2);
+  const RaceTime t = clock_RaceTime();
+  EXPECT_EQ(t.minutes, 1);
+  EXPECT_EQ(t.seconds, 0) << "1.6666666 a tick falls just short of a hundredth a 60th";
+  EXPECT_GE(t.hundredths, 99);
+}
+
+TEST(Blink, EachByteTogglesBitSevenAtItsRate)
+{
+  game_ModuleReset();
+  // Bit 7 changes every 60, 30, 20 and 15 ticks: count its changes over 120 ticks in 2s.
+  int changes[4] = {};
+  uint8_t last[4] = {};
+  for (int t = 0; t < 60; ++t)
+  {
+    game_UpdateBlink(2);
+    for (int i = 0; i < 4; ++i)
+    {
+      if ((Game_aBlink[i] ^ last[i]) & 0x80)
+        ++changes[i];
+      last[i] = Game_aBlink[i];
+    }
+  }
+  EXPECT_EQ(changes[0], 2);
+  EXPECT_EQ(changes[1], 4);
+  EXPECT_EQ(changes[2], 6);
+  EXPECT_EQ(changes[3], 8);
+  EXPECT_EQ(Game_aBlink[0], 0) << "the 60-tick byte is 0x81 or 0 (XORed whole)";
+  game_ModuleReset();
+  EXPECT_EQ(Game_nBlink, 0);
+  EXPECT_EQ(Game_aBlink[3], 0);
+}
+
+TEST(MeshMemory, EndsRoundInwardsAndAllocationsRoundUp)
+{
+  alignas(16) static uint8_t block[0x200];
+  uint8_t* base = block + 1;
+  meshmem_Init(base, 0xFF);
+  EXPECT_EQ(meshmem_GetEnd(0), block + 4);
+  EXPECT_EQ(meshmem_GetEnd(1), block + 0x100);
+  void* p = meshmem_Alloc(5, 0);
+  EXPECT_EQ(p, block + 4);
+  EXPECT_EQ(meshmem_GetEnd(0), block + 12);
+  void* mark = meshmem_GetEnd(0);
+  meshmem_Alloc(40, 0);
+  void* high = meshmem_Alloc(16, 1);
+  EXPECT_EQ(high, block + 0x100 - 16);
+  meshmem_SetEnd(0, mark);
+  EXPECT_EQ(meshmem_BytesFree(), 0x100u - 12 - 16) << "the mark frees what came after it";
+}
+
+TEST(MeshMemory, ARequestPastTheFreeSpaceIsRefusedAndChangesNothing)
+{
+  alignas(16) static uint8_t block[64];
+  meshmem_Init(block, sizeof(block));
+  meshmem_Alloc(40, 0);
+  void* low = meshmem_GetEnd(0);
+  void* high = meshmem_GetEnd(1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(meshmem_Alloc(32, 1), nullptr);
+  EXPECT_EQ(meshmem_Alloc(25, 0), nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(meshmem_GetEnd(0), low);
+  EXPECT_EQ(meshmem_GetEnd(1), high);
+  EXPECT_NE(out.find("do not fit"), std::string::npos) << out;
+  EXPECT_NE(meshmem_Alloc(24, 0), nullptr) << "exactly what is left fits";
+  meshmem_ResetBoth();
+  EXPECT_EQ(meshmem_BytesFree(), 64u);
+}
+
+TEST(Events, FiftySlotsAndNamesUnderSixteenCharacters)
+{
+  int first = event_Create(0, 1, 0, "0123456789abcdef");
+  ASSERT_EQ(first, 1) << "slot 0 first, handle slot + 1";
+  EXPECT_STREQ(event_Record(first)->name, "") << "a 16-character name is not kept";
+  EXPECT_EQ(event_Record(first)->manualReset, 1);
+  EXPECT_EQ(event_Set(first), 1);
+  EXPECT_EQ(event_Record(first)->signalled, 1);
+  EXPECT_EQ(event_Reset(first), 1);
+  EXPECT_EQ(event_Record(first)->signalled, 0);
+  const int second = event_Create(0, 0, 1, "stream");
+  EXPECT_STREQ(event_Record(second)->name, "stream");
+  for (int i = 2; i < EVENT_SLOTS; ++i)
+    ASSERT_GT(event_Create(0, 0, 0, nullptr), 0) << i;
+  EXPECT_EQ(event_FindFree(), -1);
+  EXPECT_EQ(event_Create(0, 0, 0, "late"), -1) << "the 51st create";
+}
+
+TEST(Sockets, EveryErrorHasItsTextAndOthersAreUnknown)
+{
+  EXPECT_STREQ(net_ErrorText(10060), "WSAETIMEDOUT: Connection timed out");
+  EXPECT_STREQ(net_ErrorText(10004), "WSAEINTR: Interrupted function call");
+  EXPECT_STREQ(net_ErrorText(11004), "WSANO_DATA: Valid name, no data record of requested type");
+  EXPECT_STREQ(net_ErrorText(0), "*Unknown error code*");
+  EXPECT_STREQ(net_ErrorText(10005), "*Unknown error code*");
+  int count = 0;
+  for (const NetErrorText* e = net_ErrorTable(); e->text != nullptr; ++e)
+  {
+    ++count;
+    const std::string text = e->text;
+    EXPECT_EQ(text.rfind("WSA", 0), 0u) << text;
+    EXPECT_NE(text.find(": "), std::string::npos) << text;
+  }
+  EXPECT_EQ(count, 51);
+  EXPECT_EQ(net_SendTo("x", 1), 1);
+  EXPECT_EQ(net_LastError(), 0);
+}
+
+TEST(Pads, RawButtonsMapToTheProgramsEventBits)
+{
+  const struct
+  {
+    uint32_t raw, event;
+  } CASES[] = {{0x800, PADS_START}, {0x40, PADS_CROSS},   {0x10, PADS_TRIANGLE},
+               {0x80, PADS_SQUARE}, {0x8000, PADS_LEFT},  {0x2000, PADS_RIGHT},
+               {0x1000, PADS_UP},   {0x4000, PADS_DOWN},  {0x8, PADS_R1},
+               {0x4, PADS_L1},      {0x20, PADS_CIRCLE},  {0x2, PADS_R2},
+               {0x1, PADS_L2},      {0x100, PADS_SELECT}, {0x200, 0},
+               {0x400, 0}};
+  uint32_t all = 0;
+  for (const auto& c : CASES)
+  {
+    EXPECT_EQ(pads_EventBits(c.raw), c.event) << std::hex << c.raw;
+    all |= c.raw;
+  }
+  EXPECT_EQ(pads_EventBits(all), 0x7FEFu) << "every event bit but 0x10";
+}
+
+TEST(Feedback, TheSwitchRefusesValuesOutOfRange)
+{
+  EXPECT_EQ(feedback_SetSwitch(0), 0);
+  EXPECT_EQ(feedback_SetSwitch(2), -1);
+  EXPECT_EQ(feedback_Switch(), 0) << "the old value kept";
+  EXPECT_EQ(feedback_SetSwitch(1), 0);
+  EXPECT_EQ(feedback_Switch(), 1);
+}
+} // namespace
