@@ -128,4 +128,18 @@ TEST(KlvrnBoot, PadOnePulledInTheLoopShowsTheRemovedScreenInBothEditions)
     ExpectGolden(shots, 241, 299, name);
   }
 }
+
+TEST(KlvrnBoot, TheLaunchersTruckEntryStartsIt)
+{
+  const std::string script = "[hub]\n" + bootrun::Press(40, "DOWN", 8) +
+                             bootrun::Press(60, "DOWN", 8) + bootrun::Press(80, "CROSS", 8) +
+                             "[klvrn_vx]\n" + bootrun::Press(150, "START");
+  const bootrun::Result r = bootrun::Run({.disc = "klvrn_hub",
+                                          .script = script,
+                                          .frames = 500,
+                                          .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  bootrun::ExpectInOrder(
+      r.out, {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF", OPEN_LOGO, "Gameloop started."});
+  EXPECT_EQ(r.out.find("This game is not on the disc."), std::string::npos) << r.out;
+}
 } // namespace
