@@ -19,13 +19,21 @@ LinerPhase s_phase = LinerPhase::None;
 // batch costs time, not the phase's files.
 bool s_directForMissing = false;
 
+char s_name[128];
+
 void EndPhase()
 {
   if (s_handle >= 0)
+  {
+    const int32_t delivered = ps2LinerTakeDelivered();
+    // From where the replay stopped, the batch's bytes to its end: a stale recording when not 0.
+    const int32_t left = eeGdfSeek(s_handle, 0, 2);
     eeLinerClose();
+    std::printf("liner: replayed %d bytes of %s, %d left over\n", delivered, s_name, left);
+  }
   s_handle = -1;
   if (s_phase == LinerPhase::Record)
-    ps2LinerRecordClose();
+    std::printf("liner: recorded %d bytes into %s\n", ps2LinerRecordClose(), s_hostName);
   if (s_directForMissing)
     sysfile_EndDirect();
   s_directForMissing = false;
@@ -61,6 +69,8 @@ void liner_Open(const char* name)
     return;
   }
   // The driver answers 0 for a batch the archive does not hold.
+  ps2LinerTakeDelivered();
+  std::snprintf(s_name, sizeof(s_name), "%s", name);
   s_handle = eeLinerOpen(name, 1);
   if (s_handle == 0)
     s_handle = -1;

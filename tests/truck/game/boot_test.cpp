@@ -4,7 +4,10 @@
 // the title and in the loop (the controller-removed screen in both editions' wording).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,5 +144,62 @@ TEST(KlvrnBoot, TheLaunchersTruckEntryStartsIt)
   bootrun::ExpectInOrder(
       r.out, {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF", OPEN_LOGO, "Gameloop started."});
   EXPECT_EQ(r.out.find("This game is not on the disc."), std::string::npos) << r.out;
+}
+
+std::vector<char> FileBytes(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A boot recorded with "-hdd -sle" writes the batch the archive carries, byte for byte, and
+// the replay with "-ll" reads all of it, no more.
+TEST(KlvrnBoot, ABootRecordedWithSleIsTheBatchTheReplayReadsWhole)
+{
+  const std::vector<char> archived = FileBytes(TRUCK_BOOT_LINER);
+  ASSERT_FALSE(archived.empty()) << TRUCK_BOOT_LINER;
+  const fs::path root = fs::path(PNG_DIR).parent_path() / "klvrn_record_root";
+  fs::remove_all(root);
+  fs::create_directories(root / "modules2");
+  for (const auto& e : fs::directory_iterator(fs::path(DISCS_DIR) / "klvrn_record" / "MODULES2"))
+  {
+    std::string name = e.path().filename().string();
+    for (char& c : name)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::copy_file(e.path(), root / "modules2" / name);
+  }
+  const bootrun::Result rec = bootrun::Run({.disc = "klvrn_record",
+                                            .args = "-hdd -sle",
+                                            .script = bootrun::Press(60, "START"),
+                                            .frames = 200,
+                                            .env = "CONSOLE_HOST_ROOT=" + root.string()});
+  bootrun::ExpectInOrder(
+      rec.out, {"loading batches recorded", OPEN_LOGO,
+                "liner: recorded " + std::to_string(archived.size()) + " bytes into l0_logo.lin",
+                "Gameloop started."});
+  EXPECT_EQ(FileBytes(root / "l0_logo.lin"), archived) << "the recording is the archive's batch";
+  const bootrun::Result play = Boot("-ll", bootrun::Press(100, "START"), 200);
+  bootrun::ExpectInOrder(play.out, {OPEN_LOGO,
+                                    "liner: replayed " + std::to_string(archived.size()) +
+                                        " bytes of l0_logo.lin, 0 left over",
+                                    "***Close* the liner file!", "Gameloop started."});
+  for (const char* bad : {"Read less data", "cannot load texture", "cann't open"})
+    EXPECT_EQ(play.out.find(bad), std::string::npos) << bad << "\n" << play.out;
+  fs::remove_all(root);
+}
+
+// Under "-ll" a batch the archive does not hold makes the boot read the archive directly: it
+// costs time, not files.
+TEST(KlvrnBoot, AMissingBatchUnderLlReadsTheArchiveDirectly)
+{
+  const bootrun::Result r = bootrun::Run({.disc = "klvrn_record",
+                                          .args = "-ll",
+                                          .script = bootrun::Press(100, "START"),
+                                          .frames = 200});
+  bootrun::ExpectInOrder(r.out, {"loading batches replayed",
+                                 "***ERROR***: cann't open the liner file:l0_logo.lin", OPEN_LOGO,
+                                 "Gameloop started."});
+  for (const char* bad : {"Read less data", "cannot load texture", "Gameinit: Unable"})
+    EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
 }
 } // namespace
