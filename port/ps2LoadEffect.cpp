@@ -166,7 +166,7 @@ void UsePicture(D2dSurface* surface, float a, float b, int32_t length)
                   0.7f);
 }
 
-void DrawPicture()
+[[maybe_unused]] void DrawPicture()
 {
   Picture& p = s.picture;
   const uint32_t now = s.frame;
@@ -210,6 +210,47 @@ void Step()
   if (s.picture.surface)
     DrawPicture();
   loadEffectPresent(0);
+}
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+LoadEffectScreen s_screen{};
+
+// The logo's blink: in over 30 frames, out over 30.
+float LogoAlpha()
+{
+  const int32_t t = Elapsed(s_screen.placeStartFrame) % 60;
+  return t < 30 ? static_cast<float>(t) / 30.0f : static_cast<float>(60 - t) / 30.0f;
+}
+
+void ScreenStep(int mode, bool force = false)
+{
+  ++s_screen.counter;
+  float fade = 1.0f;
+  if (s_screen.fadeActive)
+    fade = Lerp(s_screen.fadeStart, s_screen.fadeEnd, Elapsed(s_screen.fadeStartFrame),
+                s_screen.fadeFrames);
+  loadEffectFill(0, 0, 0, 1.0f);
+  const D2dSurface& capture = s_screen.capture;
+  if (mode == 1)
+    d2dDrawAlpha(&capture, 0, 0, capture.width, capture.height, fade);
+  else
+    d2dDrawAlpha(&capture, 0, 0, DrawWidth(), DrawHeight(), fade);
+  const D2dSurface& logo = s_screen.logo;
+  d2dDrawAlpha(&logo, s_screen.logoX, s_screen.logoY, logo.width, logo.height, LogoAlpha());
+  if (mode == 8)
+  {
+    const D2dSurface& press = s_screen.second;
+    d2dDrawAlpha(&press, (DrawWidth() - press.width) / 2, s_screen.logoY - 40 - press.height,
+                 press.width, press.height, 1.0f);
+  }
+  loadEffectPresent(force ? 1 : 0);
+}
+
+void Step()
+{
+  FlushCache(ee::WRITEBACK_DCACHE);
+  const int mode = s.mode;
+  if (mode == 1 || mode == 8)
+    ScreenStep(mode);
 }
 #else
 void Step()
@@ -421,6 +462,32 @@ void loadEffectStop()
   padq_SetPortCheck(1);
 #endif
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+LoadEffectScreen* loadEffectScreen()
+{
+  return &s_screen;
+}
+
+void loadEffectStoreMode(int mode)
+{
+  s.mode = static_cast<uint8_t>(mode);
+  s.subState = 0;
+  s.modeStart = s.frame;
+}
+
+uint32_t loadEffectFrame()
+{
+  return s.frame;
+}
+
+void loadEffectShowScreen()
+{
+  const int mode = s.mode;
+  if (mode == 1 || mode == 8)
+    ScreenStep(mode, true);
+}
+#endif
 
 void loadEffectSetMode(int mode, const void* parameter)
 {

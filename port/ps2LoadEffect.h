@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "port/port_program.h"
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+#include "port/d2d_main.h"
+#endif
 
 struct D2dSurface;
 
@@ -95,6 +98,36 @@ int loadEffectThreadId(); // -1 without a thread
 // Threads started so far: a frame writer that finds it changed knows the GS's memory and
 // registers were drawn on by the thread since its last frame.
 uint32_t loadEffectStartCount();
+#endif
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// ---------------------------------------------------------------------------------------------
+// The truck racer's build: the game chooses the content (loadEffectSetScreen) into this record
+// under the lock, and the thread draws modes 1 and 8 from it: over opaque black, mode 1 the
+// captured frame at its own size, mode 8 the boot background stretched to the screen, each
+// fading out over the fade; then the logo at its place blinking (in over 30 frames, out over 30)
+// and, in mode 8, the press-start picture centred 40 pixels above the logo's top; a present once
+// per blank.
+// ---------------------------------------------------------------------------------------------
+struct LoadEffectScreen
+{
+  D2dSurface capture, logo, second;
+  float fadeStart, fadeEnd;
+  int32_t fadeFrames;
+  uint32_t fadeStartFrame;
+  int32_t fadeActive;
+  uint32_t placeStartFrame;
+  float logoX, logoY;
+  uint32_t counter; // the effect's frame counter, cleared when a screen is chosen
+};
+LoadEffectScreen* loadEffectScreen();
+// Stores the mode the game chose (under the lock) without the generic modes' set-up.
+void loadEffectStoreMode(int mode);
+// The vertical-blank count the hook copied.
+uint32_t loadEffectFrame();
+// Draws and presents the chosen screen's first frame at once (under the lock): a boot that
+// ends inside one field still shows it.
+void loadEffectShowScreen();
 #endif
 
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO

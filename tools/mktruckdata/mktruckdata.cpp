@@ -2,6 +2,7 @@
 // a folder of recorded loading orders is given, every liner its "recorded.txt" names as
 // "cddata\NAME".
 //   mktruckdata ARCHIVE DEFAULTFONT.TPS [LINS]
+//   mktruckdata --loading DIR   (the loading screens' pictures as plain files)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,20 @@ bool ReadAll(const std::filesystem::path& path, std::vector<uint8_t>* out)
 
 int main(int argc, char** argv)
 {
+  if (argc == 3 && std::string(argv[1]) == "--loading")
+  {
+    // The loading pictures as plain files: DIR/NAME for each, NAME without its folders.
+    for (const mkgdf::Input& p : truckworld::LoadingPictures())
+    {
+      const std::string name = p.name.substr(p.name.rfind('\\') + 1);
+      std::ofstream out(std::filesystem::path(argv[2]) / name, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(p.bytes.data()),
+                static_cast<std::streamsize>(p.bytes.size()));
+      if (!out)
+        return 1;
+    }
+    return 0;
+  }
   if (argc != 3 && argc != 4)
   {
     std::fprintf(stderr, "usage: mktruckdata ARCHIVE DEFAULTFONT.TPS [LINS]\n");

@@ -178,6 +178,56 @@ Bytes AnimData(const std::vector<AnimTrack>& tracks)
   return b;
 }
 
+std::vector<mkgdf::Input> LoadingPictures()
+{
+  std::vector<mkgdf::Input> out;
+  std::vector<mkgdf::Input>* pictures = &out;
+  auto picture = [](uint32_t w, uint32_t h, auto colour)
+  {
+    pictools::Picture p{w, h, std::vector<uint32_t>(size_t{w} * h)};
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        p.pixels[size_t{y} * w + x] = colour(x, y);
+    return p;
+  };
+  // The loading screens' pictures (".x16", 16-bit): the boot background, stretched to the
+  // screen; the studio logo and the press-start bar, their clear pixels transparent.
+  auto x16 = [pictures](const std::string& name, const pictools::Picture& p, bool alpha) {
+    pictures->push_back({"ps2data\\loading\\" + name + ".x16", pictools::MakeX16(p, alpha)});
+  };
+  x16("klvrn_default",
+      picture(320, 224,
+              [](uint32_t x, uint32_t y)
+              {
+                // Dusk over a quarry: a sky darkening upwards over a dark ridge.
+                const uint32_t ridge = 150 + (x * 7 % 23) + (x / 40 % 2) * 12;
+                if (y > ridge)
+                  return 0xFF102030u + ((y - ridge) / 8 << 8);
+                return 0xFF000000u | (60 + y / 2) << 16 | (40 + y / 3) << 8 | (120 + y / 3);
+              }),
+      false);
+  x16("vxlogo00",
+      picture(96, 48,
+              [](uint32_t x, uint32_t y)
+              {
+                const int dx = static_cast<int>(x) - 48, dy = static_cast<int>(y) - 24;
+                const bool ring = dx * dx / 4 + dy * dy < 500 && dx * dx / 4 + dy * dy > 300;
+                const bool bar = y > 20 && y < 28 && x > 16 && x < 80;
+                return ring || bar ? 0xFF30C0F0u : 0x00000000u;
+              }),
+      true);
+  x16("pressstart",
+      picture(224, 24,
+              [](uint32_t x, uint32_t y)
+              {
+                const bool edge = y < 2 || y > 21 || x < 2 || x > 221;
+                const bool letters = y > 6 && y < 18 && x % 14 < 9 && x > 14 && x < 210;
+                return edge || letters ? 0xFFF0F0F0u : 0x00000000u;
+              }),
+      true);
+  return out;
+}
+
 void MainPictures(std::vector<mkgdf::Input>* pictures)
 {
   // RGBA as 0xAABBGGRR.

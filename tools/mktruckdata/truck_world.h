@@ -62,6 +62,9 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures);
 // The pictures main loads at start-up (the white texture, the menu bar, the controller layouts,
 // the pause panel) as ".tps" files.
 void MainPictures(std::vector<mkgdf::Input>* pictures);
+// The loading screens' ".x16" pictures, plain files of the disc beside the archive (the picture
+// loader reads them whole from the disc): "ps2data\\loading\\" and the name.
+std::vector<mkgdf::Input> LoadingPictures();
 // The whole archive's inputs for the demo world.
 std::vector<mkgdf::Input> DemoArchive(std::string* error);
 } // namespace truckworld

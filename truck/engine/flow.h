@@ -27,3 +27,7 @@ void sound_ResetSpawnDefaults();
 void* meshmem_Alloc(uint32_t bytes, int end);
 void* meshmem_GetEnd(int end);
 void meshmem_SetEnd(int end, void* pointer);
+
+// The loading screen's content for a mode (1 before a loading phase, 8 the boot screen), chosen
+// with the loading screen's lock held.
+void loadEffectSetScreen(int mode, const void* argument);

@@ -20,6 +20,7 @@
 #include "port/ps2Helper.h"
 #include "port/ps2LoadEffect.h"
 #include "port/texture.h"
+#include "truck/engine/flow.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/view.h"
@@ -344,7 +345,7 @@ void HandOver(int mode)
   loadEffectWaitIdle();
   loadEffectLock();
   static const int one = 1;
-  loadEffectSetMode(mode, &one);
+  loadEffectSetScreen(mode, &one);
   loadEffectUnlock();
 }
 } // namespace

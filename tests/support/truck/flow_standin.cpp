@@ -6,6 +6,7 @@
 
 #include "console/base/log.h"
 #include "console/ee/heap.h"
+#include "port/ps2LoadEffect.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_main.h"
 #include "truck/engine/flow.h"
@@ -166,4 +167,10 @@ void* meshmem_GetEnd(int end)
 void meshmem_SetEnd(int end, void* pointer)
 {
   (end == 0 ? s_meshLow : s_meshHigh) = static_cast<uint8_t*>(pointer);
+}
+
+// The game's loading-screen content: the port layer's generic mode set-up.
+void loadEffectSetScreen(int mode, const void* argument)
+{
+  loadEffectSetMode(mode, argument);
 }

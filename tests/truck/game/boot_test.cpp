@@ -29,11 +29,13 @@ fs::path FreshShots(const std::string& name)
 bootrun::Result Boot(const std::string& args, const std::string& script, int fields,
                      const fs::path& shots = {})
 {
-  return bootrun::Run({.disc = "klvrn_game",
-                       .args = args,
-                       .script = script,
-                       .frames = fields,
-                       .env = shots.empty() ? "" : "CONSOLE_SCREENSHOTS=" + shots.string()});
+  return bootrun::Run(
+      {.disc = "klvrn_game",
+       .args = args,
+       .script = script,
+       .frames = fields,
+       .env = shots.empty() ? ""
+                            : "CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=" + shots.string()});
 }
 
 // The frame shown at or before `field` against tests/truck/game/golden/NAME.png.
@@ -201,5 +203,36 @@ TEST(KlvrnBoot, AMissingBatchUnderLlReadsTheArchiveDirectly)
                                  "Gameloop started."});
   for (const char* bad : {"Read less data", "cannot load texture", "Gameinit: Unable"})
     EXPECT_EQ(r.out.find(bad), std::string::npos) << bad << "\n" << r.out;
+}
+
+// The mean of r + g + b over the frame shown between two fields; -1 without one.
+double Brightness(const fs::path& dir, int from, int to)
+{
+  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", from, to);
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (shot.empty() || !gstest::ReadPng(shot.string(), w, h, px) || px.empty())
+    return -1;
+  double sum = 0;
+  for (uint32_t p : px)
+    sum += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+  return sum / static_cast<double>(px.size());
+}
+
+// The boot screen (background, logo, press-start) shows while the boot loads; a disc without
+// its pictures shows none: the boot goes on over black.
+TEST(KlvrnBoot, TheBootScreenShowsWhileTheBootLoadsAndNotWithoutItsPictures)
+{
+  const fs::path with = FreshShots("boot_screen");
+  Boot("", "", 12, with);
+  ExpectGolden(with, 4, 12, "boot_screen");
+  const fs::path without = FreshShots("boot_screen_missing");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "klvrn_record",
+                    .script = bootrun::Press(100, "START"),
+                    .frames = 200,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=" + without.string()});
+  EXPECT_EQ(Brightness(without, 4, 12), 0.0) << "no boot screen";
+  bootrun::ExpectInOrder(r.out, {OPEN_LOGO, "Gameloop started."});
 }
 } // namespace
