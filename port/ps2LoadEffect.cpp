@@ -719,8 +719,9 @@ int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
   }
   if (!d2dAllocSurface(surface, header.width, header.height, 16, header.flags & 1))
   {
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
-    // A picture graphics memory has no room for is refused, not a stop.
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+    // A picture graphics memory has no room for is refused, not a stop: the truck racer's
+    // loading screen then stays off for the phase.
     d2dFree(pixels);
     return 0;
 #else
