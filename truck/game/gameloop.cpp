@@ -198,7 +198,7 @@ int gameloop_Frame()
   xlucent_Reset();
   if (!held())
     mproc_Run(&mproc_MasterList);
-  controls_ReadInputs();
+  controls_Update();
   light_AnimateAll();
   worldob_UpdateAll(1);
   if (!Game_bPaused && !held())

@@ -69,5 +69,17 @@ int pausemenu_Page();
 int pausemenu_Cursor();
 void pausemenu_Run();
 int pausemenu_ContinueCheck();
+// The race and the attract cycle: a race runs; either holds the pause lock. The pause menu: its
+// lock (the auto-save dialog runs), opened by START (page and cursor to 0), and its screen-size
+// setting applied again when START closes it. The camera's input freeze. The operator's
+// feedback setting (percent).
+int race_Running();
+int race_HoldsPauseLock();
+int attract_HoldsPauseLock();
+int pausemenu_Locked();
+void pausemenu_Opened();
+void pausemenu_ApplyScreenSize();
+int camera_InputFrozen();
+int operator_FeedbackSetting();
 // The save code's autosave switch.
 void save_SetAutosave(int on);

@@ -19,6 +19,7 @@
 #include "truck/game/net.h"
 #include "truck/game/pads.h"
 #include "truck/game/timer.h"
+#include "tests/support/truck/game/later_standin.h"
 #include "truck/engine/flow.h"
 
 namespace
@@ -412,5 +413,239 @@ TEST(Feedback, TheSwitchRefusesValuesOutOfRange)
   EXPECT_EQ(feedback_Switch(), 0) << "the old value kept";
   EXPECT_EQ(feedback_SetSwitch(1), 0);
   EXPECT_EQ(feedback_Switch(), 1);
+}
+} // namespace
+
+namespace
+{
+// The controls over the input layer, fed pad words as the pad reader builds them.
+class ControlsTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    controls_ModuleInit();
+    controls_SetPadLayout(1);
+    controls_SetTitleSeen(0);
+    Game_bPauseMenu = Game_bControllerRemoved = 0;
+    truck_later::g_state = {};
+    truck_later::TakeCalls();
+  }
+  void TearDown() override
+  {
+    Game_bPauseMenu = 0;
+    truck_later::g_state = {};
+  }
+  static void Frame(uint32_t held, float stickX = 0.5f)
+  {
+    input_Build(held, stickX);
+    controls_Apply();
+  }
+};
+
+TEST_F(ControlsTest, EachLayoutMapsTheButtonsToTheCabinetsInputs)
+{
+  const struct
+  {
+    int layout;
+    bool racing;
+    uint32_t held;
+    uint32_t switches;
+    float gas, brake;
+  } CASES[] = {
+      {1, true, PADS_R1, 0, 1, 0},
+      {1, true, PADS_L1, SW_L1, 0, 1},
+      {1, true, PADS_CROSS, SW_ACTION, 0, 0},
+      {1, true, PADS_TRIANGLE, SW_GEAR_UP, 0, 0},
+      {1, true, PADS_SQUARE, SW_GEAR_DOWN, 0, 0},
+      {1, false, PADS_SQUARE, 0, 0, 0},
+      {1, true, PADS_R2, SW_SPARE, 0, 0},
+      {2, true, PADS_R1, SW_ACTION, 0, 0},
+      {2, true, PADS_CROSS, 0, 1, 0},
+      {2, true, PADS_CIRCLE, 0, 0, 1},
+      {2, true, PADS_R2, SW_GEAR_UP, 0, 0},
+      {2, true, PADS_L2, SW_GEAR_DOWN, 0, 0},
+      {2, false, PADS_CROSS, SW_ACTION, 0, 0}, // layout 2 only in a race
+      {2, true, PADS_RIGHT | PADS_UP | PADS_LEFT, SW_VIEW2 | SW_VIEW1 | SW_VIEW0, 0, 0},
+      {1, true, PADS_START | PADS_SELECT, SW_START | SW_SELECT, 0, 0},
+  };
+  for (const auto& c : CASES)
+  {
+    controls_SetPadLayout(c.layout);
+    truck_later::g_state.raceRunning = c.racing;
+    input_Build(c.held, 0.5f);
+    EXPECT_EQ(Input.switches, c.switches) << c.layout << " " << std::hex << c.held;
+    EXPECT_EQ(Input.gas, c.gas) << c.layout << " " << std::hex << c.held;
+    EXPECT_EQ(Input.brake, c.brake) << c.layout << " " << std::hex << c.held;
+  }
+  input_Build(0, 0.0f);
+  EXPECT_EQ(Input.steering, -1.0f);
+  input_Build(0, 0.75f);
+  EXPECT_EQ(Input.steering, 0.5f);
+}
+
+TEST_F(ControlsTest, GearUpAndDownTogetherCountOneCoinAFrame)
+{
+  truck_later::g_state.raceRunning = 1;
+  static int handled = 0;
+  handled = 0;
+  input_SetCoinHandler([](int slot) { handled += slot == 0; });
+  for (int i = 0; i < 3; ++i)
+    input_Build(PADS_TRIANGLE | PADS_SQUARE, 0.5f);
+  EXPECT_EQ(Input.coins[0], 3u);
+  EXPECT_EQ(handled, 3);
+  controls_SetPadLayout(2);
+  input_Build(PADS_R2 | PADS_L2, 0.5f);
+  EXPECT_EQ(Input.coins[0], 4u);
+  truck_later::g_state.raceRunning = 0;
+  input_Build(PADS_TRIANGLE | PADS_SQUARE, 0.5f);
+  EXPECT_EQ(Input.coins[0], 4u) << "outside a race SQUARE changes no gear";
+  input_SetCoinHandler(nullptr);
+}
+
+TEST_F(ControlsTest, TheGasOnBitHasHysteresis)
+{
+  controls_SetCalibration(0);
+  const struct
+  {
+    float gas;
+    bool on;
+  } STEPS[] = {{0.5f, false}, {0.61f, true}, {0.5f, true}, {0.39f, false}, {0.5f, false}};
+  for (const auto& step : STEPS)
+  {
+    input_Build(0, 0.5f);
+    Input.gas = step.gas;
+    controls_Apply();
+    EXPECT_EQ((Controls.word & CTRL_GAS_ON) != 0, step.on) << step.gas;
+  }
+}
+
+TEST_F(ControlsTest, DeadZonesWidenToTheirMinimumAndScaleTheRest)
+{
+  controls_SetDeadZones(0, 0, -0.125f, 0.125f, 0.2f, 0.21f);
+  const DeadZone& steer = controls_Zone(0);
+  EXPECT_FLOAT_EQ(steer.low, -0.025f);
+  EXPECT_FLOAT_EQ(steer.high, 0.025f);
+  EXPECT_FLOAT_EQ(steer.scale, 1.0f / 0.95f);
+  const DeadZone& brake = controls_Zone(2);
+  EXPECT_FLOAT_EQ(brake.low, 0.18f);
+  EXPECT_FLOAT_EQ(brake.high, 0.23f);
+  const DeadZone& gas = controls_Zone(1);
+  EXPECT_FLOAT_EQ(gas.scale, 1.0f / 0.75f);
+  EXPECT_FLOAT_EQ(controls_ApplyZone(gas, 1.0f), 0.875f / 0.75f);
+  EXPECT_EQ(controls_ApplyZone(steer, 0.02f), 0.0f);
+  // A full pedal through the default zone is clamped to 1.
+  input_Build(PADS_R1, 0.5f);
+  controls_Apply();
+  EXPECT_FLOAT_EQ(Controls.gas, 0.55f) << "the first frame's smoothing of 1.0";
+}
+
+TEST_F(ControlsTest, GearsStopAtOneAndThreeOnRisingEdges)
+{
+  truck_later::g_state.raceRunning = 1;
+  const struct
+  {
+    uint32_t held;
+    int gear;
+  } STEPS[] = {{PADS_TRIANGLE, 1},
+               {PADS_TRIANGLE, 1},
+               {0, 1},
+               {PADS_TRIANGLE, 2},
+               {0, 2},
+               {PADS_TRIANGLE, 3},
+               {0, 3},
+               {PADS_TRIANGLE, 3},
+               {0, 3},
+               {PADS_SQUARE, 2},
+               {0, 2},
+               {PADS_SQUARE, 1},
+               {0, 1},
+               {PADS_SQUARE, 1}};
+  for (const auto& step : STEPS)
+  {
+    Frame(step.held);
+    EXPECT_EQ(controls_Gear(), step.gear) << std::hex << step.held;
+    EXPECT_NE(Controls.word & (CTRL_GEAR1 << (step.gear - 1)), 0u);
+  }
+}
+
+TEST_F(ControlsTest, StartTogglesThePauseMenuOnlyWithoutALock)
+{
+  const struct
+  {
+    const char* lock;
+    void (*set)();
+  } LOCKS[] = {
+      {"none", [] {}},
+      {"auto-save dialog", [] { truck_later::g_state.pauseLocked = 1; }},
+      {"attract", [] { truck_later::g_state.attractLock = 1; }},
+      {"race control", [] { truck_later::g_state.raceLock = 1; }},
+      {"title", [] { controls_SetTitleSeen(1); }},
+      {"controller removed", [] { Game_bControllerRemoved = 1; }},
+  };
+  for (const auto& l : LOCKS)
+  {
+    SetUp();
+    l.set();
+    Frame(PADS_START);
+    const bool opens = std::string(l.lock) == "none";
+    EXPECT_EQ(Game_bPauseMenu, opens ? 1 : 0) << l.lock;
+    EXPECT_NE(Controls.word & CTRL_START, 0u) << "START held is in the word: " << l.lock;
+    Frame(PADS_START);
+    EXPECT_EQ(Game_bPauseMenu, opens ? 1 : 0) << "held, not pressed again: " << l.lock;
+    const std::vector<std::string> calls = truck_later::TakeCalls();
+    EXPECT_EQ(calls.size(), opens ? 2u : 0u) << l.lock;
+    if (opens)
+    {
+      EXPECT_EQ(calls[0], "sound_Spawn 0x9aac1c9d 255 128 255 1");
+      EXPECT_EQ(calls[1], "pausemenu_Opened");
+    }
+    Game_bControllerRemoved = 0;
+  }
+  SetUp();
+  Frame(PADS_START);
+  Frame(0);
+  Frame(PADS_START);
+  EXPECT_EQ(Game_bPauseMenu, 0) << "the second press closes it";
+  const std::vector<std::string> calls = truck_later::TakeCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "pausemenu_ApplyScreenSize");
+}
+
+TEST_F(ControlsTest, ThePressedWordGainsNewBitsUntilTaken)
+{
+  Frame(PADS_CROSS);
+  Frame(PADS_CROSS);
+  uint32_t pressed = Controls.pressed;
+  EXPECT_EQ(controls_TakeButtons(&Controls.pressed, CTRL_ACTION), CTRL_ACTION);
+  EXPECT_EQ(Controls.pressed & CTRL_ACTION, 0u);
+  Frame(PADS_CROSS);
+  EXPECT_EQ(Controls.pressed & CTRL_ACTION, 0u) << "held, not newly set";
+  Frame(0);
+  Frame(PADS_CROSS);
+  EXPECT_NE(Controls.pressed & CTRL_ACTION, 0u);
+  EXPECT_NE(pressed & (SW_ACTION << 28), 0u) << "the switch bits ride in bits 28-31";
+}
+
+TEST(Feedback, SettersRefuseValuesOutOfRange)
+{
+  EXPECT_EQ(feedback_SetMode(2), 0);
+  EXPECT_EQ(feedback_SetMode(3), -1);
+  EXPECT_EQ(feedback_SetLevels(0.5f, 1.0f), 0);
+  EXPECT_EQ(feedback_SetLevels(1.5f, 0.5f), -1);
+  EXPECT_EQ(feedback_SetLevels(0.5f, -0.1f), -2);
+  EXPECT_EQ(feedback_RaceQuery(), 0);
+  EXPECT_EQ(feedback_RaceStart(), 1);
+}
+
+TEST(Controls, TheRepeatCounterCountsUpWhileClearAndDownToItsFlag)
+{
+  controls_ModuleInit();
+  EXPECT_EQ(controls_GetRepeatFlag(), 1);
+  EXPECT_EQ(controls_CountDown(0), 0);
+  EXPECT_EQ(controls_CountDown(0), 0);
+  EXPECT_EQ(controls_CountDown(1), 0);
+  EXPECT_EQ(controls_CountDown(1), 1);
+  EXPECT_EQ(controls_CountDown(1), 1);
 }
 } // namespace

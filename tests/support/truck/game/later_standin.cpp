@@ -318,6 +318,52 @@ int pausemenu_ContinueCheck()
   return (pads_Connected() & 16) && (pad.released & PADS_CROSS) ? 1 : 0;
 }
 
+// Race, attract and pause-menu state the controls read: settable from the tests.
+namespace truck_later
+{
+LaterState g_state;
+}
+
+int race_Running()
+{
+  return truck_later::g_state.raceRunning;
+}
+
+int race_HoldsPauseLock()
+{
+  return truck_later::g_state.raceLock;
+}
+
+int attract_HoldsPauseLock()
+{
+  return truck_later::g_state.attractLock;
+}
+
+int pausemenu_Locked()
+{
+  return truck_later::g_state.pauseLocked;
+}
+
+void pausemenu_Opened()
+{
+  Record("pausemenu_Opened");
+}
+
+void pausemenu_ApplyScreenSize()
+{
+  Record("pausemenu_ApplyScreenSize");
+}
+
+int camera_InputFrozen()
+{
+  return 0;
+}
+
+int operator_FeedbackSetting()
+{
+  return 100;
+}
+
 void save_SetAutosave(int on)
 {
   Record("save_SetAutosave " + std::to_string(on));
