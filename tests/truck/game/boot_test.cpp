@@ -235,4 +235,55 @@ TEST(KlvrnBoot, TheBootScreenShowsWhileTheBootLoadsAndNotWithoutItsPictures)
   EXPECT_EQ(Brightness(without, 4, 12), 0.0) << "no boot screen";
   bootrun::ExpectInOrder(r.out, {OPEN_LOGO, "Gameloop started."});
 }
+
+// The klvrn_game disc again under PNG_DIR, its files linked, but for `missing` (a path inside
+// the disc, or empty): the name to boot it by, relative to DISCS_DIR.
+std::string DiscWithout(const std::string& name, const std::string& missing)
+{
+  const fs::path from = fs::path(DISCS_DIR) / "klvrn_game";
+  const fs::path to = fs::path(PNG_DIR) / ("disc_" + name);
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto& e : fs::recursive_directory_iterator(from))
+  {
+    const fs::path rel = fs::relative(e.path(), from);
+    if (e.is_directory())
+      fs::create_directories(to / rel);
+    else if (rel.generic_string() != missing)
+      fs::create_symlink(fs::absolute(e.path()), to / rel);
+  }
+  return fs::relative(to, DISCS_DIR).string();
+}
+
+// The boot screen needs the logo and the press-start picture; the background's place keeps the
+// captured frame when it is missing.
+TEST(KlvrnBoot, EachMissingBootPictureDecidesTheBootScreen)
+{
+  const struct
+  {
+    const char* name;
+    const char* missing;
+    bool shown;
+  } CASES[] = {
+      {"all", "", true},
+      {"no_logo", "PS2DATA/LOADING/VXLOGO00.X16", false},
+      {"no_press", "PS2DATA/LOADING/PRESSSTART.X16", false},
+      {"no_background", "PS2DATA/LOADING/KLVRN_DEFAULT.X16", true},
+  };
+  for (const auto& c : CASES)
+  {
+    const fs::path shots = FreshShots(std::string("boot_") + c.name);
+    const bootrun::Result r =
+        bootrun::Run({.disc = DiscWithout(c.name, c.missing),
+                      .script = bootrun::Press(60, "START"),
+                      .frames = 100,
+                      .env = "CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=" + shots.string()});
+    bootrun::ExpectInOrder(r.out, {OPEN_LOGO, "Gameloop started."});
+    const double brightness = Brightness(shots, 4, 12);
+    if (c.shown)
+      EXPECT_GT(brightness, 0.0) << c.name;
+    else
+      EXPECT_EQ(brightness, 0.0) << c.name;
+  }
+}
 } // namespace
