@@ -274,6 +274,56 @@ TEST_F(OutputTest, ChangedRowsAloneAreDrawnAgainWithTheSamePicture)
   InitScreen(1, 0, 0);
 }
 
+// A layer whose palette is opaque throughout goes without blending: over a picture below it,
+// scaled and filtered, it gives the frame (alpha included) that blending it gives.
+TEST_F(OutputTest, AnOpaquePaletteDrawsAsBlendingWouldDraw)
+{
+  PS2Framework& fw = Fw();
+  Layer* below = fw.CreateLayer(0, MakeDesc(0, 0, 64, 64), 1, 1);
+  below->m_virtualRect = MakeDesc(0, 0, 640, 448);
+  below->m_destRect = MakeDesc(0, 0, 160, 120);
+  auto* under = reinterpret_cast<uint16_t*>(below->GetBuffer());
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++)
+      under[y * (below->m_nPitch / 2) + x] = static_cast<uint16_t>(x * 977 + y * 331);
+  Layer* l = fw.CreateLayer(5, MakeDesc(0, 0, 64, 64), 2, 1);
+  l->m_virtualRect = MakeDesc(0, 0, 640, 448);
+  // Scaled by 1.9 and 1.7 from (5, 3): every pixel filters four texels.
+  l->m_destRect = MakeDesc(5, 3, 5 + 122, 3 + 109);
+  for (int i = 0; i < 256; i++)
+  {
+    uint8_t* e = l->m_pPalette + 4 * i;
+    e[0] = static_cast<uint8_t>(i * 5);
+    e[1] = static_cast<uint8_t>(255 - i * 3);
+    e[2] = static_cast<uint8_t>(i * 11);
+    e[3] = 255;
+  }
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++)
+      l->GetBuffer()[y * l->m_nPitch + x] = static_cast<uint8_t>((x * 7 + y * 13) & 0x7F);
+  auto draw = [&]
+  {
+    InitScreen(1, 0, 0);
+    fw.m_bClearScreen = 0;
+    fw.DrawLayers(nullptr);
+    const uint32_t fbp = DrawBufferPage();
+    std::vector<uint32_t> px(160 * 120);
+    auto& mem = console::ee::GsDevice().Memory();
+    for (uint32_t y = 0; y < 120; y++)
+      for (uint32_t x = 0; x < 160; x++)
+        px[y * 160 + x] = mem.ReadPixel(console::hw::gs::PSMCT32, x, y, fbp * 32, 10);
+    return px;
+  };
+  const std::vector<uint32_t> opaque = draw();
+  // An entry no texel uses, not quite opaque: the layer is blended.
+  l->m_pPalette[4 * 255 + 3] = 254;
+  const std::vector<uint32_t> blended = draw();
+  EXPECT_EQ(opaque, blended);
+  l->m_bHidden = 1;
+  EXPECT_NE(draw(), opaque) << "the layer drew nothing";
+  InitScreen(1, 0, 0);
+}
+
 TEST_F(OutputTest, VisibleLayerArrayGrows)
 {
   for (int i = 0; i < 64; i++)

@@ -147,11 +147,26 @@ void BuildClut(const uint8_t* palette, int entries)
     s_clut_buffer[ClutIndex(i)] = i < entries ? GsColour(palette + 4 * i) : 0;
 }
 
+// A layer drawn without blending, or through a palette whose every entry is opaque.
+bool OpaqueLayer(const PS2Layer* l)
+{
+  if (!l->m_bAlpha)
+    return true;
+  if (!l->m_pPalette || l->m_nGsFormat != gs::PSMT8)
+    return false;
+  for (int i = 0; i < 256; i++)
+    if (l->m_pPalette[4 * i + 3] != 255)
+      return false;
+  return true;
+}
+
+// An opaque palette's texels all carry alpha 128, which blends to the texel itself: such a layer
+// goes without blending, the same pixels for less work (no frame read).
 GsTextureDesc LayerTexture(const PS2Layer* l)
 {
   return {l->m_nTexWidth,      l->m_nTexHeight, l->m_nTexWidthLog2,
           l->m_nTexHeightLog2, l->m_nGsFormat,  l->m_format.bufferBits / 8,
-          l->m_bAlpha,         l->m_pBuffer,    l->m_pPalette ? s_clut_buffer : nullptr};
+          !OpaqueLayer(l),     l->m_pBuffer,    l->m_pPalette ? s_clut_buffer : nullptr};
 }
 
 // Where a pixel layer's sprite lies on the screen.
@@ -320,7 +335,7 @@ struct Composition
         const GsRect dst = PixelLayerRect(l);
         layers.push_back(
             {bytes.size(), pitch, l->m_nTexHeight, 1 << l->m_nTexHeightLog2, dst.top, dst.bottom});
-        Cover(dst, Opaque(l));
+        Cover(dst, OpaqueLayer(l));
       }
       if (l->m_pBuffer)
         Add(l->m_pBuffer, static_cast<size_t>(l->m_nTexWidth) *
@@ -330,18 +345,6 @@ struct Composition
     Add(l->m_pPalette);
     if (l->m_pPalette)
       Add(l->m_pPalette, 256 * 4);
-  }
-  // A layer drawn without blending, or through a palette whose every entry is opaque.
-  static bool Opaque(const PS2Layer* l)
-  {
-    if (!l->m_bAlpha)
-      return true;
-    if (!l->m_pPalette || l->m_nGsFormat != gs::PSMT8)
-      return false;
-    for (int i = 0; i < 256; i++)
-      if (l->m_pPalette[4 * i + 3] != 255)
-        return false;
-    return true;
   }
 };
 
