@@ -1392,6 +1392,14 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
     int texel_row[2] = {-1, -1};
     uint16_t* vcol = room(vcol_store, 4 * ncols + 8);
     uint32_t* scaled_texels = room(scaled_store, scaled ? npix + 2 : 0);
+    // Blended source over the frame with the texture's alpha, a pixel whose texels all have alpha
+    // 0 keeps the frame's colour and takes alpha 0, whatever their colours: rows filtered only
+    // from such texel rows (a sprite layer's empty rows) take zeros for texels, unfiltered.
+    const bool clear_rows = scaled && s.abe && s.tcc && !s.pabe;
+    bool texel_clear[2] = {false, false};
+    thread_local std::vector<uint32_t> zero_store;
+    if (clear_rows && zero_store.size() < npix + 2)
+      zero_store.assign(npix + 2, 0);
 #endif
     int64_t vv = v0 + dv * (ya - cy0);
     for (int y = ya; y < yb; y++, vv += dv)
@@ -1472,6 +1480,13 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
           for (int64_t j = inside1; j < static_cast<int64_t>(ncols); j++)
             out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
           texel_row[slot] = ty;
+          if (clear_rows)
+          {
+            uint32_t alpha = 0;
+            for (size_t j = 0; j < ncols; j++)
+              alpha |= out[j];
+            texel_clear[slot] = (alpha >> 24) == 0;
+          }
         };
         const uint16_t* dest_row_table = sw.ct32[y & 31];
         const uint32_t fb_row = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
@@ -1486,7 +1501,14 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
           }
           uint32_t* out = scaled_texels;
           const int32_t* index = scaled_index;
-          if (!bilinear)
+          if (bilinear && k1 < 0)
+          {
+            k1 = k0 ^ 1;
+            fill(k1, ty1);
+          }
+          if (clear_rows && texel_clear[k0] && (!bilinear || texel_clear[k1]))
+            out = zero_store.data();
+          else if (!bilinear)
           {
             const uint32_t* r0 = texels[k0];
             for (size_t i = 0; i < npix; i++)
@@ -1494,11 +1516,6 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
           }
           else
           {
-            if (k1 < 0)
-            {
-              k1 = k0 ^ 1;
-              fill(k1, ty1);
-            }
             ScaledLayerTexels(texels[k0], texels[k1], fv, ncols, index, scaled_w0, scaled_w1, vcol,
                               out, npix);
           }

@@ -310,6 +310,34 @@ TEST(GsSpritePaths, DepthTestedSpritesMatchThePixelPipeline)
   }
 }
 
+// A sprite layer over a picture: texel rows in bands of eight, every other band clear (alpha 0
+// in every texel, whatever the colours), so the blended rows that filter only clear texels, the
+// rows at a band's edge that filter both kinds and the rows inside a drawn band all meet.
+TEST(GsSpritePaths, LayersWithClearRowsMatchThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(4321);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  // The 32-bit CLUT's first eight rows hold entries 0-127: those are clear.
+  for (uint32_t y = 0; y < 8; y++)
+    for (uint32_t x = 0; x < 16; x++)
+      image[4 * gs::GsMemory::Addr32(x, y, CLUT_BP, 1) + 3] = 0;
+  for (const Case& c : CASES)
+  {
+    if (c.psm != gs::PSMT8 && c.psm != gs::PSMCT32)
+      continue;
+    std::vector<uint8_t> layer = image;
+    for (uint32_t y = 0; y < (1u << c.th); y++)
+      for (uint32_t x = 0; x < (1u << c.tw) && (y / 8) % 2 == 0; x++)
+        if (c.psm == gs::PSMT8)
+          layer[gs::GsMemory::Addr8(x, y, c.tbp, c.tbw) % layer.size()] &= 0x7F;
+        else
+          layer[(4 * gs::GsMemory::Addr32(x, y, c.tbp, c.tbw) + 3) % layer.size()] = 0;
+    ExpectSameFrames(c.name, Draw(c, layer, true), Draw(c, layer, false));
+  }
+}
+
 TEST(GsSpritePaths, SixteenBitTexelsTakeTheirAlphaAsThePixelPipelineDoes)
 {
   // Memory of few bits: an eighth of the halfwords are black (TEXA's AEM clears their alpha),
