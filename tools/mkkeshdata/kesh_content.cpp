@@ -72,8 +72,56 @@ carset::Set CarSet(int car)
   for (int part = 0; part < CAR_PART_COUNT; ++part)
     s.models.push_back({std::string(carmodel_CarPrefix(car - 1)) + carmodel_PartSuffix(part),
                         PART_RADIUS[part], PART_RADIUS[part] >= 2.0f ? 2 : 1});
+  // The car type's paintable pictures, which the paint jobs relink to their own textures.
+  const CarPaintables paintables = carmodel_Paintables(car - 1);
+  for (int k = 0; k < paintables.count; ++k)
+    s.pictures.push_back({paintables.names[k], 32, 32});
   s.padding = 150000u + 5000u * unsigned(car);
   return s;
+}
+
+// A paint job's row: car type t, paint p (rows car1pj1 .. car13pj12).
+int PaintJobCar(int row)
+{
+  return (row - RES_FIRST_PAINT_JOB) / PAINT_SUFFIX_COUNT;
+}
+int PaintJobPaint(int row)
+{
+  return (row - RES_FIRST_PAINT_JOB) % PAINT_SUFFIX_COUNT;
+}
+
+// A paint job: one texture per paintable picture of its car, named picture + suffix.
+carset::Set PaintJobSet(int row)
+{
+  carset::Set s;
+  const int car = PaintJobCar(row);
+  const CarPaintables paintables = carmodel_Paintables(car);
+  const char* suffix = carmodel_PaintSuffix(car, PaintJobPaint(row));
+  for (int k = 0; k < paintables.count; ++k)
+    s.pictures.push_back({std::string(paintables.names[k]) + suffix, 16, 16});
+  return s;
+}
+
+// The shade a suffix names (0xAABBGGRR), so that a painted car shows its colour.
+uint32_t PaintColour(const std::string& suffix)
+{
+  struct Shade
+  {
+    const char* suffix;
+    uint32_t colour;
+  };
+  constexpr Shade SHADES[] = {
+      {"_BLU", 0xFFD04020}, {"_RED", 0xFF2020D0}, {"_YEL", 0xFF20D0E0}, {"_GRN", 0xFF30B030},
+      {"_PUR", 0xFFA02090}, {"_TEL", 0xFF909020}, {"_TEA", 0xFF909020}, {"_ORG", 0xFF2080F0},
+      {"_ORA", 0xFF2080F0}, {"_CHR", 0xFFC0C0C0}, {"_SIL", 0xFFB0B0B0}, {"_SLV", 0xFFB0B0B0},
+      {"_PNK", 0xFFB070F0}, {"_PIN", 0xFFB070F0}, {"_SGN", 0xFF20C0A0}, {"_CYA", 0xFFE0D020},
+      {"_CYN", 0xFFE0D020}, {"_PLC", 0xFFF0F0F0}, {"_BLK", 0xFF202020}, {"_GOL", 0xFF30A0D0},
+      {"_GRY", 0xFF707070}, {"_BWN", 0xFF204070}, {"_TBL", 0xFF806040}, {"_ROY", 0xFFB02010},
+      {"_LIM", 0xFF20E0A0}, {"_CAM", 0xFF306050}, {"_WHT", 0xFFFFFFFF}, {"_YER", 0xFF2060E0}};
+  for (const Shade& shade : SHADES)
+    if (suffix == shade.suffix)
+      return shade.colour;
+  return 0xFF808080;
 }
 
 // Sizes of the fixed model entries as drawn: wheel, effects, weapons, wings, track objects.
@@ -229,7 +277,7 @@ carset::Set SetOf(int i)
   if (i < RES_FIRST_PAINT_JOB)
     return CarSet(i - RES_FIRST_CAR + 1);
   if (i < RES_FIRST_TRACK)
-    return PictureSet(1, 0, 0, 0);
+    return PaintJobSet(i);
   return TrackSet(i - RES_FIRST_TRACK);
 }
 
@@ -293,6 +341,17 @@ std::vector<carset::Texture> SetTextures(int i)
     t.format = k % 3 == 2 ? 27 : 0;
     t.swapped = t.height > t.width || k % 5 == 4;
     t.translucent = (p.flags & 1) != 0;
+    if (i >= RES_FIRST_PAINT_JOB && i < RES_FIRST_TRACK)
+    {
+      // The paint's colour over a checker of its darker shade.
+      const uint32_t colour = PaintColour(p.name.substr(p.name.size() - 4));
+      const uint32_t dark = 0xFF000000u | ((colour & 0x00FEFEFEu) >> 1);
+      t.format = 0;
+      t.swapped = false;
+      for (uint32_t y = 0; y < t.height; ++y)
+        for (uint32_t x = 0; x < t.width; ++x)
+          t.pixels.push_back(((x / 4 + y / 4) & 1) ? dark : colour);
+    }
     textures.push_back(t);
   }
   return textures;
@@ -329,8 +388,19 @@ carset::ObjectSet SetObjects(int i)
       seed = seed * 1664525u + 1013904223u;
       const uint8_t colour[4] = {uint8_t(96 + (seed >> 24) % 128), uint8_t(96 + (seed >> 16) % 128),
                                  uint8_t(96 + (seed >> 8) % 128), 128};
-      const std::string& texture =
+      std::string texture =
           textures.empty() ? std::string() : textures[(m + size_t(level)) % textures.size()];
+      // A car's body and hood wear its paintable pictures, so that its paint job shows.
+      if (i >= RES_FIRST_CAR && i < RES_FIRST_PAINT_JOB)
+      {
+        const int car = i - RES_FIRST_CAR;
+        const std::string prefix = carmodel_CarPrefix(car);
+        const CarPaintables paintables = carmodel_Paintables(car);
+        if (name == prefix + carmodel_PartSuffix(PART_FRAME))
+          texture = paintables.names[level % paintables.count];
+        else if (name == prefix + carmodel_PartSuffix(PART_HOOD))
+          texture = paintables.names[1 % paintables.count];
+      }
       // Finer levels have more segments; every level has a box and a ring.
       const int segments = 48 >> level;
       // Particles and sparks, drawn by the hundred, and a car's small parts (wheels, hood,

@@ -108,6 +108,11 @@ Series& SeriesStandings()
   static Series series{};
   return series;
 }
+CarChoice* FieldCars()
+{
+  static CarChoice cars[RACE_SLOTS];
+  return cars;
+}
 
 namespace
 {
@@ -798,32 +803,74 @@ uint8_t g_carSelectOption[4] = {};
 void carview_ResetPartRecords() {}
 namespace
 {
-// The car sets this stand-in loaded, by car type (a car screen's own stay).
-int s_carSetSlots[CAR_TYPES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// The car sets and paint jobs this stand-in loaded for the race's slots, with their rows (a
+// car screen's own sets stay).
+struct OwnSet
+{
+  int slot = -1, row = 0;
+};
+OwnSet s_carSets[RACE_SLOTS], s_paintSets[RACE_SLOTS];
+
+void Release(OwnSet& own)
+{
+  if (own.slot >= 0 && res_GetFileIndex(own.slot) == own.row)
+    res_Unload(own.slot, 1);
+  own = {};
+}
 } // namespace
-// The car models of the race's field: each entry's car set loaded (once a car type) and named as
-// its slot's data set.
+// The car models of the race's field, as the car selection leaves them: each entry's car set
+// named as its slot's data set and its paint job's textures loaded. A paint is linked into the
+// car set's own pictures, so a car type raced in two paints takes a copy of its set for each
+// paint; cars of one type and paint share theirs.
 void carsel_ResetCarModels(int flag)
 {
   Say("carsel_ResetCarModels:%d", flag);
-  // The last race's sets go first (a car screen's own stay).
-  for (int type = 0; type < CAR_TYPES; ++type)
-    if (s_carSetSlots[type] >= 0)
-    {
-      if (res_GetFileIndex(s_carSetSlots[type]) == RES_FIRST_CAR + type)
-        res_Unload(s_carSetSlots[type], 1);
-      s_carSetSlots[type] = -1;
-    }
+  for (int k = 0; k < RACE_SLOTS; ++k)
+  {
+    Release(s_carSets[k]);
+    Release(s_paintSets[k]);
+  }
   for (int slot = 0; slot < RACE_SLOTS; ++slot)
   {
     g_carSlotDataSet[slot] = -1;
-    const RaceSetupEntry& e = g_raceSetup[slot];
-    if (!e.presence || e.kind == RACE_KIND_EMPTY || e.carType < 0 || e.carType >= CAR_TYPES)
+    RaceSetupEntry& e = g_raceSetup[slot];
+    const standins::CarChoice& chosen = standins::FieldCars()[slot];
+    if (!e.presence || e.kind == RACE_KIND_EMPTY)
       continue;
-    int set = res_Find(RES_FIRST_CAR + e.carType);
+    if (chosen.carType >= 0 && chosen.carType < CAR_TYPES)
+      e.carType = static_cast<int8_t>(chosen.carType);
+    // The computer cars' paints as the car selection hands them out: one a slot.
+    if (chosen.paint >= 0 && chosen.paint < 8)
+      e.paint = static_cast<int8_t>(chosen.paint);
+    else if (e.kind == RACE_KIND_COMPUTER)
+      e.paint = static_cast<int8_t>(slot % 8);
+    if (e.carType < 0 || e.carType >= CAR_TYPES)
+      continue;
+    int set = -1;
+    bool typeSeen = false;
+    for (int k = 0; k < slot && set < 0; ++k)
+    {
+      const RaceSetupEntry& other = g_raceSetup[k];
+      if (g_carSlotDataSet[k] < 0 || other.carType != e.carType)
+        continue;
+      typeSeen = true;
+      if (other.paint == e.paint)
+        set = g_carSlotDataSet[k];
+    }
+    const int carRow = RES_FIRST_CAR + e.carType;
+    if (set < 0 && !typeSeen)
+      set = res_Find(carRow);
     if (set < 0)
-      set = s_carSetSlots[e.carType] = res_Load(RES_FIRST_CAR + e.carType, 0, 0, 0, nullptr);
+    {
+      set = res_Load(carRow, 1, 0, 0, nullptr);
+      s_carSets[slot] = {set, carRow};
+    }
     g_carSlotDataSet[slot] = static_cast<int8_t>(set);
+    if (e.paint < 0 || e.paint >= PAINT_SUFFIX_COUNT)
+      continue;
+    const int paintRow = RES_FIRST_PAINT_JOB + e.carType * PAINT_SUFFIX_COUNT + e.paint;
+    if (res_Find(paintRow) < 0)
+      s_paintSets[slot] = {res_Load(paintRow, 0, 0, 0, nullptr), paintRow};
   }
 }
 

@@ -52,6 +52,13 @@ struct Series
   int grid[6];
 };
 Series& SeriesStandings();
+// The car selection's choices for the race's six slots: car type and paint, -1 leaving the
+// set-up's (the computer cars then take paint slot mod 8). None unless a harness says.
+struct CarChoice
+{
+  int carType = -1, paint = -1;
+};
+CarChoice* FieldCars();
 // The pause overlay's card in slot 1 until the card side lands: none unless a test puts one in.
 struct PauseCard
 {

@@ -259,6 +259,66 @@ TEST(CarsimBoot, EachCameraModeFollowsTheHumansCar)
       });
 }
 
+// Every car type as the race builds it, painted by its slot's paint job, on track 0 and on track
+// 3 (the second brake lights and the trim): six cars a race on the grid at the countdown's end,
+// seen in the far chase behind the human in slot 0.
+TEST(CarsimBoot, EveryCarTypeIsBuiltAndPaintedOnTracksZeroAndThree)
+{
+  namespace fs = std::filesystem;
+  const struct
+  {
+    int track;
+    const char* cars; // the car selection's choices: slot, car type, paint
+    const char* golden;
+  } fields[] = {
+      {0, "--car 0:0:0 --car 1:1:1 --car 2:2:2 --car 3:3:5 --car 4:4:4 --car 5:5:6",
+       "carsim-cars-0-5-track0.png"},
+      {0, "--car 0:6:7 --car 1:7:0 --car 2:8:1 --car 3:9:2 --car 4:10:6 --car 5:11:4",
+       "carsim-cars-6-11-track0.png"},
+      {0, "--car 0:12:3", "carsim-cars-12-track0.png"},
+      {3, "--car 0:12:5 --car 1:0:1 --car 2:1:2 --car 3:2:3 --car 4:3:5 --car 5:4:0",
+       "carsim-cars-12-4-track3.png"},
+      {3, "--car 0:5:2 --car 1:6:3 --car 2:7:4 --car 3:8:5 --car 4:9:6 --car 5:10:7",
+       "carsim-cars-5-10-track3.png"},
+      {3, "--car 0:11:1", "carsim-cars-11-track3.png"},
+  };
+  int run = 0;
+  for (const auto& f : fields)
+  {
+    const fs::path shots = fs::path(PNG_DIR) / ("cars" + std::to_string(run++));
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    const std::string args =
+        "--track " + std::to_string(f.track) + " --frames 30 --hash-every 30 " + f.cars;
+    const bootrun::Result r =
+        bootrun::Run({.disc = "carsim",
+                      .args = args,
+                      .frames = 100000,
+                      .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string()});
+    ASSERT_EQ(r.status, 0) << r.out;
+    bootrun::ExpectInOrder(r.out, {"carsim: done\n"});
+    ExpectGoldens(shots, {{841, f.golden}});
+  }
+}
+
+// The road script's human at its cruising speed in car type 4, paint 1, seen in the near chase:
+// the spinning wheels and the puffs its tyres throw trailing behind.
+TEST(CarsimBoot, AtSpeedTheCarTrailsPuffsFromItsTyres)
+{
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(PNG_DIR) / "at-speed";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "carsim",
+       .args = "--frames 400 --hash-every 400 --script road --camera 3@300 --car 0:4:1",
+       .frames = 100000,
+       .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"carsim: frame 300: camera mode 3\n", "carsim: done\n"});
+  ExpectGoldens(shots, {{1201, "carsim-at-speed.png"}});
+}
+
 // The in-car view of the road script's human, turned over onto his roof at 118 ft/s: the eye
 // that sat 3.2 ft up the car's up axis keeps only 30 per cent of that offset once it points down,
 // and the world turns over in the view, the pack ahead drawn above the horizon.

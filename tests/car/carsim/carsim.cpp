@@ -7,7 +7,7 @@
 //              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road|deadend|gap]
 //              [--twice] [--ghost]
 //              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--flip SLOT@FRAME]
-//              [--camera MODE@FRAME ...] [--attract]
+//              [--camera MODE@FRAME ...] [--car SLOT:TYPE:PAINT ...] [--attract]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -24,6 +24,8 @@
 // flights are printed as they start and land.
 // --camera puts view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or
 // the attract director would (a trackside shot is placed afresh); up to eight of them.
+// --car gives the car in SLOT car type TYPE (0-12) and paint PAINT (0-7), as the car selection
+// would.
 // --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
 // drive, recorded and saved at its finish, races twice more as a ghost car beside the human,
 // and the harness says whether the ghost's pose was the recorded drive's every frame and the
@@ -156,6 +158,17 @@ bool Parse(int argc, char** argv, Options* o)
       ok = o->cameraCount < 8 &&
            SlotAt(v, &o->cameraMode[o->cameraCount], &o->cameraFrame[o->cameraCount], 11);
       o->cameraCount++;
+    }
+    else if (!std::strcmp(a, "--car"))
+    {
+      char* end = nullptr;
+      const long slot = std::strtol(v, &end, 10);
+      const long type = end && *end == ':' ? std::strtol(end + 1, &end, 10) : -1;
+      const long paint = end && *end == ':' ? std::strtol(end + 1, &end, 10) : -1;
+      ok = end && !*end && slot >= 0 && slot < RACE_SLOTS && type >= 0 && type < CAR_TYPES &&
+           paint >= 0 && paint < 8;
+      if (ok)
+        standins::FieldCars()[slot] = {static_cast<int>(type), static_cast<int>(paint)};
     }
     else if (!std::strcmp(a, "--laps"))
       ok = Number(v, 1, 8, &o->laps);

@@ -18,6 +18,7 @@
 #include "car/core/model.h"
 #include "car/core/race.h"
 #include "car/core/res.h"
+#include "car/core/tex.h"
 #include "car/core/view.h"
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
@@ -58,8 +59,16 @@ protected:
     car_test::StartPortDisc();
     for (int i = 0; i < RES_FILE_COUNT; ++i)
       AddFile(i, carset::Empty());
-    for (int i = RES_FIRST_CAR; i < RES_FIRST_PAINT_JOB; ++i)
+    // The car sets and paint jobs with their textures, so that paint can be linked.
+    for (int i = RES_FIRST_CAR; i < RES_FIRST_TRACK; ++i)
+    {
       AddFile(i, kesh_content::FileBytes(i));
+      const carset::TexturePair pair = carset::BuildTextures(kesh_content::SetTextures(i));
+      std::string base = g_gameFileTable.name[i];
+      base = "ps2all\\" + base.substr(0, base.find('.'));
+      fake_server::AddFile(base + ".tdd", pair.tdd, false);
+      fake_server::AddFile(base + ".tdi", pair.tdi, false);
+    }
     AddFile(WINGS, kesh_content::FileBytes(WINGS));
     AddFile(VEHICLES, kesh_content::FileBytes(VEHICLES));
     ASSERT_GE(diOpenImage("host0:KESH.IMG"), 0);
@@ -352,6 +361,52 @@ TEST_F(CarModels, SheenValuesOutsideMinusOneToTenChangeNothing)
   EXPECT_TRUE(HiddenEverywhere(sheen));
 }
 
+namespace
+{
+// The texture a picture of the racer's car set shows, "" when the picture or its link is missing.
+std::string TextureOf(int racer, const char* picture)
+{
+  const int set = g_carSlotDataSet[racer];
+  const PictureRecord* p = model_FindPicture(picture, nullptr, set, set + 1);
+  const auto* t = p ? static_cast<const TexRecord*>(p->texture.get()) : nullptr;
+  return t ? std::string(t->name, strnlen(t->name, sizeof t->name)) : std::string();
+}
+} // namespace
+
+// A racing car's paintable pictures take the textures of its paint job: picture name and the
+// paint's suffix, the car type's own suffixes for paints 5-7; without the paint job's set loaded
+// the pictures keep their own textures.
+TEST_F(CarModels, PaintLinksTheCarsPicturesToItsPaintJobsTextures)
+{
+  const struct
+  {
+    int racer, carType, paint;
+    const char* picture;
+    const char* texture;
+  } cases[] = {{1, 0, 0, "C1_BK_ROOF", "C1_BK_ROOF_BLU"}, {1, 0, 4, "C1_WINSDE", "C1_WINSDE_PUR"},
+               {1, 0, 5, "C1_TOP01", "C1_TOP01_TEL"},     {1, 0, 7, "C1_UNDR", "C1_UNDR_CHR"},
+               {0, 3, 5, "C4_BF1", "C4_BF1_PLC"},         {0, 3, 6, "C4_WS2", "C4_WS2_CYN"}};
+  for (const auto& c : cases)
+  {
+    inst_ResetTables();
+    g_raceSetup[c.racer].paint = static_cast<int8_t>(c.paint);
+    g_cars[c.racer].paint = static_cast<uint8_t>(c.paint);
+    const int row = RES_FIRST_PAINT_JOB + c.carType * PAINT_SUFFIX_COUNT + c.paint;
+    const int set = res_Load(row, 0, 0, 0, nullptr);
+    ASSERT_GE(set, 0) << row;
+    Build();
+    EXPECT_EQ(TextureOf(c.racer, c.picture), c.texture) << c.carType << " " << c.paint;
+    EXPECT_EQ(g_texturesLinked[c.racer], 1);
+    res_Unload(set, 1);
+  }
+  // No paint job loaded: the picture keeps the car set's own texture.
+  res_UnloadAll();
+  SetUp();
+  g_cars[1].paint = 2;
+  Build();
+  EXPECT_EQ(TextureOf(1, "C1_BK_ROOF"), "C1_BK_ROOF");
+}
+
 // A part the set lacks, or a table with no room left, leaves the part out: never instance -1
 // used as an index, never a part of another car.
 TEST_F(CarModels, MissingPartsAndFullTablesAreSkipped)
@@ -379,6 +434,53 @@ TEST_F(CarModels, MissingPartsAndFullTablesAreSkipped)
   EXPECT_EQ(Slot(1).body, -1);
   for (int s = 0; s < 2; ++s)
     fx_UpdateCars(s);
+}
+
+// Each of the nine parts missing from both cars' sets in turn, on a track with the trim: the
+// cars are built, wrecked and put back, driven with every effect on and freed without the part.
+TEST_F(CarModels, EachMissingCarPartIsLeftOutThroughARace)
+{
+  for (int part = 0; part < CAR_PART_COUNT; ++part)
+  {
+    inst_ResetTables();
+    g_trackIndex = 3;
+    carmodel_ResolveWeaponModels();
+    carmodel_ResolveModels(1);
+    for (int s = 0; s < 2; ++s)
+    {
+      g_modelIds[s * CAR_PART_COUNT + part] = MODEL_ID_NONE;
+      carmodel_ClearPartSlots(s);
+    }
+    carmodel_BuildRaceCars();
+    for (int s = 0; s < 2; ++s)
+    {
+      const CarModelSlot& m = Slot(s);
+      EXPECT_EQ(m.body >= 0, part != PART_FRAME) << part;
+      EXPECT_EQ(m.hood >= 0, part != PART_FRAME && part != PART_HOOD) << part;
+      EXPECT_EQ(m.sheen >= 0, part != PART_FRAME && part != PART_SHEEN) << part;
+      EXPECT_EQ(m.brake >= 0, part != PART_FRAME && part != PART_BRAKE2)
+          << part << ": track 3 takes the second brake lights";
+      EXPECT_EQ(m.trim >= 0, part != PART_FRAME && part != PART_TRIM) << part;
+      g_carRacers[s].effectFlags = 0x1000 | 0x80 | 0x100 | 0x4000 | 0x2000;
+      g_cars[s].speed = 120.0f;
+    }
+    for (int frame = 0; frame < 4; ++frame)
+    {
+      g_raceTime += 1.0f / 60.0f;
+      for (int s = 0; s < 2; ++s)
+      {
+        if (frame == 1)
+          carmodel_Refresh(s, CAR_TYPE_HULK, 1);
+        if (frame == 2)
+          carmodel_Refresh(s, g_cars[s].carType, 1);
+        fx_UpdateCars(s);
+      }
+      fire_Update();
+      fx_ResetDrawList();
+    }
+    EXPECT_EQ(g_carRacers[0].bodyInstance, Slot(0).body) << part;
+    carmodel_FreeAll();
+  }
 }
 
 TEST_F(CarModels, BrakeLightsShowWhileBrakingOutsideTheCarAndNeverOnAWreck)
