@@ -1,8 +1,10 @@
 // car_effects_bench.cpp -- a race frame of the cars' effects on the real clock, over the
-// generated car, wing and vehicle sets: six cars built by the car model assembly with every
-// effect slot they install (body, brake lights, five sparks, four wheels, the shadow) running
-// in fx_UpdateCars, each car scraping its corners at speed with dust at its four wheels, so that
-// the 200 particles stay in use, then fire_Update and the draw list's reset. Goal: under 0.3 ms.
+// generated car, wing and vehicle sets: six player cars built by the car model assembly with
+// every effect slot they install (body, brake lights, five sparks, four wheels, the shadow, both
+// wings and their flames) running in fx_UpdateCars, each car scraping its corners at speed with
+// dust at its four wheels, so that the 200 particles stay in use, its wings unfolding and
+// folding every half second with their jets, then fire_Update and the draw list's reset. Goal:
+// under 0.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -54,8 +56,8 @@ bool Start()
   for (int s = 0; s < RACE_SLOTS; ++s)
   {
     const int type = (s * 5) % CAR_TYPES;
-    g_raceSetup[s] = {0,    static_cast<int8_t>(type), 0, static_cast<int8_t>(s),
-                      0xB0, RACE_KIND_COMPUTER};
+    g_raceSetup[s] = {
+        0, static_cast<int8_t>(type), 0, static_cast<int8_t>(s), 0xB0, RACE_KIND_HUMAN};
     const int set = res_Find(RES_FIRST_CAR + type);
     g_carSlotDataSet[s] =
         static_cast<int8_t>(set >= 0 ? set : res_Load(RES_FIRST_CAR + type, 0, 0, 0, nullptr));
@@ -64,7 +66,7 @@ bool Start()
     car.inUse = 1;
     car.carType = static_cast<uint8_t>(type);
     car.typeParams = g_carTypeParams[type];
-    car.driverKind = CAR_DRIVER_COMPUTER;
+    car.driverKind = CAR_DRIVER_HUMAN;
     car.respawnSequence = -1;
     car.speed = 180.0f;
     car.velocity = {0, 0, 180.0f};
@@ -97,8 +99,16 @@ bool Start()
   return true;
 }
 
-void Frame()
+// The wings out for half a second, then folded for half a second.
+void MoveWings(int frame)
 {
+  for (int s = 0; s < RACE_SLOTS; ++s)
+    g_carRacers[s].wingsOut = static_cast<int16_t>((frame / 30) % 2);
+}
+
+void Frame(int frame)
+{
+  MoveWings(frame);
   g_raceTime += 1.0f / 60.0f;
   for (int s = 0; s < RACE_SLOTS; ++s)
     fx_UpdateCars(s);
@@ -113,12 +123,14 @@ void BM_CarEffectsFrame(benchmark::State& state)
     state.SkipWithError("the sets could not be loaded");
     return;
   }
-  for (int warm = 0; warm < 120; ++warm)
-    Frame();
+  int frame = 0;
+  for (; frame < 120; ++frame)
+    Frame(frame);
   double ms = 0;
   int slots = 0, shadows = 0;
   for (auto _ : state)
   {
+    MoveWings(frame++);
     const auto t0 = Clock::now();
     for (int s = 0; s < RACE_SLOTS; ++s)
       fx_UpdateCars(s);
