@@ -319,6 +319,24 @@ TEST(CarsimBoot, AtSpeedTheCarTrailsPuffsFromItsTyres)
   ExpectGoldens(shots, {{1201, "carsim-at-speed.png"}});
 }
 
+// The human's wings asked out at racing frame 10 on the grid, seen in the near chase: part way
+// through their six steps, their jets streaking, then out at their half span with their flames.
+TEST(CarsimBoot, TheHumansWingsUnfoldWhenThePhysicsWantsThemOut)
+{
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(PNG_DIR) / "wings";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "carsim",
+                    .args = "--frames 60 --hash-every 60 --camera 3@1 --wings 0@10",
+                    .frames = 100000,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"carsim: frame 10 car 0: wings out\n", "carsim: done\n"});
+  ExpectGoldens(shots, {{841, "carsim-wings-unfolding.png"}, {881, "carsim-wings.png"}});
+}
+
 // The in-car view of the road script's human, turned over onto his roof at 118 ft/s: the eye
 // that sat 3.2 ft up the car's up axis keeps only 30 per cent of that offset once it points down,
 // and the world turns over in the view, the pack ahead drawn above the horizon.

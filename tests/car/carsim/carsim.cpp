@@ -7,7 +7,8 @@
 //              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road|deadend|gap]
 //              [--twice] [--ghost]
 //              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--flip SLOT@FRAME]
-//              [--camera MODE@FRAME ...] [--car SLOT:TYPE:PAINT ...] [--attract]
+//              [--camera MODE@FRAME ...] [--car SLOT:TYPE:PAINT ...] [--wings SLOT@FRAME]
+//              [--attract]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -25,7 +26,8 @@
 // --camera puts view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or
 // the attract director would (a trackside shot is placed afresh); up to eight of them.
 // --car gives the car in SLOT car type TYPE (0-12) and paint PAINT (0-7), as the car selection
-// would.
+// would. --wings asks for the wings of the car in SLOT out from racing frame FRAME on, as the
+// physics would (only a human's car has wings).
 // --ghost races against ghosts (game type 2, one human, no computer cars): the first race's
 // drive, recorded and saved at its finish, races twice more as a ghost car beside the human,
 // and the harness says whether the ghost's pose was the recorded drive's every frame and the
@@ -86,6 +88,7 @@ struct Options
   bool ghost = false;
   bool attract = false;
   int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0, flipSlot = -1, flipFrame = 0;
+  int wingsSlot = -1, wingsFrame = 0;
   int cameraCount = 0;
   int cameraMode[8], cameraFrame[8];
 };
@@ -153,6 +156,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = SlotAt(v, &o->dropSlot, &o->dropFrame);
     else if (!std::strcmp(a, "--flip"))
       ok = SlotAt(v, &o->flipSlot, &o->flipFrame);
+    else if (!std::strcmp(a, "--wings"))
+      ok = SlotAt(v, &o->wingsSlot, &o->wingsFrame);
     else if (!std::strcmp(a, "--camera"))
     {
       ok = o->cameraCount < 8 &&
@@ -639,6 +644,11 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       car.position.y += 4.0f;
       std::printf("carsim: frame %d car %d: turned over at %.2f s, %.0f ft/s\n", f, o.flipSlot,
                   double(car.carTime), double(car.speed));
+    }
+    if (f == o.wingsFrame && o.wingsSlot >= 0 && g_cars[o.wingsSlot].inUse)
+    {
+      g_carRacers[o.wingsSlot].wingsOut = 1;
+      std::printf("carsim: frame %d car %d: wings out\n", f, o.wingsSlot);
     }
     SetCameras(o, f);
     if (o.road && g_humanCarCount > 0)
