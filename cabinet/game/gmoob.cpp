@@ -2,6 +2,7 @@
 #include "cabinet/game/gmoob.h"
 
 #include "cabinet/engine/emsg.h"
+#include "cabinet/kernel/cab_exc.h"
 
 namespace game
 {
@@ -52,6 +53,8 @@ bool moob_add(Moobs& m, uint16_t start, const float pos[3], float radius)
     eng::text_printf(20, 20, 0x9000, "Maximum number of %d moobs reached", int(MOOBS));
     return false;
   }
+  // Masked: the tick's update reads the list.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
   Moob& d = m.dyn[m.count++];
   d.start = start;
   for (int i = 0; i < 3; i++)
@@ -59,6 +62,7 @@ bool moob_add(Moobs& m, uint16_t start, const float pos[3], float radius)
   const float r2 = radius * radius;
   d.radius2 = r2 < 2.0e9f ? int32_t(r2) : 2000000000;
   d.playing = false;
+  CabIntLevelSet(level);
   return true;
 }
 

@@ -49,6 +49,22 @@ uint8_t s_weights[sim::MP_WEIGHT_BYTES];
 
 bool s_followed[RACE_CARS]; // the cars whose states come from other cabinets
 
+// The feedback's view, written by the race frame with interrupts masked; the tick acts on it
+// once the frame has given one.
+RaceFeedback s_feedback;
+volatile bool s_feedback_live = false, s_feedback_reset = false;
+sim::FeedbackClock s_feedback_clock;
+
+void VoicePlay(int32_t c)
+{
+  gsnd_car_voice(c, s_feedback.voice[c]);
+}
+
+void VoiceStop(int32_t c)
+{
+  gsnd_channel_stop(c);
+}
+
 void Say(const char* line)
 {
   eng::msg(4, line);
@@ -155,8 +171,15 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   sim::pace_reset(g_pace);
   g_moobs.play = gsnd_play;
   moob_race_start(g_moobs);
-  sim::voices_race_start(sim::g_voices, g_demo != 0);
-  sim::detail_governor(sim::g_detail, 0, 0);
+  {
+    // The tick's feedback waits for the first frame's view, its clock from now.
+    const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+    s_feedback_live = false;
+    s_feedback_reset = true;
+    sim::voices_race_start(sim::g_voices, g_demo != 0);
+    sim::detail_governor(sim::g_detail, 0, 0);
+    CabIntLevelSet(level);
+  }
   for (float& f : g_catchup)
     f = 1.0f;
   sim::TickSetup& t = sim::g_tick;
@@ -243,6 +266,13 @@ void race_drones_tick(uint32_t now_ms)
     if (s_followed[c])
       sim::remote_tick(g_remote[c], now_ms);
   CabIntLevelSet(level);
+  if (s_feedback_reset)
+  {
+    sim::feedback_reset(s_feedback_clock, now_ms);
+    s_feedback_reset = false;
+  }
+  else if (s_feedback_live && sim::feedback_due(s_feedback_clock, now_ms))
+    race_feedback(s_feedback);
   if (!s_running)
     return;
   sim::g_drone_world.switches = g_debug.level;
@@ -321,18 +351,32 @@ bool race_remote_where(int32_t c, float pos[3], float heading[3], float* mph)
   return true;
 }
 
-void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
+void race_feedback(const RaceFeedback& fb)
 {
   // The scenery's detail by the frame times (1/256 ms).
   const float ms = frame_delta() * 1000.0f;
   sim::detail_governor(sim::g_detail, 1, ms > 0 ? uint32_t(ms * 256.0f) : 0);
+  const float listener[2] = {fb.listener[0], fb.listener[2]};
+  sim::voices_update(sim::g_voices, 1, fb.hold, fb.cars, fb.count, fb.viewed, fb.demo, listener,
+                     VoicePlay, VoiceStop);
   // The emitters near the viewed car, once the race has run 7 s.
-  if (race_ms > 7000)
+  if (fb.race_ms > 7000)
   {
-    const int32_t at[3] = {int32_t(listener[0] * 128), int32_t(listener[1] * 128),
-                           int32_t(listener[2] * 128)};
-    moob_update(g_moobs, sim::g_drone_world.track, at, quiet);
+    const int32_t at[3] = {int32_t(fb.listener[0] * 128), int32_t(fb.listener[1] * 128),
+                           int32_t(fb.listener[2] * 128)};
+    moob_update(g_moobs, sim::g_drone_world.track, at, fb.quiet);
   }
+}
+
+void race_drones_frame(const RaceFeedback& fb)
+{
+  {
+    const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+    s_feedback = fb;
+    s_feedback_live = true;
+    CabIntLevelSet(level);
+  }
+  const int32_t race_ms = fb.race_ms;
   if (!s_running)
     return;
   s_over = (g_out_of_time && timer_remaining() <= 0) || g_race.end_lock;
@@ -363,7 +407,7 @@ void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet)
   for (int32_t c = 0; c < RACE_CARS; c++)
     if (race_car_simulated(c))
       sim::stuck_check(sim::g_cars[c], g_race_road, uint32_t(game_clock()), 0, g_debug.level,
-                       !quiet && !s_over);
+                       !fb.quiet && !s_over);
   // The catch-up of the cars simulated here.
   sim::CatchupCar cc[RACE_CARS] = {};
   for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
@@ -454,5 +498,10 @@ void race_drones_stop()
   s_running = false;
   s_local = false;
   sim::g_tick.racing = false;
+  // The tick lets the voices go before they are stopped here.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  s_feedback_live = false;
+  CabIntLevelSet(level);
+  sim::voices_update(sim::g_voices, 0, false, nullptr, 0, 0, false, nullptr, VoicePlay, VoiceStop);
 }
 } // namespace game

@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "cabinet/controls/ffeel.h"
+#include "cabinet/game/gsound.h"
 #include "cabinet/sim/car.h"
 #include "cabinet/sim/pacing.h"
 #include "cabinet/sim/remote.h"
+#include "cabinet/sim/voices.h"
 
 namespace game
 {
@@ -31,19 +33,35 @@ bool race_car_simulated(int32_t c);
 // the shifter's positions in `switches`.
 sim::Controls race_local_controls(const ctl::Controls& in, uint32_t switches, bool automatic,
                                   const sim::Car& car);
-// The simulation tick's share: the human's car on the cabinet's controls, the drones' steps.
+// The simulation tick's share: the human's car on the cabinet's controls, the drones' steps,
+// and the feedback update (at most every 10 ms of `now_ms`) on the race frame's last view.
 void race_drones_tick(uint32_t now_ms);
-// Each race frame after the places: the emitters' sounds by the listener (the viewed car,
-// the engine's axes; `quiet` once the race is over or the player home), the pacing, the
-// wrong-way resets, the lines.
-void race_drones_frame(int32_t race_ms, const float listener[3], bool quiet);
+// What the race frame hands the feedback update: the listener (the viewed car, the engine's
+// axes, ft), the cars the voices choose from and how each sounds.
+struct RaceFeedback
+{
+  bool hold;  // the countdown: the voices wait
+  bool quiet; // the race over or the player home: the emitters stop
+  bool demo;
+  int32_t race_ms;
+  int32_t viewed, count;
+  float listener[3];
+  sim::VoiceCandidate cars[8];
+  VoiceCar voice[8];
+};
+// Each race frame after the places: the feedback's view taken over (interrupts masked, the
+// tick reads it), the pacing, the wrong-way resets, the lines.
+void race_drones_frame(const RaceFeedback& fb);
+// One feedback update: the detail governor fed the frame time, the other cars' voices, and
+// the emitters once the race clock has passed 7000 ms.
+void race_feedback(const RaceFeedback& fb);
 // The cabinet's own car finished a lap: a recording stores it when it is the best (or the
 // force switch is held) and starts the next.
 void race_record_lap();
 // True when every human car is out of the race or at a speed of 4.0 ft/s or less (in a demo
 // the first car's, as the player's).
 bool race_humans_slow();
-// The race's end: the tick stops stepping them.
+// The race's end: the tick stops stepping them and the feedback, every voice stopped.
 void race_drones_stop();
 extern sim::PaceState g_pace;
 // The race's catch-up switch (the selects' option into the race's flags, on until they set

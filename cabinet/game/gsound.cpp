@@ -7,6 +7,7 @@
 #include "cabinet/game/game.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/kernel/cab_act.h"
+#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/sound/snd.h"
 
@@ -71,8 +72,10 @@ void Channel(int ch, int32_t pitch, int32_t volume)
     return;
   s_car.pitch[ch] = pitch;
   s_car.volume[ch] = volume;
-  Block3(CHANNEL_CMD[ch], uint16_t((SND_CHANNEL_FIRST + ch) << 7), uint16_t(pitch));
-  gsnd_send(uint16_t(volume));
+  // One block: a command sent from the tick between its words would take the volume.
+  const uint16_t w[4] = {CHANNEL_CMD[ch], uint16_t((SND_CHANNEL_FIRST + ch) << 7), uint16_t(pitch),
+                         uint16_t(volume)};
+  gsnd_block(w, 4);
 }
 
 // Pans by the corners hit (bit 0 front right, 1 front left, 2 rear right, 3 rear left):
@@ -114,6 +117,95 @@ void Hold(uint32_t ms)
   while (Count() - start < Cycles(ms))
     CabIdle();
 }
+
+// Commands sent at interrupt time (the simulation tick's) never wait for the port: what the
+// ring cannot take at once waits here, whole commands in order, for the next send to move on.
+// Each entry is its length (bit 15: a block) and its words.
+constexpr int PARKED_WORDS = 256;
+uint16_t s_parked[PARKED_WORDS];
+int s_parked_used = 0;
+uint32_t s_parked_dropped = 0;
+
+// Queued when the port is below its wait level and the ring takes the whole command.
+bool Put(const uint16_t* words, int n, bool block)
+{
+  if (snd_queue_level() >= LEVEL_WAIT)
+    return false;
+  return block ? snd_send_block(words, n) == n : snd_send(words[0]) == 1;
+}
+
+// Moves the parked commands that fit into the ring, oldest first; true when none is left.
+// Interrupts masked by the caller.
+bool MoveParked()
+{
+  int at = 0;
+  while (at < s_parked_used)
+  {
+    const int n = s_parked[at] & 0x7FFF;
+    if (!Put(s_parked + at + 1, n, s_parked[at] & 0x8000))
+      break;
+    at += n + 1;
+  }
+  for (int i = at; i < s_parked_used; i++)
+    s_parked[i - at] = s_parked[i];
+  s_parked_used -= at;
+  return s_parked_used == 0;
+}
+
+void SendAtInterrupt(const uint16_t* words, int n, bool block)
+{
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  if (!(MoveParked() && Put(words, n, block)))
+  {
+    if (s_parked_used + n + 1 <= PARKED_WORDS)
+    {
+      s_parked[s_parked_used] = uint16_t(n | (block ? 0x8000 : 0));
+      for (int i = 0; i < n; i++)
+        s_parked[s_parked_used + 1 + i] = words[i];
+      s_parked_used += n + 1;
+    }
+    else
+      s_parked_dropped++;
+  }
+  CabIntLevelSet(level);
+}
+
+// The frame's send: waits while the port is nearly full (the parked commands go first); one
+// that stays full for a second downs the link.
+void Send(const uint16_t* words, int n, bool block)
+{
+  if (!s_up)
+    return;
+  if (g_cab_exc.nesting > 0)
+  {
+    SendAtInterrupt(words, n, block);
+    return;
+  }
+  const uint32_t start = Count();
+  for (;;)
+  {
+    // The check and the queueing masked, so that a tick's commands cannot fill the ring
+    // between them.
+    const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+    const bool sent = MoveParked() && Put(words, n, block);
+    CabIntLevelSet(level);
+    if (sent)
+      return;
+    if (Count() - start >= Cycles(1000))
+      break;
+    CabIdle();
+  }
+  if (snd_queue_level() > LEVEL_DOWN)
+  {
+    s_up = false;
+    return;
+  }
+  // Slow but moving: sent when the ring has room.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  if (MoveParked())
+    block ? snd_send_block(words, n) : snd_send(words[0]);
+  CabIntLevelSet(level);
+}
 } // namespace
 
 bool gsnd_link_up()
@@ -123,6 +215,7 @@ bool gsnd_link_up()
 
 void gsnd_start()
 {
+  s_parked_used = 0;
   s_up = true;
   for (int i = 0; i < 100; i++)
     gsnd_send(0x8002);
@@ -132,41 +225,36 @@ void gsnd_start()
 
 void gsnd_send(uint16_t word)
 {
-  if (!s_up)
-    return;
-  WaitBelow(LEVEL_WAIT, 1000);
-  if (snd_queue_level() > LEVEL_DOWN)
-  {
-    s_up = false;
-    return;
-  }
-  snd_send(word);
+  Send(&word, 1, false);
 }
 
 void gsnd_block(const uint16_t* words, int n)
 {
-  if (!s_up)
+  if (n < 1 || n > PARKED_WORDS - 1 || !(words[0] & 0x8000))
     return;
-  WaitBelow(LEVEL_WAIT, 1000);
-  if (snd_queue_level() > LEVEL_DOWN)
-  {
-    s_up = false;
-    return;
-  }
-  snd_send_block(words, n);
+  Send(words, n, true);
+}
+
+uint32_t gsnd_parked_dropped()
+{
+  return s_parked_dropped;
 }
 
 void gsnd_play(uint16_t command)
 {
   if (!s_up)
     return;
-  if (command != 0x8000)
+  if (command != 0x8000 || g_cab_exc.nesting > 0)
   {
     gsnd_send(command);
     return;
   }
   WaitBelow(1, 500);
   car_sounds_stop();
+  // Everything stops: what the tick left waiting would only start again after it.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  s_parked_used = 0;
+  CabIntLevelSet(level);
   snd_send(0x8000);
   WaitBelow(1, 500);
   Hold(100);

@@ -21,6 +21,9 @@ void gsnd_tune(int form, int32_t number);
 bool gsnd_link_up();
 // A block of words under the same flow control.
 void gsnd_block(const uint16_t* words, int n);
+// Sent at interrupt time (the simulation tick), a word or block never waits: what the port
+// cannot take then waits in order for the next send; commands lost to a full wait list.
+uint32_t gsnd_parked_dropped();
 
 // 0x8019: a sound at a horizontal position (ft), its volume and two parameters.
 void gsnd_positioned(float x, float z, int32_t volume, uint16_t p1, uint16_t p2);

@@ -89,4 +89,12 @@ void voices_update(EngineVoices& v, int32_t mode, bool hold, const VoiceCandidat
     v.state[chosen[j]] = VOICE_PLAYING;
   }
 }
+
+bool feedback_due(FeedbackClock& f, uint32_t now_ms)
+{
+  if (now_ms - f.last_ms < FEEDBACK_MS)
+    return false;
+  f.last_ms = now_ms;
+  return true;
+}
 } // namespace sim

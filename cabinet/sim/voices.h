@@ -45,4 +45,18 @@ int32_t voices_choose(const EngineVoices& v, const VoiceCandidate* cars, int32_t
 void voices_update(EngineVoices& v, int32_t mode, bool hold, const VoiceCandidate* cars, int32_t n,
                    int32_t viewed, bool demo, const float listener[2], void (*play)(int32_t car),
                    void (*stop)(int32_t car));
+
+// The feedback update (the voices, the emitters, the detail governor) runs in the simulation
+// tick but acts at most every 10 ms: the first time 10 ms after the race start's reset, then
+// whenever 10 ms or more have passed since it last acted (the clock's wrap taken as time).
+constexpr uint32_t FEEDBACK_MS = 10;
+struct FeedbackClock
+{
+  uint32_t last_ms;
+};
+inline void feedback_reset(FeedbackClock& f, uint32_t now_ms)
+{
+  f.last_ms = now_ms;
+}
+bool feedback_due(FeedbackClock& f, uint32_t now_ms);
 } // namespace sim

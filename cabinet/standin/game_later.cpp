@@ -209,39 +209,33 @@ void Forward(const Runner& r, float f[3])
     f[2] = 1;
 }
 
-void VoiceStop(int32_t c)
+// The feedback update's view of the race: the cars nearest the viewed car play their
+// engines (the tick's feedback chooses them).
+void Feedback(RaceFeedback& fb)
 {
-  gsnd_channel_stop(c);
-}
-
-// Car `c`'s engine on its channel.
-void VoicePlay(int32_t c)
-{
-  VoiceCar v{};
-  float f[3];
-  Forward(s_run[c], f);
-  v.rpm = float(800 + CarSpeed(c) * 50);
-  v.load = c == LOCAL_CAR ? float(s_gas) / 16 : 200;
+  fb.count = g_race_car_count < RACE_CARS ? g_race_car_count : RACE_CARS;
+  fb.viewed = g_viewed_car < g_race_car_count ? g_viewed_car : LOCAL_CAR;
+  fb.demo = g_demo != 0;
+  fb.hold = g_state == COUNTDOWN;
   for (int i = 0; i < 3; i++)
+    fb.listener[i] = s_run[fb.viewed].pos[i];
+  for (int32_t c = 0; c < fb.count; c++)
   {
-    v.pos[i] = s_run[c].pos[i];
-    v.velocity[i] = f[i] * float(CarSpeed(c)) * 1.4667f;
+    fb.cars[c] = {true, g_cars[c].result != 0xFF && !g_cars[c].reset, s_run[c].pos[0],
+                  s_run[c].pos[2]};
+    VoiceCar& v = fb.voice[c];
+    v = VoiceCar{};
+    float f[3];
+    Forward(s_run[c], f);
+    v.rpm = float(800 + CarSpeed(c) * 50);
+    v.load = c == LOCAL_CAR ? float(s_gas) / 16 : 200;
+    for (int i = 0; i < 3; i++)
+    {
+      v.pos[i] = s_run[c].pos[i];
+      v.velocity[i] = f[i] * float(CarSpeed(c)) * 1.4667f;
+    }
+    v.speed = float(CarSpeed(c));
   }
-  v.speed = float(CarSpeed(c));
-  gsnd_car_voice(c, v);
-}
-
-// The cars nearest the viewed car play their engines (sim/voices.cpp chooses them).
-void Voices()
-{
-  sim::VoiceCandidate cars[RACE_CARS] = {};
-  for (int32_t c = 0; c < g_race_car_count && c < RACE_CARS; c++)
-    cars[c] = {true, g_cars[c].result != 0xFF && !g_cars[c].reset, s_run[c].pos[0],
-               s_run[c].pos[2]};
-  const int32_t v = g_viewed_car < g_race_car_count ? g_viewed_car : LOCAL_CAR;
-  const float listener[2] = {s_run[v].pos[0], s_run[v].pos[2]};
-  sim::voices_update(sim::g_voices, 1, g_state == COUNTDOWN, cars, g_race_car_count, v, g_demo != 0,
-                     listener, VoicePlay, VoiceStop);
 }
 
 void MarkersErase()
@@ -396,10 +390,11 @@ void race_step()
     world_car_hits(c, hit, c == g_viewed_car);
   }
   check_frame(pos);
-  race_drones_frame(now - s_release_ms,
-                    s_run[g_viewed_car < g_race_car_count ? g_viewed_car : 0].pos,
-                    g_race.end_lock || check_local_finished());
-  Voices();
+  RaceFeedback fb{};
+  fb.race_ms = now - s_release_ms;
+  fb.quiet = g_race.end_lock || check_local_finished();
+  Feedback(fb);
+  race_drones_frame(fb);
   // A demo shows the race displays only on the pages that have them.
   if (g_demo && !g_attract.displays)
     return;
@@ -445,7 +440,6 @@ void race_end()
 {
   race_drones_stop();
   hud_clear();
-  sim::voices_update(sim::g_voices, 0, false, nullptr, 0, 0, false, nullptr, VoicePlay, VoiceStop);
   MarkersErase();
 }
 bool race_local_finished()

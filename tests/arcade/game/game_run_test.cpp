@@ -542,6 +542,7 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
   // the viewed car's; each voice left behind is stopped on its channel. Only the race's part:
   // the attract demo after the results hears its viewed car too.
   std::set<int> voiced;
+  std::vector<int> sent[8]; // the retraces of each channel's voice commands
   const size_t results = out.find("latch 4 = 0x08", out.find("command 0x803c"));
   for (size_t at = out.find("command 0x8031"); at != std::string::npos && at < results;
        at = out.find("command 0x8031", at + 1))
@@ -552,7 +553,20 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
     const int channel = std::stoi(out.substr(word + 12, 4), nullptr, 16);
     EXPECT_EQ(channel & 0x7F, 0x50);
     voiced.insert(channel >> 7);
+    sent[channel >> 7 & 7].push_back(std::stoi(out.substr(out.rfind("retrace ", at) + 8)));
   }
+  // The simulation tick's feedback sends them every 10 ms: a car heard for a whole second (60
+  // retraces) gets some 100, not the frames' 60, and never more than the 10 ms allow.
+  size_t most = 0;
+  for (const std::vector<int>& r : sent)
+    for (size_t a = 0, b = 0; a < r.size(); a++)
+    {
+      while (b < r.size() && r[b] < r[a] + 60)
+        b++;
+      most = std::max(most, b - a);
+    }
+  EXPECT_GE(most, 90u);
+  EXPECT_LE(most, 101u);
   EXPECT_GE(voiced.size(), 3u);
   EXPECT_EQ(voiced.count(0), 0u);
   EXPECT_TRUE(std::regex_search(

@@ -8,6 +8,7 @@
 
 #include "cabinet/game/game.h"
 #include "cabinet/game/gsound.h"
+#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/sound/snd.h"
 #include "tests/arcade/kernel/cab_fixture.h"
@@ -203,6 +204,62 @@ TEST_F(CarSounds, AnotherCarsVoiceCarriesItsChannelPlaceAndMotion)
   }
   gsnd_channel_stop(3);
   EXPECT_EQ(Take(), (Words{0x801B, 3 << 7}));
+}
+
+// The port at its wait level: 52 words in the ring, nothing draining (masked).
+void FillToTheWaitLevel()
+{
+  for (int i = 0; i < 52; i++)
+    ASSERT_EQ(snd_send(0x0001), 1);
+}
+
+TEST_F(CarSounds, AtInterruptTimeWhatTheFullPortCannotTakeWaitsInOrderWithoutWaiting)
+{
+  FillToTheWaitLevel();
+  Take();
+  VoiceCar v{};
+  v.rpm = 800;
+  g_cab_exc.nesting = 1; // as the simulation tick's action runs
+  const uint32_t start = cab_cp0_r(CAB_CP0_COUNT);
+  gsnd_car_voice(3, v);
+  gsnd_channel_stop(5);
+  const uint32_t waited_us = (cab_cp0_r(CAB_CP0_COUNT) - start) / 50;
+  g_cab_exc.nesting = 0;
+  EXPECT_LT(waited_us, 100u) << "an interrupt-time send waited for the port";
+  EXPECT_TRUE(gsnd_link_up()) << "a full port at interrupt time downed the link";
+  EXPECT_EQ(Take(), Words{});
+  // The port drains; the frame's next word goes out after what waited, whole and in order.
+  InterruptsOn();
+  WaitUs(3000);
+  CabIntLevelSet(CAB_LEVEL_OFF);
+  Take();
+  gsnd_send(0x8085);
+  const Words w = Take();
+  ASSERT_EQ(w.size(), 12u);
+  EXPECT_EQ(w[0], 0x8031);
+  EXPECT_EQ(w[3], 3 << 7 | 0x50);
+  EXPECT_EQ((Words{w[9], w[10], w[11]}), (Words{0x801B, 5 << 7, 0x8085}));
+}
+
+TEST_F(CarSounds, AtInterruptTimeAFullWaitListLosesTheNewestAndKeepsTheLink)
+{
+  FillToTheWaitLevel();
+  VoiceCar v{};
+  const uint32_t dropped = gsnd_parked_dropped();
+  g_cab_exc.nesting = 1;
+  // 25 commands of 9 words fill the 256-word list (a length word each); two more are lost.
+  for (int i = 0; i < 27; i++)
+    gsnd_car_voice(3, v);
+  g_cab_exc.nesting = 0;
+  EXPECT_EQ(gsnd_parked_dropped() - dropped, 2u);
+  EXPECT_TRUE(gsnd_link_up());
+  // A stop of everything drops what waited: nothing would start again after it.
+  InterruptsOn();
+  gsnd_play(0x8000);
+  CabIntLevelSet(CAB_LEVEL_OFF);
+  Take();
+  gsnd_send(0x8085);
+  EXPECT_EQ(Take(), Words{0x8085});
 }
 
 int s_math_errors = 0;

@@ -109,4 +109,32 @@ TEST(Voices, ACarDroppedFromTheListIsStoppedAndTheCountdownHoldsThem)
   voices_update(v, 0, false, cars, 4, 0, false, at, Play, Stop);
   EXPECT_EQ(s_log, (std::vector<std::string>{"stop 2", "stop 3"}));
 }
+
+TEST(Feedback, ActsAtTheTicksRateButNeverSoonerThan10msAfterItLastActed)
+{
+  // The tick's times from the race start's reset at `from`; the times the update acts.
+  struct Case
+  {
+    const char* what;
+    uint32_t from;
+    std::vector<uint32_t> ticks, acts;
+  } cases[] = {
+      {"5 ms ticks: every other one", 0, {5, 10, 15, 20, 25, 30}, {10, 20, 30}},
+      {"3 ms ticks: the first past 10 ms each time", 0, {3, 6, 9, 12, 15, 18, 21, 24}, {12, 24}},
+      {"a late tick acts once, no burst to catch up", 0, {5, 47, 50, 55, 57}, {47, 57}},
+      {"16 ms ticks: every one", 0, {16, 32, 48}, {16, 32, 48}},
+      {"a tick in the same ms twice", 0, {10, 10, 19, 20}, {10, 20}},
+      {"the clock's wrap", 0xFFFFFFFAu, {0xFFFFFFFFu, 4, 9, 14}, {4, 14}},
+  };
+  for (const Case& k : cases)
+  {
+    sim::FeedbackClock f{};
+    sim::feedback_reset(f, k.from);
+    std::vector<uint32_t> acts;
+    for (uint32_t t : k.ticks)
+      if (sim::feedback_due(f, t))
+        acts.push_back(t);
+    EXPECT_EQ(acts, k.acts) << k.what;
+  }
+}
 } // namespace
