@@ -182,6 +182,9 @@ void VideoChip::ResetState()
   Reg(CHIP_CLIP_Y) = SCREEN_HEIGHT;
   Reg(CHIP_FBZ_MODE) = FBZ_RGB_WRITES | FBZ_DEPTH_WRITES;
   m_swaps.clear();
+  m_held.clear();
+  m_held_swaps = 0;
+  m_ahead = false;
   m_since_swap = 0;
   m_busy_until = 0;
   m_shown = 0;
@@ -213,6 +216,78 @@ uint32_t VideoChip::StatusBits()
   return (drawing || !m_swaps.empty() ? STATUS_BUSY : 0) | (m_shown ? STATUS_SHOWN_BUFFER : 0);
 }
 
+bool VideoChip::IsSwapWrite(uint32_t offset)
+{
+  const uint32_t select = offset & (SELECTS_END - SELECT_PIPELINE);
+  return offset < SELECTS_END && (offset & 0x3FF) == CHIP_SWAP &&
+         (!select || select & SELECT_PIPELINE);
+}
+
+bool VideoChip::Hold(bool fifo, uint32_t offset, uint32_t value, uint32_t lanes)
+{
+  if (m_swaps.empty())
+    return false;
+  const bool swap = IsSwapWrite(offset);
+  // Drawing ahead into the next back buffer, only a second swap has to wait.
+  if (m_ahead && m_held.empty() && !swap)
+    return false;
+  if (swap && SwapsPending() >= MAX_SWAPS)
+  {
+    // The pending count cannot show an eighth: the oldest stops waiting.
+    m_board.Trace(TRACE_VIDEO, "eighth swap pending: the oldest is done now");
+    Flush();
+    m_swaps.pop_front();
+    DoSwap();
+    Release();
+    if (m_swaps.empty())
+      return false;
+  }
+  if (m_held.empty())
+  {
+    m_sent_regs = m_regs;
+    m_sent_tmu = m_tmu;
+  }
+  if (offset < SELECTS_END)
+  {
+    const uint32_t i = (offset & 0x3FF) >> 2;
+    uint32_t select = offset & (SELECTS_END - SELECT_PIPELINE);
+    if (!select)
+      select = SELECT_PIPELINE | SELECT_UNIT0 | SELECT_UNIT1;
+    if (select & SELECT_PIPELINE)
+      m_sent_regs[i] = MergeLanes(m_sent_regs[i], value, lanes);
+    for (uint32_t n = 0; n < TEX_UNITS; ++n)
+      if (select & (SELECT_UNIT0 << n))
+        m_sent_tmu[n][i] = MergeLanes(m_sent_tmu[n][i], value, lanes);
+  }
+  m_held.push_back({offset, value, lanes, fifo});
+  m_held_swaps += swap;
+  return true;
+}
+
+void VideoChip::Release()
+{
+  m_releasing.clear();
+  m_releasing.swap(m_held);
+  m_held_swaps = 0;
+  size_t i = 0;
+  for (; i < m_releasing.size(); ++i)
+  {
+    const HeldWrite& w = m_releasing[i];
+    if (!m_swaps.empty() && (!m_ahead || IsSwapWrite(w.offset)))
+      break;
+    if (w.fifo)
+      FifoWrite(w.offset, w.value);
+    else
+      Write(w.offset, w.value, w.lanes);
+  }
+  // Behind the next swap that waits, the rest wait again.
+  for (; i < m_releasing.size(); ++i)
+  {
+    m_held.push_back(m_releasing[i]);
+    m_held_swaps += IsSwapWrite(m_releasing[i].offset);
+  }
+}
+
 bool VideoChip::Read(uint32_t offset, uint32_t& value)
 {
   if (offset >= CHIP_LFB && offset < CHIP_TEXTURE)
@@ -240,12 +315,13 @@ bool VideoChip::Read(uint32_t offset, uint32_t& value)
     return true;
   }
   const uint32_t reg = offset & 0x3FF, select = offset & (SELECTS_END - SELECT_PIPELINE);
+  const bool held = !m_held.empty();
   if (offset >= SELECTS_END)
     value = 0;
   else if (select & SELECT_PIPELINE || !(select & (SELECT_UNIT0 | SELECT_UNIT1)))
-    value = m_regs[reg >> 2];
+    value = (held ? m_sent_regs : m_regs)[reg >> 2];
   else
-    value = m_tmu[select & SELECT_UNIT0 ? 0 : 1][reg >> 2];
+    value = (held ? m_sent_tmu : m_tmu)[select & SELECT_UNIT0 ? 0 : 1][reg >> 2];
   if (offset >= SELECTS_END || !RegName(reg))
     m_board.Trace(TRACE_VIDEO, "read of unknown register 0x%03x gives 0x%08x", offset, value);
   return true;
@@ -259,6 +335,10 @@ bool VideoChip::Write(uint32_t offset, uint32_t value, uint32_t lanes)
                   offset);
     return true;
   }
+  // Drawing sent after a swap that waits goes to the buffer that is the back one once it is
+  // done, as the chip's FIFO holds it.
+  if (Hold(false, offset, value, lanes))
+    return true;
   if (offset >= CHIP_TEXTURE)
   {
     // Texture memory, little-endian words, after the triangles that read it before.
@@ -302,6 +382,8 @@ void VideoChip::FifoWriteOther(uint32_t offset, uint32_t value)
     Write(offset, value, 0xFFFFFFFF); // traced there
     return;
   }
+  if (Hold(true, offset, value, 0xFFFFFFFF))
+    return;
   if (offset >= CHIP_TEXTURE)
   {
     Flush();
@@ -505,25 +587,26 @@ void VideoChip::FastFill()
 
 void VideoChip::Swap(uint32_t value)
 {
-  if (!(value & SWAP_WAIT_RETRACE) && m_swaps.empty())
+  // A swap behind another was held until that one was done (Hold).
+  if (!(value & SWAP_WAIT_RETRACE))
   {
     DoSwap();
     return;
   }
-  if (m_swaps.size() >= MAX_SWAPS)
-  {
-    // The pending count cannot show an eighth: the oldest stops waiting.
-    m_board.Trace(TRACE_VIDEO, "eighth swap pending: the oldest is done now");
-    m_swaps.pop_front();
-    DoSwap();
-  }
-  m_swaps.push_back({value & SWAP_WAIT_RETRACE ? std::max(value >> 1 & 0xFF, 1u) : 0});
+  m_swaps.push_back({std::max(value >> 1 & 0xFF, 1u)});
+  // What comes after it is drawn at once into the shown buffer, the back one once the swap is
+  // done: its picture is made now and presented at every retrace until then, as the chip
+  // would show it while it holds the drawing.
+  if (s_stale == this || !m_presenting)
+    ScanOut();
+  m_ahead = true;
 }
 
 void VideoChip::DoSwap()
 {
   m_shown ^= 1;
   m_since_swap = 0;
+  m_ahead = false;
 }
 
 void VideoChip::SetGammaEntry(uint32_t value)
@@ -556,6 +639,10 @@ void VideoChip::OnRetrace(uint64_t retrace)
     Flush(); // into the buffer that was the back one when they were sent
     m_swaps.pop_front();
     DoSwap();
+    Present(retrace);
+    // Then what waited for it, which may draw ahead into the buffer just presented.
+    Release();
+    return;
   }
   Present(retrace);
 }
@@ -572,18 +659,22 @@ void VideoChip::Present(uint64_t retrace)
     const int64_t every = console::GetSettingInt("CONSOLE_SCREENSHOT_EVERY");
     m_png_every = folder.empty() ? 0 : uint64_t(every > 0 ? every : 1);
   }
-  // A picture goes out when someone sees it: the window, a PNG due, or the last frame.
+  // A picture goes out when someone sees it: the window, a PNG due, or the last frame. While
+  // a swap waits, the one made when it was sent.
   const bool png_due = m_png_every && m_presented % m_png_every == 0;
   m_presented++;
-  if (host::IsWindowed() || png_due)
+  if (!m_ahead && (host::IsWindowed() || png_due))
     ScanOut();
-  else
+  else if (!m_ahead)
     s_stale = this;
   host::PresentFrame({SCREEN_WIDTH, SCREEN_HEIGHT, m_frame.data(), retrace});
 }
 
 void VideoChip::ScanOut()
 {
+  // Drawn into ahead of a waiting swap, the shown buffer is not what is seen.
+  if (m_ahead)
+    return;
   Flush();
   if (s_stale == this)
     s_stale = nullptr;

@@ -47,7 +47,8 @@ public:
   {
     const uint32_t reg = offset & 0x3FF, select = offset & ~0x3FFu;
     if (reg >= CHIP_VERTEX_AX && reg < CHIP_TRIANGLE && select != 0 &&
-        !(select & ~(SELECT_PIPELINE | SELECT_UNIT0 | SELECT_UNIT1)) && m_running)
+        !(select & ~(SELECT_PIPELINE | SELECT_UNIT0 | SELECT_UNIT1)) && m_running &&
+        m_swaps.empty())
     {
       if (select & SELECT_PIPELINE)
         m_regs[reg >> 2] = value;
@@ -62,7 +63,10 @@ public:
 
   // Bits of the status word: busy and the shown buffer.
   uint32_t StatusBits();
-  uint32_t SwapsPending() const { return uint32_t(m_swaps.size()); }
+  // The swap waiting for its retrace and those held behind it.
+  uint32_t SwapsPending() const { return uint32_t(m_swaps.size()) + m_held_swaps; }
+  // Commands sent after a swap that waits for its retrace: held, in order, until it is done.
+  size_t Held() const { return m_held.size(); }
   // Board control bit 3: cleared, the chip is held in reset (registers, swaps and the shown
   // buffer back to their reset state).
   void SetRunning(bool on);
@@ -88,10 +92,13 @@ public:
   uint64_t Triangles() const { return m_triangles; }
   uint64_t Dropped() const { return m_dropped; }
   int Shown() const { return m_shown; }
-  int Back() const { return m_shown ^ 1; }
+  // The buffer drawing goes to: the one not shown, or while a swap waits for its retrace, the
+  // shown one, which is the back buffer once the swap is done (its picture kept meanwhile).
+  int Back() const { return m_ahead ? m_shown : m_shown ^ 1; }
   // The presented picture of the last retrace, 0xAABBGGRR.
   const std::vector<uint32_t>& Presented() const { return m_frame; }
-  // The shown buffer through the gamma tables, as scan-out does.
+  // The shown buffer through the gamma tables, as scan-out does (kept as it is while a swap
+  // waits).
   void ScanOut();
 
 private:
@@ -99,6 +106,11 @@ private:
   void FastFill();
   void Swap(uint32_t value);
   void DoSwap();
+  // A write that comes while a swap waits; false when it is to be done now.
+  bool Hold(bool fifo, uint32_t offset, uint32_t value, uint32_t lanes);
+  // The held commands done in order up to the next swap that waits.
+  void Release();
+  static bool IsSwapWrite(uint32_t offset);
   void ResetState();
   void WriteReg(uint32_t offset, uint32_t value, uint32_t lanes);
   void FifoWriteOther(uint32_t offset, uint32_t value);
@@ -132,7 +144,23 @@ private:
   uint64_t m_triangles = 0, m_dropped = 0;
   uint32_t m_odd_format = ~0u; // the last undrawn texture format traced
   std::array<std::vector<uint16_t>, 3> m_buffers;
-  std::deque<PendingSwap> m_swaps;
+  std::deque<PendingSwap> m_swaps; // the one waiting for its retrace
+  // The commands sent after it, as they came (the FIFO's or the bus's), and the swaps among
+  // them.
+  struct HeldWrite
+  {
+    uint32_t offset, value, lanes;
+    bool fifo;
+  };
+  std::vector<HeldWrite> m_held, m_releasing;
+  uint32_t m_held_swaps = 0;
+  // Drawing goes to the buffer the pending swap makes the back one; the picture presented
+  // until then is the one made when the swap was sent.
+  bool m_ahead = false;
+  // The registers as last written, held writes too: what a read gives while any are held
+  // (the library reads a register to change some of its bits).
+  std::array<uint32_t, 256> m_sent_regs{};
+  std::array<std::array<uint32_t, 256>, TEX_UNITS> m_sent_tmu{};
   uint32_t m_since_swap = 0; // retraces since the last swap took effect
   uint64_t m_busy_until = 0; // board time the current drawing ends
   int m_shown = 0;

@@ -81,6 +81,83 @@ TEST_F(VideoTest, SwapsTakeEffectAtTheirIntervalAndShowWhileTheyWait)
   EXPECT_EQ(Pending(), 0u);
 }
 
+TEST_F(VideoTest, DrawingSentAfterASwapWaitsForItAndGoesToTheNewBackBuffer)
+{
+  constexpr uint32_t LFB = 0xA8400000, FBZ = 0xA8000000 + CHIP_FBZ_MODE;
+  WaitRetrace();
+  // A frame in red, swapped at the next retrace; the next one's clear (blue), a pixel written
+  // on the bus and a register changed, all sent while the swap waits.
+  grBufferClear(0x00FF0000, 0, 0);
+  const int frame = Chip().Back();
+  grBufferSwap(1);
+  grBufferClear(0x000000FF, 0, 0);
+  cab_io_w32(LFB + 2048 * 10 + 2 * 4, 0x03E0);
+  const uint32_t fbz = cab_io_r32(FBZ);
+  cab_io_w32(FBZ, fbz ^ 0x10);
+  EXPECT_EQ(cab_io_r32(FBZ), fbz ^ 0x10);
+  EXPECT_EQ(Chip().Buffer(frame)[0], 0x7C00) << "the frame about to be shown was drawn over";
+  EXPECT_EQ(Chip().Buffer(frame)[10 * FB_WIDTH + 4], 0x7C00);
+  EXPECT_NE(Chip().Back(), frame);
+  WaitRetrace();
+  EXPECT_EQ(Chip().Shown(), frame);
+  EXPECT_EQ(Chip().Buffer(frame)[0], 0x7C00) << "shown whole";
+  const uint16_t* next = Chip().Buffer(Chip().Back());
+  EXPECT_EQ(next[0], 0x001F);
+  EXPECT_EQ(next[10 * FB_WIDTH + 4], 0x03E0);
+  // Behind a second swap that waits, drawing is held until that one is done: the buffer it
+  // goes to is shown at the first.
+  grBufferSwap(1);
+  grBufferSwap(1);
+  grBufferClear(0x0000FF00, 0, 0);
+  cab_io_w32(FBZ, fbz);
+  EXPECT_EQ(cab_io_r32(FBZ), fbz) << "a read gives the register as last written";
+  EXPECT_EQ(Pending(), 2u);
+  EXPECT_GT(Chip().Held(), 0u);
+  WaitRetrace();
+  EXPECT_EQ(Pending(), 1u);
+  EXPECT_EQ(Chip().Shown(), frame ^ 1);
+  // Presented as it was drawn before; the clear then goes to it, the next back buffer.
+  EXPECT_EQ(Chip().Presented()[0], 0xFFFF0000u) << "the clear went ahead of its swap";
+  WaitRetrace();
+  EXPECT_EQ(Pending(), 0u);
+  EXPECT_EQ(Chip().Held(), 0u);
+  EXPECT_EQ(Chip().Buffer(Chip().Back())[0], 0x03E0);
+  EXPECT_EQ(cab_io_r32(FBZ), fbz);
+}
+
+TEST_F(VideoTest, ASwapDueLaterKeepsShowingThePictureItWasSentOver)
+{
+  // Interval 2: the retrace between presents the shown buffer again, as it was when the swap
+  // was sent, though the drawing after the swap already went into it.
+  grBufferClear(0x000000FF, 0, 0);
+  grBufferSwap(0); // the interval counts from this swap
+  const int shown = Chip().Shown();
+  grBufferSwap(2);
+  grBufferClear(0x0000FF00, 0, 0);
+  WaitRetrace();
+  EXPECT_EQ(Chip().Shown(), shown);
+  Chip().ScanOut();
+  EXPECT_EQ(Chip().Presented()[0], 0xFFFF0000u) << "the drawing after the swap was seen";
+  WaitRetrace();
+  EXPECT_EQ(Chip().Shown(), shown ^ 1);
+  EXPECT_EQ(Chip().Buffer(shown)[0], 0x03E0) << "the next frame's clear in the back buffer";
+}
+
+TEST_F(VideoTest, ALockWhileASwapWaitsPointsAtTheNextBackBuffer)
+{
+  // The host's pointer writes the buffer directly: a lock made while the swap waits must not
+  // point into the buffer about to be shown.
+  WaitRetrace();
+  const int drawn = Chip().Back();
+  grBufferSwap(1);
+  GrLfbInfo info;
+  ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555,
+                        GR_ORIGIN_LOWER_LEFT, 0, &info));
+  EXPECT_EQ(Pending(), 1u) << "the lock does not wait";
+  EXPECT_EQ(info.lfbPtr, Chip().Buffer(drawn ^ 1));
+  grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+}
+
 TEST_F(VideoTest, ClearIsBusyUntilItsPixelsAreDrawnAndHonoursTheWriteMasks)
 {
   grBufferClear(0x00FF0000, 0, 0x1234);
