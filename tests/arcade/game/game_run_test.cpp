@@ -220,8 +220,8 @@ TEST(GameRun, TheWholeGameIsHeardAndTheResultsAreQuiet)
 TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
 {
   // The numeral some 17 frames into the countdown, which follows the car select's press and
-  // the race's load (in a frame the blinking shows it).
-  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 560);
+  // the race's load (it blinks four frames on, four off: in the middle of an "on").
+  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 562);
   EXPECT_GT(NumeralPixels(three), 1000) << three.text;
   const cabshot::Shot race = Picture("race", Start(GAME), GAME + 900);
   EXPECT_EQ(NumeralPixels(race), 0);
@@ -735,8 +735,9 @@ TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
   const cabshot::Shot after = Picture("after", "", GAME + 400);
   EXPECT_TRUE(cabshot::Has(after, "ADVISORY")) << after.text;
   EXPECT_GT(Lit(after), 512 * 384 / 4);
-  // The advisory page over a demo race, then "WINRACE".
-  const cabshot::Shot advisory = Picture("advisory", coins, 1400);
+  // The advisory page over a demo race (at a frame with no car right behind its lines),
+  // then "WINRACE".
+  const cabshot::Shot advisory = Picture("advisory", coins, 1380);
   EXPECT_TRUE(cabshot::Has(advisory, "ADVISORY")) << advisory.text;
   EXPECT_TRUE(cabshot::Has(advisory, "Version 1.00")) << advisory.text;
   EXPECT_TRUE(cabshot::Has(advisory, "PRESS START")) << advisory.text;

@@ -31,9 +31,9 @@ std::string Wheel(int at, int x)
 // Three coins, the start, the first track, car and the automatic, then the gas held: the race
 // starts some 740 retraces after the first coin; VIEW1 then takes the driver's view, whose
 // hood leaves the road ahead open (the chase view's car would hide it). The drones ahead knock the
-// cones in the car's own line first; some 1 s in, a lane change (left, then as much right) moves
-// the car onto the line of those off the centre, which a steer held alone would miss or hit by the
-// retrace it began. The wheel is then left alone: the car scrapes the walls of the bends and
+// cones in the car's own line first; some 1 s in, a lane change (left, then a little less right)
+// moves the car onto the line of those off the centre, which a steer held alone would miss or hit
+// by the retrace it began. The wheel is then left alone: the car scrapes the walls of the bends and
 // reaches the loose stretch some 14 s in.
 std::string RaceWithTheGasHeld()
 {
@@ -41,7 +41,7 @@ std::string RaceWithTheGasHeld()
          Wheel(GAME + 90, 0) + Press(GAME + 100, "SQUARE") + Press(GAME + 230, "UP") +
          Press(GAME + 330, "UP") + Press(GAME + 500, "UP") + Wheel(GAME + 510, 128) +
          std::to_string(GAME + 600) + " 0 press UP\n" + Press(GAME + 760, "SQUARE") +
-         Wheel(GAME + 800, 88) + Wheel(GAME + 830, 168) + Wheel(GAME + 860, 128) +
+         Wheel(GAME + 800, 84) + Wheel(GAME + 830, 168) + Wheel(GAME + 860, 128) +
          std::to_string(GAME + 3600) + " 0 release UP\n";
 }
 
