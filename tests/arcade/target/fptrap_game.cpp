@@ -26,6 +26,8 @@ void Entry()
   txt_clear();
   txt_print(2, 10, fell_through ? "FP TRAP FELL THROUGH" : "FP TRAP RESUMED AT TARGET", TXT_LIGHT);
   txt_print(2, 12, quotient == 0.0f ? "QUOTIENT ZERO" : "QUOTIENT NOT ZERO", TXT_LIGHT);
+  // The frame wait swaps each frame's text in (the game starts with the frame mode at 0).
+  CabFrameModeSet(2);
   for (;;)
   {
     txt_draw(0);
