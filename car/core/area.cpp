@@ -1,6 +1,7 @@
 // area.cpp -- visual areas, visibility masks and view fog.
 #include "car/core/area.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,48 @@ int area_FindBest(const AreaNode* node, const Vec3* point, int best, float* best
     }
   }
   return best;
+}
+
+namespace
+{
+// Horizontal distance from p to the area's box (0 inside it).
+float BoxDistance(const AreaNode& node, const Vec3& p)
+{
+  const Vec3& o = node.transform.position;
+  const float dx = std::max({node.boxMin.x - (p.x - o.x), (p.x - o.x) - node.boxMax.x, 0.0f});
+  const float dz = std::max({node.boxMin.z - (p.z - o.z), (p.z - o.z) - node.boxMax.z, 0.0f});
+  return math_Length2D(dx, dz);
+}
+
+int NearestArea(const Vec3& p, float* distance)
+{
+  int best = -1;
+  for (int16_t i = 0; i != -1; i = g_areaTree[i].next)
+  {
+    const float d = BoxDistance(g_areaTree[i], p);
+    if (best < 0 || d < *distance)
+    {
+      best = i;
+      *distance = d;
+    }
+  }
+  return best;
+}
+} // namespace
+
+void area_LightAt(const Vec3& centre, const Vec3 wheels[4], AreaLight* out)
+{
+  *out = {};
+  if (!g_areaTree)
+    return;
+  float d = 0.0f;
+  for (int w = 0; w < 4; ++w)
+    out->groundLight[w] =
+        static_cast<uint16_t>((g_areaTree[NearestArea(wheels[w], &d)].light[0] & 31) << 11);
+  NearestArea(centre, &out->distance);
+  for (int16_t i = 0; i != -1 && !out->covered; i = g_areaTree[i].next)
+    out->covered = (g_areaTree[i].light[1] & 1) &&
+                   BoxDistance(g_areaTree[i], centre) <= float(g_areaTree[i].light[2]);
 }
 
 int16_t area_FindAt(const Vec3* point)

@@ -26,7 +26,10 @@ struct AreaNode
   uint32_t flags;
   int16_t next;  // sibling index in the node array, -1 none
   int16_t child; // first child index, -1 none
-  uint8_t unused[8];
+  // A top-level area's light: byte 0 its light-table entry (the top five bits of a wheel's
+  // ground light), bit 0 of byte 1 a covered area (a tunnel) whose roof reaches byte 2's feet
+  // past its box on every side. The rest is unused.
+  uint8_t light[8];
   Vec3 boxMin, boxMax; // relative to the node's position
 };
 static_assert(sizeof(AreaNode) == 104);
@@ -67,3 +70,15 @@ int area_FindBest(const AreaNode* node, const Vec3* point, int best, float* best
 int area_CompareNames(const void* a, const void* b);
 // The track's mask for top-level area a (bit i: instance g_areaFirstInstance + i visible).
 const uint32_t* area_Mask(int track, int area);
+
+// The light a car takes from the areas: each wheel the entry of the area nearest it (shifted
+// into the top five bits), the car's distance to the nearest area's box (0 inside one), and
+// whether the car's centre stands under a covered area's roof. No tree: entry 0 at distance 0,
+// uncovered.
+struct AreaLight
+{
+  uint16_t groundLight[4];
+  float distance;
+  uint8_t covered;
+};
+void area_LightAt(const Vec3& centre, const Vec3 wheels[4], AreaLight* out);

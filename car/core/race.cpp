@@ -16,6 +16,7 @@
 #include "car/core/services.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
+#include "car/sim/cartype.h"
 #include "port/d2d_mem.h"
 #include "port/ps2LoadEffect.h"
 
@@ -60,8 +61,25 @@ float TimeLimit()
   }
 }
 
-// The car-visual step: a present car's model is refreshed once after set-up, its effects
-// follow it every frame.
+// A present car's model is refreshed once after set-up and once while a reset of the car is
+// pending (a wreck is put back mended). g_carVisualsReady: 0 before the set-up's refresh, 1
+// after it, 2 once refreshed for the pending reset. The racing frames leave the set-up's
+// refresh to the countdown.
+void RefreshCarModel(int c, bool setUp)
+{
+  if (c < 0 || c >= RACE_SLOTS || !g_raceSetup[c].presence)
+    return;
+  uint8_t& ready = g_carVisualsReady[c];
+  if ((!ready && setUp) || (ready == 1 && g_cars[c].resetPending))
+  {
+    carmodel_Refresh(c, g_raceSetup[c].carType, 1);
+    ready = ready ? 2 : 1;
+  }
+  else if (ready == 2 && !g_cars[c].resetPending)
+    ready = 1;
+}
+
+// The car-visual step: the refreshes, then the cars' effects follow them every frame.
 void CarVisualStep()
 {
   for (int s = 0; s < g_numRacers && s < RACE_SLOTS; s++)
@@ -70,11 +88,7 @@ void CarVisualStep()
     const int c = r ? r->car : s;
     if (c >= RACE_SLOTS || !g_raceSetup[c].presence)
       continue;
-    if (!g_carVisualsReady[c])
-    {
-      carmodel_Refresh(c, g_raceSetup[c].carType, 1);
-      g_carVisualsReady[c] = 1;
-    }
+    RefreshCarModel(c, true);
     fx_UpdateCars(c);
   }
 }
@@ -518,6 +532,7 @@ void game_RaceFrame()
     CrashEvent(s);
     const RacerFlow* r = race_Racer(s);
     const int c = r ? r->car : s;
+    RefreshCarModel(c, false);
     fx_UpdateCars(c);
     const uint8_t kind = g_raceSetup[s].kind;
     if ((kind == RACE_KIND_COMPUTER || kind == RACE_KIND_HUMAN) && (g_gameType != 2 || c == 0))

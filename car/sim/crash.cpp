@@ -271,12 +271,14 @@ void car_Respawn(int mode, CarState* car)
   {
     car->placementPosition = car->displaySnapshot[2];
     car->respawnStartTime = car->carTime;
+    car->resetPending = 1;
     return;
   }
   if (mode != 0)
     return;
   const int slot = car->slot;
   car->respawnStartTime = 0;
+  car->resetPending = 0;
   if (g_gameMode & MODE_ATTRACT)
   {
     // An attract start past the main path's points starts the demo at its first node.

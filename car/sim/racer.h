@@ -51,6 +51,10 @@ struct CarRacer
   // alpha, and non-zero while the car is drawn as another object.
   uint32_t tint, tintPrevious;
   uint8_t sheenFade, altBody;
+  // The light under each wheel (the top five bits index the track's light table) and non-zero
+  // while the car stands in a covered area; taken from the track's areas each frame.
+  uint16_t groundLight[4];
+  uint8_t inTunnel;
   // Non-zero while the physics wants the wings out (zero until it does); the wings' sound, -1
   // none.
   int16_t wingsOut;

@@ -573,6 +573,7 @@ void car_FinishRespawn(CarState* car)
     return;
   car->simEnabled = 0;
   car->respawnSequence = -1;
+  car->resetPending = 0;
   car->posePosition = car->respawnTarget;
   car->poseOrientation = car->placementOrientation;
   car_Setup(car);

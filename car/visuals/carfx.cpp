@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "car/core/area.h"
 #include "car/core/flow.h"
 #include "car/core/input.h"
 #include "car/core/model.h"
@@ -269,7 +270,12 @@ void fx_UpdateCars(int racer)
   // The cameras place the bodies of the cars the views follow and of the computer cars; the
   // rest (a human car no view follows, a car put back on the track) follow the display
   // snapshot here. The body's parts are its children.
-  const CarState& car = g_cars[racer];
+  CarState& car = g_cars[racer];
+  AreaLight light;
+  area_LightAt(r.position, car.wheelPoint, &light);
+  std::copy(light.groundLight, light.groundLight + 4, r.groundLight);
+  car.lightDistance = light.distance;
+  r.inTunnel = light.covered;
   if (r.bodyInstance >= 0 && g_carModelSlots[racer].body == r.bodyInstance && r.flow.view < 0 &&
       (car.driverKind == CAR_DRIVER_HUMAN || car.respawning))
     inst_SetTransform(static_cast<int16_t>(r.bodyInstance), &r.position, &r.displayOrientation);
@@ -468,15 +474,13 @@ void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
     fx_ThrusterFlames(racer, wrecked);
   // 3. Colours: the lit body, the sheen's two colours at the sheen's alpha.
   uint8_t a[4];
-  const uint16_t lights[4] = {0, 0, 0, 0};
-  fx_CarLightColour(a, lights, 0.0f, r.tint, track);
+  fx_CarLightColour(a, r.groundLight, car.lightDistance, r.tint, track);
   const bool cloaked = g_gameType == 6 && (r.battleFlags & 1);
   const uint8_t alpha = cloaked ? r.alpha : g_gameType == 2 && racer > 0 ? 128 : 255;
   a[3] = alpha;
   r.tintPrevious = r.tint;
   r.tint = Word(a);
-  const bool tunnel = false; // no track marks its tunnels yet
-  if (tunnel && !wrecked)
+  if (r.inTunnel && !wrecked)
     r.sheenFade = r.sheenFade < 32 ? 0 : static_cast<uint8_t>(r.sheenFade - 25);
   else
     r.sheenFade = r.sheenFade >= 225 ? 255 : static_cast<uint8_t>(r.sheenFade + 25);
@@ -521,7 +525,17 @@ void fx_BodyUpdate(EffectAttachment* slot, int16_t mode)
   BodyVisibility(m.body, r);
   if (m.sheen >= 0)
   {
-    if (!InCar(r))
+    if (r.inTunnel)
+    {
+      if (r.sheenFade < 17)
+        HideAlone(m.sheen);
+      else
+      {
+        Tint(m.sheen, bc[0]);
+        Tint2(m.sheen, bc[1]);
+      }
+    }
+    else if (!InCar(r))
     {
       if (car.carType == 10 && car.paint == 6)
         HideAlone(m.sheen);

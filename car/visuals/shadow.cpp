@@ -58,7 +58,7 @@ bool Hidden(const CarRacer& r, const CarState& car, const float g[4])
 {
   return std::fabs(g[3] - g[1]) > 20.0f || std::fabs(g[2] - g[0]) > 20.0f ||
          std::fabs(g[1] - g[0]) > 20.0f || std::fabs(g[3] - g[2]) > 20.0f || r.altBody ||
-         car.respawnSequence >= 0 || (r.effectFlags & 0x8) || g_flashCarsOption || car.resetRequest;
+         car.respawnSequence >= 0 || (r.effectFlags & 0x8) || g_flashCarsOption || car.resetPending;
 }
 } // namespace
 

@@ -96,6 +96,15 @@ std::vector<Node> TrackTree(int track)
       node.y = p[1];
       node.z = p[2];
     }
+    // Grey lamps of every level, every fourth a coloured one; the areas that see none of the
+    // scenery are tunnels, their roofs reaching over the road beside them.
+    node.light = a % 4 == 3 ? uint8_t(9 + (a / 4) % 17) : uint8_t(2 + a % 7);
+    if (a % 29 == 28)
+    {
+      node.covered = 1;
+      node.roof = 80;
+      node.light = 1;
+    }
     node.next = a + 1 < n ? int16_t(a + 1) : int16_t(-1);
     nodes.push_back(node);
   }
@@ -136,6 +145,9 @@ Bytes BuildWorldsFrom(const std::vector<std::pair<std::string, std::vector<Node>
       Put32(b, rec + 64, n.flags);
       Put16(b, rec + 68, n.next);
       Put16(b, rec + 70, n.child);
+      b[rec + 72] = n.light;
+      b[rec + 73] = n.covered;
+      b[rec + 74] = n.roof;
       for (int k = 0; k < 3; k++)
       {
         PutF(b, rec + 80 + 4 * size_t(k), n.boxMin[k]);

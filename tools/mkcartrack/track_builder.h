@@ -20,6 +20,9 @@ struct Node
   float boxMax[3] = {15, 40, 15};
   uint32_t flags = 0;
   int16_t next = -1, child = -1;
+  uint8_t light = 0;   // the light-table entry of a top-level area
+  uint8_t covered = 0; // 1: a tunnel
+  uint8_t roof = 0;    // how far (ft) a tunnel's roof reaches past the box
 };
 
 // The tree of track t: its top-level areas first (a chain in order), then their children.

@@ -116,7 +116,7 @@ TEST(CarsimBoot, ACrashedCarAndAFallenOneRespawn)
               "carsim: frame 906 car 3: respawn flight lands at 15.12 s\n",
               "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
               "section, 0 out of place\n",
-              "carsim: race hash 4af2986d over 1500 frames\n", "carsim: done\n"});
+              "carsim: race hash 9c7e6114 over 1500 frames\n", "carsim: done\n"});
   // Both drive on after landing: no second flight (car 3 was put back once on its own before it
   // was dropped).
   EXPECT_EQ(r.out.find("car 3: respawn flight starts",

@@ -145,8 +145,10 @@ TEST_F(Respawn, ACrashAsksForItsRespawnAfterItsDelay)
     f.respawnState = 0;
     car.crashed = 1;
     car.carTime = 10.0f;
+    car.resetPending = 0;
     car_UpdateCrashState(1);
     EXPECT_EQ(f.respawnState, 1) << type;
+    EXPECT_EQ(car.resetPending, 1) << "the car's reset is pending from the crash's request";
     EXPECT_EQ(f.crashEvent, -1);
     car.carTime = due;
     car_UpdateCrashState(1);
@@ -254,8 +256,10 @@ TEST_F(Respawn, TheRespawnPointIsPaidForByTheTimeLost)
     car_StepRespawn(&car);
   }
   EXPECT_EQ(car.respawnSequence, -2);
+  car.resetPending = 1;
   car_FinishRespawn(&car);
   EXPECT_EQ(car.respawnSequence, -1);
+  EXPECT_EQ(car.resetPending, 0) << "pending until the sequence ends";
   EXPECT_EQ(car.gear, 2);
   EXPECT_FLOAT_EQ(car.velocity.z, 58.0f);
   EXPECT_EQ(car.simEnabled, 1);

@@ -448,6 +448,52 @@ TEST(CarArea, TheNearerOriginWinsAndHeightCountsAboveThreeQuartersOfTheBox)
   }
 }
 
+TEST(CarArea, ACarTakesTheLightOfTheAreaNearestEachWheelAndItsDistanceFromIt)
+{
+  // A lamp of entry 9 at x 0, a grey lamp of entry 30 at x 300 (bits past five are dropped),
+  // and a covered area at x 600 whose roof reaches 20 ft past its box; boxes 200 across.
+  AreaNode tree[] = {Area(0, 10, 1), Area(300, 10, 2), Area(600, 10, -1)};
+  tree[0].light[0] = 9;
+  tree[1].light[0] = 30 | 0x20;
+  tree[2].light[0] = 1;
+  tree[2].light[1] = 1;
+  tree[2].light[2] = 20;
+  g_areaTree = tree;
+  const struct
+  {
+    float x, z;
+    uint16_t light[4]; // wheels at x - 50 and x + 50
+    float distance;
+    uint8_t covered;
+  } cases[] = {
+      {0, 0, {9 << 11, 9 << 11, 9 << 11, 9 << 11}, 0, 0},
+      {150, 0, {9 << 11, 9 << 11, 30 << 11, 30 << 11}, 50, 0}, // a tie keeps the earlier area
+      {0, 160, {9 << 11, 9 << 11, 9 << 11, 9 << 11}, 60, 0},
+      {200, 0, {9 << 11, 9 << 11, 30 << 11, 30 << 11}, 0, 0},
+      {600, 0, {1 << 11, 1 << 11, 1 << 11, 1 << 11}, 0, 1},
+      {600, 120, {1 << 11, 1 << 11, 1 << 11, 1 << 11}, 20, 1}, // under the roof's edge
+      {600, 130, {1 << 11, 1 << 11, 1 << 11, 1 << 11}, 30, 0}, // beside the tunnel, not in it
+  };
+  for (const auto& c : cases)
+  {
+    const Vec3 centre = {c.x, 0, c.z};
+    const Vec3 wheels[4] = {
+        {c.x - 50, 0, c.z}, {c.x - 50, 0, c.z}, {c.x + 50, 0, c.z}, {c.x + 50, 0, c.z}};
+    AreaLight light;
+    area_LightAt(centre, wheels, &light);
+    for (int w = 0; w < 4; w++)
+      EXPECT_EQ(light.groundLight[w], c.light[w]) << c.x << "," << c.z << " wheel " << w;
+    EXPECT_FLOAT_EQ(light.distance, c.distance) << c.x << "," << c.z;
+    EXPECT_EQ(light.covered, c.covered) << c.x << "," << c.z;
+  }
+  g_areaTree = nullptr;
+  const Vec3 still[4] = {};
+  AreaLight none;
+  area_LightAt({}, still, &none);
+  EXPECT_EQ(none.groundLight[0], 0);
+  EXPECT_EQ(none.distance, 0.0f);
+}
+
 TEST_F(CarTrack, NoTreeOrATrackWithoutAreaSceneryChangesNoInstance)
 {
   ASSERT_EQ(track_Load(0, 1, 0), 1);

@@ -70,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       area_UpdateVisibility(0, &at, k == 3);
       area_UpdateFog(0, &at);
       area_FindAt(&at);
+      const Vec3 wheels[4] = {at, {at.x + 5, at.y, at.z}, {at.x, at.y, at.z + 9}, at};
+      AreaLight light;
+      area_LightAt(at, wheels, &light);
+      if (light.groundLight[0] & 0x7FF || light.distance < 0.0f)
+        std::abort();
     }
   }
   car_test::AbortIfGuardChanged("worlds fuzz", block, 0xA5, GUARD, "lower");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "car/core/area.h"
 #include "car/core/flow.h"
 #include "car/core/input.h"
 #include "car/core/inst.h"
@@ -607,6 +608,75 @@ TEST_F(CarModels, TheLightColourTakesTheFallbackPast60FeetUnsmoothed)
   EXPECT_EQ(c[0], static_cast<uint8_t>(static_cast<int>(0.34f * 82 + 0.66f * 255)));
 }
 
+TEST_F(CarModels, ThroughATunnelTheSheenFadesOutAndComesBackAndTheLampsLightTheCar)
+{
+  // A lamp of entry 9 (a coloured light on track 0) and, 1000 ft away, a covered area.
+  AreaNode tree[2] = {};
+  for (int a = 0; a < 2; ++a)
+  {
+    tree[a].transform.position = {1000.0f * float(a), 0, 0};
+    tree[a].boxMin = {-100, 0, -100};
+    tree[a].boxMax = {100, 40, 100};
+    tree[a].next = a ? -1 : 1;
+    tree[a].child = -1;
+  }
+  tree[0].light[0] = 9;
+  tree[1].light[1] = 1;
+  g_areaTree = tree;
+  Build();
+  CarRacer& r = g_carRacers[1];
+  auto place = [&](float x)
+  {
+    r.position = {x, 0, 0};
+    for (Vec3& w : g_cars[1].wheelPoint)
+      w = r.position;
+  };
+  place(0);
+  for (int f = 0; f < 20; ++f)
+    fx_UpdateCars(1);
+  EXPECT_EQ(r.groundLight[0], 9 << 11);
+  EXPECT_EQ(g_cars[1].lightDistance, 0.0f);
+  EXPECT_EQ(r.sheenFade, 255);
+  uint8_t lit[4];
+  fx_CarLightColour(lit, r.groundLight, 0.0f, r.tintPrevious, 0);
+  EXPECT_EQ(r.tint & 0xFFFFFF, (lit[0] | lit[1] << 8 | lit[2] << 16)) << "lit by the lamp";
+  // Inside the tunnel: 25 less a frame, 0 from below 32; the sheen is gone below 17.
+  place(1000);
+  const uint8_t fading[] = {230, 205, 180, 155, 130, 105, 80, 55, 30, 0, 0};
+  for (uint8_t expect : fading)
+  {
+    fx_UpdateCars(1);
+    EXPECT_EQ(r.inTunnel, 1);
+    EXPECT_EQ(r.sheenFade, expect);
+    EXPECT_EQ(HiddenEverywhere(Slot(1).sheen), expect < 17) << int(expect);
+  }
+  // Out again: back at 25 a frame, and 255 from 225 on.
+  place(0);
+  const uint8_t rising[] = {25, 50, 75, 100, 125, 150, 175, 200, 225, 255};
+  for (uint8_t expect : rising)
+  {
+    fx_UpdateCars(1);
+    EXPECT_EQ(r.inTunnel, 0);
+    EXPECT_EQ(r.sheenFade, expect);
+    EXPECT_TRUE(ShownEverywhere(Slot(1).sheen)) << int(expect);
+  }
+  // A wreck in the tunnel keeps its sheen layer (the burnt one).
+  place(1000);
+  r.effectFlags = 0x10;
+  fx_UpdateCars(1);
+  EXPECT_EQ(r.sheenFade, 255);
+  // Far from every area the fallback light holds, unsmoothed.
+  r.effectFlags = 0;
+  place(500);
+  for (Vec3& w : g_cars[1].wheelPoint)
+    w = {500, 0, 400};
+  r.position = {500, 0, 400};
+  fx_UpdateCars(1);
+  EXPECT_GT(g_cars[1].lightDistance, 60.0f);
+  EXPECT_EQ(r.tint & 0xFF, 100u) << "track 0's fallback grey";
+  g_areaTree = nullptr;
+}
+
 TEST_F(CarModels, AWreckShowsTheHulkWithItsBurntLayerAndFreeingShutsEverySlot)
 {
   Build();
@@ -773,7 +843,11 @@ TEST_F(CarModels, TheShadowStretchesOnItsSideAndHidesWhileTheCarFlashes)
     uint32_t flags;
     uint8_t option;
     int16_t respawn;
-  } hidden[] = {{"blinking", 0x8, 0, -1}, {"the flashing option", 0, 1, -1}, {"put back", 0, 0, 3}};
+    uint8_t pending;
+  } hidden[] = {{"blinking", 0x8, 0, -1, 0},
+                {"the flashing option", 0, 1, -1, 0},
+                {"put back", 0, 0, 3, 0},
+                {"a reset pending", 0, 0, -1, 1}};
   for (const auto& h : hidden)
   {
     Stand(0.0f);
@@ -781,9 +855,11 @@ TEST_F(CarModels, TheShadowStretchesOnItsSideAndHidesWhileTheCarFlashes)
     g_carRacers[1].effectFlags = h.flags;
     g_flashCarsOption = h.option;
     g_cars[1].respawnSequence = h.respawn;
+    g_cars[1].resetPending = h.pending;
     slot.update(&slot, 1);
     EXPECT_EQ(g_fxDrawCount, 0) << h.what;
   }
+  g_cars[1].resetPending = 0;
   g_flashCarsOption = 0;
   g_carRacers[1].effectFlags = 0;
   // A step of more than 20 ft between two corners hides it too.
