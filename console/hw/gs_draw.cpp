@@ -1212,7 +1212,14 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
   [[maybe_unused]] const uint32_t tmask = 0xFFFFF;
   const int tw = static_cast<int>(s.tw), th = static_cast<int>(s.th);
   auto wrap_u = [&](int x) { return s.wms == 0 ? (x & (tw - 1)) : std::clamp(x, 0, tw - 1); };
-  auto wrap_v = [&](int y) { return s.wmt == 0 ? (y & (th - 1)) : std::clamp(y, 0, th - 1); };
+  // Along v a region clamp too (a layer shorter than its texture keeps to the rows it sent);
+  // the caller takes it only inside the texture.
+  auto wrap_v = [&](int y)
+  {
+    return s.wmt == 0   ? (y & (th - 1))
+           : s.wmt == 1 ? std::clamp(y, 0, th - 1)
+                        : std::clamp(y, static_cast<int>(s.minv), static_cast<int>(s.maxv));
+  };
   constexpr bool INDEXED = TPSM == PSMT8 || TPSM == PSMT4;
   constexpr bool SIXTEEN = TPSM == PSMCT16 || TPSM == PSMCT16S;
   const uint16_t* halves = s.mem->Halves();
@@ -1687,7 +1694,8 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   const bool eligible = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 &&
                         !(s.zread && s.ztst == 0) && (!s.ate || s.atst == 1) && !s.date && !s.fge &&
                         !s.dither && s.fbmsk == 0 && s.colclamp && s.tfx <= 1 && s.wms <= 1 &&
-                        s.wmt <= 1 && cx1 < 2048 && cy1 < 2048;
+                        (s.wmt <= 1 || (s.wmt == 2 && s.minv <= s.maxv && s.maxv < s.th)) &&
+                        cx1 < 2048 && cy1 < 2048;
   if (!eligible)
     return false;
   // The depth buffer is written before the pixel's texel is read and its colour stored: it must

@@ -324,6 +324,65 @@ TEST_F(OutputTest, AnOpaquePaletteDrawsAsBlendingWouldDraw)
   InitScreen(1, 0, 0);
 }
 
+// A layer shorter than its texture (12 rows of 16), scaled so that its last screen rows filter
+// past its last texel row: they must see that row again, not what an earlier, taller layer left
+// in the texture memory below it.
+TEST_F(OutputTest, AShortLayerFiltersOnlyTheRowsItSent)
+{
+  PS2Framework& fw = Fw();
+  auto fill = [](Layer* l, int rows, uint8_t index)
+  {
+    for (int i = 0; i < 256; i++)
+    {
+      uint8_t* e = l->m_pPalette + 4 * i;
+      e[0] = 255; // red for every entry but 2
+      e[1] = e[2] = 0;
+      e[3] = 255;
+    }
+    l->m_pPalette[4 * 2 + 0] = 0;
+    l->m_pPalette[4 * 2 + 1] = 255;
+    for (int y = 0; y < rows; y++)
+      std::memset(l->GetBuffer() + y * l->m_nPitch, index, 16);
+  };
+  auto draw = [&]
+  {
+    InitScreen(1, 0, 0);
+    fw.m_bClearScreen = 0;
+    fw.DrawLayers(nullptr);
+    const uint32_t fbp = DrawBufferPage();
+    std::vector<uint32_t> px(32 * 48);
+    auto& mem = console::ee::GsDevice().Memory();
+    for (uint32_t y = 0; y < 48; y++)
+      for (uint32_t x = 0; x < 32; x++)
+        px[y * 32 + x] = mem.ReadPixel(console::hw::gs::PSMCT32, x, y, fbp * 32, 10) & 0xFFFFFF;
+    return px;
+  };
+  const struct
+  {
+    const char* name;
+    uint8_t alpha_255; // entry 255's alpha: below 255 the layer is blended
+  } cases[] = {{"opaque palette", 255}, {"blended", 254}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Layer* tall = Place(5, 16, 16, 0, 0, 1);
+    fill(tall, 16, 1);
+    draw();
+    fw.DestroyLayers();
+    Layer* l = fw.CreateLayer(5, MakeDesc(0, 0, 16, 12), 1, 1);
+    l->m_virtualRect = MakeDesc(0, 0, 640, 448);
+    l->m_destRect = MakeDesc(0, 0, 32, 48);
+    fill(l, 12, 2);
+    l->m_pPalette[4 * 255 + 3] = c.alpha_255;
+    const std::vector<uint32_t> px = draw();
+    for (int y = 0; y < 48; y++)
+      for (int x = 0; x < 32; x++)
+        ASSERT_EQ(px[y * 32 + x], 0x00FF00u) << "pixel " << x << ", " << y;
+    fw.DestroyLayers();
+  }
+  InitScreen(1, 0, 0);
+}
+
 TEST_F(OutputTest, VisibleLayerArrayGrows)
 {
   for (int i = 0; i < 64; i++)

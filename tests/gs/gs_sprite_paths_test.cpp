@@ -27,7 +27,7 @@ struct Case
   bool abe;
   uint64_t alpha; // ALPHA register
   bool pabe, fba, bilinear;
-  uint32_t clamp;     // CLAMP register (WMS, WMT)
+  uint64_t clamp;     // CLAMP register (WMS, WMT, the region's MINV and MAXV)
   int x0, y0, x1, y1; // 12.4
   int u0, v0, u1, v1; // 10.4
   uint32_t tbp = TEX_BP;
@@ -96,6 +96,14 @@ const Case CASES[] = {
     {"layer_t8_scaled_odd_offsets_pabe_fba", gs::PSMT8, gs::PSMCT32, 0, 8, 9, 8, 1, true, 128, 128, 128, 128, true,
      0x44, true, true, true, 5, 16 * 3 + 5, 16 * 1 + 9, 16 * 611 + 3, 16 * 241 + 7, 16 * 2 + 3, 16 * 5 + 1,
      16 * 500 + 11, 16 * 200 + 13},
+    // A layer shorter than its texture keeps its filter inside the rows it sent (region clamp
+    // along v); the second also starts the region below the texture's top.
+    {"layer_t8_scaled_region_clamped_rows", gs::PSMT8, gs::PSMCT32, 0, 8, 9, 8, 1, true, 128, 128, 128, 128, true,
+     0x44, false, false, true, 1 | (2 << 2) | (uint64_t{199} << 34), 16 * 16, 0, 16 * 624, 16 * 250, 0, 0,
+     16 * 512, 16 * 240},
+    {"layer_t8_opaque_region_inside_rows", gs::PSMT8, gs::PSMCT32, 0, 8, 9, 8, 1, true, 128, 128, 128, 128, false,
+     0, false, true, true, 1 | (2 << 2) | (uint64_t{37} << 24) | (uint64_t{180} << 34), 16 * 16, 0, 16 * 624,
+     16 * 250, 0, 16 * 20, 16 * 512, 16 * 230},
     {"layer_t8_opaque_fba", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, false, 0, false, true,
      true, 5, 0, 0, 640 * 16, 256 * 16, 0, 0, 640 * 16, 256 * 16},
     {"layer_t8_scaled_opaque_fba_vertex_alpha", gs::PSMT8, gs::PSMCT32, 0, 8, 9, 8, 1, false, 128, 128, 128, 90,

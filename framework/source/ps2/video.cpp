@@ -257,8 +257,8 @@ struct Composition
   struct Rows
   {
     size_t at, pitch;
-    int rows, tex_rows; // rows drawn, and the texture's (a power of two, maybe more)
-    int top, bottom;    // screen rows of the sprite
+    int rows;        // rows drawn
+    int top, bottom; // screen rows of the sprite
   };
   std::vector<uint8_t> bytes;
   std::vector<Rows> layers;
@@ -333,8 +333,7 @@ struct Composition
         const size_t pitch =
             static_cast<size_t>(l->m_nTexWidth) * static_cast<size_t>(l->m_format.bufferBits / 8);
         const GsRect dst = PixelLayerRect(l);
-        layers.push_back(
-            {bytes.size(), pitch, l->m_nTexHeight, 1 << l->m_nTexHeightLog2, dst.top, dst.bottom});
+        layers.push_back({bytes.size(), pitch, l->m_nTexHeight, dst.top, dst.bottom});
         Cover(dst, OpaqueLayer(l));
       }
       if (l->m_pBuffer)
@@ -409,10 +408,6 @@ bool ChangedBands(const Composition& now, const Composition& was, std::vector<Ba
       band(t, end - 1);
       t = end;
     }
-    // Texture rows past the layer's last are not sent: what they hold may differ from the
-    // last time, and the last rows' filter reaches them.
-    if (a.tex_rows > a.rows)
-      band(a.rows - 1, a.rows - 1);
   }
   if (std::memcmp(now.bytes.data() + from, was.bytes.data() + from, now.bytes.size() - from) != 0)
     return false;
@@ -514,7 +509,11 @@ void GsDrawTexture(const GsTextureDesc& desc, const GsRect& src, const GsRect& d
     q[n++] = v;
     q[n++] = reg;
   };
-  ad(gs::GS_CLAMP_1, 5);
+  // Clamped both ways; a layer shorter than its texture clamps to the rows it sent, so the
+  // filter of its last rows never reads the memory below them.
+  const int tex_rows = 1 << desc.heightLog2;
+  ad(gs::GS_CLAMP_1,
+     desc.rows > 0 && desc.rows < tex_rows ? 1 | (2 << 2) | (uint64_t(desc.rows - 1) << 34) : 5);
   if (desc.alpha)
     ad(gs::GS_ALPHA_1, 0x44);
   ad(gs::GS_TEXA, desc.alpha ? (uint64_t{0x80} << 32) : (0x80 | (uint64_t{0x80} << 32)));
