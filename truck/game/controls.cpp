@@ -1,10 +1,18 @@
 // controls.cpp -- the input layer over the pad reader, the controls and the feedback settings.
 #include "truck/game/controls.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/orient.h"
+#include "port/ps2pad.h"
 #include "truck/engine/gfx.h"
+#include "truck/engine/worldob.h"
 #include "truck/game/game.h"
 #include "truck/game/later.h"
 #include "truck/game/pads.h"
+#include "truck/sim/racecam.h"
+#include "truck/sim/racer.h"
 #include "truck/sim/racer_calls.h"
 
 InputState Input{};
@@ -19,6 +27,16 @@ struct ChangeEntry
 {
   uint32_t word;
   uint32_t frame;
+};
+
+struct Sequence
+{
+  int used;
+  int count;
+  uint32_t window;
+  uint32_t steps[CONTROLS_SEQUENCE_STEPS];
+  ControlsSequenceCallback callback;
+  void* user;
 };
 
 struct State
@@ -41,8 +59,46 @@ struct State
   int repeatCounter = 0;
   int repeatFlag = 1;
   float feedbackReported = 0;
+  Sequence sequences[CONTROLS_SEQUENCES] = {};
 };
 State s;
+
+// Walking back from the newest queued change, the changes holding a bit of the steps give the
+// steps in order, each its word exactly under the steps' bits; changes holding none (releases)
+// are passed over, but the newest must be the last step. The first step lies at most `window`
+// frames before the last.
+bool Matches(const Sequence& q)
+{
+  uint32_t mask = 0;
+  for (int i = 0; i < q.count; ++i)
+    mask |= q.steps[i];
+  const uint32_t kept = std::min<uint32_t>(s.changeCount, HISTORY);
+  const uint32_t newest = s.changes[(s.changeCount - 1) % HISTORY].frame;
+  int step = q.count - 1;
+  for (uint32_t back = 0; back < kept; ++back)
+  {
+    const ChangeEntry& e = s.changes[(s.changeCount - 1 - back) % HISTORY];
+    const uint32_t word = e.word & mask;
+    if (word == 0)
+    {
+      if (back == 0)
+        return false;
+      continue;
+    }
+    if (word != q.steps[step])
+      return false;
+    if (step-- == 0)
+      return newest - e.frame <= q.window;
+  }
+  return false;
+}
+
+void CheckSequences()
+{
+  for (const Sequence& q : s.sequences)
+    if (q.used && Matches(q))
+      q.callback(q.user);
+}
 
 struct Feedback
 {
@@ -183,6 +239,8 @@ int controls_ModuleInit()
   for (ControlRecord& r : s.history)
     r = ControlRecord{};
   s.changeCount = 0;
+  for (Sequence& q : s.sequences)
+    q = Sequence{};
   s.calibration = 1;
   controls_SetDeadZones(0.0f, 0.0f, -0.125f, 0.125f, -0.125f, 0.125f);
   s.repeatCounter = 0;
@@ -283,6 +341,11 @@ void controls_Apply()
 void controls_Update()
 {
   controls_ReadInputs();
+  controls_Queue();
+}
+
+void controls_Queue()
+{
   const uint32_t frame = gameloop_Clock.frameCounter;
   if (frame == s.lastFrame)
     return;
@@ -292,8 +355,32 @@ void controls_Update()
   {
     s.changes[s.changeCount % HISTORY] = {Controls.word, frame};
     ++s.changeCount;
+    CheckSequences();
   }
   s.previousWord = Controls.word;
+}
+
+int controls_AddSequence(const uint32_t* steps, int count, uint32_t window,
+                         ControlsSequenceCallback callback, void* user)
+{
+  if (steps == nullptr || count < 1 || count > CONTROLS_SEQUENCE_STEPS || callback == nullptr)
+    return -1;
+  for (int i = 0; i < CONTROLS_SEQUENCES; ++i)
+  {
+    Sequence& q = s.sequences[i];
+    if (q.used)
+      continue;
+    q = Sequence{1, count, window, {}, callback, user};
+    std::copy(steps, steps + count, q.steps);
+    return i;
+  }
+  return -1;
+}
+
+void controls_RemoveSequence(int handle)
+{
+  if (handle >= 0 && handle < CONTROLS_SEQUENCES)
+    s.sequences[handle] = Sequence{};
 }
 
 const ControlRecord& controls_History(uint32_t frame)
@@ -449,4 +536,70 @@ int feedback_RaceQuery()
 int feedback_RaceStart()
 {
   return 1;
+}
+
+float feedback_Value()
+{
+  return f.value;
+}
+
+namespace
+{
+// The side of the hit seen from the truck: the point's first local component (right) above 0.
+float Side(const RacerRecord* racer, const float* point)
+{
+  const WorldOb* ob = racer->truck.get();
+  if (ob == nullptr || point == nullptr)
+    return 1.0f;
+  const Orient& o = ob->orient;
+  const float right = o.rot[0] * (point[0] - o.pos[0]) + o.rot[1] * (point[1] - o.pos[1]) +
+                      o.rot[2] * (point[2] - o.pos[2]);
+  return right > 0.0f ? 1.0f : -1.0f;
+}
+
+void Kick(float strength, float side)
+{
+  strength = strength > 1.0f ? 1.0f : strength;
+  f.value = side * strength;
+  padq_Vibrate(0, static_cast<int>(255.0f * strength));
+}
+
+const float* Position(const RacerRecord* racer)
+{
+  const WorldOb* ob = racer != nullptr ? racer->truck.get() : nullptr;
+  return ob != nullptr ? ob->orient.pos : nullptr;
+}
+} // namespace
+
+void feedback_TruckHit(RacerRecord* a, RacerRecord* b, float speedA, float speedB)
+{
+  RacerRecord* player = nullptr;
+  RacerRecord* other = nullptr;
+  if (a != nullptr && (a->flags & RACER_LOCAL))
+    player = a, other = b;
+  else if (b != nullptr && (b->flags & RACER_LOCAL))
+    player = b, other = a;
+  if (player == nullptr)
+    return;
+  const float strength = std::max(50.0f, (speedA + speedB) / 2.0f) * 0.0054054055f;
+  Kick(strength, Side(player, Position(other)));
+}
+
+void feedback_WallHit(RacerRecord* racer, const float* point, float speed, float otherSpeed)
+{
+  if (racer == nullptr || !(racer->flags & RACER_LOCAL))
+    return;
+  const float strength = std::max(20.0f, 0.8f * speed + 0.2f * otherSpeed) * 0.0033333334f;
+  Kick(strength, Side(racer, point));
+}
+
+void feedback_Blast(const float* position)
+{
+  const RacerRecord* watched = racecam_State.target;
+  const float* at = Position(watched);
+  if (at == nullptr || position == nullptr)
+    return;
+  const float d[3] = {position[0] - at[0], position[1] - at[1], position[2] - at[2]};
+  const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  Kick(std::max(30.0f, distance) * 0.0026666666f, Side(watched, position));
 }

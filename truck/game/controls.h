@@ -54,10 +54,23 @@ void controls_ReadInputs();
 // The part after the input layer's update: zones, clamps, the control word, gears, views,
 // START, smoothing and the pressed word, from the input layer's state.
 void controls_Apply();
+// The part after that: once a new engine frame, its record into the history and a change of the
+// control word into the queue, where the button sequences are matched.
+void controls_Queue();
 // The control record of the frame, from the history (frame modulo 32).
 const ControlRecord& controls_History(uint32_t frame);
 int controls_Gear();
 int controls_View();
+// A button sequence: `count` control words in a row among the queued changes (those holding
+// none of the steps' bits passed over), the first at most `window` frames before the last; its
+// callback runs on the frame the last one is queued.
+// The handle, or -1 when the pool is full or the steps are unusable.
+constexpr int CONTROLS_SEQUENCES = 32;
+constexpr int CONTROLS_SEQUENCE_STEPS = 32;
+using ControlsSequenceCallback = void (*)(void* user);
+int controls_AddSequence(const uint32_t* steps, int count, uint32_t window,
+                         ControlsSequenceCallback callback, void* user);
+void controls_RemoveSequence(int handle);
 uint32_t controls_TakeButtons(uint32_t* word, uint32_t mask);
 void controls_SetDeadZones(float steerLow, float steerHigh, float gasLow, float gasHigh,
                            float brakeLow, float brakeHigh);
@@ -89,3 +102,10 @@ int feedback_Switch();
 void feedback_Update();
 int feedback_RaceQuery();
 int feedback_RaceStart();
+// Collisions to the pad of port 0: a pulse of 255 x strength, the signed value (negative for a
+// hit on the left) kept. Only the player's truck (or, for a blast, the watched one) counts.
+struct RacerRecord;
+void feedback_TruckHit(RacerRecord* a, RacerRecord* b, float speedA, float speedB);
+void feedback_WallHit(RacerRecord* racer, const float* point, float speed, float otherSpeed);
+void feedback_Blast(const float* position);
+float feedback_Value();

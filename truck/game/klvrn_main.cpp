@@ -11,6 +11,7 @@
 #include "port/handoff.h"
 #include "port/ps2Helper.h"
 #include "port/ps2LoadEffect.h"
+#include "port/ps2pad.h"
 #include "port/texture.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/ps2disp.h"
@@ -170,7 +171,7 @@ int main(int argc, char** argv)
   std::printf("g_stGameOptionInfo.autosave : %d\n", s_options.autosave);
   controls_SetPadLayout(s_options.pad_config + 1);
   save_SetAutosave(s_options.autosave);
-  feedback_SetSwitch(s_options.vibration);
+  padq_SetVibrationEnabled(static_cast<int>(s_options.vibration));
   optmenu_FreeTextures();
   liner_Open(nullptr);
   if (engine != 1)

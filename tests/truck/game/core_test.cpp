@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "port/ps2pad.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
+#include "truck/engine/worldob.h"
 #include "truck/game/clock.h"
 #include "truck/game/controls.h"
 #include "truck/game/event.h"
@@ -19,6 +22,8 @@
 #include "truck/game/net.h"
 #include "truck/game/pads.h"
 #include "truck/game/timer.h"
+#include "truck/sim/racecam.h"
+#include "truck/sim/racer.h"
 #include "tests/support/truck/game/later_standin.h"
 #include "truck/engine/flow.h"
 
@@ -647,5 +652,183 @@ TEST(Controls, TheRepeatCounterCountsUpWhileClearAndDownToItsFlag)
   EXPECT_EQ(controls_CountDown(1), 0);
   EXPECT_EQ(controls_CountDown(1), 1);
   EXPECT_EQ(controls_CountDown(1), 1);
+}
+} // namespace
+
+namespace
+{
+// Two trucks, the player's at the origin; the pad of port 0 connected and still.
+RacerRecord s_hitRacers[2];
+WorldOb s_hitTrucks[2];
+
+void PlaceTruck(int i, float x, float z, bool turned)
+{
+  s_hitTrucks[i] = WorldOb{};
+  Orient& o = s_hitTrucks[i].orient;
+  o.pos[0] = x, o.pos[2] = z;
+  // Turned a quarter: its right is the world's +z.
+  const float ROT[2][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 1, 0, 1, 0, -1, 0, 0}};
+  std::memcpy(o.rot, ROT[turned ? 1 : 0], sizeof o.rot);
+  s_hitRacers[i].truck = &s_hitTrucks[i];
+}
+
+void ResetPad()
+{
+  g_padPorts[0].removed = 0;
+  g_padPorts[0].vibrationTime = 0.0f;
+  g_padPorts[0].vibrationLevel = 0;
+}
+
+TEST(Feedback, HitsSetTheSignedValueAndPulsePortZero)
+{
+  padq_SetVibrationEnabled(1);
+  const struct
+  {
+    const char* what;
+    int kind; // 0 truck-truck, 1 wall, 2 blast
+    uint32_t flagsA, flagsB;
+    bool turned;
+    float x, z, speedA, speedB;
+    float value;
+    uint32_t level;
+  } CASES[] = {
+      {"trucks, the other on the right", 0, RACER_LOCAL, 0, false, 5, 0, 100, 100, 0.5405405f, 137},
+      {"trucks, slow: the floor of 50", 0, RACER_LOCAL, 0, false, -5, 0, 10, 10, -0.2702703f, 68},
+      {"trucks, hard: at most 1", 0, RACER_LOCAL, 0, false, 5, 0, 400, 400, 1.0f, 255},
+      {"trucks, the player second", 0, 0, RACER_LOCAL, false, -5, 0, 100, 100, -0.5405405f, 137},
+      {"trucks, the player turned", 0, RACER_LOCAL, 0, true, 5, 0, 100, 100, -0.5405405f, 137},
+      {"trucks, turned, +z is right", 0, RACER_LOCAL, 0, true, 0, 5, 100, 100, 0.5405405f, 137},
+      {"trucks, human but not local", 0, RACER_HUMAN, RACER_HUMAN, false, 5, 0, 100, 100, 0, 0},
+      {"wall on the left", 1, RACER_LOCAL, 0, false, -1, 0, 100, 0, -0.2666667f, 68},
+      {"wall, slow: the floor of 20", 1, RACER_LOCAL, 0, false, 1, 0, 0, 50, 0.0666667f, 17},
+      {"wall, a drone", 1, 0, 0, false, 1, 0, 100, 0, 0, 0},
+      {"blast 300 away on the right", 2, 0, 0, false, 300, 0, 0, 0, 0.8f, 204},
+      {"blast close: the floor of 30", 2, 0, 0, false, 0, -10, 0, 0, -0.08f, 20},
+      {"blast far: at most 1", 2, 0, 0, false, -1000, 0, 0, 0, -1.0f, 255},
+  };
+  for (const auto& c : CASES)
+  {
+    ResetPad();
+    s_hitRacers[0] = s_hitRacers[1] = RacerRecord{};
+    s_hitRacers[0].flags = c.flagsA, s_hitRacers[1].flags = c.flagsB;
+    const int player = c.flagsB & RACER_LOCAL ? 1 : 0;
+    PlaceTruck(player, 0, 0, c.turned);
+    PlaceTruck(1 - player, c.x, c.z, false);
+    const float point[3] = {c.x, 0, c.z};
+    const float before = feedback_Value();
+    if (c.kind == 0)
+      feedback_TruckHit(&s_hitRacers[0], &s_hitRacers[1], c.speedA, c.speedB);
+    else if (c.kind == 1)
+      feedback_WallHit(&s_hitRacers[0], point, c.speedA, c.speedB);
+    else
+    {
+      racecam_SetTarget(&s_hitRacers[0]);
+      feedback_Blast(point);
+      racecam_SetTarget(nullptr);
+    }
+    if (c.level == 0)
+    {
+      EXPECT_EQ(feedback_Value(), before) << c.what;
+      EXPECT_EQ(g_padPorts[0].vibrationTime, 0.0f) << c.what;
+      continue;
+    }
+    EXPECT_NEAR(feedback_Value(), c.value, 1e-5f) << c.what;
+    EXPECT_NEAR(g_padPorts[0].vibrationLevel, c.level, 1) << c.what;
+    EXPECT_EQ(g_padPorts[0].vibrationTime, 0.5f) << c.what;
+  }
+  // With vibration off in the options the value still follows the hits; the pad stays still.
+  padq_SetVibrationEnabled(0);
+  ResetPad();
+  feedback_WallHit(&s_hitRacers[0], s_hitTrucks[1].orient.pos, 300, 300);
+  EXPECT_EQ(g_padPorts[0].vibrationTime, 0.0f);
+  EXPECT_NE(feedback_Value(), 0.0f);
+  padq_SetVibrationEnabled(1);
+  g_padPorts[0].removed = 1;
+}
+
+// The button sequences over the change queue, fed one pad word a frame.
+class Sequences : public ControlsTest
+{
+protected:
+  static void At(uint32_t frame, uint32_t held)
+  {
+    gameloop_Clock.frameCounter = frame;
+    input_Build(held, 0.5f);
+    controls_Apply();
+    controls_Queue();
+  }
+  static void Count(void* user) { ++*static_cast<int*>(user); }
+};
+
+TEST_F(Sequences, RunTheirCallbackWhenTheLastStepArrivesInTime)
+{
+  const uint32_t STEPS[] = {CTRL_ACTION, CTRL_START, CTRL_ACTION};
+  const struct
+  {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> frames; // {frame, held}
+    int runs;
+  } CASES[] = {
+      {"pressed and released in turn",
+       {{1, PADS_CROSS}, {2, 0}, {4, PADS_START}, {5, 0}, {9, PADS_CROSS}},
+       1},
+      {"held over: no releases between", {{1, PADS_CROSS}, {2, PADS_START}, {3, PADS_CROSS}}, 1},
+      {"the last step 31 frames after the first",
+       {{1, PADS_CROSS}, {2, 0}, {10, PADS_START}, {11, 0}, {32, PADS_CROSS}},
+       0},
+      {"exactly the window",
+       {{1, PADS_CROSS}, {2, 0}, {10, PADS_START}, {11, 0}, {31, PADS_CROSS}},
+       1},
+      {"an extra press before it",
+       {{1, PADS_CROSS}, {2, 0}, {3, PADS_CROSS}, {4, 0}, {5, PADS_START}, {6, 0}, {7, PADS_CROSS}},
+       1},
+      {"a step twice",
+       {{1, PADS_CROSS}, {2, 0}, {3, PADS_START}, {4, 0}, {5, PADS_START}, {6, 0}, {7, PADS_CROSS}},
+       0},
+      {"two steps at once",
+       {{1, PADS_CROSS}, {2, 0}, {3, PADS_START | PADS_CROSS}, {4, 0}, {5, PADS_CROSS}},
+       0},
+      {"the order reversed",
+       {{1, PADS_START}, {2, 0}, {3, PADS_CROSS}, {4, 0}, {5, PADS_START}},
+       0},
+      {"the same frame twice queues once",
+       {{1, PADS_CROSS}, {2, 0}, {3, PADS_START}, {4, 0}, {4, PADS_CROSS}},
+       0},
+      {"repeated: runs again",
+       {{1, PADS_CROSS}, {2, PADS_START}, {3, PADS_CROSS}, {4, PADS_START}, {5, PADS_CROSS}},
+       2},
+  };
+  for (const auto& c : CASES)
+  {
+    SetUp();
+    int runs = 0;
+    ASSERT_GE(controls_AddSequence(STEPS, 3, 30, &Count, &runs), 0);
+    for (const auto& [frame, held] : c.frames)
+      At(frame, held);
+    EXPECT_EQ(runs, c.runs) << c.what;
+    Game_bPauseMenu = 0;
+  }
+}
+
+TEST_F(Sequences, ThePoolHoldsThirtyTwoAndARemovedOneNoLongerRuns)
+{
+  const uint32_t STEP = CTRL_ACTION;
+  int runs = 0;
+  EXPECT_EQ(controls_AddSequence(&STEP, 0, 30, &Count, &runs), -1);
+  EXPECT_EQ(controls_AddSequence(&STEP, CONTROLS_SEQUENCE_STEPS + 1, 30, &Count, &runs), -1);
+  EXPECT_EQ(controls_AddSequence(&STEP, 1, 30, nullptr, &runs), -1);
+  int handles[CONTROLS_SEQUENCES];
+  for (int& h : handles)
+    h = controls_AddSequence(&STEP, 1, 30, &Count, &runs);
+  EXPECT_EQ(handles[CONTROLS_SEQUENCES - 1], CONTROLS_SEQUENCES - 1);
+  EXPECT_EQ(controls_AddSequence(&STEP, 1, 30, &Count, &runs), -1) << "the pool is full";
+  for (int i = 1; i < CONTROLS_SEQUENCES; ++i)
+    controls_RemoveSequence(handles[i]);
+  At(1, PADS_CROSS);
+  EXPECT_EQ(runs, 1) << "only the one left";
+  controls_ModuleInit();
+  At(2, 0);
+  At(3, PADS_CROSS);
+  EXPECT_EQ(runs, 1) << "the start-up empties the pool";
 }
 } // namespace

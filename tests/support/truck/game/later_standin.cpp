@@ -410,8 +410,6 @@ void audits_AddPowerups(int) {}
 
 void feedback_ObjectHit(RacerRecord*, WorldOb*, float, float) {}
 
-void feedback_TruckHit(RacerRecord*, RacerRecord*, float, float) {}
-
 int gamenet_GetSlotUnit(int)
 {
   return 0;
