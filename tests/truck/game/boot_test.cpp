@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,49 @@ TEST(KlvrnBoot, PadOnePulledInTheLoopShowsTheRemovedScreenInBothEditions)
                                    "later: sounddrv_ResumeType 5"});
     ExpectGolden(shots, 241, 299, name);
   }
+}
+
+// While the controller-removed screen is up the process lists and the clock stand still, the
+// drawing list, the coins and the controls go on: the continue check prints what ran, a line a
+// frame (CROSS held on the plugged pad reaches the control word before its release ends it).
+TEST(KlvrnBoot, TheRemovedScreenStopsTheListsAndClockButNotDrawingCoinsOrControls)
+{
+  const std::string script = bootrun::Press(100, "START") + "200 0 unplug\n" + "300 0 plug\n" +
+                             bootrun::Press(320, "CROSS", 6);
+  const bootrun::Result r = Boot("", script, 360);
+  struct Line
+  {
+    int master, game, draw, coins, clock;
+    unsigned controls;
+  };
+  std::vector<Line> lines;
+  std::istringstream in(r.out);
+  for (std::string s; std::getline(in, s);)
+  {
+    Line l{};
+    if (std::sscanf(
+            s.c_str(),
+            "later: removed screen: master %d game %d draw %d coins %d clock %d controls %x",
+            &l.master, &l.game, &l.draw, &l.coins, &l.clock, &l.controls) == 6)
+      lines.push_back(l);
+  }
+  ASSERT_GT(lines.size(), 50u) << "a line a frame (30 a second) from the pull to CROSS let go\n"
+                               << r.out;
+  bool action = false;
+  for (size_t i = 1; i < lines.size(); ++i)
+  {
+    const Line &a = lines[i - 1], &b = lines[i];
+    EXPECT_EQ(b.master, a.master) << i;
+    EXPECT_EQ(b.game, a.game) << i;
+    EXPECT_EQ(b.clock, a.clock) << i;
+    EXPECT_EQ(b.draw, a.draw + 1) << i;
+    EXPECT_EQ(b.coins, a.coins + 1) << i;
+    action = action || (b.controls & 0x1) != 0;
+  }
+  EXPECT_TRUE(action) << "CROSS reached the control word under the screen";
+  EXPECT_GT(lines.front().master, 0) << "the lists ran before the pull";
+  // After CROSS let go the screen is gone and the loop runs on.
+  bootrun::ExpectInOrder(r.out, {"later: removed screen", "later: sounddrv_ResumeType 5"});
 }
 
 TEST(KlvrnBoot, TheLaunchersTruckEntryStartsIt)

@@ -11,8 +11,11 @@
 #include "car/portglue/optmenu.h"
 #include "port/handoff.h"
 #include "truck/engine/flow.h"
+#include "truck/game/clock.h"
+#include "truck/game/controls.h"
 #include "truck/game/gameinit.h"
 #include "truck/game/later.h"
+#include "truck/game/mproc.h"
 #include "truck/game/pads.h"
 #include "truck/engine/render_calls.h"
 #include "truck/sim/camera.h"
@@ -276,16 +279,35 @@ int stream_Init()
 
 void stream_Shutdown() {}
 
-// The attract cycle.
+namespace
+{
+// What ran of the loop, for the trace the continue check prints.
+int s_masterRuns = 0, s_gameRuns = 0, s_drawRuns = 0;
+} // namespace
+
+// The attract cycle. Its first start puts a counting process on each list in its place.
 void attract_Cycle(int mode, int argument)
 {
   Record("attract_Cycle " + std::to_string(mode) + " " + std::to_string(argument));
+  static bool counting = false;
+  if (counting)
+    return;
+  counting = true;
+  mproc_Add(
+      &mproc_MasterList, [] { ++s_masterRuns; }, 0);
+  mproc_Add(
+      &mproc_GameList, [] { ++s_gameRuns; }, 0);
+  mproc_Add(
+      &mproc_DrawList, [] { ++s_drawRuns; }, 0);
 }
 
 void attract_ClearWord() {}
 
 // Coins, audits, text and HUD drawing, the game text items.
-void coins_Update() {}
+void coins_Update()
+{
+  ++truck_later::g_state.coinUpdates;
+}
 
 void audits_UpdateTime() {}
 
@@ -313,6 +335,12 @@ void pausemenu_Run()
 
 int pausemenu_ContinueCheck()
 {
+  // Once a frame while the controller-removed screen is up: what of the loop went on.
+  if (s_drawRuns > 0)
+    std::printf("later: removed screen: master %d game %d draw %d coins %d clock %d controls "
+                "0x%x\n",
+                s_masterRuns, s_gameRuns, s_drawRuns, truck_later::g_state.coinUpdates,
+                Clock_nTicks, Controls.word);
   // Pad 1 back and CROSS let go.
   const PadsPort& pad = pads_Port(0);
   return (pads_Connected() & 16) && (pad.released & PADS_CROSS) ? 1 : 0;

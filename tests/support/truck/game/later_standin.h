@@ -13,6 +13,7 @@ struct LaterState
   int raceLock = 0;
   int attractLock = 0;
   int pauseLocked = 0;
+  int coinUpdates = 0; // coins_Update calls
 };
 extern LaterState g_state;
 // The recorded calls ("sound_Spawn 0x55c41d57", "attract_Cycle 14 0", ...), taken.
