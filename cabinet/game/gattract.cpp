@@ -7,6 +7,7 @@
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/enumber.h"
 #include "cabinet/engine/emsg.h"
+#include "cabinet/engine/eobj.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
@@ -21,6 +22,7 @@
 #include "cabinet/game/gworld.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/libc/cab_math.h"
 #include "cabinet/video/txt.h"
 
 namespace game
@@ -181,6 +183,72 @@ bool JoinDue()
   return gTourney.join_mode != JOIN_QUICK || start_possible();
 }
 
+// The high-score pages' set: the banner across the top and the frame down both sides (23
+// blits), with the track's badge on the table pages (24).
+constexpr int XLNT_BLITS = 24, XLNT_SIDE = 11;
+eng::Blit* s_xlnt[XLNT_BLITS] = {};
+
+eng::Blit* XlntBlit(const char* name, int x, int y, int w, int h)
+{
+  int32_t tex = 0;
+  if (!eng::MBOX_FindTexture(name, 0, -1, 0, &tex))
+    return nullptr;
+  eng::Blit* b = eng::NewBlit(tex, x, y);
+  if (b)
+  {
+    b->w = int16_t(w);
+    b->h = int16_t(h);
+    eng::UpdateBlit(b);
+  }
+  return b;
+}
+
+void XlntShow(int32_t table)
+{
+  s_xlnt[0] = XlntBlit("XLNTDRIVER1", 128, 0, 256, 32);
+  for (int k = 0; k < 2 * XLNT_SIDE; k++)
+    s_xlnt[1 + k] =
+        XlntBlit("XLNTDRIVER2", k < XLNT_SIDE ? 0 : 496, 32 + 30 * (k % XLNT_SIDE), 16, 30);
+  if (table >= 0 && (s_xlnt[23] = XlntBlit("XLNTTRACKS", 448, 0, 32, 32)) != nullptr)
+  {
+    eng::SelectBlit(s_xlnt[23], int(table & 3), 4, s_xlnt[23]->info->height);
+    s_xlnt[23]->w = s_xlnt[23]->h = 32;
+    eng::UpdateBlit(s_xlnt[23]);
+  }
+}
+
+void XlntHide()
+{
+  for (eng::Blit*& b : s_xlnt)
+  {
+    if (b)
+      eng::RemoveBlit(b);
+    b = nullptr;
+  }
+}
+
+// The results' place figure "M8F%02ld", kept to the viewed car's place.
+eng::Blit* s_place_blit = nullptr;
+constexpr int16_t PLACE_W = 20, PLACE_H = 32;
+
+int PlaceFigure(eng::Blit* b)
+{
+  char name[eng::NAME_BYTES + 2];
+  const int32_t place = g_cars[g_viewed_car].place + 1;
+  libc::snprintf(name, sizeof name, "M8F%02ld", long(place < 1 ? 1 : place > 8 ? 8 : place));
+  char have[eng::NAME_BYTES + 1] = "";
+  eng::texture_name(b->texture, have);
+  if (libc::strcmp(have, name) != 0)
+    eng::ChangeBlitTexture(b, name, -1);
+  if (b->w != PLACE_W || b->h != PLACE_H)
+  {
+    b->w = PLACE_W;
+    b->h = PLACE_H;
+    eng::UpdateBlit(b);
+  }
+  return 1;
+}
+
 void TableRows(int32_t track)
 {
   HsPage page;
@@ -215,6 +283,7 @@ void ShowPage(int32_t page)
   if (page == PAGE_NAME_ENTRY)
   {
     DemoShow(g_name_entry.track, false);
+    XlntShow(-1);
     name_entry_start();
     ctl::gas_disarm(ctl::g_ctl);
     race_time_text(int32_t(g_name_entry.time), line, sizeof line, 'h');
@@ -224,6 +293,7 @@ void ShowPage(int32_t page)
   else if (table >= 0)
   {
     DemoShow(table, false);
+    XlntShow(table);
     libc::snprintf(line, sizeof line, "TRACK %ld BEST TIMES", long(table + 1));
     Centre(4, TXT_YELLOW, line);
     if (!g_tournament.on && g_continues_offered && g_credits.after_game && g_credits.cost)
@@ -313,6 +383,7 @@ void HidePage()
   DemoHide();
   Clear();
   eng::text_clear_rows(ROW_CREDITS, ROW_CREDITS + 1, 0, TXT_COLUMNS - 1);
+  XlntHide();
   a.shown = -1;
 }
 
@@ -376,7 +447,117 @@ void screens_credit_reset()
   eng::text_clear_rows(ROW_CREDITS, ROW_CREDITS + 1, 0, TXT_COLUMNS - 1);
 }
 
-void logo_hide() {}
+namespace
+{
+// The logo screen: four letters before a black backdrop, flying at the camera while a load
+// runs (its hook turns and moves them between the load's chunks).
+constexpr int LOGO_LETTERS = 4;
+constexpr float LOGO_DEPTH = 75.0f, LOGO_BACK_DEPTH = 150.0f, LOGO_SPACING = 12.0f;
+constexpr float PI = 3.14159265f;
+int16_t s_logo[LOGO_LETTERS] = {-1, -1, -1, -1};
+int16_t s_logo_back = -1;
+uint32_t s_logo_generation = 0;
+int32_t s_logo_start = 0, s_logo_last = 0;
+float s_logo_turn[LOGO_LETTERS] = {};
+float s_logo_cam_p[3], s_logo_cam_m[3][3];
+
+// The point `right` across and `depth` ahead of the camera the screen was shown with.
+void LogoPoint(float right, float depth, float out[3])
+{
+  for (int k = 0; k < 3; k++)
+    out[k] = s_logo_cam_p[k] + s_logo_cam_m[0][k] * right + s_logo_cam_m[2][k] * depth;
+}
+
+// Letter i turned -pi/2 about the camera's x, then by its own turn about the camera's y.
+void LogoPlace(int i, float depth)
+{
+  const float c = float(libc::cos(double(s_logo_turn[i]))),
+              sn = float(libc::sin(double(s_logo_turn[i])));
+  // Rows in the camera's axes: Ry(turn) x Rx(-pi/2).
+  const float local[3][3] = {{c, -sn, 0}, {0, 0, 1}, {sn, c, 0}};
+  float m[3][3], p[3];
+  for (int r = 0; r < 3; r++)
+    for (int k = 0; k < 3; k++)
+      m[r][k] = local[r][0] * s_logo_cam_m[0][k] + local[r][1] * s_logo_cam_m[1][k] +
+                local[r][2] * s_logo_cam_m[2][k];
+  LogoPoint((float(i) - 1.5f) * LOGO_SPACING, depth, p);
+  eng::obj_set(s_logo[i], p, m);
+}
+
+bool LogoLive()
+{
+  return s_logo_back >= 0 && s_logo_generation == eng::obj_generation();
+}
+
+int32_t LogoHook(int32_t)
+{
+  if (!LogoLive())
+    return 0;
+  const int32_t now = game_clock();
+  const float step = float(now - s_logo_last) / 1000.0f;
+  const float depth = LOGO_DEPTH - float(now - s_logo_start) / 1000.0f * 30.0f;
+  s_logo_last = now;
+  for (int i = 0; i < LOGO_LETTERS; i++)
+  {
+    s_logo_turn[i] += step * 10.0f;
+    if (s_logo[i] >= 0)
+      LogoPlace(i, depth);
+  }
+  return 0;
+}
+} // namespace
+
+bool logo_show(int form)
+{
+  logo_hide();
+  if (!lib_level(form == 1 ? 1 : 2))
+    return false;
+  const eng::View& v = eng::view(0);
+  for (int k = 0; k < 3; k++)
+  {
+    s_logo_cam_p[k] = v.cam_p[k];
+    for (int j = 0; j < 3; j++)
+      s_logo_cam_m[j][k] = v.cam_m[j][k];
+  }
+  // The backdrop faces the camera behind the letters.
+  float p[3];
+  LogoPoint(0, LOGO_BACK_DEPTH, p);
+  s_logo_back = eng::obj_create(eng::MBOX_FindObject("LOGOBACK", 0, -1, 1), p, s_logo_cam_m, -1, 1);
+  s_logo_generation = eng::obj_generation();
+  static const char* const NAMES[LOGO_LETTERS] = {"LOGOK", "LOGOE", "LOGOS", "LOGOH"};
+  for (int i = 0; i < LOGO_LETTERS; i++)
+  {
+    s_logo[i] = eng::obj_create(eng::MBOX_FindObject(NAMES[i], 0, -1, 1), nullptr, nullptr, -1, 1);
+    s_logo_turn[i] = float(i) * PI / 4;
+    if (s_logo[i] >= 0)
+      LogoPlace(i, LOGO_DEPTH);
+  }
+  s_logo_start = s_logo_last = game_clock();
+  g_loading_hook = LogoHook;
+  return true;
+}
+
+bool logo_shown()
+{
+  return LogoLive();
+}
+
+void logo_hide()
+{
+  if (LogoLive())
+  {
+    for (int16_t& o : s_logo)
+      if (o >= 0)
+        eng::obj_remove(o);
+    if (s_logo_back >= 0)
+      eng::obj_remove(s_logo_back);
+  }
+  for (int16_t& o : s_logo)
+    o = -1;
+  s_logo_back = -1;
+  if (g_loading_hook == LogoHook)
+    g_loading_hook = nullptr;
+}
 
 int32_t attract_table_page(int32_t track)
 {
@@ -570,7 +751,7 @@ bool attract_step()
     g_viewed_car = LOCAL_CAR;
     g_demo = 0;
     // The logo's start: back to the base libraries with the language's.
-    lib_level(1);
+    logo_show(1);
     a.page = a.shown = -1;
     return true;
   }
@@ -672,8 +853,17 @@ void results_show()
   race_time_text(ms, line, sizeof line, 'h');
   Centre(8, TXT_YELLOW, "RESULTS");
   Centre(10, TXT_LIGHT, line);
-  libc::snprintf(line, sizeof line, "PLACE %ld", long(me.place + 1));
-  Centre(11, TXT_LIGHT, line);
+  // The place's figure beside the time.
+  if (!s_place_blit)
+  {
+    int32_t tex = 0;
+    if (eng::MBOX_FindTexture("M8F01", 0, -1, 0, &tex) &&
+        (s_place_blit = eng::NewBlit(tex, 120, 72)))
+    {
+      s_place_blit->callback = PlaceFigure;
+      PlaceFigure(s_place_blit);
+    }
+  }
   if (g_tournament.on)
     Centre(18, TXT_LIGHT, "TOURNAMENT");
   const int32_t winner = race_winner();
@@ -700,6 +890,9 @@ void results_show()
 void results_hide()
 {
   Clear();
+  if (s_place_blit)
+    eng::RemoveBlit(s_place_blit);
+  s_place_blit = nullptr;
   lamp_set(~LAMP_LEADER);
 }
 } // namespace game

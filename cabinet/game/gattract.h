@@ -77,4 +77,9 @@ uint8_t credit_blink(int32_t clock_ms);
 const char* car_colour_name(int32_t slot);
 // The winner among the human cars (first place), or -1.
 int32_t race_winner();
+// The logo screen: form 1 (the game's start) back to library level 1, form 2 (the race's
+// load) to level 2, then the letters before their backdrop, animated by the loading hook
+// until logo_hide; false when the release failed.
+bool logo_show(int form);
+bool logo_shown();
 } // namespace game

@@ -1,10 +1,10 @@
 // ghud.h -- the race HUD's rules: the speed in its units and its digits, the time left with its
 // last seconds' beeps, the race time, the place and its lamp, the gear, the wrong-way warning,
-// the notices' fading, the gauge's needle and the markers' order; drawn on the text layer
-// until the "MARKERS" blit set is built.
+// the notices' fading, the gauge's needle and the markers' order; drawn as the "MARKERS" and
+// "CDPLAYER" blit sets.
 //
 // Serves the race (hud_frame with what it knows of the viewed car) and the game flow
-// (hud_lap_time, hud_extended, hud_final_lap, hud_tune from glater.h).
+// (hud_lap_time, hud_extended, hud_final_lap, hud_tune and hud_markers_place from glater.h).
 #pragma once
 
 #include <cstdint>
@@ -46,10 +46,15 @@ MapMapping hud_map_mapping(const float rect[4], float x, float y, float w, float
 // viewed car at the centre (33.5, 103) of the radar, ahead up, 1600 ft from top to bottom.
 void hud_radar(float dx, float dz, float fx, float fz, float& x, float& y);
 
+// The markers' draw order of `n` cars (`depth` from the camera): the drones, then the other
+// humans, each farthest first, and the viewed car last.
+void hud_marker_order(const float* depth, const bool* human, int n, int32_t viewed, int8_t* out);
+
 // What the race gives the HUD of the viewed car each frame, and where every car is.
 struct HudView
 {
   float mph;
+  float gauge; // the needle's angle, radians
   float heading_error;
   bool automatic, reverse_held;
   int32_t gear;
@@ -58,6 +63,6 @@ struct HudView
 };
 // One frame of the HUD (PLAYGAME, and demos with the race displays).
 void hud_frame(const HudView& view);
-// Every HUD text gone (the race's end).
+// The HUD's sets gone (the race's end).
 void hud_clear();
 } // namespace game

@@ -9,6 +9,7 @@
 #include "cabinet/engine/enumber.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gattract.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gcredit.h"
@@ -269,11 +270,15 @@ void game_state_step()
     // Done: the select entered PREPLAY.
     select_camera_step(done);
     fov_step();
+    // The letters fly while the race loads.
+    if (done && g_state == PREPLAY)
+      logo_show(2);
     break;
   }
   case PREPLAY:
     if (!race_load(s_track))
       break; // retried next frame
+    logo_hide();
     // The load took frames: the clock catches up before the countdown is timed from it.
     eng::TimerCalc(false);
     RaceCamera(true);

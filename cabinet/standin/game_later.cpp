@@ -48,8 +48,6 @@ struct Runner
 Runner s_run[RACE_CARS];
 int32_t s_last_ms = 0, s_release_ms = 0;
 constexpr double GRID_FT = 30; // between the cars on the grid
-// The markers' cells on the text layer (-1 none).
-int32_t s_marker_row[RACE_CARS] = {-1, -1, -1, -1, -1, -1, -1, -1}, s_marker_col[RACE_CARS];
 
 int32_t Speed()
 {
@@ -238,16 +236,6 @@ void Feedback(RaceFeedback& fb)
   }
 }
 
-void MarkersErase()
-{
-  for (int32_t c = 0; c < RACE_CARS; c++)
-  {
-    if (s_marker_row[c] >= 0)
-      eng::text_clear_rows(s_marker_row[c], s_marker_row[c], s_marker_col[c], s_marker_col[c]);
-    s_marker_row[c] = -1;
-  }
-}
-
 void Clear()
 {
   eng::text_clear_rows(4, 20, 0, TXT_COLUMNS - 1);
@@ -400,6 +388,8 @@ void race_step()
     return;
   HudView view{};
   view.mph = float(CarSpeed(g_viewed_car));
+  // The gauge sweeps from the left (standing) to the right at 200 mph.
+  view.gauge = -3.1415927f * (1 - (view.mph < 200 ? view.mph : 200) / 200);
   view.automatic = g_local_transmission == 1;
   view.reverse_held = g_buttons.level & BTN_REVERSE;
   view.pos = pos;
@@ -410,37 +400,12 @@ void race_step()
   hud_frame(view);
 }
 
-void hud_markers_place()
-{
-  // A mark over each other car in view (the option "Player Car Markers").
-  MarkersErase();
-  // Not over the developers' menus' page.
-  if (!g_options.markers || g_state != PLAYGAME || g_menu.open)
-    return;
-  for (int32_t c = 0; c < g_race_car_count; c++)
-  {
-    if (c == g_viewed_car)
-      continue;
-    const float above[3] = {s_run[c].pos[0], s_run[c].pos[1] + 4.0f, s_run[c].pos[2]};
-    int16_t sx = 0, sy = 0;
-    float cam[3];
-    eng::view_project(0, above, &sx, &sy, cam);
-    const int32_t col = sx / 8, row = (383 - sy) / 8;
-    if (cam[2] <= 0 || row < 10 || row >= TXT_ROWS || col < 0 || col >= TXT_COLUMNS)
-      continue;
-    eng::text_printf(row, col, TXT_YELLOW, "%ld", long(c + 1));
-    s_marker_row[c] = row;
-    s_marker_col[c] = col;
-  }
-}
-
 void world_final_lap() {}
 
 void race_end()
 {
   race_drones_stop();
   hud_clear();
-  MarkersErase();
 }
 bool race_local_finished()
 {

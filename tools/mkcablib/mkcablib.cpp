@@ -7,7 +7,8 @@
 //   library NAME
 //   texture NAME W H FORMAT [unit1] PATTERN...   solid C | checker C C N | gradient C C |
 //                                                  ring C C | text C C STRING | ncc |
-//                                                  strip C...
+//                                                  strip C... | segments C C DIGIT |
+//                                                  cells C C WORD...
 //   font NAME PIXELS COLOUR                      a glyph sheet and its table
 //   model NAME SHAPE... tex TEXTURE [lit] [range R] [far D2 SHAPE...]
 //       shapes: box X Y Z | cylinder R H SIDES | height N SIZE AMPLITUDE | quad W H
@@ -373,6 +374,66 @@ Texture ParseTexture(std::istringstream& in)
     for (uint32_t y = 0; y < t.h; y++)
       for (uint32_t x = 0; x < t.w; x++)
         t.pixels[y * t.w + x] = cells[x * cells.size() / t.w];
+  }
+  else if (pattern == "segments")
+  {
+    // A digit of seven bars over its ground: the HUD's figures, the same in every size.
+    int digit;
+    in >> a >> b >> digit;
+    if (digit < 0 || digit > 9)
+      Die("texture " + t.name + ": a segments digit is 0 to 9");
+    std::fill(t.pixels.begin(), t.pixels.end(), Colour(b));
+    // Bars a-g (top, top right, bottom right, bottom, bottom left, top left, middle) lit by
+    // digit, as the usual display has them.
+    static const uint8_t LIT[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const float bar = 0.2f; // a bar's thickness over the width
+    struct Box
+    {
+      float x0, y0, x1, y1; // over the texture's 0..1
+    };
+    const float l = 0.12f, r = 0.88f, top = 0.06f, mid = 0.5f, bottom = 0.94f,
+                th = bar * float(t.w) / float(t.h);
+    const Box boxes[7] = {{l, top, r, top + th},
+                          {r - bar, top, r, mid},
+                          {r - bar, mid, r, bottom},
+                          {l, bottom - th, r, bottom},
+                          {l, mid, l + bar, bottom},
+                          {l, top, l + bar, mid},
+                          {l, mid - th / 2, r, mid + th / 2}};
+    const Argb ink = Colour(a);
+    for (int k = 0; k < 7; k++)
+    {
+      if (!(LIT[digit] >> k & 1))
+        continue;
+      const Box& q = boxes[k];
+      for (uint32_t y = uint32_t(q.y0 * float(t.h)); y < uint32_t(q.y1 * float(t.h)); y++)
+        for (uint32_t x = uint32_t(q.x0 * float(t.w)); x < uint32_t(q.x1 * float(t.w)); x++)
+          t.pixels[y * t.w + x] = ink;
+    }
+  }
+  else if (pattern == "cells")
+  {
+    // Equal cells side by side, each a word (a texture of several images, as a strip).
+    in >> a >> b;
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w)
+      words.push_back(w);
+    if (words.empty() || words.size() > t.w)
+      Die("texture " + t.name + ": cells need 1 to W words");
+    std::fill(t.pixels.begin(), t.pixels.end(), Colour(b));
+    const uint32_t cw = t.w / uint32_t(words.size());
+    for (size_t k = 0; k < words.size(); k++)
+    {
+      Texture cell;
+      cell.w = cw;
+      cell.h = t.h;
+      cell.pixels.assign(size_t(cw) * t.h, Colour(b));
+      DrawText(cell, words[k], Colour(a), int(t.h) * 3 / 4);
+      for (uint32_t y = 0; y < t.h; y++)
+        for (uint32_t x = 0; x < cw; x++)
+          t.pixels[y * t.w + uint32_t(k) * cw + x] = cell.pixels[y * cw + x];
+    }
   }
   else if (pattern == "text")
   {

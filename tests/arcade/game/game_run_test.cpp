@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/board_run.h"
+#include "tests/support/cab_hud.h"
 #include "tests/support/cab_shot.h"
 #include "tests/support/wav_left.h"
 
@@ -223,11 +224,45 @@ TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
   // the race's load (it blinks four frames on, four off: in the middle of an "on").
   const cabshot::Shot three = Picture("three", Start(GAME), GAME + 562);
   EXPECT_GT(NumeralPixels(three), 1000) << three.text;
-  const cabshot::Shot race = Picture("race", Start(GAME), GAME + 900);
+  // (Off the frames the board shows with the HUD's last blits missing.)
+  const cabshot::Shot race = Picture("race", Start(GAME), GAME + 897);
   EXPECT_EQ(NumeralPixels(race), 0);
   // The car stands at the back of the grid, the seven drones ahead of it.
-  EXPECT_TRUE(cabshot::Has(race, "PLACE 8")) << race.text;
-  EXPECT_TRUE(cabshot::Has(race, "TUNE 1")) << race.text;
+  EXPECT_EQ(cabhud::Place(race), 8);
+  EXPECT_EQ(cabhud::Tune(race), 1);
+}
+
+// Pixels of the logo letters' red, and of black, over the whole picture.
+struct LogoPixels
+{
+  int red = 0, black = 0;
+};
+LogoPixels Logo(const cabshot::Shot& s)
+{
+  LogoPixels n;
+  for (uint32_t p : s.pixels)
+  {
+    const int r = int(p & 0xFF), g = int(p >> 8 & 0xFF), b = int(p >> 16 & 0xFF);
+    n.red += r > 150 && g < 80 && b < 80;
+    n.black += r < 10 && g < 10 && b < 10;
+  }
+  return n;
+}
+
+TEST(GameRun, TheLogoLettersFlyBeforeTheBlackWhileTheSelectAndTheRaceLoad)
+{
+  // The game's start loads the select's libraries behind the logo; the car select's end the
+  // race's. The letters turn and come nearer between the load's chunks.
+  const LogoPixels start = Logo(Picture("logo-start", Start(GAME), GAME + 130));
+  EXPECT_GT(start.red, 5000);
+  EXPECT_GT(start.black, 512 * 384 / 2);
+  const LogoPixels early = Logo(Picture("logo-early", Start(GAME), GAME + 510));
+  const LogoPixels late = Logo(Picture("logo-late", Start(GAME), GAME + 535));
+  EXPECT_GT(early.red, 5000);
+  EXPECT_GT(early.black, 512 * 384 / 2);
+  EXPECT_GT(late.red, early.red) << "nearer, so larger";
+  // Gone with the race's first frames.
+  EXPECT_LT(Logo(Picture("logo-gone", Start(GAME), GAME + 590)).black, 512 * 384 / 8);
 }
 
 TEST(GameRun, TheHudShowsTheLapTimeTheExtendedTimeAndTheFinalLap)
@@ -241,12 +276,14 @@ TEST(GameRun, TheHudShowsTheLapTimeTheExtendedTimeAndTheFinalLap)
   ASSERT_GT(first, RetraceOf(out, "command 0x8095")) << out;
   ASSERT_GT(lap, first) << out;
   const cabshot::Shot shown = Picture("first", gas, first + 30);
-  EXPECT_TRUE(cabshot::Has(shown, "LAP TIME")) << shown.text;
-  EXPECT_TRUE(cabshot::Has(shown, "EXTENDED TIME")) << shown.text;
-  EXPECT_FALSE(cabshot::Has(shown, "FINAL LAP")) << shown.text;
-  const cabshot::Shot last = Picture("last", gas, lap + 30);
-  EXPECT_TRUE(cabshot::Has(last, "FINAL LAP")) << last.text;
-  EXPECT_TRUE(cabshot::Has(last, "LAP 2/2")) << last.text;
+  // The lap time is the first checkpoint's time from the release, within the race's.
+  const int lap_time = cabhud::LapTime(shown);
+  EXPECT_GT(lap_time, 0);
+  EXPECT_LE(lap_time, cabhud::RaceTime(shown));
+  EXPECT_TRUE(cabhud::Extended(shown));
+  EXPECT_FALSE(cabhud::FinalLap(shown));
+  const cabshot::Shot last = Picture("last", gas, lap + 28);
+  EXPECT_TRUE(cabhud::FinalLap(last));
 }
 
 // The developers' switches on pad buttons: DIAG1 (0x20000) on L1, DIAG3 (0x80000) on R1,
@@ -272,11 +309,11 @@ TEST(GameRun, TheDevelopersKeysForceACheckpointAndViewTheNextCar)
   // drone's; letting DIAG1 go brings the cabinet's own car back.
   const std::string script = Start(GAME) + Press(GAME + 1000, "L1", 100) + Press(GAME + 1030, "R1");
   const cabshot::Shot other = Picture("other", script, GAME + 1060, DebugMap("other"));
-  EXPECT_FALSE(cabshot::Has(other, "SPEED   0")) << other.text;
-  EXPECT_TRUE(cabshot::Has(other, "PLACE 1")) << other.text;
+  EXPECT_GT(cabhud::Speed(other), 0);
+  EXPECT_EQ(cabhud::Place(other), 1);
   const cabshot::Shot own = Picture("own", script, GAME + 1136, DebugMap("own"));
-  EXPECT_TRUE(cabshot::Has(own, "SPEED   0")) << own.text;
-  EXPECT_TRUE(cabshot::Has(own, "PLACE 8")) << own.text;
+  EXPECT_EQ(cabhud::Speed(own), 0);
+  EXPECT_EQ(cabhud::Place(own), 8);
 }
 
 TEST(GameRun, TheDevelopersMenusOpenOverTheRaceAndWalkToTheMaxpathList)
@@ -297,7 +334,7 @@ TEST(GameRun, TheDevelopersMenusOpenOverTheRaceAndWalkToTheMaxpathList)
   EXPECT_TRUE(cabshot::Has(list, "Forward Backward Edit_path Save_Path Save_Rec Link"))
       << list.text;
   // The race runs on under them (dtree and dmenu's own tests cover the rest in-process).
-  EXPECT_TRUE(cabshot::Has(list, "SPEED")) << list.text;
+  EXPECT_GT(cabhud::RaceTime(list), 0);
 }
 
 TEST(GameRun, DIAG15HeldAtTheReleaseRecordsTheCarsWayIntoTheBaseSet)
@@ -434,12 +471,12 @@ TEST(GameRun, WithCheatModesMusicUnderVIEW3ResetsTheCarAndWithVIEW1EndsTheRace)
 TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
 {
   // The gas held from the grid late in the first lap's time: the time runs out with the car
-  // driving (some 3650), its first checkpoint comes about then, and the gas is held on through
-  // more of them. Then the brake: the car stands until its time runs out again and the race
+  // driving (some 3660), its first checkpoint comes some 3 s later, and the gas is held on
+  // a little past it. Then the brake: the car stands until its time runs out again and the race
   // ends. Where it stands, and so whether a lapping drone knocks it on through a checkpoint
   // or two, turns on the frames' timing: the time it gains bounds the end loosely.
   const std::string script =
-      Start(GAME) + Press(GAME + 2300, "UP", 1000) + Press(GAME + 3300, "DOWN", 3000);
+      Start(GAME) + Press(GAME + 2450, "UP", 850) + Press(GAME + 3300, "DOWN", 3000);
   const std::string out = Play("slow", script, GAME + 8000);
   const int warned = RetraceOf(out, "command 0x809a");
   const int ended = RetraceOf(out, "command 0x805c");
@@ -448,10 +485,8 @@ TEST(GameRun, OutOfTimeEndsOnlyOnceTheCarIsSlowAndACheckpointClearsIt)
   // Out of time and still driving: the time left shows 0, never below, and the car is fast,
   // so the race goes on past the warning.
   const cabshot::Shot over = Picture("over", script, warned + 3);
-  EXPECT_TRUE(cabshot::Has(over, "TIME 000")) << over.text;
-  std::smatch speed;
-  ASSERT_TRUE(std::regex_search(over.text, speed, std::regex("SPEED +([0-9]+)"))) << over.text;
-  EXPECT_GT(std::stoi(speed[1]), 20) << over.text;
+  EXPECT_EQ(cabhud::TimeLeft(over), 0);
+  EXPECT_GT(cabhud::Speed(over), 20);
   // Only a checkpoint's time clears a warning; the race ends on the last warning, once the car
   // is slow: after the time is used up (500 ms on) it brakes itself whatever the pedals say.
   // (The race's part of the trace: a demo's follows it.)
@@ -532,12 +567,17 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
        race != std::string::npos; race = out.find("command 0x8033", race + 1))
     top = std::max(top, std::stoi(out.substr(out.find("parameter 0x", race) + 12, 4), nullptr, 16));
   EXPECT_GT(top, 800);
-  // From the back of the grid past the seven drones into the lead, announced once, and 3 s
-  // (180 frames) later its second call.
+  // From the back of the grid past the seven drones into the lead, announced, and 3 s (180
+  // frames) after it its second call, once; a lead lost sooner (and taken again, announced
+  // again) has none.
   const int lead = RetraceOf(out, "command 0x8088");
   ASSERT_GT(lead, RetraceOf(out, "command 0x8095")) << out;
-  EXPECT_EQ(out.find("command 0x8088", out.find("command 0x8088") + 1), std::string::npos);
-  EXPECT_NEAR(RetraceOf(out, "command 0x8089") - lead, 180, 2);
+  const size_t second = out.find("command 0x8089");
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_EQ(out.find("command 0x8089", second + 1), std::string::npos) << out;
+  const size_t taken = out.rfind("command 0x8088", second);
+  auto retrace = [&out](size_t at) { return std::stoi(out.substr(out.rfind("retrace ", at) + 8)); };
+  EXPECT_NEAR(retrace(second) - retrace(taken), 180, 2);
   // The drones passed and passing are heard on their own channels (the third word), never
   // the viewed car's; each voice left behind is stopped on its channel. Only the race's part:
   // the attract demo after the results hears its viewed car too.
@@ -637,6 +677,8 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   // The results once the race is over: the only human car, in the first slot, wins.
   const cabshot::Shot results = Picture("results", game, f.results + 20);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
+  // Its place's figure beside the time: the lone human won.
+  EXPECT_EQ(cabhud::Digit(results, {120, 72, 20, 32}), 1);
   // The race's time, which the table then shows beside the name.
   std::smatch time;
   ASSERT_TRUE(std::regex_search(results.text, time, std::regex("[0-9]:[0-9]{2}\\.[0-9]{2}")))
@@ -645,6 +687,10 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   const cabshot::Shot typing = Picture("typing", game, a + 300);
   EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
   EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
+  // The high-score pages' banner over it, the frame down both sides.
+  EXPECT_TRUE(cabhud::Plate(typing, {128, 0, 256, 32}, 0x602010, 0xFFE020));
+  EXPECT_TRUE(cabhud::Plate(typing, {0, 32, 16, 330}, 0x602010, 0xFFE020));
+  EXPECT_EQ(cabhud::Digit(typing, {120, 72, 20, 32}), -1) << "the results' figure is gone";
   // "}" ends it: the page's call, then the raced track's table with the new row first.
   const std::string ended = Play("entered", game, a + 560);
   EXPECT_GT(RetraceOf(ended, "command 0x805e"), a + 500) << ended;
@@ -654,6 +700,8 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
       << time.str(0) << "\n"
       << table.text;
   EXPECT_TRUE(cabshot::Has(table, "11 9:99.99")) << table.text;
+  EXPECT_TRUE(cabhud::Plate(table, {128, 0, 256, 32}, 0x602010, 0xFFE020));
+  EXPECT_TRUE(cabhud::Plate(table, {448, 0, 32, 32}, 0x602010, 0xFFFFFF)) << "the track's badge";
 }
 
 TEST(GameRun, TheWheelSteersTheCarOffItsStraightLine)
@@ -742,19 +790,19 @@ TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
   EXPECT_TRUE(cabshot::Has(advisory, "Version 1.00")) << advisory.text;
   EXPECT_TRUE(cabshot::Has(advisory, "PRESS START")) << advisory.text;
   EXPECT_TRUE(cabshot::Has(advisory, "CREDITS 2 1/3")) << advisory.text;
-  EXPECT_FALSE(cabshot::Has(advisory, "SPEED")) << "a demo without the race displays";
+  EXPECT_EQ(cabhud::Speed(advisory), -1) << "a demo without the race displays";
   const cabshot::Shot winrace = Picture("winrace", coins, 2200);
   EXPECT_TRUE(cabshot::Has(winrace, "WINRACE")) << winrace.text;
   // Page 16: a demo race with its displays, every car a drone driving itself; in Km/h with
-  // Speed Units (the game options' bit 15; the figure is hud_test's).
+  // Speed Units (the game options' bit 15): the same race, its mph x 1.61.
   const cabshot::Shot demo = Picture("demo", coins, 2800);
-  std::smatch mph, kmh;
-  ASSERT_TRUE(std::regex_search(demo.text, mph, std::regex("SPEED +([0-9]+) MPH"))) << demo.text;
-  EXPECT_GT(std::stoi(mph[1]), 10) << demo.text;
+  const int mph = cabhud::Speed(demo);
+  EXPECT_GT(mph, 10);
+  EXPECT_EQ(cabhud::Units(demo), 'M');
   EXPECT_FALSE(cabshot::Has(demo, "WINRACE")) << demo.text;
   const cabshot::Shot kph = Picture("kph", coins, 2800, "", "--counter 0x17=0x8000");
-  ASSERT_TRUE(std::regex_search(kph.text, kmh, std::regex("SPEED +([0-9]+) KPH"))) << kph.text;
-  EXPECT_GT(std::stoi(kmh[1]), 16) << kph.text;
+  EXPECT_EQ(cabhud::Units(kph), 'K');
+  EXPECT_EQ(cabhud::Speed(kph), mph * 161 / 100);
 }
 
 // Pixels of the rectangle at (x, y), w x h, within 40 of colour 0xRRGGBB in every channel.

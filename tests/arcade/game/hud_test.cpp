@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "cabinet/game/ghud.h"
 
@@ -129,5 +130,24 @@ TEST(HudRadar, OtherCarsInTheViewedCarsFrameAheadUp)
     EXPECT_NEAR(x, c.x, 1e-3) << c.dx << " " << c.dz << " " << c.fx;
     EXPECT_NEAR(y, c.y, 1e-3) << c.dx << " " << c.dz << " " << c.fx;
   }
+}
+} // namespace
+
+namespace
+{
+TEST(Hud, TheMarkersDrawTheDronesThenTheOtherHumansFarthestFirstAndTheViewedCarLast)
+{
+  // Cars 0 and 3 human (0 viewed), the rest drones, at these depths.
+  const float depth[6] = {5, 40, 90, 70, 10, 90};
+  const bool human[6] = {true, false, false, true, false, false};
+  int8_t order[6];
+  hud_marker_order(depth, human, 6, 0, order);
+  // Equal depths keep the cars' order.
+  const int8_t want[6] = {2, 5, 1, 4, 3, 0};
+  EXPECT_EQ(std::vector<int8_t>(order, order + 6), std::vector<int8_t>(want, want + 6));
+  // Viewing a drone: it goes last, both humans before it.
+  hud_marker_order(depth, human, 6, 2, order);
+  const int8_t drone[6] = {5, 1, 4, 3, 0, 2};
+  EXPECT_EQ(std::vector<int8_t>(order, order + 6), std::vector<int8_t>(drone, drone + 6));
 }
 } // namespace

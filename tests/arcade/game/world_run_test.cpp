@@ -34,7 +34,7 @@ std::string Wheel(int at, int x)
 // cones in the car's own line first; some 1 s in, a lane change (left, then a little less right)
 // moves the car onto the line of those off the centre, which a steer held alone would miss or hit
 // by the retrace it began. The wheel is then left alone: the car scrapes the walls of the bends and
-// reaches the loose stretch some 14 s in.
+// reaches the loose stretch's panes some 13 s in.
 std::string RaceWithTheGasHeld()
 {
   return Press(GAME, "SELECT") + Press(GAME + 20, "SELECT") + Press(GAME + 40, "SELECT") +
@@ -66,16 +66,15 @@ cabshot::Shot Picture(const std::string& name, int retraces)
 
 TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretch)
 {
-  // Some 4.7 s in: the cones across the first straight's boost tiles, one knocked by the car
-  // (its impact heard) and flying, the drones ahead with their numbers; some 14 s in, the
-  // straight after the bend. (In the driver's view the car keeps off the walls and leads: it
-  // meets the loose stretch's panes later than this picture, which no longer holds them.)
+  // Some 12.9 s in, the loose stretch's panes across the road close ahead, the lap's notices
+  // over them; on the second lap, some 33.5 s in, the cones across the first straight's boost
+  // tiles, one knocked by the car (its impact heard) and flying.
   struct Case
   {
     const char* name;
     int retraces;
     const char* heard; // the viewed car's impact by then; null: none asked
-  } cases[] = {{"cones", GAME + 1021, "command 0x807a"}, {"windows", GAME + 1601, nullptr}};
+  } cases[] = {{"cones", GAME + 2762, "command 0x807a"}, {"windows", GAME + 1523, nullptr}};
   for (const Case& c : cases)
   {
     const cabshot::Shot shot = Picture(c.name, c.retraces);
