@@ -75,7 +75,8 @@ constexpr int RADAR_X = 8, RADAR_Y = 100, RADAR_W = 64, RADAR_H = 256;
 constexpr int DOT_SIZE = 8; // the dots' size, placed by their middle
 constexpr int WRONG_W = 256, WRONG_H = 64;
 constexpr int CARS_CELLS = 8, MARK_SIZE = 16, LAPS_FRAMES = 5;
-constexpr int SHIFTER_CELLS = 8; // N, 1-6, R
+constexpr int LAPS_X = 476, LAPS_Y = 38; // the laps left's figure
+constexpr int SHIFTER_CELLS = 8;         // N, 1-6, R
 
 // The small digits of a race time 'h' (m:ss.hh) from x, a gap before the tens and the tenths.
 constexpr int16_t TimeX(int x, int i)
@@ -434,8 +435,9 @@ int Run(eng::Blit* b)
       }
       else
       {
+        // The figure itself under the race time, where it is read at a glance.
         Digit(b, e, s_laps_left > 9 ? 9 : s_laps_left);
-        Look(b, int(x) + 2, int(y) - 14, 10, 16, shown);
+        Look(b, LAPS_X, LAPS_Y, SMALL_W, SMALL_H, s_laps_left > 0);
       }
       break;
     }

@@ -95,6 +95,10 @@ inline int Place(const cabshot::Shot& s)
 {
   return Digit(s, {452, 300, 40, 64});
 }
+inline int LapsLeft(const cabshot::Shot& s)
+{
+  return Digit(s, {476, 38, 14, 24});
+}
 inline int Tune(const cabshot::Shot& s)
 {
   return Digit(s, {400, 340, 20, 32});
@@ -132,6 +136,22 @@ inline bool Extended(const cabshot::Shot& s)
 inline bool FinalLap(const cabshot::Shot& s)
 {
   return Plate(s, {128, 160, 256, 32}, 0x802010, 0xFFFFFF);
+}
+
+// The gear's element: 'A' (the automatic's green D or R), 'M' (the shifter's white gear) or
+// 0 when neither shows.
+inline char Gearbox(const cabshot::Shot& s)
+{
+  int green = 0, white = 0;
+  for (int y = 336; y < 360; y++)
+    for (int x = 88; x < 120; x++)
+    {
+      int c[3];
+      Rgb(s, x, y, c);
+      green += c[0] < 100 && c[1] > 200 && c[2] < 100;
+      white += c[0] > 200 && c[1] > 200 && c[2] > 200;
+    }
+  return green > 10 && white == 0 ? 'A' : white > 10 && green == 0 ? 'M' : 0;
 }
 
 // The units' word: 'K' (cyan, "KPH"), 'M' (white, "MPH") or 0 when neither shows.

@@ -831,21 +831,21 @@ TEST(GameRun, TheWheelChoosesTheTrackTheCarAndTheGearboxAndTheGasLocksEach)
     int x;                 // the wheel through the select
     uint32_t picture;      // the track picture's colour on the panel
     const char* sounds[6]; // from the lock: the track's announcement, the car's calls
-    const char* laps; // the chosen track's laps on the race's display (the fourth runs one more)
-    const char* gearbox;
+    int laps;     // the chosen track's laps left on the race's display (the fourth runs more)
+    char gearbox; // the gear element: 'A' the automatic, 'M' the shifter
   } cases[] = {
       {0,
        0x802020,
        {"command 0x808b", "command 0x80e5", "command 0x80b7", "command 0x804b", "command 0x808a",
         "command 0x8092"},
-       "LAP 1/2",
-       "AUTO"},
+       2,
+       'A'},
       {255,
        0x806020,
        {"command 0x808b", "command 0x80e8", "command 0x8099", "command 0x8097", "command 0x808d",
         "command 0x808a"},
-       "LAP 1/4",
-       "GEAR"},
+       4,
+       'M'},
   };
   for (const Case& c : cases)
   {
@@ -878,8 +878,8 @@ TEST(GameRun, TheWheelChoosesTheTrackTheCarAndTheGearboxAndTheGasLocksEach)
     ExpectInOrder(out.substr(start),
                   {c.sounds[0], c.sounds[1], c.sounds[2], c.sounds[3], c.sounds[4], c.sounds[5]});
     const cabshot::Shot race = Picture(name + "-race", script, GAME + 900);
-    EXPECT_TRUE(cabshot::Has(race, c.laps)) << race.text;
-    EXPECT_TRUE(cabshot::Has(race, c.gearbox)) << race.text;
+    EXPECT_EQ(cabhud::LapsLeft(race), c.laps) << c.x;
+    EXPECT_EQ(cabhud::Gearbox(race), c.gearbox) << c.x;
   }
 }
 TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
