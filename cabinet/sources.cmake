@@ -55,7 +55,7 @@ set(cab_game_sources game/game.h game/glater.h game/gmain.cpp game/gstate.cpp
   game/gcamera.h game/gcamera.cpp game/ghiscore.h game/ghiscore.cpp
   game/gattract.h game/gattract.cpp game/ghud.h game/ghud.cpp
   game/gfog.h game/gfog.cpp game/gworld.h game/gworld.cpp game/gpace.h game/gpace.cpp
-  game/gcarvis.h game/gcarvis.cpp
+  game/gcarvis.h game/gcarvis.cpp game/geffect.h game/geffect.cpp
   game/gmoob.h game/gmoob.cpp game/gstats.h game/gstats.cpp game/glink.h game/glink.cpp
   game/glinkev.h game/glinkev.cpp game/glinkrace.h game/glinkrace.cpp game/gtourney.h game/gtourney.cpp
   debug/dbg.h debug/dbg.cpp debug/dmenu.h debug/dmenu.cpp debug/dedit.h debug/dedit.cpp

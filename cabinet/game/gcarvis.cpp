@@ -7,6 +7,7 @@
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
+#include "cabinet/game/geffect.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
 #include "cabinet/game/gworld.h"
@@ -178,11 +179,13 @@ void car_objects_build()
   }
   s_built = true;
   s_generation = eng::obj_generation();
+  effects_build(s_cars);
   car_visuals_frame();
 }
 
 void car_objects_remove()
 {
+  effects_remove();
   if (s_built && s_generation == eng::obj_generation())
     for (int32_t c = s_cars - 1; c >= 0; c--)
       if (s_car[c].body >= 0)
@@ -195,7 +198,6 @@ void car_objects_remove()
 
 void car_models_show(int32_t car, int32_t view, bool full)
 {
-  (void)full; // the effect objects are not made yet
   if (car < 0 || car >= s_cars || s_car[car].body < 0)
     return;
   CarScene& s = s_car[car];
@@ -213,6 +215,8 @@ void car_models_show(int32_t car, int32_t view, bool full)
   }
   for (int p = 0; p < 5; p++)
     Show(s.panel[p], !m.parts_hidden);
+  if (full)
+    effects_hide(car);
   s_view[car] = view;
 }
 

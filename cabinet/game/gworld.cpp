@@ -11,17 +11,18 @@
 #include "cabinet/game/gattract.h"
 #include "cabinet/game/gcarvis.h"
 #include "cabinet/game/gcheck.h"
+#include "cabinet/game/geffect.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/libc/cab_math.h"
+#include "cabinet/sim/carcoll.h"
 
 namespace game
 {
 WorldObject g_world[WORLD_OBJECTS];
 WorldGroup g_groups[WORLD_GROUPS];
 int32_t g_world_count = 0;
-SkidSegment g_skids[SKID_SEGMENTS];
 int32_t g_model_handles[MODEL_HANDLES];
 int32_t g_timer_added_ms = 0;
 bool g_time_gates = false;
@@ -54,24 +55,24 @@ constexpr int32_t FRAME_MS = 62, CROWD_MS = 125;
 constexpr float WINDOW_STEP_MS = 62.5f;
 struct AnimSlot
 {
-  int16_t object; // -1 free
+  int16_t object; // -1 free, EFFECT_HELD a car's effect
   int32_t start;
 };
+constexpr int16_t EFFECT_HELD = -2;
 AnimSlot s_slots[ANIM_SLOTS];
 bool s_world_built = false;
 
 constexpr int32_t CONE_KNOCKED_MS = 5000;
 constexpr int16_t CONE_MODEL = 336, CONE_KNOCKED = 337;
-constexpr int32_t CARS = 8, RING = 48, PARTS = 29, PANEL_FIRST = 14;
+constexpr int32_t CARS = 8, PARTS = 29, PANEL_FIRST = 14;
 bool s_too_many_warned = false;
-int32_t s_ring[CARS];
 // Each car as the last hit test saw it, for its handlers.
 HitCar s_hit_cars[CARS];
 
 int16_t TakeSlot(int16_t object, int32_t now)
 {
   for (int16_t k = 0; k < ANIM_SLOTS; k++)
-    if (s_slots[k].object < 0)
+    if (s_slots[k].object == -1)
     {
       s_slots[k] = AnimSlot{object, now};
       return k;
@@ -552,8 +553,19 @@ int32_t anim_free_count()
 {
   int32_t n = 0;
   for (const AnimSlot& k : s_slots)
-    n += k.object < 0;
+    n += k.object == -1;
   return n;
+}
+
+int16_t anim_take_effect(int32_t now)
+{
+  return TakeSlot(EFFECT_HELD, now);
+}
+
+void anim_give_effect(int16_t k)
+{
+  if (k >= 0 && k < ANIM_SLOTS && s_slots[k].object == EFFECT_HELD)
+    s_slots[k].object = -1;
 }
 
 void world_frame(int32_t now)
@@ -616,6 +628,7 @@ void world_frame(int32_t now)
       k.object = -1;
     }
   }
+  effects_frame(now);
 }
 
 void marker_hit(WorldObject& marker, int32_t car)
@@ -647,11 +660,6 @@ void marker_hit(WorldObject& marker, int32_t car)
       link_send_object(uint16_t(0x8000 | id), 0x20, uint32_t(car), 0);
     }
   }
-}
-void car_particles_setup()
-{
-  effects_reset();
-  skid_reset();
 }
 
 void world_apply_hit(int32_t id, int32_t car)
@@ -786,13 +794,7 @@ int32_t damage_level(uint32_t word, int32_t panel, bool damage_on)
 
 uint32_t damage_impact(uint32_t word, int32_t corner)
 {
-  static const uint32_t shift[4] = {28, 30, 24, 26};
-  if (corner < 0 || corner > 3)
-    return word;
-  const uint32_t level = word >> shift[corner] & 3;
-  if (level >= 2)
-    return word;
-  return (word & ~(3u << shift[corner])) | (level + 1) << shift[corner];
+  return sim::corner_damage(word, corner);
 }
 
 int32_t damage_model_entry(int32_t car, int32_t panel, int32_t level)
@@ -801,63 +803,4 @@ int32_t damage_model_entry(int32_t car, int32_t panel, int32_t level)
   return l + PARTS * car + 3 * panel + PANEL_FIRST;
 }
 
-void effects_reset()
-{
-  for (int32_t& r : s_ring)
-    r = 0;
-}
-
-int32_t effect_next_object(int32_t car)
-{
-  int32_t& r = s_ring[car & (CARS - 1)];
-  const int32_t k = r;
-  r = (r + 1) % RING;
-  return k;
-}
-
-void skid_reset()
-{
-  for (SkidSegment& s : g_skids)
-    s = SkidSegment{};
-}
-
-int32_t skid_free_count()
-{
-  int32_t n = 0;
-  for (const SkidSegment& s : g_skids)
-    n += !s.used;
-  return n;
-}
-
-int32_t skid_take(int32_t now, uint8_t colour)
-{
-  int32_t k = -1;
-  for (int32_t i = 0; i < SKID_SEGMENTS && k < 0; i++)
-    if (!g_skids[i].used)
-      k = i;
-  if (k < 0)
-  {
-    // None free: the most faded, the oldest laid.
-    k = 0;
-    for (int32_t i = 1; i < SKID_SEGMENTS; i++)
-      if (skid_alpha(i, now) > skid_alpha(k, now))
-        k = i;
-  }
-  g_skids[k] = SkidSegment{true, now, colour};
-  return k;
-}
-
-int32_t skid_alpha(int32_t k, int32_t now)
-{
-  const SkidSegment& s = g_skids[k];
-  const int32_t age = now - s.stamp;
-  return (255 - s.colour) + int32_t(float(age) / float(2000 + 20 * skid_free_count()) * 255);
-}
-
-void skid_fade(int32_t now)
-{
-  for (int32_t k = 0; k < SKID_SEGMENTS; k++)
-    if (g_skids[k].used && skid_alpha(k, now) >= 255)
-      g_skids[k].used = false;
-}
 } // namespace game

@@ -1,11 +1,9 @@
 // gworld.h -- the world-object table with its spatial groups, the hits applied to it, the
-// trackside types' models and behaviour (trees, poles, crowds, flags, cones, time gates), and
-// the car visuals' bookkeeping: damage levels and their models, each car's ring of effect
-// objects and the pool of skid segments.
+// trackside types' models and behaviour (trees, poles, crowds, flags, cones, time gates), the
+// animation slots they share with the cars' effects, and the damage levels and their models.
 //
 // Serves the race load and step (world_reset, world_add, world_apply_hit) and the car visuals
-// (damage_*, effect_next_object, skid_*); open for the tests until the world's node types and
-// the cars' part models are drawn.
+// (damage_*, anim_take_effect).
 #pragma once
 
 #include <cstdint>
@@ -113,6 +111,9 @@ void race_world_remove();
 void world_frame(int32_t now);
 constexpr int ANIM_SLOTS = 100;
 int32_t anim_free_count();
+// A slot of the same pool held by a car's effect (-1 none free), and given back.
+int16_t anim_take_effect(int32_t now);
+void anim_give_effect(int16_t k);
 // A marker's group set off by car `car`: its crowds and flags animated (not for a drone's car
 // when the group holds them), its markers made inactive, every other object reported.
 void marker_hit(WorldObject& marker, int32_t car);
@@ -131,25 +132,4 @@ int32_t damage_level(uint32_t word, int32_t panel, bool damage_on);
 uint32_t damage_impact(uint32_t word, int32_t corner);
 // The model-handle entry of car c's panel p at level l.
 int32_t damage_model_entry(int32_t car, int32_t panel, int32_t level);
-// The next of car c's 48 effect objects (wrapping after 47).
-int32_t effect_next_object(int32_t car);
-void effects_reset();
-
-// The skid segments: 100 in a free list and a used list.
-constexpr int SKID_SEGMENTS = 100;
-struct SkidSegment
-{
-  bool used;
-  int32_t stamp; // when it was laid
-  uint8_t colour;
-};
-extern SkidSegment g_skids[SKID_SEGMENTS];
-void skid_reset();
-// A new segment at `now`: a free one, or with none free the most faded used one.
-int32_t skid_take(int32_t now, uint8_t colour);
-// Segment k's alpha at `now`: (255 - colour) + age / (2000 + 20 x free) x 255.
-int32_t skid_alpha(int32_t k, int32_t now);
-// Every used segment faded a frame on: a fully faded one back to the pool.
-void skid_fade(int32_t now);
-int32_t skid_free_count();
 } // namespace game

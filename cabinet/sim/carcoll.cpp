@@ -132,6 +132,31 @@ int damage_level(uint32_t damage, int side)
   return int(damage >> SIDE_SHIFT[side] & 3);
 }
 
+uint32_t corner_damage(uint32_t damage, int corner)
+{
+  if (corner < 0 || corner > 3)
+    return damage;
+  const uint32_t level = damage >> SIDE_SHIFT[corner] & 3;
+  if (level >= 2)
+    return damage;
+  return (damage & ~(3u << SIDE_SHIFT[corner])) | (level + 1) << SIDE_SHIFT[corner];
+}
+
+void impact_damage(Car& car)
+{
+  bool on_road = false;
+  for (int w = 0; w < 4; w++)
+    on_road = on_road || car.g.wheel[w].surface != SURF_NO_CONTACT;
+  if (!on_road)
+    return;
+  for (int i = 0; i < 4; i++)
+  {
+    const float* F = car.g.corner_force[i];
+    if (F[0] * F[0] + F[1] * F[1] + F[2] * F[2] >= 1e9f)
+      car.damage = corner_damage(car.damage, i);
+  }
+}
+
 void car_clear_collision(Car& car)
 {
   for (int i = 0; i < 3; i++)

@@ -1,6 +1,8 @@
 // simtick.cpp -- the simulation tick.
 #include "cabinet/sim/simtick.h"
 
+#include "cabinet/sim/carcoll.h"
+
 namespace sim
 {
 TickSetup g_tick{-1, {}, 0, 0, 1.0f, false, nullptr, false, nullptr, nullptr};
@@ -28,6 +30,7 @@ void step_car(Car& car, const Road& road, uint32_t now_ms)
     return;
   }
   car_step(car, road);
+  impact_damage(car);
 }
 
 void sim_tick(const Road& road, uint32_t now_ms, const Controls& local)

@@ -342,6 +342,22 @@ Texture ParseTexture(std::istringstream& in)
       for (uint32_t x = 0; x < t.w; x++)
         t.pixels[y * t.w + x] = ((x * cells / t.w) + (y * cells / t.h)) & 1 ? Colour(b) : Colour(a);
   }
+  else if (pattern == "puff")
+  {
+    // A round cloud: the first colour at the middle, the second from the rim out.
+    in >> a >> b;
+    const Argb p = Colour(a), q = Colour(b);
+    for (uint32_t y = 0; y < t.h; y++)
+      for (uint32_t x = 0; x < t.w; x++)
+      {
+        const float dx = (float(x) + 0.5f) / float(t.w) - 0.5f,
+                    dy = (float(y) + 0.5f) / float(t.h) - 0.5f;
+        const float f = std::min(1.0f, 2 * std::sqrt(dx * dx + dy * dy));
+        auto mix = [f](uint8_t u, uint8_t v)
+        { return uint8_t(float(u) + (float(v) - float(u)) * f); };
+        t.pixels[y * t.w + x] = {mix(p.a, q.a), mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)};
+      }
+  }
   else if (pattern == "gradient" || pattern == "ring")
   {
     in >> a >> b;

@@ -239,6 +239,57 @@ void ObjectModels(FILE* f)
                    3.0 + 0.8 * std::sin(k * 2 * M_PI / 10) + 0.5 * g);
 }
 
+// The cars' effects: each run's frames as screen-facing clouds that grow and fade (the
+// game's model-handle table names them from 240: the blast, the spark, smoke, fast smoke,
+// dark smoke, dust and splash), the textures the sparks and the body smoke's fireball draw
+// with, the skid mark's and the shadow's.
+void EffectModels(FILE* f)
+{
+  struct Run
+  {
+    const char* name;
+    int frames;
+    unsigned from, to; // the first frame's colour and the last's (RGB)
+    double size, grow; // the first frame's side in ft and what each frame adds
+  };
+  const Run runs[] = {{"CARBLAST", 15, 0xFFF080, 0x402010, 6, 1.2},
+                      {"SMOKE", 16, 0xD0D0D0, 0x808080, 1.5, 0.35},
+                      {"SMOKE_FAST", 16, 0xF0F0F0, 0x909090, 2, 0.5},
+                      {"SMOKE_DARK", 16, 0x505050, 0x202020, 2, 0.45},
+                      {"DUST", 16, 0xC09050, 0x806040, 2, 0.5},
+                      {"SPLASH", 16, 0xC0E0FF, 0x6080C0, 1.5, 0.3}};
+  auto mix = [](unsigned a, unsigned b, double t)
+  {
+    unsigned out = 0;
+    for (int sh = 0; sh <= 16; sh += 8)
+      out |= unsigned(std::lround(double(a >> sh & 255) * (1 - t) + double(b >> sh & 255) * t))
+             << sh;
+    return out;
+  };
+  for (const Run& r : runs)
+    for (int k = 1; k <= r.frames; k++)
+    {
+      const double t = double(k - 1) / (r.frames - 1);
+      const unsigned alpha = unsigned(std::lround(230 * (1 - 0.8 * t)));
+      std::fprintf(f, "texture %s%d 16 16 12 puff %02X%06X 00%06X\n", r.name, k, alpha,
+                   mix(r.from, r.to, t), mix(r.from, r.to, t));
+      std::fprintf(f, "model %s%d quad %.2f %.2f tex %s%d range 1200\n", r.name, k,
+                   r.size + r.grow * (k - 1), r.size + r.grow * (k - 1), r.name, k);
+    }
+  std::fprintf(f, "texture SPARKO3 8 8 12 puff FFFFF0C0 00FFA020\n"
+                  "model SPARKO3 quad 0.8 0.8 tex SPARKO3 range 600\n");
+  // The 38 the car visuals load: six sparks, the fireball's 31 steps and the skid mark.
+  for (int k = 1; k <= 6; k++)
+    std::fprintf(f, "texture SPARK%02dA 8 8 12 puff FF%06X 00FF8000\n", k,
+                 mix(0xFFFFC0, 0xFF6020, (k - 1) / 5.0));
+  for (int k = 0; k <= 30; k++)
+    std::fprintf(f, "texture FBALL%02d 16 16 12 puff %02X%06X 00%06X\n", k,
+                 unsigned(std::lround(240 - 5.0 * k)), mix(0xFFD040, 0x303030, k / 30.0),
+                 mix(0xFF6010, 0x202020, k / 30.0));
+  std::fprintf(f, "texture SKID04 8 8 12 solid B0181818\n"
+                  "texture SHADBLUR 16 16 12 puff 90000000 00000000\n");
+}
+
 // A typed node at section `i`: `side` ft across the road (right positive), `up` ft above it.
 void Typed(FILE* f, const cabtrack::RoadFile& file, size_t i, const char* type, double side,
            double up, int param, int group)
@@ -319,7 +370,10 @@ bool WriteLib(const char* path, const char* world, const cabtrack::RoadFile& fil
                "model CARBLUE box 6 4 12 tex CARBLUE lit\n",
                t.walls + 1);
   if (objects)
+  {
     ObjectModels(f);
+    EffectModels(f);
+  }
   std::fprintf(f, "world %s\n", world);
   const size_t n = file.sections.size();
   for (size_t i = 0; i < n; i++)

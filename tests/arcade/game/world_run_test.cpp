@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 // After the power-up wheel check on a blank battery RAM.
 constexpr int GAME = 900;
+// The race's inputs and pictures: the track's load ends some 525 retraces after GAME, as
+// long as its library takes to stream.
+constexpr int RACE = GAME + 3;
 
 std::string Press(int at, const char* button, int frames = 6)
 {
@@ -40,12 +43,25 @@ std::string RaceWithTheGasHeld()
   return Press(GAME, "SELECT") + Press(GAME + 20, "SELECT") + Press(GAME + 40, "SELECT") +
          Wheel(GAME + 90, 0) + Press(GAME + 100, "SQUARE") + Press(GAME + 230, "UP") +
          Press(GAME + 330, "UP") + Press(GAME + 500, "UP") + Wheel(GAME + 510, 128) +
-         std::to_string(GAME + 600) + " 0 press UP\n" + Press(GAME + 760, "SQUARE") +
-         Wheel(GAME + 800, 84) + Wheel(GAME + 830, 168) + Wheel(GAME + 860, 128) +
+         std::to_string(GAME + 600) + " 0 press UP\n" + Press(RACE + 760, "SQUARE") +
+         Wheel(RACE + 800, 84) + Wheel(RACE + 830, 168) + Wheel(RACE + 860, 128) +
          std::to_string(GAME + 3600) + " 0 release UP\n";
 }
 
-cabshot::Shot Picture(const std::string& name, int retraces)
+// The same race in the chase view, the car swung hard left then right some 1.1 s in: its
+// tyres slide, laying skid marks and throwing smoke, until it crashes into the wall.
+std::string RaceInTheChaseView()
+{
+  return Press(GAME, "SELECT") + Press(GAME + 20, "SELECT") + Press(GAME + 40, "SELECT") +
+         Wheel(GAME + 90, 0) + Press(GAME + 100, "SQUARE") + Press(GAME + 230, "UP") +
+         Press(GAME + 330, "UP") + Press(GAME + 500, "UP") + Wheel(GAME + 510, 128) +
+         std::to_string(GAME + 600) + " 0 press UP\n" + Wheel(RACE + 800, 88) +
+         Wheel(RACE + 830, 168) + Wheel(RACE + 860, 128) + Wheel(RACE + 1100, 0) +
+         Wheel(RACE + 1160, 255) + Wheel(RACE + 1220, 128);
+}
+
+cabshot::Shot Picture(const std::string& name, int retraces,
+                      const std::string& script = RaceWithTheGasHeld())
 {
   const fs::path dir =
       fs::path(testing::TempDir()) / ("world-" + name + "-" + std::to_string(getpid()));
@@ -57,7 +73,7 @@ cabshot::Shot Picture(const std::string& name, int retraces)
   r.image = GAME_BIN;
   r.disk = disk;
   r.retraces = retraces;
-  r.script = RaceWithTheGasHeld();
+  r.script = script;
   r.env = "BOARD_BRAM=" + (dir / "cab.bram").string() + " BOARD_TRACE=sound";
   cabshot::Shot shot = cabshot::Take(r, dir / "shots");
   fs::remove_all(dir);
@@ -74,7 +90,7 @@ TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretc
     const char* name;
     int retraces;
     const char* heard; // the viewed car's impact by then; null: none asked
-  } cases[] = {{"cones", GAME + 2762, "command 0x807a"}, {"windows", GAME + 1523, nullptr}};
+  } cases[] = {{"cones", RACE + 2762, "command 0x807a"}, {"windows", RACE + 1523, nullptr}};
   for (const Case& c : cases)
   {
     const cabshot::Shot shot = Picture(c.name, c.retraces);
@@ -87,6 +103,25 @@ TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretc
                                shot.w, shot.h, shot.pixels, {.alpha = false}),
         "")
         << c.name << "\n"
+        << shot.text;
+  }
+}
+} // namespace
+
+namespace
+{
+TEST(RaceWorld, ASlidingCarLaysSkidMarksThrowsSmokeCastsItsShadowAndBlowsUpInTheWall)
+{
+  // The slide: the car's shadow under it, a wheel's smoke beside it, the marks of its tyres
+  // and of the drones' behind; the crash 20 retraces on: the blast where the car was; then
+  // the wreck while the car is put back on the road.
+  for (const auto& [name, at] : {std::pair{"skids", 1118}, {"blast", 1138}, {"wreck", 1158}})
+  {
+    const cabshot::Shot shot = Picture(name, RACE + at, RaceInTheChaseView());
+    EXPECT_EQ(golden::MatchGoldenPng(std::string("tests/arcade/game/golden/race_") + name + ".png",
+                                     shot.w, shot.h, shot.pixels, {.alpha = false}),
+              "")
+        << name << "\n"
         << shot.text;
   }
 }

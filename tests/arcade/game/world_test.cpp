@@ -8,8 +8,13 @@
 
 #include "cabinet/engine/emsg.h"
 #include "cabinet/game/game.h"
+#include "cabinet/game/gcamera.h"
+#include "cabinet/game/gcheck.h"
 #include "cabinet/game/gfog.h"
+#include "cabinet/game/geffect.h"
 #include "cabinet/game/gworld.h"
+#include "cabinet/sim/car.h"
+#include "cabinet/sim/carcoll.h"
 
 namespace
 {
@@ -302,11 +307,306 @@ TEST(CarDamage, APanelRisesToTwoAndStopsAndDamageOffShowsLevelZero)
 
 TEST(CarEffects, TheFortyNinthEffectReusesTheFirstObject)
 {
-  effects_reset();
-  for (int k = 0; k < 48; k++)
-    EXPECT_EQ(effect_next_object(3), k);
-  EXPECT_EQ(effect_next_object(3), 0);
-  EXPECT_EQ(effect_next_object(4), 0) << "each car its own ring";
+  world_reset();
+  car_particles_setup();
+  EffectCar car{};
+  car.speed = 80;
+  int32_t first = -1;
+  for (int k = 0; k < EFFECT_RING; k++)
+  {
+    const int32_t e = effect_spawn(3, car, FX_BODY, 0, 1000);
+    ASSERT_GE(e, 0) << k;
+    EXPECT_EQ(effect_cloud(e).ring, k);
+    first = k == 0 ? e : first;
+  }
+  EXPECT_EQ(effect_ring_next(3), 0);
+  const int32_t e49 = effect_spawn(3, car, FX_BODY, 0, 1000);
+  ASSERT_GE(e49, 0);
+  EXPECT_EQ(effect_cloud(e49).ring, 0);
+  EXPECT_EQ(effect_clouds_live(), EFFECT_RING) << "the first cloud gave its object up";
+  EXPECT_NE(e49, first);
+  EXPECT_LT(effect_cloud(first).slot, 0);
+  EXPECT_EQ(effect_ring_next(4), 0) << "each car its own ring";
+  car_particles_setup();
+}
+
+TEST(CarDamage, HeavyCornerKnocksOnTheRoadMarkTheirCornerUpToTwo)
+{
+  sim::Car car{};
+  car.g.wheel[2].surface = 0;
+  for (int w : {0, 1, 3})
+    car.g.wheel[w].surface = sim::SURF_NO_CONTACT;
+  struct Case
+  {
+    int corner;
+    float force; // along one axis, lb
+    int knocks;
+    int level;
+  } cases[] = {{0, 31623, 1, 1}, {1, 31622, 3, 0}, {2, -40000, 2, 2}, {3, 90000, 3, 2}};
+  for (const Case& c : cases)
+  {
+    car.damage = 0;
+    for (auto& f : car.g.corner_force)
+      f[0] = f[1] = f[2] = 0;
+    car.g.corner_force[c.corner][2] = c.force;
+    for (int k = 0; k < c.knocks; k++)
+      sim::impact_damage(car);
+    EXPECT_EQ(damage_level(car.damage, c.corner, true), c.level) << c.corner;
+    for (int other = 0; other < 5; other++)
+    {
+      if (other != c.corner)
+      {
+        EXPECT_EQ(damage_level(car.damage, other, true), 0) << c.corner << " " << other;
+      }
+    }
+  }
+  // In the air nothing marks.
+  car.damage = 0;
+  car.g.wheel[2].surface = sim::SURF_NO_CONTACT;
+  sim::impact_damage(car);
+  EXPECT_EQ(car.damage, 0u);
+}
+
+TEST(CarEffects, EachKindAndSurfaceShowsItsRun)
+{
+  struct Case
+  {
+    int32_t kind, surface;
+    float speed;
+    int32_t first;
+  } cases[] = {{FX_BODY, 1, 0, 288}, {0, 1, 80, 304}, {3, 2, 20, 320},
+               {1, 0, 59.9f, 256},   {2, 0, 60, 272}, {0, 5, 100, 272}};
+  for (const Case& c : cases)
+    EXPECT_EQ(effect_run(c.kind, c.surface, c.speed), c.first)
+        << c.kind << " " << c.surface << " " << c.speed;
+}
+
+TEST(CarEffects, NoCloudOffTheGroundTooSlowInTheDriversViewOrWithThePoolEmpty)
+{
+  world_reset();
+  car_particles_setup();
+  const int32_t viewed = g_viewed_car;
+  const uint8_t mode = g_camera.mode;
+  g_viewed_car = 7;
+  EffectCar car{};
+  car.speed = 30;
+  car.surface[1] = sim::SURF_NO_CONTACT;
+  EXPECT_LT(effect_spawn(2, car, 1, 0, 0), 0) << "off the ground";
+  EXPECT_GE(effect_spawn(2, car, 0, 0, 0), 0);
+  car.speed = 9.9f;
+  EXPECT_LT(effect_spawn(2, car, 0, 0, 0), 0) << "too slow";
+  EXPECT_GE(effect_spawn(2, car, FX_BODY, 0, 0), 0) << "the body smokes at any speed";
+  car.speed = 30;
+  g_viewed_car = 2;
+  for (uint8_t m : {CAM_INCAR, CAM_BUMPER})
+  {
+    g_camera.mode = m;
+    EXPECT_LT(effect_spawn(2, car, FX_BODY, 0, 0), 0) << int(m);
+  }
+  g_camera.mode = CAM_CHASE;
+  EXPECT_GE(effect_spawn(2, car, 0, 0, 0), 0);
+  g_viewed_car = viewed;
+  g_camera.mode = mode;
+  while (anim_free_count() > 0)
+    ASSERT_GE(anim_take_effect(0), 0);
+  EXPECT_LT(effect_spawn(5, car, 0, 0, 0), 0) << "no animation slot";
+  EXPECT_EQ(effect_ring_next(5), 0) << "nor an object taken";
+  world_reset();
+  car_particles_setup();
+}
+
+TEST(CarEffects, WheelCloudsFadeOverTheirFramesAndBodySmokeWalksTheFireballSteps)
+{
+  world_reset();
+  car_particles_setup();
+  EffectCar car{};
+  car.speed = 30;
+  // A wheel's cloud: a frame a step, its model the run's next; its side puff ends at 6.
+  const int32_t a = effect_spawn(1, car, 0, 0, 0), b = effect_spawn(1, car, 1, 1, 0);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  int32_t now = 0;
+  int frames_a = 0, frames_b = 0;
+  for (int f = 0; f < 20; f++)
+  {
+    now += 16;
+    effect_clouds_step(now);
+    frames_a += effect_cloud(a).slot >= 0;
+    frames_b += effect_cloud(b).slot >= 0;
+    if (f == 2)
+    {
+      EXPECT_EQ(effect_cloud(a).model, 256 + 3);
+      // 200 x (1 - 16 / 8000) x 0.66
+      EXPECT_EQ(effect_cloud(a).alpha, 131);
+    }
+  }
+  EXPECT_EQ(frames_a, 15) << "ends at its 16th frame";
+  EXPECT_EQ(frames_b, 5) << "ends at its 6th frame";
+  // A frame after 8 s or more shows nothing.
+  const int32_t c = effect_spawn(1, car, 2, 0, now);
+  effect_clouds_step(now + 8000);
+  EXPECT_EQ(effect_cloud(c).alpha, 0);
+  // Body smoke, the car smoking for 2 whole periods of 1024 ms (3 counted): a size step of
+  // 3 a frame walks the fireball steps; the model stops at the run's last; over at 24.
+  car_particles_setup();
+  car.smoking_since = 10000 - 2 * 1024 - 5;
+  const int32_t smoke = effect_spawn(1, car, FX_BODY, 0, 10000);
+  ASSERT_GE(smoke, 0);
+  EXPECT_EQ(effect_cloud(smoke).periods, 3);
+  struct Step
+  {
+    int frame, model, texture;
+  } steps[] = {{1, 289, 3}, {2, 290, 6}, {3, 291, 8}, {5, 293, 12}, {10, 298, 23}, {16, 303, 23}};
+  now = 10000;
+  int frame = 0;
+  for (const Step& st : steps)
+  {
+    while (frame < st.frame)
+    {
+      now += 16;
+      effect_clouds_step(now);
+      frame++;
+    }
+    EXPECT_EQ(effect_cloud(smoke).model, st.model) << st.frame;
+    EXPECT_EQ(effect_cloud(smoke).texture_step, st.texture) << st.frame;
+  }
+  for (; frame < 23; frame++)
+    effect_clouds_step(now += 16);
+  EXPECT_GE(effect_cloud(smoke).slot, 0) << "its 23rd frame";
+  effect_clouds_step(now += 16);
+  EXPECT_LT(effect_cloud(smoke).slot, 0) << "over at its 24th";
+  car.smoking_since = 0;
+  EXPECT_EQ(effect_cloud(effect_spawn(1, car, FX_BODY, 0, 60000)).periods, 5) << "at most 5";
+  world_reset();
+  car_particles_setup();
+}
+
+TEST(CarEffects, TheExplosionShowsTheWreckAtItsSeventhFrameAndEndsAtItsSixteenth)
+{
+  car_particles_setup();
+  car_explode(6, 1000);
+  EXPECT_EQ(explosion_frame(6), 0);
+  struct Case
+  {
+    int32_t at, frame;
+  } cases[] = {{1040, 0}, {1041, 1}, {1070, 1}, {1082, 2}, {1500, 3}};
+  for (const Case& c : cases)
+  {
+    effect_slots_run(6, c.at);
+    EXPECT_EQ(explosion_frame(6), c.frame) << c.at;
+  }
+  car_explode(6, 1600);
+  EXPECT_EQ(explosion_frame(6), 3) << "one explosion at a time";
+  int32_t now = 1500;
+  for (int k = 3; k < 16; k++)
+  {
+    now += 41;
+    effect_slots_run(6, now);
+  }
+  EXPECT_EQ(explosion_frame(6), -1) << "over at its 16th frame";
+  EXPECT_EQ(explosion_frame(5), -1);
+}
+
+TEST(CarShadows, TheQuadLiesUnderTheWheelsWidenedByTheModelsRowAndFadesWithHeight)
+{
+  // A car 6 ft across (x) and 10 ft long (z), its wheels 1.5 ft over the road at y = 0:
+  // wheels 0-3 front right, front left, rear right, rear left.
+  const float w[4][3] = {{3, 1.5f, 5}, {-3, 1.5f, 5}, {3, 1.5f, -5}, {-3, 1.5f, -5}};
+  const float h[4] = {1.5f, 1.5f, 1.5f, 1.5f};
+  float q[4][3];
+  int32_t alpha = 0;
+  ASSERT_TRUE(shadow_quad(0, w, h, q, &alpha));
+  // Model 0: across 0.17, ahead 0.34, behind 0.35; the corners W0, W1, W3, W2.
+  const float want[4][3] = {{3 * 1.34f, 0.5f, 5 + 10 * 0.34f},
+                            {-3 * 1.34f, 0.5f, 5 + 10 * 0.34f},
+                            {-3 * 1.34f, 0.5f, -5 - 10 * 0.35f},
+                            {3 * 1.34f, 0.5f, -5 - 10 * 0.35f}};
+  for (int v = 0; v < 4; v++)
+    for (int i = 0; i < 3; i++)
+      EXPECT_NEAR(q[v][i], want[v][i], 1e-4f) << v << " " << i;
+  EXPECT_EQ(alpha, 20) << "8 x 1.5 is 12, at least 20";
+  struct Case
+  {
+    float h[4];
+    bool shown;
+    int32_t alpha;
+  } cases[] = {{{10, 10, 10, 10}, true, 80},
+               {{40, 40, 40, 40}, true, 255},
+               {{0, 41, 0, 0.5f}, false, 0},
+               {{40.5f, 0, 0, 0}, false, 0},
+               {{0, 0, 0, 40}, true, 80}};
+  for (const Case& c : cases)
+  {
+    alpha = 0;
+    EXPECT_EQ(shadow_quad(3, w, c.h, q, &alpha), c.shown) << c.h[0] << " " << c.h[1];
+    if (c.shown)
+    {
+      EXPECT_EQ(alpha, c.alpha) << c.h[0] << " " << c.h[1];
+    }
+  }
+}
+
+TEST(SkidMarks, ATrailRunsInSegmentsEndsAtItsLastEdgesMiddleAndLetsARecycledOneGo)
+{
+  car_particles_setup();
+  auto Edge = [](float z, float out_r[3], float out_l[3])
+  {
+    const float r[3] = {1, 0.05f, z}, l[3] = {0.25f, 0.05f, z};
+    for (int i = 0; i < 3; i++)
+    {
+      out_r[i] = r[i];
+      out_l[i] = l[i];
+    }
+  };
+  float r[3], l[3];
+  Edge(0, r, l);
+  skid_step(1, 2, true, r, l, 0, 100);
+  EXPECT_EQ(skid_free_count(), SKID_SEGMENTS - 1);
+  const int32_t k = []
+  {
+    for (int32_t i = 0; i < SKID_SEGMENTS; i++)
+      if (g_skids[i].used)
+        return i;
+    return -1;
+  }();
+  ASSERT_GE(k, 0);
+  EXPECT_EQ(g_skids[k].colour, 150);
+  Edge(4, r, l);
+  skid_step(1, 2, true, r, l, 0, 116);
+  EXPECT_EQ(skid_free_count(), SKID_SEGMENTS - 1) << "extended";
+  EXPECT_FLOAT_EQ(g_skids[k].corner[2][2], 4);
+  EXPECT_EQ(g_skids[k].stamp, 116);
+  Edge(7, r, l);
+  skid_step(1, 2, true, r, l, 0, 132);
+  EXPECT_EQ(skid_free_count(), SKID_SEGMENTS - 2) << "past 6 ft: a new segment from its end";
+  EXPECT_LT(g_skids[k].trail, 0);
+  Edge(8, r, l);
+  skid_step(1, 2, false, r, l, 0, 148);
+  int32_t last = -1;
+  for (int32_t i = 0; i < SKID_SEGMENTS; i++)
+    if (g_skids[i].used && i != k)
+      last = i;
+  ASSERT_GE(last, 0);
+  EXPECT_LT(g_skids[last].trail, 0) << "closed";
+  for (int i = 0; i < 3; i++)
+  {
+    EXPECT_FLOAT_EQ(g_skids[last].corner[2][i], g_skids[last].corner[3][i]) << i;
+  }
+  EXPECT_FLOAT_EQ(g_skids[last].corner[2][0], 0.625f) << "at the last edge's middle";
+  // A loaded wheel lays a darker mark; a trail whose segment is recycled starts afresh.
+  skid_reset();
+  Edge(0, r, l);
+  skid_step(2, 0, true, r, l, 1, 0);
+  for (int32_t i = 1; i < SKID_SEGMENTS; i++)
+    skid_take(10 + i, 250);
+  EXPECT_EQ(g_skids[0].colour, 250) << "laid first, fully loaded: darkest";
+  EXPECT_EQ(skid_take(5000, 200), 0) << "the most faded, though its trail still lays it";
+  EXPECT_LT(g_skids[0].trail, 0);
+  Edge(2, r, l);
+  skid_step(2, 0, true, r, l, 0, 5016);
+  EXPECT_EQ(skid_free_count(), 0);
+  EXPECT_FLOAT_EQ(g_skids[0].corner[2][2], 0) << "segment 0 not drawn on by its old trail";
+  skid_reset();
 }
 
 TEST(SkidMarks, AnEmptyPoolRecyclesTheMostFadedSegmentAndFadedOnesReturn)
