@@ -222,7 +222,7 @@ TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
 {
   // The numeral some 17 frames into the countdown, which follows the car select's press and
   // the race's load (it blinks four frames on, four off: in the middle of an "on").
-  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 562);
+  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 565);
   EXPECT_GT(NumeralPixels(three), 1000) << three.text;
   // (Off the frames the board shows with the HUD's last blits missing.)
   const cabshot::Shot race = Picture("race", Start(GAME), GAME + 897);
@@ -308,10 +308,10 @@ TEST(GameRun, TheDevelopersKeysForceACheckpointAndViewTheNextCar)
   // DIAG1 held with a DIAG3 press views the leader (the car stands last): its speed is a
   // drone's; letting DIAG1 go brings the cabinet's own car back.
   const std::string script = Start(GAME) + Press(GAME + 1000, "L1", 100) + Press(GAME + 1030, "R1");
-  const cabshot::Shot other = Picture("other", script, GAME + 1060, DebugMap("other"));
+  const cabshot::Shot other = Picture("other", script, GAME + 1063, DebugMap("other"));
   EXPECT_GT(cabhud::Speed(other), 0);
   EXPECT_EQ(cabhud::Place(other), 1);
-  const cabshot::Shot own = Picture("own", script, GAME + 1136, DebugMap("own"));
+  const cabshot::Shot own = Picture("own", script, GAME + 1139, DebugMap("own"));
   EXPECT_EQ(cabhud::Speed(own), 0);
   EXPECT_EQ(cabhud::Place(own), 8);
 }
@@ -366,7 +366,7 @@ TEST(GameRun, SevenDronesRaceTheHumanPacedByTheirRules)
       Start(GAME) + Press(GAME + 600, "UP", 3600) + Press(GAME + 600, "L2", 3600);
   // Each drone's line (rows 40-46: colour, place, rule, A*, A, gap, B*, B): early in the race
   // (some 3 s in, the start's rules) every drone is placed, paced by a rule, its factors near 1.
-  const cabshot::Shot early = Picture("pace-early", script, GAME + 950, PaceMap("early"), laps3);
+  const cabshot::Shot early = Picture("pace-early", script, GAME + 958, PaceMap("early"), laps3);
   const std::regex line("(BLUE|GREEN|YELLOW|PURPLE|ORANGE|WHITE|BLACK) ([0-7]) +([0-9]+) 1 +"
                         "([0-9.]+) +([0-9.]+) +(-?[0-9.]+) +([0-9.]+) +([0-9.]+)");
   std::set<std::string> colours;
@@ -877,7 +877,7 @@ TEST(GameRun, TheWheelChoosesTheTrackTheCarAndTheGearboxAndTheGasLocksEach)
     ASSERT_NE(start, std::string::npos) << out;
     ExpectInOrder(out.substr(start),
                   {c.sounds[0], c.sounds[1], c.sounds[2], c.sounds[3], c.sounds[4], c.sounds[5]});
-    const cabshot::Shot race = Picture(name + "-race", script, GAME + 900);
+    const cabshot::Shot race = Picture(name + "-race", script, GAME + 903);
     EXPECT_EQ(cabhud::LapsLeft(race), c.laps) << c.x;
     EXPECT_EQ(cabhud::Gearbox(race), c.gearbox) << c.x;
   }
@@ -901,10 +901,10 @@ TEST(GameRun, TheDevelopersSwitchesShowTheLogTheFixedLinesAndTheMemory)
   EXPECT_TRUE(cabshot::Has(s, "RPM Scale  :1.0000")) << s.text;
   // The profiler's switch alone in a race: the time bars, the first value (MBOX) in the
   // chart's colour 12 from x = 6, the frame markers above them and their rates on row 46.
-  const cabshot::Shot bars = Picture("bars", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 897,
+  const cabshot::Shot bars = Picture("bars", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 900,
                                      "BOARD_DIAG_SWITCHES=0x100");
   const cabshot::Shot race =
-      Picture("race", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 897);
+      Picture("race", Start(GAME) + Press(GAME + 700, "UP", 200), GAME + 900);
   ASSERT_EQ(bars.w, race.w);
   auto at = [](const cabshot::Shot& p, int x, int y)
   { return p.pixels[size_t(y) * p.w + size_t(x)] & 0xFFFFFF; };
