@@ -366,7 +366,7 @@ TEST(GameRun, SevenDronesRaceTheHumanPacedByTheirRules)
       Start(GAME) + Press(GAME + 600, "UP", 3600) + Press(GAME + 600, "L2", 3600);
   // Each drone's line (rows 40-46: colour, place, rule, A*, A, gap, B*, B): early in the race
   // (some 3 s in, the start's rules) every drone is placed, paced by a rule, its factors near 1.
-  const cabshot::Shot early = Picture("pace-early", script, GAME + 958, PaceMap("early"), laps3);
+  const cabshot::Shot early = Picture("pace-early", script, GAME + 961, PaceMap("early"), laps3);
   const std::regex line("(BLUE|GREEN|YELLOW|PURPLE|ORANGE|WHITE|BLACK) ([0-7]) +([0-9]+) 1 +"
                         "([0-9.]+) +([0-9.]+) +(-?[0-9.]+) +([0-9.]+) +([0-9.]+)");
   std::set<std::string> colours;
@@ -752,7 +752,7 @@ TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
   const std::string out = Play("free-start", game, a + 1200, free);
   const int home = RetraceOf(out, "command 0x803c");
   ASSERT_EQ(home, f.home) << out;
-  const cabshot::Shot results = Picture("free", game, home + 66, "", free);
+  const cabshot::Shot results = Picture("free", game, home + 70, "", free);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
   EXPECT_TRUE(cabshot::Has(results, "FREE GAME")) << results.text;
   // The free game starts after the race with no coin and no button.
