@@ -274,7 +274,10 @@ void race_drones_tick(uint32_t now_ms)
   // Not once the race has ended: its stop of every sound holds the frame for 100 ms, and a
   // voice sent meanwhile would start again after it.
   else if (s_feedback_live && g_state != ENDGAME && sim::feedback_due(s_feedback_clock, now_ms))
+  {
     race_feedback(s_feedback);
+    car_sounds_tick();
+  }
   if (!s_running)
     return;
   sim::g_drone_world.switches = g_debug.level;

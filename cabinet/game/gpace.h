@@ -34,7 +34,8 @@ bool race_car_simulated(int32_t c);
 sim::Controls race_local_controls(const ctl::Controls& in, uint32_t switches, bool automatic,
                                   const sim::Car& car);
 // The simulation tick's share: the human's car on the cabinet's controls, the drones' steps,
-// and the feedback update (at most every 10 ms of `now_ms`) on the race frame's last view.
+// and the feedback update (at most every 10 ms of `now_ms`: the voices, the emitters, the
+// viewed car's sounds) on the race frame's last view.
 void race_drones_tick(uint32_t now_ms);
 // What the race frame hands the feedback update: the listener (the viewed car, the engine's
 // axes, ft), the cars the voices choose from and how each sounds.

@@ -42,6 +42,9 @@ struct CarSoundState
   bool scrape_continued = false;
 };
 CarSoundState s_car;
+// The frame's view for the tick; `s_view_live` until the sounds are stopped.
+SoundCar s_view{};
+volatile bool s_view_live = false;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
@@ -356,7 +359,11 @@ void engine_sound_last(int32_t* pitch, int32_t* volume)
 void engine_sound_reset()
 {
   g_engine_tune = {1, 0, 1, 0};
+  // A new race's engine: the last race's view is not the tick's any more.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  s_view_live = false;
   s_car.engine_pitch = s_car.engine_volume = 0;
+  CabIntLevelSet(level);
   if (g_demo)
     return;
   Block3(ENGINE_CMD[g_engine_selector & 3], 0, 0);
@@ -369,6 +376,9 @@ int32_t tyre_channel_in_use()
 
 void car_sounds_stop()
 {
+  // Masked: the tick's update must not send between the stops or renew what they clear.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  s_view_live = false;
   for (int ch = 0; ch < 4; ch++)
     if (s_car.volume[ch] > 0)
     {
@@ -379,9 +389,45 @@ void car_sounds_stop()
   const int32_t impact = s_car.impact_ms;
   s_car = CarSoundState{};
   s_car.impact_ms = impact;
+  CabIntLevelSet(level);
 }
 
-void car_sounds_frame(const SoundCar& car)
+void car_sounds_view(const SoundCar& car)
+{
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  SoundCar next = car;
+  if (s_view_live)
+  {
+    for (int c = 0; c < 4; c++)
+      if (s_view.corner_force[c] > next.corner_force[c])
+        next.corner_force[c] = s_view.corner_force[c];
+    if (s_view.body_force > next.body_force)
+    {
+      next.body_force = s_view.body_force;
+      next.body_side = s_view.body_side;
+      next.body_ahead = s_view.body_ahead;
+    }
+  }
+  s_view = next;
+  s_view_live = true;
+  CabIntLevelSet(level);
+}
+
+void car_sounds_tick()
+{
+  if (!s_view_live)
+    return;
+  // Its impacts taken: the next update hears only the frames that come after.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
+  const SoundCar car = s_view;
+  for (float& f : s_view.corner_force)
+    f = 0;
+  s_view.body_force = 0;
+  CabIntLevelSet(level);
+  car_sounds_update(car);
+}
+
+void car_sounds_update(const SoundCar& car)
 {
   const int32_t now = game_clock();
   if (!g_demo)

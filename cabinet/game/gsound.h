@@ -3,7 +3,7 @@
 // car's engine, tyre, wind, impact, scrape and damage sounds.
 //
 // Serves the game flow and the race: gsnd_start, gsnd_send, gsnd_block, gsnd_play,
-// gsnd_tune, gsnd_link_up, gsnd_positioned, engine_sound_reset, car_sounds_frame.
+// gsnd_tune, gsnd_link_up, gsnd_positioned, engine_sound_reset, car_sounds_view.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ void gsnd_channel_stop(int32_t channel);
 // command sends nothing.
 void gsnd_effect(uint16_t command, uint16_t a, uint16_t b = 0, uint16_t c = 0);
 
-// What the sounds read of the viewed car each frame.
+// What the sounds read of the viewed car, handed over each frame.
 struct SoundCar
 {
   bool running;
@@ -74,12 +74,19 @@ extern int16_t g_engine_selector; // 0-3: which engine command
 void engine_sound_reset();
 // The pitch and volume the engine command last sent.
 void engine_sound_last(int32_t* pitch, int32_t* volume);
-// Each race frame: the engine (not in demos), then, while the car runs and a view is on,
-// the gear clunks, the tyres and the wind, the impacts, the scrapes and the damage.
-void car_sounds_frame(const SoundCar& car);
+// One update: the engine (not in demos), then, while the car runs and a view is on, the gear
+// clunks, the tyres and the wind, the impacts, the scrapes and the damage.
+void car_sounds_update(const SoundCar& car);
+// The race frame's view of the viewed car (interrupts masked). Impact forces of frames the
+// tick has not yet acted on are kept, the largest, so that each is heard once.
+void car_sounds_view(const SoundCar& car);
+// The simulation tick's update on the last view handed over; nothing before the first view
+// or after the sounds were stopped.
+void car_sounds_tick();
 // The channel the tyres and the wind play on (28-31), and the one in use (-1 none).
 constexpr int32_t SND_CHANNEL_FIRST = 28;
 int32_t tyre_channel_in_use();
-// The channel sounds stopped (the stop-everything's first step, and the race's end).
+// The channel sounds stopped and the view let go (the stop-everything's first step, and the
+// race's end).
 void car_sounds_stop();
 } // namespace game

@@ -66,24 +66,24 @@ TEST_F(CarSounds, TheEngineGoesOutWhenItChangesAndFallsSilentOutOfTime)
   SoundCar c = Car();
   c.rpm = -1000;
   c.load = 200;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8033, 2100, 250}));
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), Words{}) << "the same again sends nothing";
   // A negative load takes the offset away; its size goes out. The pitch is capped.
   c.load = -300;
   c.rpm = 40000;
   g_engine_selector = 1;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8035, 0x7FFF, 350}));
   g_out_of_time = 1;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8035, 0, 0}));
   g_out_of_time = 0;
   // Demos have no engine.
   g_demo = 1;
   c.rpm = 500;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), Words{});
   g_demo = 0;
 }
@@ -113,7 +113,7 @@ TEST_F(CarSounds, TyresPlayOnTheirSurfacesChannelAndTheWindInTheAir)
     c.surface[2] = k.s2;
     c.wheel_speed[0] = k.wheel;
     c.slip = k.slip;
-    car_sounds_frame(c);
+    car_sounds_update(c);
     Words got = Take();
     // The engine's first words are not this case's.
     if (!got.empty() && got[0] == 0x8033)
@@ -126,38 +126,87 @@ TEST_F(CarSounds, TyresPlayOnTheirSurfacesChannelAndTheWindInTheAir)
 TEST_F(CarSounds, ImpactsClunksAndDamage)
 {
   SoundCar c = Car();
-  car_sounds_frame(c);
+  car_sounds_update(c);
   Take();
   // Two right-hand corners hit: the right's pan, the level held to 150 at least.
   c.corner_force[0] = 3000;
   c.corner_force[2] = 2500;
   c.corner_force[1] = 1000;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8075, 0x180, 150, 0x8082, 0x180, 150}));
   // Within a second: the second impact's sound.
   c.corner_force[1] = 30000;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8077, 0x80, 235, 0x8082, 0x80, 235}));
   c = Car();
   // The body hit from behind on the left.
   c.body_force = 200000;
   c.body_side = -1;
   c.body_ahead = -1;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8077, 0x80, 200, 0x8082, 0x80, 200}));
   c = Car();
   c.shift_state = 1;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   c.shift_state = 3;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8086, 0x8087}));
   c.damage_state = 1;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   c.damage_state = 2;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   c.damage_state = 3;
-  car_sounds_frame(c);
+  car_sounds_update(c);
   EXPECT_EQ(Take(), (Words{0x8078, 0x100, 0xFF, 0x8083, 0x8079, 0x8082, 0x100, 0x8C}));
+}
+
+// The frame hands its view over, the tick acts on it (often more than once a frame, at times
+// not at all between two frames): each impact is heard once, and nothing after a stop.
+TEST_F(CarSounds, TheTickHearsEachFramesImpactOnce)
+{
+  struct Case
+  {
+    const char* name;
+    const char* steps; // v: a frame with an impact, f: one without, t: a tick, s: the stop
+    int impacts;       // impact sounds (0x8075 / 0x8077) heard
+    uint16_t level;    // the last one's level
+  } cases[] = {
+      {"two ticks on one frame", "vtt", 1, 150},
+      {"two frames before a tick: the larger", "Vvt", 1, 235},
+      {"a quiet frame after the taken one", "vtft", 1, 150},
+      {"an impact in each of two frames", "vtvt", 2, 150},
+      {"no frame yet", "tt", 0, 0},
+      {"stopped before the tick", "vst", 0, 0},
+      {"a new frame after the stop", "vsvt", 1, 150},
+  };
+  for (const Case& k : cases)
+  {
+    car_sounds_stop();
+    Take();
+    int impacts = 0;
+    uint16_t level = 0;
+    for (const char* p = k.steps; *p; p++)
+    {
+      SoundCar c = Car();
+      if (*p == 'v' || *p == 'V')
+        c.corner_force[0] = *p == 'V' ? 30000.0f : 3000.0f;
+      if (*p == 'v' || *p == 'V' || *p == 'f')
+        car_sounds_view(c);
+      else if (*p == 't')
+        car_sounds_tick();
+      else
+        car_sounds_stop();
+      const Words w = Take();
+      for (size_t i = 0; i + 2 < w.size(); i++)
+        if (w[i] == 0x8075 || w[i] == 0x8077)
+        {
+          impacts++;
+          level = w[i + 2];
+        }
+    }
+    EXPECT_EQ(impacts, k.impacts) << k.name;
+    EXPECT_EQ(level, k.level) << k.name;
+  }
 }
 
 TEST_F(CarSounds, APositionedSoundIsScaledAndSplit)
