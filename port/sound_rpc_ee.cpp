@@ -36,6 +36,9 @@ struct SoundState
   int current[2] = {-1, -1};
   uint32_t startMs = 0;
   uint32_t durationMs = 0;
+  int bankLoads = 0;
+  float reverbLevel = 0.0f;
+  float reverbTarget = 0.0f;
 };
 
 SoundState s_snd;
@@ -247,6 +250,10 @@ void sndInit()
   for (int v = 0; v < SND_VOICES; ++v)
     s_snd.voice[v] = v < RESERVED_VOICES ? VOICE_PLAYING : VOICE_FREE;
   s_snd.current[0] = s_snd.current[1] = -1;
+  s_snd.bankLoads = 0;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  sndSetReverb(0);
+#endif
   sndMute();
 }
 
@@ -271,6 +278,43 @@ void sndUnmute()
   eeRpcSendCommand(SND_CMD_UNMUTE);
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+void sndVoiceBookkeeping()
+{
+  for (int v = RESERVED_VOICES; v < SND_VOICES; ++v)
+    if (s_snd.voice[v] == VOICE_RELEASED)
+      s_snd.voice[v] = VOICE_FREE;
+}
+
+void sndSetReverb(int value)
+{
+  s_snd.reverbTarget = value == 1 ? 1.0f : 0.0f;
+}
+
+float sndGetReverbLevel()
+{
+  return s_snd.reverbLevel;
+}
+
+int sndGetBankCount()
+{
+  return s_snd.bankLoads;
+}
+
+void sndFrame()
+{
+  sndVoiceBookkeeping();
+  if (s_snd.reverbLevel != s_snd.reverbTarget)
+  {
+    const float step = s_snd.reverbTarget - s_snd.reverbLevel;
+    s_snd.reverbLevel += step > 0.1f ? 0.1f : step < -0.1f ? -0.1f : step;
+    // Sent at once, ahead of the frame's batch.
+    const SndEffectSettings reverb{1, 0x2000, static_cast<uint32_t>(32767.0f * s_snd.reverbLevel)};
+    eeRpcSendCommand(SND_CMD_EFFECT, &reverb);
+  }
+  eeRpcFlushBatch();
+}
+#else
 void sndFrame()
 {
   for (int v = RESERVED_VOICES; v < SND_VOICES; ++v)
@@ -278,6 +322,7 @@ void sndFrame()
       s_snd.voice[v] = VOICE_FREE;
   eeRpcFlushBatch();
 }
+#endif
 
 int sndLoadBank(int bank, int subBank, int streamArea)
 {
@@ -335,6 +380,7 @@ int sndLoadBank(int bank, int subBank, int streamArea)
   }
   slot->bank = bank;
   s_snd.loaded[s_snd.loadedCount++] = slot;
+  ++s_snd.bankLoads;
   return 1;
 }
 

@@ -137,6 +137,18 @@ void sndStreamSetVolume(int volume);
 int sndAllocVoice(int preferCore1);
 void sndVoiceSetState(int voice, int state);
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer's additions. Releasing voices become free (the first step of its sndFrame,
+// which then steps the reverb return and flushes the batch).
+void sndVoiceBookkeeping();
+// The reverb return's target: 1.0 for 1, 0.0 for anything else. Each sndFrame moves the level
+// at most 0.1 towards it and, when it moved, sends {1, 0x2000, 32767 x level} at once.
+void sndSetReverb(int value);
+float sndGetReverbLevel();
+// Banks loaded since sndInit.
+int sndGetBankCount();
+#endif
+
 // Inspection for tests: slot table, voice states (0 free, 1 playing, 2 released), the
 // SPU2 allocation pointer.
 const SoundBankSlot* sndGetSlots();

@@ -21,6 +21,7 @@
 #include "tools/mkloadpics/loading_pictures.h"
 #include "tools/mkkeshdata/kesh_content.h"
 #include "tools/mkkeshdata/kesh_movie.h"
+#include "tools/mkkeshdata/kesh_sounds.h"
 #include "tools/mkmtt/mtt_builder.h"
 
 namespace
@@ -195,6 +196,13 @@ int main(int argc, char** argv)
     return 1;
   }
   inputs.push_back({"ps2data/textures/defaultfont.tps", false, "", std::move(fontBytes)});
+  // The nine sound banks, after everything else in the image.
+  for (int bank = 0; bank < 9; ++bank)
+  {
+    mksndbank::Bank files = kesh_sounds::BuildBank(bank);
+    inputs.push_back({kesh_sounds::BankPath(bank, "sh"), false, "", std::move(files.sh)});
+    inputs.push_back({kesh_sounds::BankPath(bank, "sb"), false, "", std::move(files.sb)});
+  }
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
   std::string error;
   if (!out || !mkimg::BuildImage(inputs, {}, out, &error))
