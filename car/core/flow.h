@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "car/sound/sound.h"
+
 struct Vec3;
 
 // Front end (screens run by the dispatcher, one frame per call).
@@ -74,23 +76,12 @@ int series_IsRunning();
 int series_FirstPlacePlayer();
 int series_GridPosition(int racer);
 
-// Sound and the per-mode bank hook.
-extern uint8_t g_soundOff;
+// Sound (car/sound) and the race music.
 extern uint8_t g_startupDone;
-void sound_Init(int voices, int instances, int a, int sequences, int b, int c, float volume,
-                float range);
-void sound_Update();
-void sound_Play(int id, int a, int b, int c);
-void sound_StopAll();
-void sound_StopAllSounds();
-void sound_StopMusic();
-void sound_SetMusicVolume(float volume, float seconds);
 void music_Pause();
-void sound_ResumeAll();
 void music_Resume();
 void music_PlayForTrack();
 void musicStopAndWait(); // the port layer's music stream
-void voicerpc_LoadBanksForMode(const char* bank, int flag);
 void raceaudio_EnableSounds(int on);
 void raceaudio_CreateListeners();
 int raceaudio_Play(int id, int slot, int a, int flag);

@@ -126,7 +126,8 @@ void game_Init()
   game_ResetDisplay();
   font_Init();
   file_Init();
-  sound_Init(64, 64, 1, 5, 64, 1, 1.0f, 200.0f);
+  sound_Init(64, 1, 5, 64, 1.0f, 200.0f, 1);
+  sound_SetReverbSource(race_ReverbRequest);
   input_InitButtonMap();
   input_SetPortInMenus(-1, 0);
   gameopt_InitPlayers();

@@ -673,3 +673,11 @@ void game_ExitRace()
   }
   input_Clear();
 }
+
+int race_ReverbRequest()
+{
+  if (!g_startupDone || (g_gameMode & 0x400000) == 0 || g_viewLayout != 0 || g_numPlayers < 1)
+    return 0;
+  // The car contact pass does not mark a reverberant surface under the wheels yet.
+  return 2;
+}

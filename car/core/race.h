@@ -94,6 +94,10 @@ extern uint8_t g_playerCrashes[4];
 
 // One call per frame while a race bit is set.
 void game_RaceStateMachine();
+// What the sound system's update passes to the reverb each update: 1 while a race runs in one
+// view and the first player's car is on a reverberant surface, 2 when only the surface is
+// missing, else 0.
+int race_ReverbRequest();
 // Fills g_raceSetup and the field size from the players, the drone option and the game type.
 void game_InitRaceField();
 // The attract demo's field on `track`: six computer cars on grid places 0-5, pacing the trailing

@@ -181,7 +181,7 @@ void race_PassGate(CarState* car, float time)
     if (g_lapsToGo == 1)
       raceaudio_Play(136, slot, 1, 1);
     else
-      sound_PlaySequence(0, 1, 0, 2, 91 + g_lapsToGo, 141, 2.0f);
+      sound_PlaySequence(0, 2.0f, 1, 0, 2, 91 + g_lapsToGo, 141);
   }
 }
 

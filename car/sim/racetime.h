@@ -22,8 +22,6 @@ void race_PassGate(CarState* car, float time);
 void race_FinishCar(int slot, float time);
 void race_UpdatePositions();
 
-// Neighbours not built yet: the HUD's lap time, the progress tables' lap record and the
-// announcer's sequences.
+// Neighbours not built yet: the HUD's lap time and the progress tables' lap record.
 void hud_ShowLapTime(int slot, float time);
 void progress_RecordLap(int slot, float time);
-void sound_PlaySequence(int a, int b, int c, int d, int first, int second, float gap);

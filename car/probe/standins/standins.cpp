@@ -246,51 +246,14 @@ int optmenu_Run(int, GameOptionInfo*)
   return 1;
 }
 
-// ---- sound: printed call lines -------------------------------------------------------------
-uint8_t g_soundOff = 0;
+// ---- start-up mark, race music, the mode switch's bank requests ----------------------------
 uint8_t g_startupDone = 0;
-void sound_Init(int a, int b, int c, int d, int e, int f, float g, float h)
+// Every bank stays loaded from start-up; the request is printed for the mode switch's tests.
+void voicerpc_LoadBanksForMode(const char* bank, int flag)
 {
-  Say("sound_Init:%d,%d,%d,%d,%d,%d,%.1f,%.1f", a, b, c, d, e, f, static_cast<double>(g),
-      static_cast<double>(h));
-}
-void sound_Update() {}
-void uisnd_PlayButton(uint32_t mask)
-{
-  Say("uisnd_PlayButton:%x", unsigned(mask));
-}
-void uisnd_PlayCursor()
-{
-  Say("uisnd_PlayCursor");
-}
-void sound_Play(int id, int, int, int)
-{
-  Say("sound_Play:%d", id);
-}
-void sound_StopAll()
-{
-  Say("sound_StopAll");
-}
-void sound_StopAllSounds() {}
-void sound_StopMusic() {}
-void sound_SetMusicVolume(float volume, float seconds)
-{
-  Say("sound_SetMusicVolume:%.1f,%.1f", static_cast<double>(volume), static_cast<double>(seconds));
-}
-void sound_SetEffectsVolume(float volume, float seconds)
-{
-  Say("sound_SetEffectsVolume:%.1f,%.1f", static_cast<double>(volume),
-      static_cast<double>(seconds));
-}
-void sound_SetMonoMode(int mono)
-{
-  Say("sound_SetMonoMode:%d", mono);
+  Say("bank:%s,%d", bank, flag);
 }
 void music_Pause() {}
-void sound_ResumeAll()
-{
-  Say("sound_ResumeAll");
-}
 void music_Resume()
 {
   Say("music_Resume");
@@ -298,10 +261,6 @@ void music_Resume()
 void music_PlayForTrack()
 {
   Say("music_PlayForTrack");
-}
-void voicerpc_LoadBanksForMode(const char* bank, int flag)
-{
-  Say("bank:%s,%d", bank, flag);
 }
 void raceaudio_EnableSounds(int) {}
 int raceaudio_Play(int id, int, int, int)
@@ -573,10 +532,6 @@ void btnseq_Reset(int sequence)
 int btnseq_Step()
 {
   return 0;
-}
-void sound_PlayMusic(int stream, int loop)
-{
-  Say("sound_PlayMusic:%d,%d", stream, loop);
 }
 
 // The set-up page, in race setup's place: five rows of blocks (game type, track, players,
@@ -971,10 +926,6 @@ void hud_ShowLapTime(int, float) {}
 void progress_RecordLap(int slot, float time)
 {
   Say("lap:%d,%.2f", slot, double(time));
-}
-void sound_PlaySequence(int, int, int, int, int first, int, float)
-{
-  Say("sound_PlaySequence:%d", first);
 }
 int banner_ReadyToEnd()
 {

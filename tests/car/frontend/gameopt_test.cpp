@@ -20,6 +20,7 @@
 #include "car/sim/crash.h"
 #include "car/sim/respawn.h"
 #include "car/visuals/msg.h"
+#include "tests/support/car/sound_asks.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ protected:
     g_numPlayers = 1;
     g_gameType = 0;
     gameopt_ResetAndApply();
+    soundasks::Reset();
   }
   static int Calls(const std::string& prefix)
   {
@@ -79,9 +81,9 @@ TEST_F(GameOptions, TheResetSetsFullVolumesStereoAndTheRaceCopies)
   OptionValues[28] = 1;
   gameopt_ResetAndApply();
   EXPECT_EQ(OptionValues[12], 10);
-  EXPECT_EQ(Calls("sound_SetMusicVolume:1.0,0.1"), 1);
-  EXPECT_EQ(Calls("sound_SetEffectsVolume:1.0,0.1"), 1);
-  EXPECT_EQ(Calls("sound_SetMonoMode:0"), 1);
+  EXPECT_TRUE(soundasks::MusicFade(1.0f, 0.05f));
+  EXPECT_TRUE(soundasks::EffectsFade(1.0f, 0.05f));
+  EXPECT_EQ(soundasks::MonoAsked(), 0);
   EXPECT_EQ(g_raceOptions.laps, 3);
   EXPECT_EQ(g_raceOptions.drones, 5);
   EXPECT_EQ(g_mirrorTrack, 0);

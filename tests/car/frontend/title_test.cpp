@@ -22,6 +22,7 @@
 #include "car/frontend/title.h"
 #include "car/probe/standins/standins.h"
 #include "tests/car/frontend/menu_set.h"
+#include "tests/support/car/sound_asks.h"
 
 namespace
 {
@@ -46,6 +47,7 @@ protected:
     Plug({1, 1, 0, 0});
     input_ClearMasks();
     standins::Calls().clear();
+    soundasks::Reset();
   }
   void TearDown() override
   {
@@ -175,7 +177,7 @@ TEST_F(Title, TheFirstFramePlacesThePlatesAndThePlayerCountBesideSlotZero)
   ASSERT_EQ(TitleBuilt, 1);
   EXPECT_EQ(g_gameModeNext, MODE_TITLE);
   EXPECT_EQ(Calls("btnseq_Reset:23"), 1);
-  EXPECT_EQ(Calls("sound_PlayMusic:19,1"), 1);
+  EXPECT_EQ(soundasks::MusicStream(), 19);
   for (int r = 0; r < TITLE_RECORDS; r++)
     EXPECT_GE(TitleButtons[r].instance, 0) << r;
   // Rows from 105 down by 40 k, hidden slots taking none; each plate scaled by k.
@@ -235,12 +237,13 @@ TEST_F(Title, TheMenuMusicUnlessTheMusicIsOffAndTheReturnPath)
   {
     SCOPED_TRACE(testing::Message() << c.mark << " with option 14 at " << c.choice);
     standins::Calls().clear();
+    soundasks::Reset();
     g_gameModeMark = c.mark;
     g_gameModeNext = MODE_TITLE;
     OptionValues[OPT_MUSIC_CHOICE] = static_cast<int8_t>(c.choice);
     Frame();
-    EXPECT_EQ(Calls("sound_PlayMusic:19,1"), c.music ? 1 : 0);
-    EXPECT_EQ(Calls("sound_SetMusicVolume:1.0,0.1"), c.music ? 1 : 0);
+    EXPECT_EQ(soundasks::MusicStream(), c.music ? 19 : -1);
+    EXPECT_EQ(soundasks::MusicFade(1.0f, 0.05f), c.music);
     EXPECT_EQ(g_gameModeNext, c.next);
     EXPECT_EQ(TitleBuilt, c.next == MODE_TITLE);
     if (c.next == MODE_TITLE)

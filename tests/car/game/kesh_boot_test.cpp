@@ -10,6 +10,7 @@
 // and back to the launcher through its EXIT GAME.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,10 @@
 #include <vector>
 
 #include "tests/support/boot_run.h"
+#include "tests/support/car/tone.h"
 #include "tests/support/golden.h"
+#include "tests/support/wav_left.h"
+#include "tools/mkkeshdata/kesh_sounds.h"
 
 namespace
 {
@@ -30,6 +34,12 @@ int ChangeFrame(const std::string& out, const char* from, const char* to)
   const std::string key = std::string("mode: ") + from + " -> " + to + " (frame ";
   const size_t at = out.find(key);
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size());
+}
+
+// The tone of a bank's sample: each cue the game plays sounds at its own frequency.
+double CueHz(int bank, int sample)
+{
+  return kesh_sounds::SampleTone(bank, sample).hz;
 }
 
 void ExpectGolden(const fs::path& shot, const char* name)
@@ -56,33 +66,31 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
                     .script = script,
-                    .frames = 830,
+                    .frames = 890,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out,
-      {"kesh: sound_Init:64,64,1,5,64,1,1.0,200.0\n",
-       "**MC**:No memcard, or No speical directory!\n",
+      {"**MC**:No memcard, or No speical directory!\n",
        // the option menu's confirm sound, then CROSS ends the prompt in the same pass
-       "kesh: sound_Play:7\n", "g_stGameOptionInfo.vibration : 1\n",
-       "g_stGameOptionInfo.pad_config : 0\n", "g_stGameOptionInfo.autosave : 1\n",
+       "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
+       "g_stGameOptionInfo.autosave : 1\n",
        // the first frame's two passes, then logo, boot, intro, title, profiles, the main menu
        // and the set-up page
        "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n", "mode: 0x1 -> 0x2 (frame ",
        "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n", "mode: 0x2 -> 0x40000000",
        "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
        // the movie, once, then the splash page that CROSS leaves with the start sound
-       "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "kesh: sound_Play:52\n", "mode: 0x4 -> 0x10",
+       "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
        // the title's menu music, then CROSS on its first slot
-       "kesh: sound_PlayMusic:19,1\n", "kesh: uisnd_PlayButton:2\n", "mode: 0x10 -> 0x20",
-       "mode: 0x20 -> 0x40", "kesh: uisnd_PlayButton:2\n", "mode: 0x40 -> 0x80",
+       "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
        "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
        "kesh: bank:race.kat,0\n",
        // the track's sets load in the first loading call: on to the countdown
        "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
-       "mode: 0x100000 -> 0x400000", "console: frame limit of 830 fields reached"});
-  EXPECT_EQ(r.out.find("type(0:PCM big", r.out.find("kesh: sound_Play:52\n")), std::string::npos)
+       "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
+  EXPECT_EQ(r.out.find("type(0:PCM big", r.out.find("type(0:PCM big") + 1), std::string::npos)
       << "the movie plays once";
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   // The track's route network, then the field of a player and three drones built from the set-up
@@ -146,12 +154,12 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // field on the grid with the ground picture of the first area and the scenery the area's mask
   // shows; then from behind the grid, closing in. A corner of a track picture is drawn over the
   // scene as a cut 2D element.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 571, 571), "kesh-flyin-ahead.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 601, 601), "kesh-flyin-behind.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 631, 631), "kesh-flyin-ahead.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 661, 661), "kesh-flyin-behind.png");
   // The race in the far chase behind the player's car, still on the grid (no pedal): the car as
   // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
   // the drones gone ahead down the road.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 821, 821), "kesh-chase.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 881, 881), "kesh-chase.png");
 }
 
 // Left alone, the splash page gives way to the attract demo after its 30 s: the demo field of six
@@ -205,10 +213,7 @@ TEST(KeshBoot, TwoPadsOnTheTitleAndTheMainMenuForTwo)
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"mode: 0x4 -> 0x10", "kesh: uisnd_PlayButton:2000\n",
-                                 "kesh: uisnd_PlayButton:2000\n", "kesh: uisnd_PlayButton:2000\n",
-                                 "kesh: uisnd_PlayButton:2\n", "mode: 0x10 -> 0x20",
-                                 "mode: 0x20 -> 0x40"});
+  bootrun::ExpectInOrder(r.out, {"mode: 0x4 -> 0x10", "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40"});
   // Two players chosen: both numbers lit, the second the current one.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 421, 421), "kesh-title-two.png");
   // The main menu for two: race, sprint, stunt arena and battle.
@@ -283,19 +288,22 @@ TEST(KeshBoot, AControllerPulledAtThePrompt)
     SCOPED_TRACE(c.frames);
     fs::remove_all(shots);
     fs::create_directories(shots);
+    const fs::path wav = shots / "run.wav";
     const bootrun::Result r =
         bootrun::Run({.disc = "kesh_game",
                       .args = c.args,
                       .script = script,
                       .frames = c.frames,
                       .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_SCREENSHOTS=" + shots.string(),
-                      .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+                      .wav = wav.string(),
+                      .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
     EXPECT_EQ(r.status, 0) << r.out;
     // The options are set before the prompt's first frame.
     const size_t prompt = r.out.find("Set the GameOptionInfo!\n");
     ASSERT_NE(prompt, std::string::npos) << r.out;
-    // The screen's end plays the select sound.
-    EXPECT_EQ(r.out.find("kesh: sound_Play:0\n", prompt) != std::string::npos, c.ended) << r.out;
+    // The screen's end (CROSS let go at field 100) plays the select sound, cue 0's tone.
+    const double select = tone::Peak(wavleft::Read(wav.string()), CueHz(0, 0), 100, 110);
+    EXPECT_EQ(select > 500.0, c.ended) << select;
     EXPECT_EQ(r.out.find("g_stGameOptionInfo.vibration : 1\n") != std::string::npos, c.left)
         << r.out;
     if (c.golden)
@@ -340,7 +348,7 @@ TEST(KeshBoot, TheStartUpPreloadsOnlyFromAnOpenImage)
       bootrun::ExpectInOrder(r.out, {"cached on IOP: \\PS2ALL\\DIGITXLFONTDAT.LZS",
                                      "cached on IOP: \\PS2ALL\\HUDXLFONTDAT.LZS",
                                      "cached on IOP: \\PS2ALL\\HUDLGFONTTEX.LZS",
-                                     "kesh: sound_Init:", "g_stGameOptionInfo.vibration : 1\n"});
+                                     "g_stGameOptionInfo.vibration : 1\n"});
     else
       EXPECT_EQ(r.out.find("cached on IOP"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(closed) != std::string::npos, c.named) << r.out;
@@ -418,17 +426,17 @@ TEST(KeshBoot, TheLaunchersEntryOneThroughItsMenusAndARaceAndBack)
       "0 1 plug\n" + bootrun::Press(40, "START") + bootrun::Press(100, "CROSS") +
       bootrun::Press(270, "START") + bootrun::Press(300, "CROSS") + bootrun::Press(325, "RIGHT") +
       bootrun::Press(345, "RIGHT") + bootrun::Press(365, "CROSS") + bootrun::Press(400, "CROSS") +
-      bootrun::Press(420, "CROSS") + bootrun::Press(670, "START") + bootrun::Press(690, "DOWN") +
-      bootrun::Press(705, "DOWN") + bootrun::Press(720, "DOWN") + bootrun::Press(730, "CROSS") +
-      bootrun::Press(760, "UP") + bootrun::Press(780, "CROSS") + bootrun::Press(880, "CROSS") +
-      bootrun::Press(900, "CROSS") + bootrun::Press(930, "START") + bootrun::Press(950, "DOWN") +
-      bootrun::Press(965, "DOWN") + bootrun::Press(980, "DOWN") + bootrun::Press(995, "CROSS") +
-      bootrun::Press(1015, "UP") + bootrun::Press(1030, "CROSS") + bootrun::Press(1070, "CROSS") +
+      bootrun::Press(420, "CROSS") + bootrun::Press(730, "START") + bootrun::Press(750, "DOWN") +
+      bootrun::Press(765, "DOWN") + bootrun::Press(780, "DOWN") + bootrun::Press(790, "CROSS") +
+      bootrun::Press(820, "UP") + bootrun::Press(840, "CROSS") + bootrun::Press(940, "CROSS") +
+      bootrun::Press(960, "CROSS") + bootrun::Press(990, "START") + bootrun::Press(1010, "DOWN") +
+      bootrun::Press(1025, "DOWN") + bootrun::Press(1040, "DOWN") + bootrun::Press(1055, "CROSS") +
+      bootrun::Press(1075, "UP") + bootrun::Press(1090, "CROSS") + bootrun::Press(1130, "CROSS") +
       "[hub]\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_hub",
                     .script = script,
-                    .frames = 1250,
+                    .frames = 1310,
                     .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -436,24 +444,21 @@ TEST(KeshBoot, TheLaunchersEntryOneThroughItsMenusAndARaceAndBack)
       r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n", "g_stGameOptionInfo.autosave : 1\n",
               "mode: 0x1 -> 0x2", "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4",
               // the movie once, the splash page's start sound, the title's two RIGHTs and CROSS
-              "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "kesh: sound_Play:52\n",
-              "mode: 0x4 -> 0x10", "kesh: uisnd_PlayButton:2000\n", "kesh: uisnd_PlayButton:2000\n",
-              "kesh: uisnd_PlayButton:2\n", "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40",
-              "mode: 0x40 -> 0x80", "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n",
-              "mode: 0x80 -> 0x40000", "mode: 0x100000 -> 0x400000",
+              "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
+              "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
+              "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
+              "mode: 0x100000 -> 0x400000",
               // START opens the overlay; DOWN to EXIT RACE, CROSS, UP to YES, CROSS: the race is
               // left a second later for the intro's splash page
-              "kesh: sound_Play:7\n", "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n",
-              "kesh: uisnd_PlayCursor\n", "kesh: sound_Play:0\n", "kesh: inrace_CreatePage\n",
-              "mode: 0x400000 -> 0x4", "kesh: sound_Play:52\n", "mode: 0x4 -> 0x10",
+              "kesh: inrace_CreatePage\n", "mode: 0x400000 -> 0x4", "mode: 0x4 -> 0x10",
               "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40",
               // START on the main menu; EXIT GAME, YES: no card, so CROSS on that page leaves
               // without the autosave, the options packed
-              "kesh: sound_Play:7\n", "kesh: sound_Play:0\n", "kesh: mcRestoreWatchedStatus\n",
-              "kesh: sound_Play:0\n", "Set the GameOptionInfo!\n", "***QT***:loader VRAMAddr:",
-              "launch: hub.elf  -ll  -nologo\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+              "kesh: mcRestoreWatchedStatus\n", "Set the GameOptionInfo!\n",
+              "***QT***:loader VRAMAddr:", "launch: hub.elf  -ll  -nologo\n",
+              "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   // The movie plays once: no stream opens again before the launcher's own.
-  const size_t splash = r.out.find("kesh: sound_Play:52\n");
+  const size_t splash = r.out.find("mode: 0x4 -> 0x10");
   EXPECT_GT(r.out.find("type(0:PCM big", splash), r.out.find("launch: hub.elf"))
       << "the movie plays once";
   EXPECT_EQ(ChangeFrame(r.out, "0x2", "0x40000000") - ChangeFrame(r.out, "0x1", "0x2"), 180)
@@ -469,12 +474,12 @@ TEST(KeshBoot, TheLaunchersEntryOneThroughItsMenusAndARaceAndBack)
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 381, 381), "kesh-hub-mainmenu.png");
   // The pause overlay over the race: its background, the bar on RESUME, EXIT RACE offered;
   // EXIT RACE's question, NO first.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 681, 681), "kesh-pause.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 741, 741), "kesh-pause-exitrace.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 741, 741), "kesh-pause.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 801, 801), "kesh-pause-exitrace.png");
   // Back on the main menu after the race: EXIT GAME's question with YES chosen, then the leaving
   // page without a card.
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1021, 1021), "kesh-pause-exitgame.png");
-  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1041, 1041), "kesh-pause-nocard.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1081, 1081), "kesh-pause-exitgame.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 1101, 1101), "kesh-pause-nocard.png");
 }
 
 // From the launcher's menu to a finished race and back, as a player would: entry 1, the start
@@ -566,5 +571,65 @@ TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
   ASSERT_TRUE(
       golden::ReadPng(bootrun::ShotBetween(shots, "03-hub", 31, 31).string(), w1, h1, after));
   EXPECT_TRUE(w0 == w1 && h0 == h1 && before == after) << "the menu came back changed";
+}
+// The menus heard: the title's side and confirm sounds, the main menu's cursor and back
+// sounds, each cue's own tone in the fields after its press, over the menu music (stream 19)
+// at option 12's level; with "-nosound" nothing sounds at all.
+TEST(KeshBoot, TheMenusAreHeardWhereTheyArePressed)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "heard";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  struct Press
+  {
+    int field;
+    const char* button;
+    int bank, sample; // the cue's sample
+  };
+  // CROSS leaves the prompt; then the front end's presses: the first CROSS sounds the start
+  // sound (bank 3's), RIGHT and TRIANGLE the cancel sound, the next CROSS the confirm sound and
+  // DOWN the cursor sound.
+  const Press presses[] = {{380, "CROSS", 3, 3},
+                           {420, "RIGHT", 0, 1},
+                           {460, "CROSS", 0, 0},
+                           {500, "DOWN", 0, 2},
+                           {540, "TRIANGLE", 0, 1}};
+  std::string script = bootrun::Press(40, "CROSS");
+  for (const Press& p : presses)
+    script += bootrun::Press(p.field, p.button);
+  for (const bool on : {true, false})
+  {
+    SCOPED_TRACE(on ? "sound on" : "-nosound");
+    const fs::path wav = dir / (on ? "on.wav" : "off.wav");
+    const bootrun::Result r =
+        bootrun::Run({.disc = "kesh_game",
+                      .args = on ? "" : "-nosound",
+                      .script = script,
+                      .frames = 580,
+                      .wav = wav.string(),
+                      .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<int16_t> left = wavleft::Read(wav.string());
+    ASSERT_GT(left.size(), size_t(570 * tone::FRAMES_PER_FIELD));
+    if (!on)
+    {
+      EXPECT_LT(wavleft::Loudness(left, size_t(360 * tone::FRAMES_PER_FIELD), left.size()), 5.0)
+          << "no voice, no stream";
+      continue;
+    }
+    bootrun::ExpectInOrder(r.out,
+                           {"mode: 0x4 -> 0x10", "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40"});
+    for (const Press& p : presses)
+    {
+      const double hz = CueHz(p.bank, p.sample);
+      const double during = tone::Peak(left, hz, p.field, p.field + 8);
+      const double before = tone::Amplitude(left, hz, p.field - 12, p.field - 2);
+      EXPECT_GT(during, 500.0) << p.button << " at " << p.field << ": " << hz << " Hz";
+      EXPECT_LT(before, during / 4) << p.button << " sounds only once pressed";
+    }
+    // The menu music plays under them (option 12 at 10: the stream's tone, 6000 at full level).
+    const double music = tone::Amplitude(left, 220.0 * std::pow(2.0, 19 / 12.0), 420, 560);
+    EXPECT_GT(music, 3000.0);
+  }
 }
 } // namespace

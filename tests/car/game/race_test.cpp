@@ -18,6 +18,7 @@
 #include "car/probe/standins/standins.h"
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
+#include "tests/support/car/sound_asks.h"
 
 namespace
 {
@@ -246,7 +247,8 @@ TEST_F(CarRaceEnd, ALateFinisherTakesATimedUpEndBackForOneSecond)
   EXPECT_EQ(g_raceEnding, 1);
   EXPECT_EQ(g_raceEndAnnounced, 1);
   EXPECT_EQ(CountCalls("raceaudio_Play:87"), 1) << "time up for a human short of the laps";
-  EXPECT_EQ(CountCalls("sound_SetMusicVolume:0.0,3.0"), 1);
+  EXPECT_TRUE(soundasks::MusicFade(0.0f, 3.0f));
+  soundasks::Reset();
   Frame();
   EXPECT_EQ(g_raceEnding, 1) << "run out: the ending holds";
   // The last human finishes: his finish makes the timer run out a second later.
@@ -264,7 +266,7 @@ TEST_F(CarRaceEnd, ALateFinisherTakesATimedUpEndBackForOneSecond)
   Frame();
   EXPECT_EQ(g_raceEnding, 1);
   EXPECT_EQ(CountCalls("raceaudio_Play:87"), 1) << "every human has the laps now";
-  EXPECT_EQ(CountCalls("sound_SetMusicVolume:0.0,3.0"), 2);
+  EXPECT_TRUE(soundasks::MusicFade(0.0f, 3.0f)) << "faded out again";
 }
 
 TEST_F(CarRaceEnd, ABattleTeamOnePointShortPlaysItsSoundOnce)

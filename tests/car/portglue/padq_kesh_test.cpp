@@ -45,10 +45,11 @@ uint8_t g_padCheckSuspended = 0;
 uint32_t g_padsMissing = 0;
 uint32_t g_pausedForPads = 0;
 uint32_t g_gameMode = 0;
-void sound_Play(int id, int a, int b, int c)
+SoundHandle sound_Play(int id, int a, int b, int c)
 {
   g_calls.push_back("sound_Play " + std::to_string(id) + "," + std::to_string(a) + "," +
                     std::to_string(b) + "," + std::to_string(c));
+  return SOUND_NONE;
 }
 void clock_Resume()
 {
