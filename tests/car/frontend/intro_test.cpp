@@ -5,7 +5,7 @@
 // return path passes through without building anything.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <vector>
 
 #include "car/core/clock.h"
 #include "car/core/gs.h"
@@ -20,6 +20,7 @@
 #include "port/rpc_ee.h"
 #include "tests/car/frontend/menu_set.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tests/support/car/sound_asks.h"
 
 namespace
 {
@@ -58,13 +59,6 @@ protected:
     g_menuPressed = 0;
   }
   static size_t TickOns() { return fake_server::Commands(RPC_CMD_TICK_ON).size(); }
-  static bool Called(const std::string& call)
-  {
-    for (const std::string& c : standins::Calls())
-      if (c == call)
-        return true;
-    return false;
-  }
 };
 
 TEST_F(Intro, TheMovieStepComesOncePerStartUpBeforeTheSplashPage)
@@ -130,6 +124,7 @@ TEST_F(Intro, StartOrCrossLeaveForTheTitleWithPlayerZeroAloneOnPortZero)
     for (int n = 0; n < 4; n++)
       g_playerControls[n].port = uint8_t(n);
     standins::Calls().clear();
+    soundasks::StartWithoutBanks();
     Frame(BTN_START); // the press that ended the movie is cleared by the page's first frame
     ASSERT_TRUE(IntroBuilt);
     EXPECT_EQ(g_gameModeNext, MODE_INTRO);
@@ -147,7 +142,7 @@ TEST_F(Intro, StartOrCrossLeaveForTheTitleWithPlayerZeroAloneOnPortZero)
     EXPECT_FALSE(IntroGroup);
     EXPECT_FALSE(IntroBuilt);
     const bool title = c.next == MODE_TITLE;
-    EXPECT_EQ(Called("sound_Play:52"), title);
+    EXPECT_EQ(soundasks::LiveCues(), title ? std::vector<int>{52} : std::vector<int>{});
     EXPECT_EQ(g_playerControls[0].port, 0);
     for (int n = 1; n < 4; n++)
       EXPECT_EQ(g_playerControls[n].port, title ? INPUT_NO_PORT : n);

@@ -24,6 +24,7 @@
 #include "car/probe/standins/standins.h"
 #include "console/ee/kernel.h"
 #include "port/ps2pad.h"
+#include "tests/support/car/sound_asks.h"
 #include "tests/support/scripted_pads.h"
 
 namespace
@@ -47,6 +48,8 @@ struct Snap
 struct Trace
 {
   std::map<uint64_t, Snap> snaps;
+  // The stand-ins' calls and what the sound system was asked ("stop all", "resume all", then
+  // "cue:N" for each sound started and still playing at the field's end, oldest first).
   std::vector<std::pair<uint64_t, std::string>> calls;
   // The snapshot of the last field at or before `field`.
   const Snap& At(uint64_t field) const { return std::prev(snaps.upper_bound(field))->second; }
@@ -129,6 +132,7 @@ Trace RunScript(bool toTheEnd)
   g_raceRestart = 1; // the race is left for a new one: no track to unload here
   standins::Card() = {};
   standins::Calls().clear();
+  constexpr int MARK_TAG = 99; // the planted sound, apart from the game's tag 0
   Trace run;
   for (int i = 0; i < 2000; i++)
   {
@@ -160,10 +164,18 @@ Trace RunScript(bool toTheEnd)
     input_Read();
     if (field < 10)
       continue; // the pad library finds the controller first
+    soundasks::StartWithoutBanks();
+    const SoundHandle mark = soundasks::PlantPaused(MARK_TAG);
     pause_Update();
     for (const std::string& c : standins::Calls())
       run.calls.emplace_back(field, c);
     standins::Calls().clear();
+    if (soundasks::StoppedAll())
+      run.calls.emplace_back(field, "stop all");
+    if (soundasks::Resumed(mark))
+      run.calls.emplace_back(field, "resume all");
+    for (int cue : soundasks::LiveCues(MARK_TAG))
+      run.calls.emplace_back(field, "cue:" + std::to_string(cue));
     const PauseOverlay& o = pause_Overlay;
     run.snaps[field] = {g_pauseMenuOpen,   o.page,         o.selection,
                         o.editLevel,       o.storedLevel,  o.controlsPicture,
@@ -189,14 +201,14 @@ TEST(KeshPause, StartOpensInARaceFreezingItAndTheMenuCursorNeverWraps)
   EXPECT_EQ(opened.page, PAUSE_PAGE_MENU);
   EXPECT_TRUE(opened.clockPaused);
   const auto openCalls = r.Calls(15, 25);
-  EXPECT_TRUE(Has(openCalls, "sound_StopAll")) << "the game's sounds stop under it";
-  EXPECT_TRUE(Has(openCalls, "sound_Play:7"));
+  EXPECT_TRUE(Has(openCalls, "stop all")) << "the game's sounds stop under it";
+  EXPECT_TRUE(Has(openCalls, "cue:7")) << "started after the stop";
   // UP on RESUME stays; DOWN in a race passes EXIT RACE and stops on EXIT GAME.
   EXPECT_EQ(r.At(46).selection, PAUSE_ROW_RESUME);
   const int rows[] = {1, 2, 3, 4, 4};
   for (int n = 0; n < 5; n++)
     EXPECT_EQ(r.At(66 + 20 * n).selection, rows[n]) << n;
-  EXPECT_TRUE(Has(r.Calls(40, 45), "uisnd_PlayCursor")) << "a move that stays still sounds too";
+  EXPECT_TRUE(Has(r.Calls(40, 45), "cue:2")) << "a move that stays still sounds too";
   // EXIT GAME asks with NO selected; START closes the question and the game runs again.
   EXPECT_EQ(r.At(166).page, PAUSE_PAGE_EXIT_GAME);
   EXPECT_EQ(r.At(166).selection, PAUSE_ROW_NO);
@@ -205,8 +217,11 @@ TEST(KeshPause, StartOpensInARaceFreezingItAndTheMenuCursorNeverWraps)
   EXPECT_EQ(closed.page, PAUSE_PAGE_NONE);
   EXPECT_FALSE(closed.clockPaused);
   EXPECT_EQ(closed.controls, 1) << "START leaves the pad configuration's picture";
-  EXPECT_TRUE(InOrder(r.Calls(180, 186),
-                      {"sound_ResumeAll", "music_Resume", "music_PlayForTrack", "sound_Play:0"}));
+  const auto closeCalls = r.Calls(180, 186);
+  EXPECT_TRUE(InOrder(closeCalls, {"music_Resume", "music_PlayForTrack"}));
+  EXPECT_TRUE(Has(closeCalls, "resume all"));
+  EXPECT_TRUE(Has(closeCalls, "cue:0"));
+  EXPECT_FALSE(Has(closeCalls, "stop all"));
 }
 
 TEST(KeshPause, OffTheRaceExitRaceIsSkippedAndAStoredRowOfThreeActsAsTwo)
@@ -253,7 +268,7 @@ TEST(KeshPause, TheFirstControlsVisitShowsTheFirstPictureThenThePadConfiguration
   EXPECT_EQ(closed.storedLevel, -10);
   EXPECT_EQ(closed.inset, -10);
   EXPECT_EQ(closed.controls, 1);
-  EXPECT_TRUE(Has(r.Calls(640, 646), "sound_Play:1"));
+  EXPECT_TRUE(Has(r.Calls(640, 646), "cue:1"));
 }
 
 TEST(KeshPause, WithTheInRaceMenuOpenNothingPausesOrResumes)
@@ -262,11 +277,11 @@ TEST(KeshPause, WithTheInRaceMenuOpenNothingPausesOrResumes)
   EXPECT_EQ(r.At(686).open, 1);
   EXPECT_EQ(r.At(706).open, 0);
   const auto calls = r.Calls(676, 710);
-  EXPECT_FALSE(Has(calls, "sound_StopAll"));
-  EXPECT_FALSE(Has(calls, "sound_ResumeAll"));
+  EXPECT_FALSE(Has(calls, "stop all"));
+  EXPECT_FALSE(Has(calls, "resume all"));
   EXPECT_FALSE(Has(calls, "music_Resume"));
-  EXPECT_TRUE(Has(calls, "sound_Play:7"));
-  EXPECT_TRUE(Has(calls, "sound_Play:0"));
+  EXPECT_TRUE(Has(calls, "cue:7"));
+  EXPECT_TRUE(Has(calls, "cue:0"));
 }
 
 TEST(KeshPause, ExitRaceRunsOnTheNextFrameEvenWithStartPressedThere)
