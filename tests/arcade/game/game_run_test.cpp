@@ -222,7 +222,7 @@ TEST(GameRun, TheCountdownShowsItsNumeralThenTheRaceItsTime)
 {
   // The numeral some 17 frames into the countdown, which follows the car select's press and
   // the race's load (it blinks four frames on, four off: in the middle of an "on").
-  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 565);
+  const cabshot::Shot three = Picture("three", Start(GAME), GAME + 562);
   EXPECT_GT(NumeralPixels(three), 1000) << three.text;
   // (Off the frames the board shows with the HUD's last blits missing.)
   const cabshot::Shot race = Picture("race", Start(GAME), GAME + 897);
