@@ -44,20 +44,6 @@ int32_t s_cars = 0;
 bool s_built = false;
 uint32_t s_generation = 0;
 
-int32_t Handle(int32_t entry)
-{
-  return entry >= 0 && entry < MODEL_HANDLES ? g_model_handles[entry] : -1;
-}
-
-void SetModel(int16_t object, int32_t entry)
-{
-  const int32_t h = Handle(entry);
-  if (object < 0 || h < 0 || eng::obj(object)->model == h)
-    return;
-  eng::obj(object)->model = h;
-  eng::obj_changed(object) = 1;
-}
-
 void Clear(CarScene& s)
 {
   s.body = s.brakes = s.hood_r = -1;
@@ -93,6 +79,20 @@ void Show(int16_t object, bool shown)
     eng::obj_hide(object, 1);
 }
 } // namespace
+
+int32_t model_handle(int32_t entry)
+{
+  return entry >= 0 && entry < MODEL_HANDLES ? g_model_handles[entry] : -1;
+}
+
+void object_show_model(int16_t object, int32_t entry)
+{
+  const int32_t h = model_handle(entry);
+  if (object < 0 || h < 0 || eng::obj(object)->model == h)
+    return;
+  eng::obj(object)->model = h;
+  eng::obj_changed(object) = 1;
+}
 
 const char* car_part_name(int32_t p)
 {
@@ -151,26 +151,27 @@ void car_objects_build()
   {
     CarScene& s = s_car[c];
     const int32_t base = CAR_PARTS * c;
-    s.body = eng::obj_create(Handle(base + PART_FRAME), nullptr, nullptr, -1, RACE_LIST);
+    s.body = eng::obj_create(model_handle(base + PART_FRAME), nullptr, nullptr, -1, RACE_LIST);
     if (s.body < 0)
       continue;
     s.body_entry = base + PART_FRAME;
-    s.brakes = eng::obj_create(Handle(base + PART_BRAKES), nullptr, nullptr, s.body, 0);
-    s.hood_r = eng::obj_create(Handle(base + PART_HOOD + 1), nullptr, nullptr, s.body, 0);
+    s.brakes = eng::obj_create(model_handle(base + PART_BRAKES), nullptr, nullptr, s.body, 0);
+    s.hood_r = eng::obj_create(model_handle(base + PART_HOOD + 1), nullptr, nullptr, s.body, 0);
     // The wheels' places from the frame's size: its half length less two feet ahead and behind.
-    const eng::ModelRecord* rec = eng::model_record(Handle(base + PART_FRAME));
+    const eng::ModelRecord* rec = eng::model_record(model_handle(base + PART_FRAME));
     const float r2 = rec ? rec->radius * rec->radius : 0;
     const float half = r2 > 11.25f ? float(libc::sqrt(double(r2 - 11.25f))) : 5.5f;
     for (int i = 0; i < 4; i++)
     {
       const float at[3] = {WHEEL_SIDE[i] * WHEEL_X, WHEEL_Y, WHEEL_END[i] * (half - 2)};
-      s.wheel[i] = eng::obj_create(Handle(base + PART_WHEEL), at, nullptr, s.body, 0);
-      s.hub[i] = eng::obj_create(Handle(base + PART_WHEEL_PARTS + i), nullptr, nullptr, s.body, 0);
+      s.wheel[i] = eng::obj_create(model_handle(base + PART_WHEEL), at, nullptr, s.body, 0);
+      s.hub[i] =
+          eng::obj_create(model_handle(base + PART_WHEEL_PARTS + i), nullptr, nullptr, s.body, 0);
     }
     for (int p = 0; p < 5; p++)
     {
       s.panel_entry[p] = damage_model_entry(c, p, 0);
-      s.panel[p] = eng::obj_create(Handle(s.panel_entry[p]), nullptr, nullptr, s.body, 0);
+      s.panel[p] = eng::obj_create(model_handle(s.panel_entry[p]), nullptr, nullptr, s.body, 0);
       if (s.panel[p] >= 0 && c == LOCAL_CAR && !g_demo)
         eng::obj_set_alpha(s.panel[p], OWN_PANEL_ALPHA);
     }
@@ -203,7 +204,7 @@ void car_models_show(int32_t car, int32_t view, bool full)
   CarScene& s = s_car[car];
   const CarModels m = car_models_choose(car, view, Damage(car), g_options.damage,
                                         view != VIEW_WRECK && DriverView(car));
-  SetModel(s.body, m.body);
+  object_show_model(s.body, m.body);
   s.body_entry = m.body;
   eng::obj_show(s.body, 2);
   Show(s.brakes, false);
@@ -249,7 +250,8 @@ void car_visuals_frame()
       for (int i = 0; i < 4; i++)
       {
         const float spin = car.tire[i].spin < 0 ? -car.tire[i].spin : car.tire[i].spin;
-        SetModel(s.wheel[i], CAR_PARTS * c + (spin >= BLUR_SPIN ? PART_WBLUR : PART_WHEEL));
+        object_show_model(s.wheel[i],
+                          CAR_PARTS * c + (spin >= BLUR_SPIN ? PART_WBLUR : PART_WHEEL));
       }
       Show(s.brakes, car.brake >= BRAKE_LIT);
     }
@@ -261,7 +263,7 @@ void car_visuals_frame()
       const int32_t entry = damage_model_entry(c, p, damage_level(word, p, g_options.damage));
       if (entry != s.panel_entry[p])
       {
-        SetModel(s.panel[p], entry);
+        object_show_model(s.panel[p], entry);
         s.panel_entry[p] = entry;
       }
     }
@@ -270,7 +272,7 @@ void car_visuals_frame()
       const int32_t hood = CAR_PARTS * c + PART_HOOD + 2 * damage_level(word, 1, g_options.damage);
       if (hood != s.body_entry)
       {
-        SetModel(s.body, hood);
+        object_show_model(s.body, hood);
         s.body_entry = hood;
       }
     }

@@ -29,6 +29,10 @@ const char* car_part_name(int32_t p);
 int32_t car_slots_present();
 // The present cars' part handles from their libraries (with `load`); -1 elsewhere.
 void car_handles_load(bool load);
+// The model-handle table's entry `entry` (-1 outside it), and an object shown with it (nothing
+// for no object or no model; marked changed only when the model changes).
+int32_t model_handle(int32_t entry);
+void object_show_model(int16_t object, int32_t entry);
 
 // What car `car` shows for view `view` (VIEW_WRECK the wreck) with damage word `damage`:
 // handle-table entries for the body, each wheel's hub and each panel (0-3 the sides, 4 the

@@ -74,23 +74,9 @@ bool Live()
   return s_built && s_generation == eng::obj_generation();
 }
 
-int32_t Handle(int32_t entry)
-{
-  return entry >= 0 && entry < MODEL_HANDLES ? g_model_handles[entry] : -1;
-}
-
-void SetModel(int16_t object, int32_t entry)
-{
-  const int32_t h = Handle(entry);
-  if (object < 0 || h < 0 || eng::obj(object)->model == h)
-    return;
-  eng::obj(object)->model = h;
-  eng::obj_changed(object) = 1;
-}
-
 int16_t Create(int32_t entry, uint32_t flags)
 {
-  const int16_t k = eng::obj_create(Handle(entry), nullptr, nullptr, -1, RACE_LIST | flags);
+  const int16_t k = eng::obj_create(model_handle(entry), nullptr, nullptr, -1, RACE_LIST | flags);
   if (k > OBJECTS_WARN)
     eng::msg(0, "Warning: running out of objects");
   if (k >= 0)
@@ -150,7 +136,7 @@ void EndCloud(int32_t k)
 // level of detail (the model is shared: every cloud at that frame shows the latest step).
 void SmokeTexture(int32_t entry, int32_t step)
 {
-  const int32_t h = Handle(entry);
+  const int32_t h = model_handle(entry);
   const int32_t tex = step >= 0 && step < FIRE_TABLE ? s_fire[step] : -1;
   const eng::ModelRecord* rec = eng::model_record(h);
   if (!rec || tex < 0 || rec->nlods == 0 || (tex >> 12) != (h >> 12))
@@ -198,7 +184,7 @@ void StepCloud(int32_t k, int32_t now, const float velocity[3])
     c.pos[i] += 4 * e * velocity[i];
   if (c.object >= 0)
   {
-    SetModel(c.object, c.model);
+    object_show_model(c.object, c.model);
     Place(c.object, c.pos);
     eng::obj_set_alpha(c.object, c.kind == FX_BODY ? -1 : c.alpha);
   }
@@ -214,7 +200,7 @@ void Blast(EffectSlot& s, int run)
     if (s.frame == BLAST_TOLD)
       car_models_show(s.car, VIEW_WRECK, false);
     if (s.frame < BLAST_END)
-      SetModel(s.object, FX_BLAST + (s.frame < BLAST_FRAMES ? s.frame : BLAST_FRAMES - 1));
+      object_show_model(s.object, FX_BLAST + (s.frame < BLAST_FRAMES ? s.frame : BLAST_FRAMES - 1));
   }
   if (run && s.frame < BLAST_END)
   {
@@ -399,7 +385,7 @@ int32_t effect_spawn(int32_t car, const EffectCar& c, int32_t kind, int32_t side
   s_ring_owner[car][r] = slot;
   if (e.object >= 0)
   {
-    SetModel(e.object, e.model);
+    object_show_model(e.object, e.model);
     Place(e.object, e.pos);
     uint32_t flags = eng::obj_get_flags(e.object) & ~uint32_t(eng::OBJ_HIDDEN);
     if (kind == FX_BODY)
@@ -458,7 +444,7 @@ void car_explode(int32_t car, int32_t now)
     eng::obj_hide(scene.body, 2);
   if (s.object >= 0)
   {
-    SetModel(s.object, FX_BLAST);
+    object_show_model(s.object, FX_BLAST);
     eng::obj_show(s.object, 1);
   }
   s.handler(s, 1);
