@@ -223,8 +223,8 @@ struct CarState
   uint8_t solid, solidEstablished;
   float speedFactor, timeScaleFactor, stepTimeScale;
   float wheelEffectLevel[4];
-  uint8_t displayFlag; // the car's effects and model are refreshed while it is set
-  float lightDistance; // ft from the nearest lit area; its light fades from 20 on
+  uint8_t displayFlag;  // the car's effects and model are refreshed while it is set
+  float lightDistance;  // ft from the nearest lit area; its light fades from 20 on
   uint8_t resetPending; // 1 from a reset (a respawn asked for) until its sequence ends
 };
 
