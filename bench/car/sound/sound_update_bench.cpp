@@ -15,7 +15,7 @@
 #include "port/rpc_ee.h"
 #include "port/sound_rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
-#include "tools/mkkeshdata/kesh_sounds.h"
+#include "tests/support/car/sound_banks.h"
 
 namespace
 {
@@ -32,14 +32,7 @@ void Setup()
   eeRpcInit(0);
   diInit();
   diOpenImage("host0:KESH.IMG");
-  for (int bank = 0; bank < 9; ++bank)
-  {
-    const mksndbank::Bank b = kesh_sounds::BuildBank(bank);
-    fake_server::AddFile(kesh_sounds::BankPath(bank, "sh"), b.sh, true);
-    char sb[32];
-    std::snprintf(sb, sizeof(sb), "loader\\bnk_%02d_00.sb", bank);
-    fake_server::AddFile(sb, b.sb, false);
-  }
+  sound_banks::Serve();
   ps2FileInit();
   sndInit();
   sound_Init(64, 1, 5, 64, 1.0f, 200.0f, 1);

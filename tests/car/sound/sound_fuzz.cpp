@@ -15,9 +15,9 @@
 #include "port/rpc_ee.h"
 #include "port/sound_rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tests/support/car/sound_banks.h"
 #include "tests/support/fuzz_bytes.h"
 #include "tests/support/fuzz_target.h"
-#include "tools/mkkeshdata/kesh_sounds.h"
 
 namespace
 {
@@ -90,14 +90,7 @@ void Start()
   eeRpcInit(0);
   diInit();
   diOpenImage("host0:KESH.IMG");
-  for (int bank = 0; bank < 9; ++bank)
-  {
-    const mksndbank::Bank b = kesh_sounds::BuildBank(bank);
-    fake_server::AddFile(kesh_sounds::BankPath(bank, "sh"), b.sh, true);
-    char sb[32];
-    std::snprintf(sb, sizeof(sb), "loader\\bnk_%02d_00.sb", bank);
-    fake_server::AddFile(sb, b.sb, false);
-  }
+  sound_banks::Serve();
   ps2FileInit();
   sndInit();
   voicerpc_SetSecondsSource(Now);

@@ -21,6 +21,7 @@
 #include "port/sound_rpc_ee.h"
 #include "tests/iop/iop_fixture.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tests/support/car/sound_banks.h"
 #include "tools/mkkeshdata/kesh_sounds.h"
 
 namespace
@@ -96,15 +97,7 @@ protected:
     eeRpcInit(0);
     diInit();
     ASSERT_GE(diOpenImage("host0:KESH.IMG"), 0);
-    for (int bank = 0; bank < 9; ++bank)
-    {
-      const mksndbank::Bank b = kesh_sounds::BuildBank(bank);
-      fake_server::AddFile(kesh_sounds::BankPath(bank, "sh"), b.sh, true);
-      // The stand-in server reads sample data under its own folder's name.
-      char sb[32];
-      std::snprintf(sb, sizeof(sb), "loader\\bnk_%02d_00.sb", bank);
-      fake_server::AddFile(sb, b.sb, false);
-    }
+    sound_banks::Serve();
     ps2FileInit();
     sndInit();
     voicerpc_SetSecondsSource(Now);
