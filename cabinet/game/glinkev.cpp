@@ -30,6 +30,21 @@ uint32_t Local()
   return link_state().local_slot;
 }
 
+// Every cabinet's libc sequence starts alike at power-on, so cabinets powered together would
+// try the same channels in step for ever; the channel pick draws from a sequence of the slot's.
+uint32_t s_pick_next = 1;
+
+void SeedPick()
+{
+  s_pick_next = (Local() + 1) * 2654435761u;
+}
+
+uint32_t Pick()
+{
+  s_pick_next = s_pick_next * 1103515245u + 12345u;
+  return (s_pick_next >> 16) & 0x7FFF;
+}
+
 int32_t Now()
 {
   return game_clock();
@@ -220,6 +235,7 @@ uint32_t link_negotiate(int mode, uint32_t value)
       s.channel_ms = 0;
     }
     g_link.local_channel = g_link.trying_channel = g_link.join_target = LINK_NONE;
+    SeedPick();
     // Cabinets powered together speak in turn.
     g_link.throttle_set_ms = now;
     g_link.throttle_ms = now + int32_t(Local() + 8) * 125;
@@ -255,7 +271,7 @@ uint32_t link_negotiate(int mode, uint32_t value)
         free[n++] = c;
     if (n)
     {
-      const uint32_t pick = uint32_t(float(libc::rand()) / 32768.0f * float(n));
+      const uint32_t pick = uint32_t(float(Pick()) / 32768.0f * float(n));
       g_link.trying_channel = free[pick < n ? pick : n - 1];
       g_link.trying_ms = now;
       dbg_log("Trying: %ld", long(g_link.trying_channel));

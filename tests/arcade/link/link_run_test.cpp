@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -101,26 +103,63 @@ std::string Cabinet(int id, int count, int slot, const std::string& port, int re
   return text;
 }
 
+// The channel each slot last announced (event 0x112) in the frames heard on `port` until
+// `done`; -1 for a slot never heard with one. The screen's log is no witness here: an attract
+// page may draw over the very line that says which channel was taken.
+void Listen(int port, const std::atomic<bool>& done, int (&channel)[8])
+{
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+  const timeval wait = {0, 100000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  uint8_t f[1600];
+  while (!done)
+  {
+    const ssize_t n = recv(fd, f, sizeof f, 0);
+    // The message after the frame's 16 bytes of header: kind 22 (a race event), the slot at
+    // 22, the type at 24, the pairs' values from 40, eight bytes apart.
+    if (n < 16 + 52 || f[16 + 1] != 22)
+      continue;
+    uint16_t slot;
+    uint32_t type;
+    int32_t value;
+    std::memcpy(&slot, &f[16 + 22], 2);
+    std::memcpy(&type, &f[16 + 24], 4);
+    std::memcpy(&value, &f[16 + 48], 4);
+    if (type == 0x112 && slot < 8 && value != 0xFF)
+      channel[slot] = value;
+  }
+  close(fd);
+}
+
 TEST(LinkRun, TwoCabinetsTakeChannelsOfTheirOwn)
 {
-  const std::string port = std::to_string(FreePorts(2));
+  // A third station on the segment only listens.
+  const int base = FreePorts(3);
+  const std::string port = std::to_string(base);
+  std::atomic<bool> done = false;
+  int channel[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  std::thread listener([&] { Listen(base + 2, done, channel); });
   std::string shots[2];
   std::thread cabinets[2];
   for (int id = 0; id < 2; id++)
     // The wheel check's 360 frames, then ten seconds of attract.
-    cabinets[id] = std::thread([&, id] { shots[id] = Cabinet(id, 2, id + 3, port, 960); });
+    cabinets[id] = std::thread([&, id] { shots[id] = Cabinet(id, 3, id + 3, port, 960); });
   for (std::thread& t : cabinets)
     t.join();
-  int channel[2] = {-1, -1};
+  done = true;
+  listener.join();
+  // Each hears the other: no second cabinet of its own colour.
   for (int id = 0; id < 2; id++)
-  {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(shots[id], m, std::regex("Got one: ([0-9]+)"))) << shots[id];
-    channel[id] = std::stoi(m[1]);
-    // Each hears the other: no second cabinet of its own colour.
     EXPECT_EQ(shots[id].find("multiple"), std::string::npos) << shots[id];
-  }
-  EXPECT_NE(channel[0], channel[1]);
+  EXPECT_NE(channel[3], -1);
+  EXPECT_NE(channel[4], -1);
+  EXPECT_NE(channel[3], channel[4]);
 }
 
 std::string Press(int at, const char* button, int frames = 6)

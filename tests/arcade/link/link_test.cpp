@@ -17,6 +17,7 @@
 #include "cabinet/game/gpace.h"
 #include "cabinet/game/gselect.h"
 #include "cabinet/game/gtourney.h"
+#include "cabinet/libc/cab_libc.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/game/game.h"
 #include "cabinet/net/net.h"
@@ -395,6 +396,27 @@ TEST_F(LinkEvents, ACabinetAloneTakesAChannelAfterTryingIt)
   // 3,400 ms less the 1,250 before the first.
   EXPECT_GE(announced, 8);
   EXPECT_LE(announced, 10);
+}
+
+TEST_F(LinkEvents, CabinetsPoweredTogetherTryChannelsOfTheirOwn)
+{
+  // Two cabinets from power-on, alike but for their slots: trying one channel in step, each
+  // would take it while the other's announcement is on its way, then both leave it and
+  // start over, in step again.
+  uint32_t tried[2];
+  for (int k = 0; k < 2; k++)
+  {
+    libc::srand(1);
+    eng::clock_stop();
+    eng::clock_start();
+    eng::TimerCalc(false);
+    link_start(uint8_t(LOCAL + k));
+    Settle();
+    Run((LOCAL + k + 8) * 125 + 100);
+    tried[k] = g_link.trying_channel;
+    ASSERT_NE(tried[k], LINK_NONE);
+  }
+  EXPECT_NE(tried[0], tried[1]);
 }
 
 TEST_F(LinkEvents, ACabinetLeavesAChannelAnotherAnnounces)
