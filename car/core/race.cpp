@@ -678,6 +678,6 @@ int race_ReverbRequest()
 {
   if (!g_startupDone || (g_gameMode & 0x400000) == 0 || g_viewLayout != 0 || g_numPlayers < 1)
     return 0;
-  // The car contact pass does not mark a reverberant surface under the wheels yet.
-  return 2;
+  const RacerFlow* racer = race_Racer(g_playerControls[0].car);
+  return racer && racer->surfaceClass ? 1 : 2;
 }

@@ -415,17 +415,23 @@ CollWorld TrackCollision(int track)
   { return open && i >= DEAD_END_SEGMENT && i < DEAD_END_SEGMENT + FEATURE_SEGMENTS; };
   const auto inGap = [&](int i)
   { return open && i >= GAP_SEGMENT && i < GAP_SEGMENT + FEATURE_SEGMENTS; };
+  // The covered stretch and the tube echo: their road carries the echo bit.
+  const auto echo = [&](int i)
+  { return tube(i) || (i >= ECHO_SEGMENT && i < ECHO_SEGMENT + ECHO_SEGMENTS); };
+  uint16_t roadSurface = 0;
   const auto add = [&](std::vector<P3> points, uint16_t flags, int section)
   {
     CollPoly p;
     p.points = std::move(points);
     p.normal = Cross(Sub(p.points[1], p.points[0]), Sub(p.points[2], p.points[0]));
     p.flags = flags;
+    p.surface = roadSurface;
     p.section = uint16_t(section);
     w.polygons.push_back(p);
   };
   for (int i = 0; i < segments; i++)
   {
+    roadSurface = echo(i) ? ECHO_SURFACE : 0;
     uint16_t flags = kinds[i % 3];
     // Event strips along the outer verge (respawn with a sound, crash, respawn), off the lines
     // the cars race on, and a smooth stretch on every track.
@@ -496,6 +502,7 @@ CollWorld TrackCollision(int track)
       w.polygons.push_back(wall);
     }
   }
+  roadSurface = 0;
   if (open)
   {
     // The bay: its floor level with the road's edge, a wall across each end and one at the back,

@@ -66,6 +66,7 @@
 #include "port/ps2LoadEffect.h"
 #include "port/ps2pad.h"
 #include "port/rpc_ee.h"
+#include "port/sound_rpc_ee.h"
 
 namespace standins
 {
@@ -897,6 +898,15 @@ void ReportField()
   if (orbit && !orbiting)
     Say("view 0: finish orbit round car %d at tick %d", viewed, g_raceTick);
   orbiting = orbit;
+  // The reverb return as the port's sound step has it: it comes up while the first player's car
+  // is on an echoing road and goes down after.
+  static bool reverbUp = false;
+  const float reverb = sndGetReverbLevel();
+  if (reverb >= 1.0f && !reverbUp)
+    Say("reverb up at tick %d", g_raceTick);
+  else if (reverb <= 0.0f && reverbUp)
+    Say("reverb down at tick %d", g_raceTick);
+  reverbUp = reverb >= 1.0f || (reverbUp && reverb > 0.0f);
   const bool every = g_raceTick > 0 && g_raceTick % 1200 == 0 && hashedAt != g_raceTick;
   hashedAt = g_raceTick;
   for (const CarState& car : g_cars)

@@ -119,6 +119,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                                  "kesh: car 3 at tick 90: 51 from the grid, 63 ft/s in gear 1, "
                                  "its racer's speedometer 169, wheels down\n"});
   EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("kesh: reverb"), std::string::npos) << "no echo on the grid's road";
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.
   EXPECT_EQ(r.out.find("cannot be found!"), std::string::npos) << r.out;
@@ -549,7 +550,10 @@ TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
       r.out,
       {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n",
        "kesh: setup:type 0 track 6 players 1 drones 5 laps 2\n", "mode: 0x200000 -> 0x100000",
-       "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000", "kesh: lap:0,", "kesh: lap:0,",
+       "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
+       // the covered stretch of each lap echoes: the reverb comes up and goes down again
+       "kesh: reverb up at tick ", "kesh: reverb down at tick ", "kesh: lap:0,",
+       "kesh: reverb up at tick ", "kesh: reverb down at tick ", "kesh: lap:0,",
        "kesh: view 0: finish orbit round car 0 at tick ", "mode: 0x400000 -> 0x1000000",
        "mode: 0x800000 -> 0x4", "mode: 0x40 -> 0x80", "mode: 0x100000 -> 0x400000",
        "Set the GameOptionInfo!\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});

@@ -116,6 +116,48 @@ TEST(CarRaceField, ARunningSeriesSetsTheGridFromItsStandings)
   g_gameType = 0;
 }
 
+// The reverb follows the echo byte under the first player's car (player 0's, here driving slot
+// 2, whose byte differs from slot 0's), and only in a running race seen in one view.
+TEST(CarRaceReverb, OnlyTheFirstPlayersEchoingRoadInAOneViewRaceAsksForIt)
+{
+  const struct
+  {
+    uint8_t startup;
+    uint32_t mode;
+    int8_t layout;
+    uint8_t echoUnderPlayer, echoUnderSlot0;
+    int expect;
+  } cases[] = {
+      {1, MODE_RACING, 0, 1, 0, 1}, // on an echoing road
+      {1, MODE_RACING, 0, 0, 1, 2}, // only another car's road echoes
+      {1, MODE_RACING, 2, 1, 1, 0}, // split screen
+      {1, 0x200000, 0, 1, 1, 0},    // the countdown
+      {0, MODE_RACING, 0, 1, 1, 0}, // before the start-up has finished
+  };
+  const uint8_t startup = g_startupDone;
+  const uint8_t car = g_playerControls[0].car;
+  const int8_t layout = g_viewLayout;
+  const int8_t players = g_numPlayers;
+  g_numPlayers = 1;
+  g_playerControls[0].car = 2;
+  for (const auto& c : cases)
+  {
+    g_startupDone = c.startup;
+    g_gameMode = c.mode;
+    g_viewLayout = c.layout;
+    g_carRacers[2].flow.surfaceClass = c.echoUnderPlayer;
+    g_carRacers[0].flow.surfaceClass = c.echoUnderSlot0;
+    EXPECT_EQ(race_ReverbRequest(), c.expect)
+        << int(c.startup) << " " << std::hex << c.mode << " " << int(c.layout);
+  }
+  g_carRacers[0].flow.surfaceClass = g_carRacers[2].flow.surfaceClass = 0;
+  g_startupDone = startup;
+  g_playerControls[0].car = car;
+  g_viewLayout = layout;
+  g_numPlayers = players;
+  g_gameMode = 0;
+}
+
 TEST(CarRaceField, TheDemoFieldIsSixComputerCarsAndItsCameraCarMovesOnEachDemo)
 {
   // Whatever the set-up before it: six computer cars on their own grid places, the camera car
