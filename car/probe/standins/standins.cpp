@@ -247,21 +247,12 @@ int optmenu_Run(int, GameOptionInfo*)
   return 1;
 }
 
-// ---- start-up mark, race music, the mode switch's bank requests ----------------------------
+// ---- start-up mark, the mode switch's bank requests ----------------------------------------
 uint8_t g_startupDone = 0;
 // Every bank stays loaded from start-up; the request is printed for the mode switch's tests.
 void voicerpc_LoadBanksForMode(const char* bank, int flag)
 {
   Say("bank:%s,%d", bank, flag);
-}
-void music_Pause() {}
-void music_Resume()
-{
-  Say("music_Resume");
-}
-void music_PlayForTrack()
-{
-  Say("music_PlayForTrack");
 }
 void raceaudio_EnableSounds(int) {}
 int raceaudio_Play(int id, int, int, int)

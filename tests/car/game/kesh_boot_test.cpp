@@ -565,8 +565,12 @@ TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
   ASSERT_NE(second, std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("kesh: lap:0,", second + 1), std::string::npos) << r.out;
   EXPECT_LT(std::atof(r.out.c_str() + second + 12), 120.0) << "two laps of the 1,557-ft ring";
-  // The run's sound was written.
-  EXPECT_GT(fs::file_size(wav), 44u);
+  // The run's sound: while the first race runs, the ring's own music (track 6's stream 4,
+  // "High", at option 12's full level) in place of the menus' stream 19.
+  const std::vector<int16_t> left = wavleft::Read(wav.string());
+  const auto stream = [](int s) { return 220.0 * std::pow(2.0, s / 12.0); };
+  EXPECT_GT(tone::Amplitude(left, stream(4), 1000, 1300), 3000.0);
+  EXPECT_LT(tone::Amplitude(left, stream(19), 1000, 1300), 300.0);
   // The launcher's menu starts again as it first did, its cursor and options as they were.
   uint32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
   std::vector<uint32_t> before, after;
