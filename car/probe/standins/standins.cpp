@@ -254,21 +254,7 @@ void voicerpc_LoadBanksForMode(const char* bank, int flag)
 {
   Say("bank:%s,%d", bank, flag);
 }
-void raceaudio_EnableSounds(int) {}
-int raceaudio_Play(int id, int, int, int)
-{
-  Say("raceaudio_Play:%d", id);
-  return -1;
-}
-void raceaudio_StopRaceSounds() {}
-void raceaudio_UpdateAmbient() {}
 void raceaudio_StopCarSounds(int) {}
-int raceaudio_Play3D(const Vec3*, const Vec3*, int id, int slot, int, int, float, float, float,
-                     float)
-{
-  Say("raceaudio_Play3D:%d,%d", id, slot);
-  return -1;
-}
 
 // ---- profiles and progress -----------------------------------------------------------------
 // Profiles: nothing kept. At start-up the probe's frame hook that frees its screens' elements
@@ -429,6 +415,8 @@ void PlainScreen(int r, int g, int b, int frame)
 }
 } // namespace
 
+// The race's set-up as the probe prints it (below).
+static void ReportRaceStart();
 // The attract demo: a race of six computer cars on tracks 0-5 in turn, 30 s or until START or
 // CROSS once it runs, then the intro.
 namespace
@@ -469,6 +457,7 @@ void RunDemoRace(bool start)
   {
     if (!game_RaceInit(1, 0))
       return;
+    ReportRaceStart();
     game_RunDemoRaceFrame();
     race_PostStep();
     race_ResetState();
@@ -828,12 +817,6 @@ void trail_FreeAll() {}
 void tobj_Load() {}
 void trail_EmitForCar(int16_t) {}
 uint8_t g_stuntTargetReached = 0;
-void raceaudio_Stop(int handle)
-{
-  Say("raceaudio_Stop:%d", handle);
-}
-void raceaudio_SetPitch(int, float) {}
-void raceaudio_SetVolume(int, float) {}
 Transform* g_carPreviewTransforms = nullptr;
 void car_GetPosition(int car, Vec3* out)
 {
@@ -934,7 +917,6 @@ int banner_ReadyToEnd()
 }
 void raceaudio_StartCarSounds(int) {}
 void raceaudio_UpdateCar(int) {}
-void raceaudio_UpdateListeners() {}
 void rumble_Request(int, int) {}
 void rumble_StopAll() {}
 void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)
@@ -981,11 +963,6 @@ static void ReportRaceStart()
       Say("car %d placed at %.1f %.1f %.1f", s, double(g_cars[s].position.x),
           double(g_cars[s].position.y), double(g_cars[s].position.z));
   }
-}
-// Race set-up makes the sound's listeners: the probe prints the race's start there.
-void raceaudio_CreateListeners()
-{
-  ReportRaceStart();
 }
 void hud_Build()
 {
@@ -1038,8 +1015,11 @@ int banner_StuntScore(int player)
 }
 void tevent_Update() {}
 void scorch_Init() {}
+// The last step of a race's set-up outside the attract demo: the probe prints the race's
+// start there (the demo prints its own).
 void rumble_Enable()
 {
+  ReportRaceStart();
   Say("rumble_Enable");
 }
 // No sky follows the views yet; the HUD's update, once a published frame, is where the probe

@@ -1,7 +1,7 @@
 // standins.h -- the kesh probe's stand-ins for the modules its flow calls that are not built
 // yet: the port start-up glue, the front end (the title's settings pages, the button
 // sequences, a set-up page, the car selection's set loading and tables), profiles and progress,
-// sound as printed call lines, the simulation and effects not built (nothing claimed by track
+// the cars' own sounds (silent), the simulation and effects not built (nothing claimed by track
 // objects, no skid marks, no sky, the HUD's update printing where the cars are, the profiles'
 // camera view). Each is a strong definition: the module that lands deletes its stand-in.
 #pragma once

@@ -71,25 +71,24 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
-      r.out,
-      {"**MC**:No memcard, or No speical directory!\n",
-       // the option menu's confirm sound, then CROSS ends the prompt in the same pass
-       "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
-       "g_stGameOptionInfo.autosave : 1\n",
-       // the first frame's two passes, then logo, boot, intro, title, profiles, the main menu
-       // and the set-up page
-       "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n", "mode: 0x1 -> 0x2 (frame ",
-       "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n", "mode: 0x2 -> 0x40000000",
-       "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
-       // the movie, once, then the splash page that CROSS leaves with the start sound
-       "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
-       // the title's menu music, then CROSS on its first slot
-       "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
-       "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
-       "kesh: bank:race.kat,0\n",
-       // the track's sets load in the first loading call: on to the countdown
-       "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
-       "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
+      r.out, {"**MC**:No memcard, or No speical directory!\n",
+              // the option menu's confirm sound, then CROSS ends the prompt in the same pass
+              "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
+              "g_stGameOptionInfo.autosave : 1\n",
+              // the first frame's two passes, then logo, boot, intro, title, profiles, the main
+              // menu and the set-up page
+              "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n",
+              "mode: 0x1 -> 0x2 (frame ", "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n",
+              "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
+              // the movie, once, then the splash page that CROSS leaves with the start sound
+              "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
+              // the title's menu music, then CROSS on its first slot
+              "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
+              "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
+              "kesh: bank:race.kat,0\n",
+              // the track's sets load in the first loading call: on to the countdown
+              "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000",
+              "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
   EXPECT_EQ(r.out.find("type(0:PCM big", r.out.find("type(0:PCM big") + 1), std::string::npos)
       << "the movie plays once";
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
@@ -547,16 +546,15 @@ TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   bootrun::ExpectInOrder(
-      r.out,
-      {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n",
-       "kesh: setup:type 0 track 6 players 1 drones 5 laps 2\n", "mode: 0x200000 -> 0x100000",
-       "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
-       // the covered stretch of each lap echoes: the reverb comes up and goes down again
-       "kesh: reverb up at tick ", "kesh: reverb down at tick ", "kesh: lap:0,",
-       "kesh: reverb up at tick ", "kesh: reverb down at tick ", "kesh: lap:0,",
-       "kesh: view 0: finish orbit round car 0 at tick ", "mode: 0x400000 -> 0x1000000",
-       "mode: 0x800000 -> 0x4", "mode: 0x40 -> 0x80", "mode: 0x100000 -> 0x400000",
-       "Set the GameOptionInfo!\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+      r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n",
+              "kesh: setup:type 0 track 6 players 1 drones 5 laps 2\n",
+              "mode: 0x200000 -> 0x100000", "mode: 0x100000 -> 0x400000",
+              // the covered stretch of each lap echoes: the reverb comes up and goes down again
+              "kesh: reverb up at tick ", "kesh: reverb down at tick ", "kesh: lap:0,",
+              "kesh: reverb up at tick ", "kesh: reverb down at tick ", "kesh: lap:0,",
+              "kesh: view 0: finish orbit round car 0 at tick ", "mode: 0x400000 -> 0x1000000",
+              "mode: 0x800000 -> 0x4", "mode: 0x40 -> 0x80", "mode: 0x100000 -> 0x400000",
+              "Set the GameOptionInfo!\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
   // The human (slot 0) crosses the start line twice, the second time finishing; no third lap.
   const size_t first = r.out.find("kesh: lap:0,");
@@ -565,11 +563,14 @@ TEST(KeshBoot, FromTheLauncherToAFinishedRaceAndBack)
   ASSERT_NE(second, std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("kesh: lap:0,", second + 1), std::string::npos) << r.out;
   EXPECT_LT(std::atof(r.out.c_str() + second + 12), 120.0) << "two laps of the 1,557-ft ring";
-  // The run's sound: while the first race runs, the ring's own music (track 6's stream 4,
-  // "High", at option 12's full level) in place of the menus' stream 19.
+  // The run's sound: the race's start sound (cue 84, bank 4's sample 30) as the first race
+  // starts, then the ring's own music (track 6's stream 4, "High", at option 12's full level) in
+  // place of the menus' stream 19.
   const std::vector<int16_t> left = wavleft::Read(wav.string());
+  EXPECT_LT(tone::Amplitude(left, CueHz(4, 30), 600, 740), 100.0);
+  EXPECT_GT(tone::Peak(left, CueHz(4, 30), 700, 900), 1000.0);
   const auto stream = [](int s) { return 220.0 * std::pow(2.0, s / 12.0); };
-  EXPECT_GT(tone::Amplitude(left, stream(4), 1000, 1300), 3000.0);
+  EXPECT_GT(tone::Peak(left, stream(4), 1000, 1300, 30), 3000.0);
   EXPECT_LT(tone::Amplitude(left, stream(19), 1000, 1300), 300.0);
   // The launcher's menu starts again as it first did, its cursor and options as they were.
   uint32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
