@@ -63,12 +63,15 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                              bootrun::Press(100, "CROSS") + bootrun::Press(380, "CROSS") +
                              bootrun::Press(410, "CROSS") + bootrun::Press(450, "CROSS") +
                              bootrun::Press(480, "CROSS");
+  const fs::path wav = fs::path(PNG_DIR) / "race.wav";
+  fs::remove(wav);
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
                     .script = script,
                     .frames = 890,
                     .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
-                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+                    .wav = wav.string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"**MC**:No memcard, or No speical directory!\n",
@@ -119,6 +122,13 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                                  "its racer's speedometer 169, wheels down\n"});
   EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("kesh: reverb"), std::string::npos) << "no echo on the grid's road";
+  // Heard: silence through the countdown, then as the race runs the start sound (cue 84, bank
+  // 4's sample 30) and track 0's ambience, whose first update fires every record at once: the
+  // eight announcement speakers over the grid and the birds, all on the fallback sample 10.
+  const std::vector<int16_t> left = wavleft::Read(wav.string());
+  EXPECT_LT(tone::Amplitude(left, CueHz(0, 10), 600, 740), 50.0);
+  EXPECT_GT(tone::Peak(left, CueHz(0, 10), 740, 800), 3000.0);
+  EXPECT_GT(tone::Peak(left, CueHz(4, 30), 740, 800), 1000.0);
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.
   EXPECT_EQ(r.out.find("cannot be found!"), std::string::npos) << r.out;
