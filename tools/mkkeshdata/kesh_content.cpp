@@ -390,26 +390,36 @@ carset::ObjectSet SetObjects(int i)
                                  uint8_t(96 + (seed >> 8) % 128), 128};
       std::string texture =
           textures.empty() ? std::string() : textures[(m + size_t(level)) % textures.size()];
-      // A car's body and hood wear its paintable pictures, so that its paint job shows.
+      // A car's parts take its type's own shape; its body and hood wear its paintable
+      // pictures, so that its paint job shows, and its cabin the glass.
       if (i >= RES_FIRST_CAR && i < RES_FIRST_PAINT_JOB)
       {
         const int car = i - RES_FIRST_CAR;
         const std::string prefix = carmodel_CarPrefix(car);
         const CarPaintables paintables = carmodel_Paintables(car);
-        if (name == prefix + carmodel_PartSuffix(PART_FRAME))
+        int part = -1;
+        for (int k = 0; k < CAR_PART_COUNT && part < 0; ++k)
+          if (name == prefix + carmodel_PartSuffix(k))
+            part = k;
+        if (part == PART_FRAME || part == PART_HULK)
           texture = paintables.names[level % paintables.count];
-        else if (name == prefix + carmodel_PartSuffix(PART_HOOD))
+        else if (part == PART_HOOD)
           texture = paintables.names[1 % paintables.count];
+        if (part >= 0)
+        {
+          o.meshes = CarPartMeshes(car, part, level, colour, texture, "glass");
+          objects.objects.push_back(std::move(o));
+          continue;
+        }
       }
       // Finer levels have more segments; every level has a box and a ring.
       const int segments = 48 >> level;
-      // Particles and sparks, drawn by the hundred, and a car's small parts (wheels, hood,
-      // layers, lights) are a box alone: only the bodies keep their ring.
-      const bool carPart = name.rfind("CAR", 0) == 0 && name.find("FRAME1") == std::string::npos &&
-                           name.find("HULK1") == std::string::npos;
+      // Particles and sparks, drawn by the hundred, the wheels and the police bar are a box
+      // alone.
       const bool particle = name.rfind("SMOKEG", 0) == 0 || name.rfind("SPLASHG", 0) == 0 ||
                             name == "FIREFIRE" || name == "SPARKG1" ||
-                            name == carmodel_EntryName(MODEL_ENTRY_WHEEL) || carPart;
+                            name == carmodel_EntryName(MODEL_ENTRY_WHEEL) ||
+                            name.rfind("CAR", 0) == 0;
       const auto shapes = [&](carset::Object& out, const std::string& tex)
       {
         out.meshes.push_back(carset::BoxMesh(0.6f * r, 0.4f * r, 0.6f * r, colour, tex));

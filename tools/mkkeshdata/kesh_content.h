@@ -21,6 +21,10 @@ std::vector<carset::Texture> SetTextures(int fileIndex);
 // The objects of a set row's ".odd"/".odi" pair: for every model one object a level of detail,
 // named like the model (coarser meshes at each level); none for rows without models.
 carset::ObjectSet SetObjects(int fileIndex);
+// The meshes of one level of car type `car`'s part model `part` (kesh_cars.cpp): its hull,
+// cabin (in `glass`), belt and feature, or the part's own piece, in the car's axes.
+std::vector<carset::Mesh> CarPartMeshes(int car, int part, int level, const uint8_t colour[4],
+                                        const std::string& texture, const std::string& glass);
 // The UI pictures under "PS2TEX\\pm\\": the names that keep normal blending and others.
 std::vector<carset::Texture> UiPictures();
 // The track whose four sets (track, worlds, road, path) are the largest: its track index.

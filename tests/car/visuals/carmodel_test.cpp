@@ -6,9 +6,11 @@
 // sparks and the shadow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "car/core/area.h"
 #include "car/core/flow.h"
@@ -16,6 +18,7 @@
 #include "car/core/inst.h"
 #include "car/core/math.h"
 #include "car/core/mode.h"
+#include "car/core/obj.h"
 #include "car/core/model.h"
 #include "car/core/race.h"
 #include "car/core/res.h"
@@ -138,6 +141,73 @@ TEST_F(CarModelIds, EveryFixedEntryAndEveryRacersPartsAreFoundByName)
   EXPECT_EQ(std::string(g_rimPictures[0]->name, 5), "RIMB1");
   EXPECT_EQ(std::string(g_rimPictures[24 + 17]->name, 5), "RIM18");
   EXPECT_EQ(std::string(model_GetPicture(g_fxPictureIds[FX_PICTURE_SHADOW])->name, 8), "SHADBLUR");
+}
+
+// Each car type's set draws its own car: the body spans the physics' body box along the car and
+// fits inside its width, and no two types share a body. Between them the car sets hold every
+// kind of mesh the object reader and the renderer take (a strip over several batches, a list,
+// plain colour, see-through glass, a mesh of size 0), and the reader accepts every pair.
+TEST(CarSets, EachCarTypeHasItsOwnBodyAndTheSetsHoldEveryKindOfMesh)
+{
+  struct Extent
+  {
+    float x = 0, y = -1e9f, z0 = 1e9f, z1 = -1e9f;
+    size_t vertices = 0;
+    bool operator==(const Extent&) const = default;
+  };
+  std::vector<Extent> bodies;
+  bool longStrip = false, list = false, plain = false, glass = false, empty = false;
+  for (int t = 0; t < CAR_TYPES; ++t)
+  {
+    SCOPED_TRACE(t);
+    const int row = RES_FIRST_CAR + t;
+    const carset::ObjectSet objects = kesh_content::SetObjects(row);
+    const carset::ObjectPair pair = carset::BuildObjects(objects);
+    EXPECT_EQ(obj_CheckFiles(pair.odi.data(), uint32_t(pair.odi.size()), pair.odd.data(),
+                             uint32_t(pair.odd.size()), row),
+              nullptr);
+    const std::string frame = std::string(carmodel_CarPrefix(t)) + carmodel_PartSuffix(PART_FRAME);
+    const carset::Object* body = nullptr;
+    for (const carset::Object& o : objects.objects)
+    {
+      if (!body && o.name == frame)
+        body = &o;
+      if (o.name.rfind(carmodel_CarPrefix(t), 0) != 0)
+        continue;
+      for (const carset::Mesh& m : o.meshes)
+      {
+        longStrip |= m.strip && m.vertices.size() > OBJ_VERTS_FULL;
+        list |= !m.strip && !m.empty;
+        plain |= m.texture.empty() && !m.empty;
+        glass |= m.texture == "glass";
+        empty |= m.empty;
+      }
+    }
+    ASSERT_NE(body, nullptr) << frame;
+    Extent e;
+    for (const carset::Mesh& m : body->meshes)
+      for (const carset::MeshVertex& v : m.vertices)
+      {
+        e.x = std::max(e.x, std::fabs(v.pos[0]));
+        e.y = std::max(e.y, v.pos[1]);
+        e.z0 = std::min(e.z0, v.pos[2]);
+        e.z1 = std::max(e.z1, v.pos[2]);
+        ++e.vertices;
+      }
+    // The belt stands 0.1 ft proud of the hull's ends, the body box's front and rear.
+    EXPECT_NEAR(e.z1, g_carBodyBox[t][0], 0.15f);
+    EXPECT_NEAR(-e.z0, g_carBodyBox[t][1], 0.15f);
+    EXPECT_LT(e.x, g_carBodyBox[t][2] + 0.2f);
+    EXPECT_LT(e.y, g_carBodyBox[t][3]);
+    for (int u = 0; u < t; ++u)
+      EXPECT_FALSE(bodies[size_t(u)] == e) << "car types " << u << " and " << t << " alike";
+    bodies.push_back(e);
+  }
+  EXPECT_TRUE(longStrip);
+  EXPECT_TRUE(list);
+  EXPECT_TRUE(plain);
+  EXPECT_TRUE(glass);
+  EXPECT_TRUE(empty);
 }
 
 TEST_F(CarModelIds, TheMineOptionsSwapTheConeForTheMine)
