@@ -101,6 +101,9 @@ TEST(CarsimBoot, ARecordedDriveRacesAsAGhostCar)
 // A computer car crashed at 10 s flies back 3.5 s later and lands; one dropped below the world
 // at 15 s starts its flight in the next frame, the start's 5 s of grace long past, and drives on
 // once landed. The race goes on with every car checked (the idle human's own resets besides).
+// Each reset, from its request to its landing, refreshes the car once: the crashed car is
+// refreshed as its reset is asked for, shows the hulk while it waits and its own body again
+// from the flight on.
 TEST(CarsimBoot, ACrashedCarAndAFallenOneRespawn)
 {
   const bootrun::Result r = bootrun::Run(
@@ -109,10 +112,18 @@ TEST(CarsimBoot, ACrashedCarAndAFallenOneRespawn)
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"carsim: frame 600 car 2: crashed at 10.02 s\n",
+              "carsim: frame 602 car 2: body CAR1FRAME1, reset pending, refreshed for the reset\n",
+              "carsim: frame 604 car 2: body CAR1HULK1, wrecked, reset pending, refreshed for the "
+              "reset\n",
+              "carsim: frame 812 car 2: body CAR1FRAME1, reset pending, refreshed for the reset\n",
               "carsim: frame 812 car 2: respawn flight starts at 13.55 s\n",
+              "carsim: frame 816 car 2: body CAR1FRAME1\n",
               "carsim: frame 816 car 2: respawn flight lands at 13.62 s\n",
               "carsim: frame 900 car 3: dropped at 15.02 s\n",
+              "carsim: frame 901 car 3: body CAR1FRAME1, reset pending\n",
+              "carsim: frame 902 car 3: body CAR1FRAME1, reset pending, refreshed for the reset\n",
               "carsim: frame 902 car 3: respawn flight starts at 15.05 s\n",
+              "carsim: frame 906 car 3: body CAR1FRAME1\n",
               "carsim: frame 906 car 3: respawn flight lands at 15.12 s\n",
               "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
               "section, 0 out of place\n",

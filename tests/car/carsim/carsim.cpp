@@ -22,7 +22,8 @@
 // section.
 // --crash crashes the car in SLOT at racing frame FRAME, --drop moves it to 250 ft below zero
 // (under the world's floor), --flip turns it over onto its roof, 4 ft up; each car's respawn
-// flights are printed as they start and land.
+// flights are printed as they start and land, and each car's look as it changes: its body's
+// model, the wreck bit, a reset pending and the race's refresh of the car for it.
 // --camera puts view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or
 // the attract director would (a trackside shot is placed afresh); up to eight of them.
 // --car gives the car in SLOT car type TYPE (0-12) and paint PAINT (0-7), as the car selection
@@ -45,10 +46,13 @@
 #include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/input.h"
+#include "car/core/inst.h"
 #include "car/core/main.h"
 #include "car/core/math.h"
 #include "car/core/mode.h"
+#include "car/core/model.h"
 #include "car/core/race.h"
+#include "car/core/res.h"
 #include "car/frontend/gameopt.h"
 #include "car/probe/standins/standins.h"
 #include "car/sim/cardyn.h"
@@ -58,6 +62,7 @@
 #include "car/sim/racer.h"
 #include "car/sim/racesim.h"
 #include "car/sim/route.h"
+#include "car/visuals/carmodel.h"
 #include "console/ee/kernel.h"
 #include "console/host/backend.h"
 #include "console/hw/pads.h"
@@ -207,7 +212,31 @@ struct Watch
   Vec3 last[CAR_SLOTS];        // the car's position and speed last frame
   float lastSpeed[CAR_SLOTS];
   int inCarSide = 0; // the in-car view's car upright (1) or upside down (-1) when last seen
+  // What the car shows: its body's model, the wreck bit, a reset pending and the race's
+  // refresh for it, printed as it changes.
+  uint32_t look[CAR_SLOTS];
 };
+
+// The car's look as one word: the body instance's model id, then the three bits.
+uint32_t Look(int s)
+{
+  const int32_t body = g_carModelSlots[s].body;
+  const uint32_t model = body >= 0 ? g_instances[body].modelId : 0xFFFFu;
+  return model | ((g_carRacers[s].effectFlags & 0x10) ? 1u << 16 : 0) |
+         (g_cars[s].resetPending ? 1u << 17 : 0) |
+         (s < RACE_SLOTS && g_carVisualsReady[s] == 2 ? 1u << 18 : 0);
+}
+
+void PrintLook(int frame, int s, uint32_t look)
+{
+  char name[RES_NAME_SIZE + 1] = {};
+  const ModelRecord* m = (look & 0xFFFF) == 0xFFFF ? nullptr : model_Get(int(look & 0xFFFF));
+  if (m)
+    std::memcpy(name, m->name, RES_NAME_SIZE);
+  std::printf("carsim: frame %d car %d: body %s%s%s%s\n", frame, s, m ? name : "none",
+              (look >> 16) & 1 ? ", wrecked" : "", (look >> 17) & 1 ? ", reset pending" : "",
+              (look >> 18) & 1 ? ", refreshed for the reset" : "");
+}
 
 bool Finite(const CarState& car)
 {
@@ -305,6 +334,11 @@ void Check(Watch* w, int frame)
     const CarState& car = g_cars[s];
     if (!car.inUse)
       continue;
+    if (const uint32_t look = Look(s); look != w->look[s])
+    {
+      PrintLook(frame, s, look);
+      w->look[s] = look;
+    }
     if (!Finite(car))
     {
       if (w->nonFinite++ < 5)
@@ -598,6 +632,7 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
   {
     w.lastNode[s] = NearestMain(g_cars[s].position);
     w.sequence[s] = -1;
+    w.look[s] = Look(s);
   }
   uint32_t all = 2166136261u;
   for (int f = 1; f <= o.frames; f++)
@@ -763,6 +798,7 @@ bool RunAttract(const Options& o)
   {
     w.lastNode[s] = NearestMain(g_cars[s].position);
     w.sequence[s] = -1;
+    w.look[s] = Look(s);
   }
   int shot = -1;
   for (int f = 1; f <= o.frames; f++)
