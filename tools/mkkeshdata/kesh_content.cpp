@@ -52,6 +52,12 @@ carset::Set PictureSet(int pictures, uint32_t plhd, int models, uint32_t padding
   return s;
 }
 
+// The brake lamps' picture of car set `car` (1-13), a red glow.
+const char* CarBrakePicture(int car)
+{
+  return car % 2 ? "C1_BRAKE" : "C3_BRAKE2";
+}
+
 carset::Set CarSet(int car)
 {
   carset::Set s;
@@ -64,7 +70,7 @@ carset::Set CarSet(int car)
                 {"glass", 32, 32, 1},
                 {"tyre", 64, 64},
                 {"HOODSHEEN", 64, 32},
-                {car % 2 ? "C1_BRAKE" : "C3_BRAKE2", 16, 16, 1}};
+                {CarBrakePicture(car), 16, 16, 1}};
   // The nine parts the car model assembly names, sized as a car's parts.
   constexpr float PART_RADIUS[CAR_PART_COUNT] = {2.5f, 1.2f, 2.5f, 0.4f, 2.4f,
                                                  2.4f, 1.2f, 0.4f, 0.6f};
@@ -341,6 +347,32 @@ std::vector<carset::Texture> SetTextures(int i)
     t.format = k % 3 == 2 ? 27 : 0;
     t.swapped = t.height > t.width || k % 5 == 4;
     t.translucent = (p.flags & 1) != 0;
+    if (i >= RES_FIRST_CAR && i < RES_FIRST_PAINT_JOB &&
+        p.name == CarBrakePicture(i - RES_FIRST_CAR + 1))
+    {
+      // Red, brightest at the lamp's middle.
+      t.format = 0;
+      t.swapped = false;
+      for (uint32_t y = 0; y < t.height; ++y)
+        for (uint32_t x = 0; x < t.width; ++x)
+        {
+          const bool middle =
+              x >= t.width / 4 && x < 3 * t.width / 4 && y >= t.height / 4 && y < 3 * t.height / 4;
+          t.pixels.push_back(middle ? 0xFF4040FFu : 0xFF1818C0u);
+        }
+    }
+    if (i == WINGS_ROW && p.name.rfind("FIREGEN", 0) == 0)
+    {
+      // Flames: yellow at the root fading through orange to red at the tips.
+      t.format = 0;
+      t.swapped = false;
+      for (uint32_t y = 0; y < t.height; ++y)
+        for (uint32_t x = 0; x < t.width; ++x)
+        {
+          const uint32_t g = 0xE0 - 0xB0 * y / t.height;
+          t.pixels.push_back(0xFF000000u | 0x10u << 16 | g << 8 | 0xFFu);
+        }
+    }
     if (i >= RES_FIRST_PAINT_JOB && i < RES_FIRST_TRACK)
     {
       // The paint's colour over a checker of its darker shade.
@@ -405,6 +437,8 @@ carset::ObjectSet SetObjects(int i)
           texture = paintables.names[level % paintables.count];
         else if (part == PART_HOOD)
           texture = paintables.names[1 % paintables.count];
+        else if (part == PART_BRAKE || part == PART_BRAKE2)
+          texture = CarBrakePicture(car + 1);
         if (part >= 0)
         {
           o.meshes = CarPartMeshes(car, part, level, colour, texture, "glass");

@@ -35,6 +35,53 @@ void ExpectGoldens(const std::filesystem::path& shots, const std::vector<FieldGo
   }
 }
 
+// The share of a shot's box [x0, x1) x [y0, y1) whose pixels pass `is` (0xAABBGGRR).
+double Share(const std::filesystem::path& shots, int field, int x0, int y0, int x1, int y1,
+             bool (*is)(uint32_t))
+{
+  const std::string shot = bootrun::ShotBetween(shots, "carsim", field, field);
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!golden::ReadPng(shot, w, h, px) || x1 > int(w) || y1 > int(h))
+    return -1;
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      n += is(px[size_t(y) * w + size_t(x)]) ? 1 : 0;
+  return double(n) / double((x1 - x0) * (y1 - y0));
+}
+int Red(uint32_t c)
+{
+  return int(c & 0xFF);
+}
+int Green(uint32_t c)
+{
+  return int(c >> 8 & 0xFF);
+}
+int Blue(uint32_t c)
+{
+  return int(c >> 16 & 0xFF);
+}
+// The lamps' red; the human's blue paint, lit or in shadow; and what is neither the road's
+// magenta, its green verge nor the black beyond it.
+bool LampRed(uint32_t c)
+{
+  return Red(c) > 100 && Red(c) > 2 * Green(c) && Red(c) > 2 * Blue(c);
+}
+bool PaintBlue(uint32_t c)
+{
+  return Blue(c) > 40 && Blue(c) > Red(c) + 30 && Blue(c) > Green(c) + 30;
+}
+bool OffTheRoad(uint32_t c)
+{
+  const int r = Red(c), g = Green(c), b = Blue(c);
+  if (r + g + b < 40)
+    return false;
+  if (std::abs(r - b) < 16 && g < 40 && r > 80)
+    return false;
+  return std::abs(r - 80) >= 24 || std::abs(g - 96) >= 24 || std::abs(b - 64) >= 24;
+}
+
 // The laps the harness printed for car c.
 double Laps(const std::string& out, int c)
 {
@@ -170,10 +217,10 @@ double FirstTime(const std::string& out, const std::string& what)
 }
 
 // The generated track's two ways off its road, met in play: the road script turns the human out
-// through the outer wall's opening. In the dead end's walled bay the car comes to rest against
-// its back wall and is put back 6 s after it last ran at 25 ft/s; through the wall's gap it falls
-// and is put back in the frame it passes 190 ft below zero. Either way once, landing on the road
-// and driving on, every other check clean.
+// through the outer wall's opening. In the dead end's walled bay, which he enters scraping sparks
+// from the wall, the car comes to rest against its back wall and is put back 6 s after it last
+// ran at 25 ft/s; through the wall's gap it falls and is put back in the frame it passes 190 ft
+// below zero. Either way once, landing on the road and driving on, every other check clean.
 TEST(CarsimBoot, TheHumanDrivenIntoTheDeadEndOrOverTheGapIsPutBack)
 {
   struct Case
@@ -184,10 +231,10 @@ TEST(CarsimBoot, TheHumanDrivenIntoTheDeadEndOrOverTheGapIsPutBack)
   for (const Case& c : {Case{"deadend", true}, Case{"gap", false}})
   {
     SCOPED_TRACE(c.script);
-    const bootrun::Result r =
-        bootrun::Run({.disc = "carsim",
-                      .args = std::string("--frames 1800 --hash-every 1800 --script ") + c.script,
-                      .frames = 100000});
+    const bootrun::Result r = bootrun::Run(
+        {.disc = "carsim",
+         .args = std::string("--frames 1800 --hash-every 1800 --effects 0 --script ") + c.script,
+         .frames = 100000});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
     bootrun::ExpectInOrder(r.out, {"car 0: off the road at ", "car 0: respawn flight starts at ",
@@ -202,6 +249,8 @@ TEST(CarsimBoot, TheHumanDrivenIntoTheDeadEndOrOverTheGapIsPutBack)
     const double flight = FirstTime(r.out, "car 0: respawn flight starts");
     if (c.stuck)
     {
+      // Turned in through the opening, the car scrapes the wall's end: two corners spark.
+      EXPECT_NE(r.out.find("car 0: sparks 2, brake lights off"), std::string::npos) << r.out;
       // In the bay (20-70 ft out), at rest against its back wall, a good 6 s after it left the
       // road at 30 ft/s.
       EXPECT_GT(left[3], 40.0) << r.out;
@@ -310,6 +359,59 @@ TEST(CarsimBoot, EveryCarTypeIsBuiltAndPaintedOnTracksZeroAndThree)
     bootrun::ExpectInOrder(r.out, {"carsim: done\n"});
     ExpectGoldens(shots, {{841, f.golden}});
   }
+}
+
+// The idle human crashed on the grid at racing frame 30: from two frames on his car is the hulk,
+// and the fire in its body sends up a column of smoke that the wreck camera looks down on; 3.5 s
+// later it flies back and lands mended, its own body in its paint, the column gone.
+TEST(CarsimBoot, AWreckSmokesAsTheHulkAndFliesBackMended)
+{
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(PNG_DIR) / "wreck";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "carsim",
+                    .args = "--frames 330 --hash-every 330 --crash 0@30",
+                    .frames = 100000,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"carsim: frame 30 car 0: crashed at 0.52 s\n",
+              "carsim: frame 32 car 0: body CAR1HULK1, wrecked, reset pending, refreshed for the "
+              "reset\n",
+              "carsim: frame 241 car 0: respawn flight starts at 4.03 s\n",
+              "carsim: frame 243 car 0: body CAR1FRAME1\n", "carsim: done\n"});
+  ExpectGoldens(shots, {{931, "carsim-wreck-smoke.png"}, {1151, "carsim-mended.png"}});
+  // The hulk, dark in the blue paint, under the column that hides most of the road above it.
+  EXPECT_GT(Share(shots, 931, 290, 222, 350, 258, PaintBlue), 0.3);
+  EXPECT_GT(Share(shots, 931, 260, 120, 370, 210, OffTheRoad), 0.5);
+  // Mended: its body fills the chase view's middle, nothing rises over it.
+  EXPECT_GT(Share(shots, 1151, 260, 270, 380, 370, PaintBlue), 0.4);
+  EXPECT_LT(Share(shots, 1151, 260, 150, 380, 250, OffTheRoad), 0.1);
+}
+
+// The idle human on the grid holds the brake from field 900 to 960: the lamps at his tail's two
+// corners light red in the far chase, dark before.
+TEST(CarsimBoot, TheBrakeLightsGlowWhileTheHumanBrakes)
+{
+  namespace fs = std::filesystem;
+  const fs::path shots = fs::path(PNG_DIR) / "brakes";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "carsim",
+                    .args = "--frames 100 --hash-every 100 --effects 0",
+                    .script = "900 0 press L1\n960 0 release L1\n",
+                    .frames = 100000,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string()});
+  ASSERT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"carsim: frame 1 car 0: sparks 0, brake lights off, wheels on 1 1 1 1\n",
+              "car 0: sparks 0, brake lights on, wheels on 1 1 1 1\n", "carsim: done\n"});
+  ExpectGoldens(shots, {{921, "carsim-brake-lights.png"}});
+  EXPECT_EQ(Share(shots, 891, 250, 345, 390, 372, LampRed), 0.0);
+  EXPECT_GT(Share(shots, 921, 250, 345, 390, 372, LampRed), 0.05);
 }
 
 // The road script's human at its cruising speed in car type 4, paint 1, seen in the near chase:

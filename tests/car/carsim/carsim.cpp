@@ -8,7 +8,7 @@
 //              [--twice] [--ghost]
 //              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--flip SLOT@FRAME]
 //              [--camera MODE@FRAME ...] [--car SLOT:TYPE:PAINT ...] [--wings SLOT@FRAME]
-//              [--attract]
+//              [--effects SLOT] [--attract]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
 // of every Nth racing frame (default 60); --catch-up is the computer cars' catch-up level (the
 // race copy of option 24, default 0: the most pacing toward the humans); --twice runs the race
@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "car/core/camera.h"
@@ -94,6 +95,7 @@ struct Options
   bool attract = false;
   int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0, flipSlot = -1, flipFrame = 0;
   int wingsSlot = -1, wingsFrame = 0;
+  int effectsSlot = -1;
   int cameraCount = 0;
   int cameraMode[8], cameraFrame[8];
 };
@@ -163,6 +165,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = SlotAt(v, &o->flipSlot, &o->flipFrame);
     else if (!std::strcmp(a, "--wings"))
       ok = SlotAt(v, &o->wingsSlot, &o->wingsFrame);
+    else if (!std::strcmp(a, "--effects"))
+      ok = Number(v, 0, CAR_SLOTS - 1, &o->effectsSlot);
     else if (!std::strcmp(a, "--camera"))
     {
       ok = o->cameraCount < 8 &&
@@ -216,6 +220,26 @@ struct Watch
   // refresh for it, printed as it changes.
   uint32_t look[CAR_SLOTS];
 };
+
+// What the effects of the car in slot s show in view 0: its sparks, brake lights and the
+// ground under its wheels, printed as they change.
+void PrintEffects(int frame, int s, std::string* last)
+{
+  const CarModelSlot& m = g_carModelSlots[s];
+  const auto shown = [](int32_t inst)
+  { return inst >= 0 && !(g_instances[inst].flags & (0x100u | 0x80000000u)); };
+  int sparks = 0;
+  for (int32_t k : m.spark)
+    sparks += shown(k) ? 1 : 0;
+  const CarState& car = g_cars[s];
+  char line[160];
+  std::snprintf(line, sizeof line, "sparks %d, brake lights %s, wheels on %d %d %d %d", sparks,
+                shown(m.brake) ? "on" : "off", car.wheelContactType[0], car.wheelContactType[1],
+                car.wheelContactType[2], car.wheelContactType[3]);
+  if (*last != line)
+    std::printf("carsim: frame %d car %d: %s\n", frame, s, line);
+  *last = line;
+}
 
 // The car's look as one word: the body instance's model id, then the three bits.
 uint32_t Look(int s)
@@ -635,6 +659,7 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
     w.look[s] = Look(s);
   }
   uint32_t all = 2166136261u;
+  std::string effects;
   for (int f = 1; f <= o.frames; f++)
   {
     game_LoopFrame();
@@ -644,6 +669,8 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       break;
     }
     Check(&w, f);
+    if (o.effectsSlot >= 0 && g_cars[o.effectsSlot].inUse)
+      PrintEffects(f, o.effectsSlot, &effects);
     // The in-car view as its car turns over or back: how far above the car's centre the eye
     // sits.
     const int viewed = g_cameras[0].carSlot;
