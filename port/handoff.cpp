@@ -111,10 +111,15 @@ void handoffSetChecksum(int n)
 void handoffSetDefaults(int vibration, int autosave)
 {
   std::memset(BlockBytes(), 0, HANDOFF_OPTION_AREA);
-  for (GameOptionInfo& info : g_handoffBlock.options)
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  constexpr int RECORDS = 6;
+#else
+  constexpr int RECORDS = HANDOFF_OPTION_RECORDS;
+#endif
+  for (int i = 0; i < RECORDS; ++i)
   {
-    info.vibration = static_cast<uint32_t>(vibration);
-    info.autosave = static_cast<uint32_t>(autosave);
+    g_handoffBlock.options[i].vibration = static_cast<uint32_t>(vibration);
+    g_handoffBlock.options[i].autosave = static_cast<uint32_t>(autosave);
   }
 }
 
@@ -169,8 +174,24 @@ int handoffClassicIsValid(int payloadSize)
 // ---------------------------------------------------------------------------------------------
 // Graphics memory
 // ---------------------------------------------------------------------------------------------
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+namespace
+{
+HandoffPack s_pack = nullptr;
+}
+
+void handoffBindPack(HandoffPack pack)
+{
+  s_pack = pack;
+}
+#endif
+
 int handoffSaveToVram()
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  if (s_pack)
+    s_pack();
+#endif
   std::printf("**QT**:Save VRAMAddr:0x%x\n", HANDOFF_VRAM_ADDR);
   Transfer(true);
   int32_t words[50];

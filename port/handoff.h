@@ -104,7 +104,8 @@ extern HandoffBlock g_handoffBlock;
 uint32_t handoffChecksum(int n);
 // Stores n as the size and handoffChecksum(n) as the checksum.
 void handoffSetChecksum(int n);
-// Clears the option area and stores vibration and autosave in records 0..8.
+// Clears the option area and stores vibration and autosave in records 0..8 (the truck racer's
+// build: in records 0..5).
 void handoffSetDefaults(int vibration, int autosave);
 // Copy n bytes (at most the block) into / out of the start of the block; both print
 // "Set the GameOptionInfo!\n" (the boat racer's GetGameOptionInfo prints "Get ...").
@@ -130,6 +131,12 @@ int handoffClassicIsValid(int payloadSize);
 int handoffSaveToVram();
 // Reads the whole block back from graphics memory into the working copy. Returns 1.
 int handoffLoadFromVram();
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The truck racer's save image: handoffSaveToVram runs pack first, so the block it parks
+// carries the image's files (the game binds it at start-up; null packs nothing).
+using HandoffPack = void (*)();
+void handoffBindPack(HandoffPack pack);
+#endif
 // Stores the size and checksum for the classic games' table size, prints
 // "***QT***:loader VRAMAddr:%d\n" and uploads the whole block. Returns 1.
 int handoffUploadWithChecksum();

@@ -10,6 +10,7 @@
 #include "truck/engine/worldob.h"
 #include "truck/game/game.h"
 #include "truck/game/later.h"
+#include "truck/game/operator.h"
 #include "truck/game/pads.h"
 #include "truck/sim/racecam.h"
 #include "truck/sim/racer.h"

@@ -40,6 +40,8 @@
 #include "truck/game/gameloop.h"
 #include "truck/game/later.h"
 #include "truck/game/mproc.h"
+#include "truck/game/nvram2.h"
+#include "truck/game/operator.h"
 #include "truck/game/timer.h"
 
 namespace

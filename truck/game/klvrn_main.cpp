@@ -29,6 +29,7 @@
 #include "truck/game/meshmem.h"
 #include "truck/game/pads.h"
 #include "truck/game/port.h"
+#include "truck/game/saveimage.h"
 #include "truck/game/titlescreen.h"
 
 namespace ee = console::ee;
@@ -46,9 +47,9 @@ const char* const PORT_TEXTURE_NAMES[PORT_TEXTURES] = {
     "WHITE000000", "pgtex", "padklvrn_vx1", "padklvrn_vx2", "PAUSESELECT", "PAUSE_BACK0", "opbar"};
 bool s_portTexturesLoaded = false;
 
-// The options the menu edits: vibration on, layout 1, no autosave until the save code reads
-// the hand-off block's record.
-GameOptionInfo s_options{0, 0, 1, 0, 0, 0, GAME_INDEX};
+// The options the menu edits: this game's record of the option area the start-up took from the
+// hand-off block (or its defaults).
+GameOptionInfo& s_options = g_stGameOptionInfo[SAVEIMAGE_OPTION_RECORD];
 
 void LoadPortTextures()
 {

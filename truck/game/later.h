@@ -9,7 +9,6 @@
 // The modules' power-on entries (1 on success) and their resets.
 int text_ModuleInit();
 int stringtab_ModuleInit();
-int operator_ModuleInit();
 int audits_ModuleInit();
 int coins_ModuleInit();
 int money_ModuleInit();
@@ -29,7 +28,6 @@ int announce_ModuleInit();
 int mvplayer_ModuleInit();
 int credits_ModuleInit();
 int zeduvo_ModuleInit();
-int nvram2_ModuleInit();
 void text_ModuleReset();
 void hud_ModuleReset();
 void money_ModuleReset();
@@ -71,8 +69,7 @@ void pausemenu_Run();
 int pausemenu_ContinueCheck();
 // The race and the attract cycle: a race runs; either holds the pause lock. The pause menu: its
 // lock (the auto-save dialog runs), opened by START (page and cursor to 0), and its screen-size
-// setting applied again when START closes it. The camera's input freeze. The operator's
-// feedback setting (percent).
+// setting applied again when START closes it. The camera's input freeze.
 int race_Running();
 int race_HoldsPauseLock();
 int attract_HoldsPauseLock();
@@ -80,6 +77,5 @@ int pausemenu_Locked();
 void pausemenu_Opened();
 void pausemenu_ApplyScreenSize();
 int camera_InputFrozen();
-int operator_FeedbackSetting();
 // The save code's autosave switch.
 void save_SetAutosave(int on);

@@ -63,7 +63,7 @@ TEST(KlvrnBoot, TheTitleScreenComesUpAndStartEntersTheFrameLoop)
   bootrun::ExpectInOrder(r.out,
                          {OPEN_LOGO, "later: attract_Cycle 14 0",
                           "g_stGameOptionInfo.vibration : 1", "g_stGameOptionInfo.pad_config : 0",
-                          "g_stGameOptionInfo.autosave : 0", "Gameloop started."});
+                          "g_stGameOptionInfo.autosave : 1", "Gameloop started."});
   EXPECT_EQ(r.out.find("Game module init failure"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Gameloop exited."), std::string::npos) << "the loop runs on";
   for (const char* bank :
@@ -331,4 +331,53 @@ TEST(KlvrnBoot, EachMissingBootPictureDecidesTheBootScreen)
       EXPECT_EQ(brightness, 0.0) << c.name;
   }
 }
+// The start-up's save paths: a blank card, "-loader", and a card whose save does not add up.
+TEST(KlvrnBoot, TheStartUpTakesTheSaveFromTheCardTheLauncherOrDefaults)
+{
+  {
+    const bootrun::Result r = Boot("", bootrun::Press(100, "START"), 160);
+    bootrun::ExpectInOrder(
+        r.out,
+        {"**MC**:No memcard, or No speical directory!", "g_stGameOptionInfo.vibration : 1",
+         "g_stGameOptionInfo.pad_config : 0", "g_stGameOptionInfo.autosave : 1",
+         "** operator.c: Something is very wrong.  Using default values...", "Gameloop started."});
+    EXPECT_EQ(r.out.find("**QT**:load from Loader"), std::string::npos);
+  }
+  {
+    const bootrun::Result r = Boot("-loader", bootrun::Press(100, "START"), 160);
+    bootrun::ExpectInOrder(
+        r.out, {"**QT**:load from Loader", "g_stGameOptionInfo.vibration", "Gameloop started."});
+    EXPECT_EQ(r.out.find("**MC**:No memcard"), std::string::npos);
+  }
+  {
+    // The card's title directory with an option file and a save whose checksum is wrong.
+    const fs::path cards = fs::path(PNG_DIR) / "tampered_cards";
+    fs::remove_all(cards);
+    const fs::path title = cards / "slot1" / "BASLUS-37580";
+    fs::create_directories(title);
+    std::vector<char> options(256, 0);
+    options[2 * 28 + 12] = 1; // this game's pad_config
+    std::ofstream(title / "option.sav", std::ios::binary).write(options.data(), 256);
+    std::vector<char> save(32512, 0);
+    save[0] = 60;   // a packed size ...
+    save[4] = 0x12; // ... and a checksum that does not go with it
+    save[8] = 1;
+    std::ofstream(title / "klvrn.sav", std::ios::binary).write(save.data(), 32512);
+    const bootrun::Result r = bootrun::Run({.disc = "klvrn_game",
+                                            .script = bootrun::Press(100, "START"),
+                                            .frames = 160,
+                                            .env = "CONSOLE_MEMCARD_DIR=" + cards.string() + " "});
+    bootrun::ExpectInOrder(r.out, {"Loaded the GameOptionInfo data form MC",
+                                   "g_stGameOptionInfo.pad_config : 1", "CheckSum checking ERROR!",
+                                   "Using default values...", "Gameloop started."});
+    size_t errors = 0;
+    for (size_t at = r.out.find("CheckSum checking ERROR!"); at != std::string::npos;
+         at = r.out.find("CheckSum checking ERROR!", at + 1))
+      ++errors;
+    EXPECT_EQ(errors, 1u) << r.out;
+    EXPECT_EQ(r.out.find("**MC**:No memcard"), std::string::npos);
+    fs::remove_all(cards);
+  }
+}
+
 } // namespace

@@ -71,11 +71,6 @@ int stringtab_ModuleInit()
   return Init("STRINGTAB");
 }
 
-int operator_ModuleInit()
-{
-  return Init("OPERATOR");
-}
-
 int audits_ModuleInit()
 {
   return Init("AUDITS");
@@ -169,11 +164,6 @@ int credits_ModuleInit()
 int zeduvo_ModuleInit()
 {
   return Init("ZEDUVO ZAVODA");
-}
-
-int nvram2_ModuleInit()
-{
-  return Init("NVRAM2");
 }
 
 void text_ModuleReset() {}
@@ -385,11 +375,6 @@ void pausemenu_ApplyScreenSize()
 int camera_InputFrozen()
 {
   return 0;
-}
-
-int operator_FeedbackSetting()
-{
-  return 100;
 }
 
 void save_SetAutosave(int on)
