@@ -39,6 +39,8 @@
 #include "truck/game/game.h"
 #include "truck/game/gameloop.h"
 #include "truck/game/later.h"
+#include "truck/game/audits.h"
+#include "truck/game/highscore.h"
 #include "truck/game/mproc.h"
 #include "truck/game/nvram2.h"
 #include "truck/game/operator.h"

@@ -27,6 +27,7 @@
 #include "truck/game/game.h"
 #include "truck/game/gameinit.h"
 #include "truck/game/later.h"
+#include "truck/game/audits.h"
 #include "truck/game/mproc.h"
 #include "truck/game/pads.h"
 #include "truck/game/port.h"

@@ -9,7 +9,6 @@
 // The modules' power-on entries (1 on success) and their resets.
 int text_ModuleInit();
 int stringtab_ModuleInit();
-int audits_ModuleInit();
 int coins_ModuleInit();
 int money_ModuleInit();
 int gamenet_ModuleInit();
@@ -17,7 +16,6 @@ int race_ModuleInit();
 int tracks_ModuleInit();
 int terrain_ModuleInit();
 int democam_ModuleInit();
-int highscore_ModuleInit();
 int marquee_ModuleInit();
 int tripwire_ModuleInit();
 int hud_ModuleInit();
@@ -57,7 +55,6 @@ void attract_Cycle(int mode, int argument);
 void attract_ClearWord();
 // Coins, audits, text and HUD drawing, the game text items.
 void coins_Update();
-void audits_UpdateTime();
 void hud_Draw();
 void gametext_DrawAll(int pass);
 void text_Flush();

@@ -231,9 +231,11 @@ int saveimage_Verify()
 {
   SaveImage_bBuilt = 1;
   const uint32_t packed = g_handoffBlock.size;
-  // A packed size past the block would sum past it; such a block is no save either.
-  const bool sums = packed <= static_cast<uint32_t>(HANDOFF_PAYLOAD_MAX) &&
-                    g_handoffBlock.checksum == handoffChecksum(static_cast<int>(packed));
+  // An emptied save part (all zero) holds no files and is no damage; a packed size past the
+  // block would sum past it, so such a block is no save either.
+  const bool sums =
+      packed == 0 || (packed <= static_cast<uint32_t>(HANDOFF_PAYLOAD_MAX) &&
+                      g_handoffBlock.checksum == handoffChecksum(static_cast<int>(packed)));
   if (!sums)
   {
     std::printf("CheckSum checking ERROR!\n");

@@ -342,6 +342,7 @@ TEST(KlvrnBoot, TheStartUpTakesTheSaveFromTheCardTheLauncherOrDefaults)
          "g_stGameOptionInfo.pad_config : 0", "g_stGameOptionInfo.autosave : 1",
          "** operator.c: Something is very wrong.  Using default values...", "Gameloop started."});
     EXPECT_EQ(r.out.find("**QT**:load from Loader"), std::string::npos);
+    EXPECT_EQ(r.out.find("CheckSum checking ERROR!"), std::string::npos) << "an empty save";
   }
   {
     const bootrun::Result r = Boot("-loader", bootrun::Press(100, "START"), 160);

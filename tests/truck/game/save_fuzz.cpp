@@ -1,16 +1,20 @@
 // save_fuzz.cpp -- the truck racer's saves of any content: the first byte picks the reader.
 // Even: the rest is a typed record file (its CRC recomputed when the byte's bit 1 is set, so the
-// fields are reached) read as "Oper1.nvr" by the operator's settings, with the second file
-// missing. Odd: the rest is the hand-off block's save part from its size word (the checksum
-// recomputed when bit 1 is set) through the image's verify and build, every file read back,
-// the operator's read over it, and a pack that must verify again.
+// fields are reached) read by the reader bits 2-3 pick: the operator's settings ("Oper1.nvr"),
+// the audits ("audt1.nvr") or the high scores ("HiSc1.nvr"), each with its second file missing.
+// Odd: the rest is the hand-off block's save part from its size word (the checksum recomputed when
+// bit 1 is set) through the image's verify and build, every file read back, the operator's read
+// over it, and a pack that must verify again.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "port/handoff.h"
 #include "tests/support/fuzz_seeds.h"
+#include "truck/game/audits.h"
+#include "truck/game/highscore.h"
 #include "truck/game/nvram2.h"
 #include "truck/game/operator.h"
 #include "truck/game/saveimage.h"
@@ -30,16 +34,25 @@ void Fresh()
   std::memset(&g_handoffBlock, 0, sizeof g_handoffBlock);
   nvram2_ModuleInit();
   operator_RegisterTypes();
+  audits_RegisterTypes();
+  highscore_RegisterTypes();
   SaveImage_bBuilt = 1;
   SaveImage_bValid = 1;
 }
 
-std::vector<uint8_t> DefaultFile()
+const char* const FILES[3] = {"Oper1.nvr", "audt1.nvr", "HiSc1.nvr"};
+
+std::vector<uint8_t> DefaultFile(int reader)
 {
   Fresh();
   operator_SetDefaults();
-  nvram2_WriteFile("Oper1.nvr", "Oper", &Operator_stSettings);
-  const int f = saveimage_Open("/BASLUS-37580/Oper1.nvr", SAVEIMAGE_READ);
+  highscore_SetDefaults();
+  Audits_stRecord.stPlay.nRaces = 3;
+  const char* types[3] = {"Oper", "Audt", "HiSc"};
+  const void* records[3] = {&Operator_stSettings, &Audits_stRecord, &Highscore_stTables};
+  nvram2_WriteFile(FILES[reader], types[reader], records[reader]);
+  const int f =
+      saveimage_Open((std::string("/BASLUS-37580/") + FILES[reader]).c_str(), SAVEIMAGE_READ);
   std::vector<uint8_t> bytes(saveimage_Entry(f)->size);
   saveimage_Read(bytes.data(), static_cast<int>(bytes.size()), f);
   return bytes;
@@ -47,12 +60,16 @@ std::vector<uint8_t> DefaultFile()
 
 void WriteSeeds()
 {
-  std::vector<uint8_t> file = DefaultFile();
-  std::vector<uint8_t> seed{0x02};
-  seed.insert(seed.end(), file.begin(), file.end());
-  fuzz_seeds::Write("oper_default", seed);
-  seed[0] = 0x00;
-  fuzz_seeds::Write("oper_as_stored", seed);
+  const char* names[3] = {"oper", "audits", "highscore"};
+  for (int reader = 0; reader < 3; ++reader)
+  {
+    std::vector<uint8_t> file = DefaultFile(reader);
+    std::vector<uint8_t> seed{static_cast<uint8_t>(0x02 | reader << 2)};
+    seed.insert(seed.end(), file.begin(), file.end());
+    fuzz_seeds::Write(std::string(names[reader]) + "_default", seed);
+    seed[0] &= ~0x02;
+    fuzz_seeds::Write(std::string(names[reader]) + "_as_stored", seed);
+  }
   // The block after a pack of two files.
   Fresh();
   operator_SetDefaults();
@@ -88,12 +105,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       const uint32_t crc = nvram2_Crc32(file.data() + 16, file.size() - 16);
       std::memcpy(&file[8], &crc, 4);
     }
-    const int f = savefile_Open("/BASLUS-37580/Oper1.nvr", SAVEIMAGE_CREATE | SAVEIMAGE_WRITE);
+    const int reader = (data[0] >> 2) % 3;
+    const int f = savefile_Open((std::string("/BASLUS-37580/") + FILES[reader]).c_str(),
+                                SAVEIMAGE_CREATE | SAVEIMAGE_WRITE);
     savefile_Write(f, file.data(), static_cast<int>(file.size()));
     savefile_Close(f);
-    operator_Load();
-    Check(Operator_stSettings.nStamp == OPERATOR_STAMP);
-    Check(Operator_stSettings.nLanguage >= 0 && Operator_stSettings.nLanguage < 5);
+    if (reader == 0)
+    {
+      operator_Load();
+      Check(Operator_stSettings.nStamp == OPERATOR_STAMP);
+      Check(Operator_stSettings.nLanguage >= 0 && Operator_stSettings.nLanguage < 5);
+    }
+    else if (reader == 1)
+    {
+      audits_Read();
+    }
+    else
+    {
+      highscore_Read();
+    }
     return 0;
   }
   auto* part = reinterpret_cast<uint8_t*>(&g_handoffBlock) + HANDOFF_OPTION_AREA;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "port/handoff.h"
 #include "port/ps2Helper.h"
+#include "truck/game/audits.h"
+#include "truck/game/gamesetup.h"
+#include "truck/game/highscore.h"
 #include "truck/game/nvram2.h"
 #include "truck/game/operator.h"
 #include "truck/game/saveimage.h"
@@ -231,11 +235,15 @@ TEST_F(Save, APackThatWouldNotFitTheCardFileLeavesTheBlockAsItWas)
 
 TEST_F(Save, AnEmptiedSavePartIsAGoodEmptyImage)
 {
-  handoffClearSave();
-  g_handoffBlock.checksum = handoffChecksum(0);
-  const std::string text = Run([] { EXPECT_EQ(saveimage_Verify(), 1); });
-  EXPECT_EQ(text, "Set the MCSaveData!\n");
-  EXPECT_EQ(saveimage_Count(), 0);
+  // Cleared (checksum word 0) or sealed empty (the checksum of nothing).
+  for (uint32_t checksum : {0u, handoffChecksum(0)})
+  {
+    handoffClearSave();
+    g_handoffBlock.checksum = checksum;
+    const std::string text = Run([] { EXPECT_EQ(saveimage_Verify(), 1); });
+    EXPECT_EQ(text, "Set the MCSaveData!\n");
+    EXPECT_EQ(saveimage_Count(), 0);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -499,5 +507,316 @@ TEST_F(Save, OperatorRecordIsItsSizeInTheFile)
   // The array header, 3 ints, the pricing array (header, a char, 22 ints), 13 ints and 5
   // chars in their places, the tracks' array (header, 19 x 3 ints), 8 spare ints.
   EXPECT_EQ(dataSize, 16u + 12 + 105 + 4 + 36 + 12 + 1 + 4 + 1 + 4 + 1 + 12 + 1 + 1 + 244 + 32);
+}
+// ---------------------------------------------------------------------------------------------
+// Audits
+// ---------------------------------------------------------------------------------------------
+class Audits : public Save
+{
+protected:
+  void SetUp() override
+  {
+    Save::SetUp();
+    SaveImage_bValid = 1;
+    SaveImage_bBuilt = 1;
+    audits_RegisterTypes();
+    audits_ClearTransient();
+    std::memset(&Audits_stRecord, 0, sizeof Audits_stRecord);
+  }
+
+  // A solo race on track 2 with the local player in truck 3 among two drones.
+  static GameSetup Race()
+  {
+    GameSetup g{};
+    g.track = 2;
+    g.racerCount = 3;
+    g.racers[0].tagFlags = RACERTAG_HUMAN | RACERTAG_LOCAL;
+    g.racers[0].truck = 3;
+    g.racers[1].truck = 4;
+    g.racers[2].truck = 5;
+    return g;
+  }
+};
+
+TEST_F(Audits, SystemCountersAreWrittenInTheirFileOrder)
+{
+  audits_Read(); // no files yet: the defaults, and the audits count as loaded
+  auto* words = reinterpret_cast<int32_t*>(&Audits_stRecord.stSystem);
+  for (int i = 0; i < 22; ++i)
+    words[i] = i;
+  ASSERT_EQ(audits_Write(), 1);
+  const std::vector<uint8_t> file = GetFile("audt1.nvr");
+  // The file header, the "Audt" array's header, the "Syst" array's header, then its words.
+  ASSERT_GE(file.size(), 16u + 16 + 16 + 88);
+  const int order[22] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  10, 11,
+                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 6};
+  for (int i = 0; i < 22; ++i)
+  {
+    int32_t v;
+    std::memcpy(&v, file.data() + 48 + 4 * i, 4);
+    EXPECT_EQ(v, order[i]) << "file word " << i;
+  }
+  // Read back into memory order.
+  std::memset(&Audits_stRecord, 0, sizeof Audits_stRecord);
+  ASSERT_EQ(audits_Read(), 1);
+  for (int i = 0; i < 22; ++i)
+    EXPECT_EQ(words[i], i);
+}
+
+TEST_F(Audits, ADamagedFirstFileIsReadFromTheSecondAndTheNextWriteRepairsIt)
+{
+  audits_Read(); // no files yet: the defaults, and the audits count as loaded
+  Audits_stRecord.stPlay.nRaces = 5;
+  Audits_stRecord.aTrucks[11].nDistance = 77;
+  ASSERT_EQ(audits_Write(), 1);
+  std::vector<uint8_t> bad = GetFile("audt1.nvr");
+  bad[100] ^= 0x10;
+  PutFile("audt1.nvr", bad);
+  std::memset(&Audits_stRecord, 0, sizeof Audits_stRecord);
+  const std::string text = Run([] { EXPECT_EQ(audits_Read(), 1); });
+  EXPECT_NE(text.find("** Audits.c: Something went wrong.  Trying second file...\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("CRCs do not match"), std::string::npos);
+  EXPECT_EQ(Audits_stRecord.stPlay.nRaces, 5);
+  EXPECT_EQ(Audits_stRecord.aTrucks[11].nDistance, 77);
+  audits_Write();
+  EXPECT_EQ(GetFile("audt1.nvr"), GetFile("audt2.nvr"));
+  // Neither readable: all zero.
+  PutFile("audt1.nvr", {1});
+  PutFile("audt2.nvr", {2});
+  EXPECT_EQ(audits_Read(), 0);
+  EXPECT_EQ(Audits_stRecord.stPlay.nRaces, 0);
+}
+
+TEST_F(Audits, ARaceStartedAndFinishedMovesItsCounters)
+{
+  GameSetup g = Race();
+  g.racers[0].tagFlags |= RACERTAG_0800;
+  audits_RecordStartedGame(&g, 0, 1, 0);
+  audits_RecordRace(0, 0, 0, 3);
+  const AuditPlay& p = Audits_stRecord.stPlay;
+  const AuditTrack& t = Audits_stRecord.aTracks[2];
+  const AuditTruck& k = Audits_stRecord.aTrucks[3];
+  EXPECT_EQ(Audits_stRecord.stSystem.nGamesStarted, 1);
+  EXPECT_EQ(p.nRaces, 1);
+  EXPECT_EQ(p.nNewGameRaces, 1);
+  EXPECT_EQ(p.nFreeRaces, 1);
+  EXPECT_EQ(p.aRacesByLink[0], 1);
+  EXPECT_EQ(p.nRacesFlag800, 1);
+  EXPECT_EQ(p.nSoloAllHuman, 0);
+  EXPECT_EQ(p.nSoloFinished, 1);
+  EXPECT_EQ(p.nSoloWon, 1);
+  EXPECT_EQ(t.nStarts, 1);
+  EXPECT_EQ(t.aTruckStarts[3], 1);
+  EXPECT_EQ(t.aTruckWins[3], 1);
+  EXPECT_EQ(t.nLapRecords, 1);
+  EXPECT_EQ(t.nRaceRecords, 1);
+  EXPECT_EQ(k.nStarts, 1);
+  EXPECT_EQ(k.nFlag800Starts, 1);
+  EXPECT_EQ(k.nWon, 1);
+  EXPECT_EQ(k.nBestLaps, 1);
+  EXPECT_EQ(k.nBestRaces, 0);
+  EXPECT_EQ(k.nRaceRecords, 1);
+}
+
+TEST_F(Audits, AQuitRaceCountsOnlyTheNotFinished)
+{
+  for (int linked : {0, 2})
+    for (int argument2 : {0, 1})
+    {
+      std::memset(&Audits_stRecord, 0, sizeof Audits_stRecord);
+      GameSetup g = Race();
+      g.linkedUnits = static_cast<uint8_t>(linked);
+      audits_RecordStartedGame(&g, 0, 0, 0);
+      const AuditRecord started = Audits_stRecord;
+      audits_RecordRace(-1, argument2, 0, 0);
+      AuditRecord expected = started;
+      ++expected.stPlay.nRacesNotFinished;
+      if (linked && argument2)
+        ++expected.stPlay.nLinkedNotFinished;
+      EXPECT_EQ(std::memcmp(&expected, &Audits_stRecord, sizeof expected), 0)
+          << "linked " << linked << " argument " << argument2;
+    }
+}
+
+TEST_F(Audits, DistanceCarriesItsFractionToTheRacesEnd)
+{
+  struct Case
+  {
+    float units;
+    int during, after;
+  };
+  for (const Case& c : {Case{0.6f, 0, 1}, Case{1.7f, 1, 2}, Case{0.4f, 0, 0}, Case{2.0f, 2, 2}})
+  {
+    std::memset(&Audits_stRecord, 0, sizeof Audits_stRecord);
+    GameSetup g = Race();
+    audits_RecordStartedGame(&g, 0, 0, 0);
+    audits_AddDistance(c.units);
+    EXPECT_EQ(Audits_stRecord.aTrucks[3].nDistance, c.during) << c.units;
+    audits_RecordRace(1, 0, -1, -1);
+    EXPECT_EQ(Audits_stRecord.aTrucks[3].nDistance, c.after) << c.units;
+  }
+  // No race: nothing is remembered to add to.
+  audits_AddDistance(5.0f);
+  audits_AddPowerups(3);
+  EXPECT_EQ(Audits_stRecord.aTrucks[3].nPowerups, 0);
+}
+
+// Set-ups whose numbers lie past the tables: the counters that would need them are skipped and
+// nothing else is touched.
+TEST_F(Audits, NumbersPastTheTablesSkipTheirCounters)
+{
+  struct Case
+  {
+    const char* what;
+    std::function<void(GameSetup&)> change;
+    bool track, truck, link;
+  };
+  const Case cases[] = {
+      {"no human entry", [](GameSetup& g) { g.racers[0].tagFlags = RACERTAG_HUMAN; }, true, false,
+       true},
+      {"truck 12", [](GameSetup& g) { g.racers[0].truck = 12; }, true, false, true},
+      {"truck 255", [](GameSetup& g) { g.racers[0].truck = 255; }, true, false, true},
+      {"track 19", [](GameSetup& g) { g.track = 19; }, false, true, true},
+      {"link 4", [](GameSetup& g) { g.linkedUnits = 4; }, true, true, false},
+      {"racer count past the list", [](GameSetup& g) { g.racerCount = 200; }, true, true, true},
+  };
+  for (const Case& c : cases)
+  {
+    std::memset(&Audits_stRecord, 0, sizeof Audits_stRecord);
+    GameSetup g = Race();
+    c.change(g);
+    audits_RecordStartedGame(&g, 0, 0, 0);
+    audits_RecordRace(0, 1, 0, 0);
+    audits_AddDistance(3.0f);
+    int trackTotal = 0, truckTotal = 0, linkTotal = 0;
+    for (const AuditTrack& t : Audits_stRecord.aTracks)
+      trackTotal += t.nStarts;
+    for (const AuditTruck& k : Audits_stRecord.aTrucks)
+      truckTotal += k.nStarts + k.nWon + k.nDistance;
+    for (int w : Audits_stRecord.stPlay.aRacesByLink)
+      linkTotal += w;
+    EXPECT_EQ(trackTotal, c.track ? 1 : 0) << c.what;
+    EXPECT_EQ(truckTotal, c.truck ? 2 : 0) << c.what;
+    EXPECT_EQ(linkTotal, c.link ? 1 : 0) << c.what;
+    EXPECT_EQ(Audits_stRecord.stPlay.nRaces, 1) << c.what;
+  }
+  // Coin slots past the five.
+  audits_CountCoin(5);
+  audits_CountCoin(-1);
+  audits_CountCoin(4);
+  EXPECT_EQ(Audits_stRecord.stSystem.aCoins[4], 1);
+  EXPECT_EQ(Audits_stRecord.stSystem.nSpare20, 0);
+  // Counters wrap, never limited.
+  Audits_stRecord.stSystem.nCreditsUsed = INT32_MAX;
+  audits_CountCredit();
+  EXPECT_EQ(Audits_stRecord.stSystem.nCreditsUsed, INT32_MIN);
+}
+
+// ---------------------------------------------------------------------------------------------
+// High scores
+// ---------------------------------------------------------------------------------------------
+class HighScore : public Save
+{
+protected:
+  void SetUp() override
+  {
+    Save::SetUp();
+    SaveImage_bValid = 1;
+    SaveImage_bBuilt = 1;
+    highscore_RegisterTypes();
+    highscore_SetDefaults();
+  }
+
+  static HighScoreEntry Entry(int value, const char* initials, int truck = 1)
+  {
+    HighScoreEntry e{};
+    e.nTimeHundredths = value;
+    e.nTruckId = static_cast<uint8_t>(truck);
+    std::memcpy(e.aInitials, initials, 3);
+    return e;
+  }
+};
+
+TEST_F(HighScore, TheDefaultsHoldTheirTellingRows)
+{
+  struct Row
+  {
+    HighScoreTable* table;
+    int best, tenth;
+  };
+  const Row rows[] = {
+      {highscore_GetTrackTable(0), 12859, 13504}, {highscore_GetLapTable(0), 4272, 4710},
+      {highscore_GetTrackTable(8), 10202, 12004}, {highscore_GetLapTable(8), 2517, 2760},
+      {highscore_GetTrackTable(9), 12859, 13504}, {highscore_GetLapTable(17), 2517, 2760},
+      {highscore_GetTrackTable(18), 10000, 5500}, {highscore_GetTrackTable(19), 10000, 5500},
+      {highscore_GetTrackTable(20), 12000, 5000},
+  };
+  for (const Row& r : rows)
+  {
+    ASSERT_NE(r.table, nullptr);
+    EXPECT_EQ(r.table->aHotTimes[0].nTimeHundredths, r.best);
+    EXPECT_EQ(r.table->aHotTimes[9].nTimeHundredths, r.tenth);
+    for (const HighScoreEntry& e : r.table->aHotTimes)
+    {
+      EXPECT_GE(e.nTruckId, 1);
+      EXPECT_LE(e.nTruckId, 5);
+    }
+  }
+  EXPECT_EQ(highscore_GetTrackTable(21), nullptr);
+  EXPECT_EQ(highscore_GetLapTable(18), nullptr);
+  EXPECT_EQ(highscore_RankRaceTime(1, 21, nullptr), -1);
+  EXPECT_EQ(highscore_RankLapTime(1, 18, nullptr), -1);
+  EXPECT_EQ(highscore_InsertLap(nullptr, -1), -1);
+}
+
+TEST_F(HighScore, ATieAtTheTenthRanksOutButInsertsWithLowerInitials)
+{
+  EXPECT_EQ(highscore_RankRaceTime(13504, 0, nullptr), -1);
+  EXPECT_EQ(highscore_RankRaceTime(13503, 0, nullptr), 9);
+  const HighScoreEntry tenth = highscore_GetTrackTable(0)->aHotTimes[9];
+  const HighScoreEntry lower = Entry(13504, "AAA");
+  EXPECT_EQ(highscore_InsertRace(&lower, 0), 9);
+  EXPECT_TRUE(highscore_SameEntry(&highscore_GetTrackTable(0)->aHotTimes[9], &lower));
+  // The tenth dropped out; the same result again is refused; higher initials do not enter.
+  EXPECT_FALSE(highscore_SameEntry(&highscore_GetTrackTable(0)->aHotTimes[9], &tenth));
+  const HighScoreEntry higher = Entry(13504, "ZZZ");
+  EXPECT_EQ(highscore_InsertRace(&higher, 0), -1);
+  const HighScoreEntry best = Entry(100, "BOB", 2);
+  EXPECT_EQ(highscore_InsertRace(&best, 0), 0);
+  EXPECT_EQ(highscore_InsertRace(&best, 0), -1);
+  EXPECT_EQ(highscore_GetTrackTable(0)->aHotTimes[1].nTimeHundredths, 12859);
+  // Equal value and initials: the lower truck first.
+  const HighScoreEntry a = Entry(5, "ABC", 1), b = Entry(5, "ABC", 2);
+  EXPECT_TRUE(highscore_RanksBefore(&a, &b, false));
+  EXPECT_FALSE(highscore_RanksBefore(&b, &a, false));
+}
+
+TEST_F(HighScore, ScoreTablesRankHigherFirst)
+{
+  EXPECT_EQ(highscore_RankRaceTime(9600, 19, nullptr), 1);
+  const HighScoreEntry e = Entry(9600, "KEN");
+  EXPECT_EQ(highscore_InsertRace(&e, 19), 1);
+  EXPECT_EQ(highscore_GetTrackTable(19)->aHotTimes[2].nTimeHundredths, 9500);
+  EXPECT_EQ(highscore_GetTrackTable(19)->aHotTimes[9].nTimeHundredths, 6000);
+  EXPECT_EQ(highscore_RankRaceTime(5000, 19, nullptr), -1);
+  const HighScoreEntry lap = Entry(2600, "LAP");
+  HighScoreEntry* at = nullptr;
+  EXPECT_EQ(highscore_FindLapSlot(8, &lap, &at), 4);
+  EXPECT_EQ(at, &highscore_GetLapTable(8)->aHotTimes[4]);
+}
+
+TEST_F(HighScore, TheTablesComeBackFromTheirFiles)
+{
+  const std::string text = Run([] { EXPECT_EQ(highscore_Read(), 0); });
+  EXPECT_NE(text.find("** highscore.c: Something is very wrong.  Using default values...\n"),
+            std::string::npos);
+  const HighScoreEntry e = Entry(1234, "XYZ", 4);
+  highscore_InsertLap(&e, 3);
+  highscore_Write();
+  const HighScores written = Highscore_stTables;
+  highscore_SetDefaults();
+  EXPECT_EQ(highscore_Read(), 1);
+  EXPECT_EQ(std::memcmp(&written, &Highscore_stTables, sizeof written), 0);
 }
 } // namespace

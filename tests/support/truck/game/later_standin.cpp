@@ -71,11 +71,6 @@ int stringtab_ModuleInit()
   return Init("STRINGTAB");
 }
 
-int audits_ModuleInit()
-{
-  return Init("AUDITS");
-}
-
 int coins_ModuleInit()
 {
   return Init("COINS");
@@ -109,11 +104,6 @@ int terrain_ModuleInit()
 int democam_ModuleInit()
 {
   return Init("DEMOCAM");
-}
-
-int highscore_ModuleInit()
-{
-  return Init("HIGHSCORE");
 }
 
 int marquee_ModuleInit()
@@ -299,8 +289,6 @@ void coins_Update()
   ++truck_later::g_state.coinUpdates;
 }
 
-void audits_UpdateTime() {}
-
 void hud_Draw() {}
 
 void gametext_DrawAll(int) {}
@@ -418,8 +406,6 @@ uint32_t audit_GamesWon()
 {
   return 0;
 }
-
-void audits_AddPowerups(int) {}
 
 void feedback_ObjectHit(RacerRecord*, WorldOb*, float, float) {}
 
