@@ -40,6 +40,7 @@
 #include "truck/game/gameloop.h"
 #include "truck/game/later.h"
 #include "truck/game/audits.h"
+#include "truck/game/coins.h"
 #include "truck/game/highscore.h"
 #include "truck/game/mproc.h"
 #include "truck/game/nvram2.h"

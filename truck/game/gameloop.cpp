@@ -28,6 +28,7 @@
 #include "truck/game/gameinit.h"
 #include "truck/game/later.h"
 #include "truck/game/audits.h"
+#include "truck/game/coins.h"
 #include "truck/game/mproc.h"
 #include "truck/game/pads.h"
 #include "truck/game/port.h"

@@ -9,8 +9,6 @@
 // The modules' power-on entries (1 on success) and their resets.
 int text_ModuleInit();
 int stringtab_ModuleInit();
-int coins_ModuleInit();
-int money_ModuleInit();
 int gamenet_ModuleInit();
 int race_ModuleInit();
 int tracks_ModuleInit();
@@ -28,7 +26,6 @@ int credits_ModuleInit();
 int zeduvo_ModuleInit();
 void text_ModuleReset();
 void hud_ModuleReset();
-void money_ModuleReset();
 void marquee_ModuleReset();
 void democam_ModuleReset();
 void terrain_ModuleReset();
@@ -53,8 +50,7 @@ void sounddrv_ResumeType(int type);
 // The attract cycle.
 void attract_Cycle(int mode, int argument);
 void attract_ClearWord();
-// Coins, audits, text and HUD drawing, the game text items.
-void coins_Update();
+// Text and HUD drawing, the game text items.
 void hud_Draw();
 void gametext_DrawAll(int pass);
 void text_Flush();

@@ -1,5 +1,5 @@
-// save_test.cpp -- the truck racer's save image and its block, the typed record files and the
-// operator's settings, in process.
+// save_test.cpp -- the truck racer's save image and its block, the typed record files, the
+// operator's settings, the audits, the high scores and the coins, in process.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "port/handoff.h"
 #include "port/ps2Helper.h"
 #include "truck/game/audits.h"
+#include "truck/game/coins.h"
 #include "truck/game/gamesetup.h"
 #include "truck/game/highscore.h"
 #include "truck/game/nvram2.h"
@@ -818,5 +819,166 @@ TEST_F(HighScore, TheTablesComeBackFromTheirFiles)
   highscore_SetDefaults();
   EXPECT_EQ(highscore_Read(), 1);
   EXPECT_EQ(std::memcmp(&written, &Highscore_stTables, sizeof written), 0);
+}
+// ---------------------------------------------------------------------------------------------
+// Coins
+// ---------------------------------------------------------------------------------------------
+// The database's place of a scheme by its name.
+OperatorPricing Named(const char* name)
+{
+  OperatorPricing p{};
+  for (int r = 0; r < COINS_REGIONS; ++r)
+    for (int c = 0; c < coins_CountryCount(r); ++c)
+      for (int k = 0; k < coins_SchemeCount(r, c); ++k)
+        if (std::strcmp(coins_Scheme(r, c, k)->name, name) == 0)
+        {
+          p.nRegion = r;
+          p.nCountry = c;
+          p.nScheme = k;
+          return p;
+        }
+  ADD_FAILURE() << name;
+  return p;
+}
+
+class Coins : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    coins_ModuleInit();
+    std::memset(&Audits_stRecord, 0, sizeof Audits_stRecord);
+  }
+  static void Use(const char* name)
+  {
+    const OperatorPricing p = Named(name);
+    coins_ApplyPricing(&p);
+    ASSERT_STREQ(coins_SchemeName(), name);
+    coins_ClearState();
+  }
+  static void Insert(int slot, int n)
+  {
+    for (int i = 0; i < n; ++i)
+      coins_CoinIn(slot);
+  }
+};
+
+TEST_F(Coins, TheDatabaseHoldsItsSchemesAndTheirTellingRows)
+{
+  EXPECT_EQ(coins_TotalSchemes(), 85);
+  EXPECT_STREQ(coins_SchemeName(), "USA 10");
+  EXPECT_STREQ(coins_Scheme(0, 0, 2)->name, "USA 3");
+  EXPECT_EQ(coins_Scheme(6, 0, 0), nullptr);
+  EXPECT_EQ(coins_Scheme(0, 2, 0), nullptr);
+  EXPECT_EQ(coins_Scheme(0, 0, 14), nullptr);
+  struct Row
+  {
+    const char* name;
+    int32_t words[11];
+    int32_t faces[5];
+  };
+  const Row rows[] = {
+      {"USA 3", {1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32}, {1, 1, 0, 0, 4}},
+      {"USA 1", {1, 1, 0, 0, 4, 1, 0, 0, 2, 2, 32}, {1, 1, 0, 0, 4}},
+      {"USA 5", {3, 3, 0, 0, 12, 4, 12, 6, 2, 1, 32}, {1, 1, 0, 0, 4}},
+      {"USA 10", {1, 1, 0, 0, 4, 1, 0, 0, 3, 3, 32}, {1, 1, 0, 0, 4}},
+      {"USA ECA", {20, 5, 2, 1, 20, 5, 0, 0, 2, 2, 32}, {20, 5, 2, 1, 20}},
+      {"GERMAN 2", {6, 30, 0, 0, 0, 5, 30, 0, 2, 1, 32}, {1, 5, 0, 0, 0}},
+      {"U.K. 7 ECA", {30, 15, 6, 3, 60, 10, 0, 30, 1, 1, 32}, {10, 5, 2, 1, 20}},
+  };
+  for (const Row& row : rows)
+  {
+    const OperatorPricing p = Named(row.name);
+    const PricingScheme* s = coins_Scheme(p.nRegion, p.nCountry, p.nScheme);
+    EXPECT_EQ(std::memcmp(s->words, row.words, sizeof row.words), 0) << row.name;
+    EXPECT_EQ(std::memcmp(s->words + PRICE_FACE0, row.faces, sizeof row.faces), 0) << row.name;
+  }
+  EXPECT_EQ(coins_Scheme(Named("USA ECA").nRegion, 0, 13)->words[PRICE_DIVISOR], 20);
+  // Every scheme turns coins into credits and caps at 32.
+  for (int r = 0; r < COINS_REGIONS; ++r)
+    for (int c = 0; c < coins_CountryCount(r); ++c)
+      for (int k = 0; k < coins_SchemeCount(r, c); ++k)
+      {
+        const PricingScheme* s = coins_Scheme(r, c, k);
+        EXPECT_GE(s->words[PRICE_UNITS_PER_CREDIT], 1) << s->name;
+        EXPECT_EQ(s->words[PRICE_MAXIMUM], 32) << s->name;
+        EXPECT_GE(s->words[PRICE_START], 1) << s->name;
+        EXPECT_GE(s->words[PRICE_CONTINUE], 1) << s->name;
+        EXPECT_LE(s->words[PRICE_CURRENCY], 12) << s->name;
+      }
+}
+
+TEST_F(Coins, CoinsBecomeCreditsByTheScheme)
+{
+  struct Case
+  {
+    const char* scheme;
+    int slot, coins;
+    int credits, units;
+  };
+  const Case cases[] = {
+      {"USA 5", 0, 1, 0, 3},       // below the minimum
+      {"USA 5", 0, 3, 2, 1},       // 9 units: two credits, no bonus yet
+      {"USA 5", 0, 4, 4, 0},       // 12 bonus units: a bonus credit
+      {"GERMAN 2", 1, 1, 7, 0},    // 30 units: six credits and a bonus one
+      {"GERMAN 2", 0, 1, 1, 1},    // 6 units: one credit
+      {"U.K. 7 ECA", 3, 9, 0, 27}, // the minimum of 30 holds back the first credit
+      {"U.K. 7 ECA", 3, 10, 3, 0}, // 30 units: three
+      {"USA 3", 4, 9, 32, 0},      // 36 credits capped at 32
+  };
+  for (const Case& c : cases)
+  {
+    Use(c.scheme);
+    Insert(c.slot, c.coins);
+    int units = -1, perCredit = 0;
+    coins_GetUnits(&units, &perCredit);
+    EXPECT_EQ(coins_GetCredits(), c.credits) << c.scheme << " x" << c.coins;
+    EXPECT_EQ(units, c.units) << c.scheme << " x" << c.coins;
+  }
+  EXPECT_EQ(Audits_stRecord.stSystem.aCoins[4], 9);
+  EXPECT_EQ(coins_Capped(), 1);
+  EXPECT_EQ(coins_TakeCoinFlag(), 1);
+  EXPECT_EQ(coins_TakeCoinFlag(), 0);
+  // Past the cap: still 32, the units cleared.
+  Insert(0, 5);
+  EXPECT_EQ(coins_GetCredits(), 32);
+  coins_CoinIn(5); // no such slot
+  EXPECT_EQ(coins_TakeCoinFlag(), 1);
+  EXPECT_EQ(coins_TakeCoinFlag(), 0);
+}
+
+TEST_F(Coins, PricingThatNamesNoSchemeOrNeverGivesACreditFallsBackToUsa3)
+{
+  OperatorPricing custom{};
+  custom.bCustom = 1;
+  custom.aCustom[PRICE_UNITS0] = 2;
+  custom.aCustom[PRICE_UNITS_PER_CREDIT] = 0;
+  std::vector<OperatorPricing> cases = {custom};
+  for (int32_t OperatorPricing::*field :
+       {&OperatorPricing::nRegion, &OperatorPricing::nCountry, &OperatorPricing::nScheme})
+    for (int32_t v : {-1, 99})
+    {
+      OperatorPricing p{};
+      p.*field = v;
+      cases.push_back(p);
+    }
+  for (const OperatorPricing& p : cases)
+  {
+    testing::internal::CaptureStdout();
+    coins_ApplyPricing(&p);
+    const std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(coins_SchemeName(), "USA 3");
+    EXPECT_NE(text.find("using \"USA 3\""), std::string::npos) << text;
+    coins_ClearState();
+    Insert(0, 2);
+    EXPECT_EQ(coins_GetCredits(), 2);
+  }
+  // A custom scheme that gives credits is taken as it is.
+  custom.aCustom[PRICE_UNITS_PER_CREDIT] = 4;
+  coins_ApplyPricing(&custom);
+  EXPECT_STREQ(coins_SchemeName(), "CUSTOM");
+  coins_ClearState();
+  Insert(0, 3);
+  EXPECT_EQ(coins_GetCredits(), 1);
 }
 } // namespace

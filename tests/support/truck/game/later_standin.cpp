@@ -12,6 +12,7 @@
 #include "port/handoff.h"
 #include "truck/engine/flow.h"
 #include "truck/game/clock.h"
+#include "truck/game/coins.h"
 #include "truck/game/controls.h"
 #include "truck/game/gameinit.h"
 #include "truck/game/later.h"
@@ -69,16 +70,6 @@ int text_ModuleInit()
 int stringtab_ModuleInit()
 {
   return Init("STRINGTAB");
-}
-
-int coins_ModuleInit()
-{
-  return Init("COINS");
-}
-
-int money_ModuleInit()
-{
-  return Init("MONEY");
 }
 
 int gamenet_ModuleInit()
@@ -160,8 +151,6 @@ void text_ModuleReset() {}
 
 void hud_ModuleReset() {}
 
-void money_ModuleReset() {}
-
 void marquee_ModuleReset() {}
 
 void democam_ModuleReset() {}
@@ -233,6 +222,8 @@ void* sound_Spawn(uint32_t id, int volume, int pitch, int priority, int loops, c
   std::snprintf(call, sizeof(call), "sound_Spawn 0x%08x %d %d %d %d", id, volume, pitch, priority,
                 loops);
   Record(call);
+  if (id == COINS_SOUND)
+    ++truck_later::g_state.coinSounds;
   return nullptr;
 }
 
@@ -284,11 +275,6 @@ void attract_Cycle(int mode, int argument)
 void attract_ClearWord() {}
 
 // Coins, audits, text and HUD drawing, the game text items.
-void coins_Update()
-{
-  ++truck_later::g_state.coinUpdates;
-}
-
 void hud_Draw() {}
 
 void gametext_DrawAll(int) {}
@@ -313,12 +299,16 @@ void pausemenu_Run()
 
 int pausemenu_ContinueCheck()
 {
-  // Once a frame while the controller-removed screen is up: what of the loop went on.
+  // Once a frame while the controller-removed screen is up: what of the loop went on. A coin
+  // comes in each frame, so the coins' frame update plays its sound each frame it runs.
   if (s_drawRuns > 0)
+  {
     std::printf("later: removed screen: master %d game %d draw %d coins %d clock %d controls "
                 "0x%x\n",
-                s_masterRuns, s_gameRuns, s_drawRuns, truck_later::g_state.coinUpdates,
-                Clock_nTicks, Controls.word);
+                s_masterRuns, s_gameRuns, s_drawRuns, truck_later::g_state.coinSounds, Clock_nTicks,
+                Controls.word);
+    coins_CoinIn(0);
+  }
   // Pad 1 back and CROSS let go.
   const PadsPort& pad = pads_Port(0);
   return (pads_Connected() & 16) && (pad.released & PADS_CROSS) ? 1 : 0;

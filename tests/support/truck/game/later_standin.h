@@ -13,7 +13,7 @@ struct LaterState
   int raceLock = 0;
   int attractLock = 0;
   int pauseLocked = 0;
-  int coinUpdates = 0; // coins_Update calls
+  int coinSounds = 0; // the coin sound played
 };
 extern LaterState g_state;
 // The recorded calls ("sound_Spawn 0x55c41d57", "attract_Cycle 14 0", ...), taken.
