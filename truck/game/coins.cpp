@@ -475,6 +475,26 @@ void UseScheme(const PricingScheme& scheme)
   std::snprintf(s_name, sizeof s_name, "%s", scheme.name);
 }
 
+constexpr int32_t MAX_UNITS = 1000;
+
+bool InRange(int32_t v, int32_t low, int32_t high)
+{
+  return v >= low && v <= high;
+}
+
+bool CustomHolds(const int32_t* words)
+{
+  for (int slot = 0; slot < COINS_SLOTS; ++slot)
+    if (!InRange(words[PRICE_UNITS0 + slot], 0, MAX_UNITS))
+      return false;
+  return InRange(words[PRICE_UNITS_PER_CREDIT], 1, MAX_UNITS) &&
+         InRange(words[PRICE_BONUS_UNITS], 0, MAX_UNITS) &&
+         InRange(words[PRICE_MINIMUM_UNITS], 0, MAX_UNITS) &&
+         InRange(words[PRICE_START], 0, MAX_UNITS) &&
+         InRange(words[PRICE_CONTINUE], 0, MAX_UNITS) &&
+         InRange(words[PRICE_MAXIMUM], 0, MAX_UNITS);
+}
+
 void TellAudits()
 {
   audits_SetCoinState(s_state.credits, s_state.units, s_state.bonusCredits, s_state.inUse);
@@ -537,8 +557,9 @@ void coins_ApplyPricing(const OperatorPricing* pricing)
     UseScheme(*coins_Scheme(0, 0, FALLBACK_SCHEME));
     return;
   }
-  // A custom scheme that never turns units into a credit would count coins for ever.
-  if (pricing->aCustom[PRICE_UNITS_PER_CREDIT] < 1)
+  // A custom scheme that never turns units into a credit would count coins for ever, and one
+  // with unit counts no coin mechanism has would overflow the counters.
+  if (!CustomHolds(pricing->aCustom))
   {
     std::printf("coins: the custom pricing gives no credit for any coins; using \"%s\"\n",
                 coins_Scheme(0, 0, FALLBACK_SCHEME)->name);
@@ -577,18 +598,16 @@ void coins_CoinIn(int slot)
   const bool started = s_state.credits + s_state.bonusCredits > 0;
   const int perCredit = s_settings[PRICE_UNITS_PER_CREDIT];
   if (perCredit > 0 && (started || s_state.units >= s_settings[PRICE_MINIMUM_UNITS]))
-    while (s_state.units >= perCredit)
-    {
-      s_state.units -= perCredit;
-      ++credits;
-    }
+  {
+    credits = s_state.units / perCredit;
+    s_state.units -= credits * perCredit;
+  }
   const int perBonus = s_settings[PRICE_BONUS_UNITS];
   if (perBonus >= 1)
-    while (s_state.bonusUnits >= perBonus)
-    {
-      s_state.bonusUnits -= perBonus;
-      ++bonus;
-    }
+  {
+    bonus = s_state.bonusUnits / perBonus;
+    s_state.bonusUnits -= bonus * perBonus;
+  }
   s_state.credits += credits;
   s_state.bonusCredits += bonus;
   s_state.coinInserted = 1;

@@ -1,7 +1,8 @@
 // save_fuzz.cpp -- the truck racer's saves of any content: the first byte picks the reader.
 // Even: the rest is a typed record file (its CRC recomputed when the byte's bit 1 is set, so the
 // fields are reached) read by the reader bits 2-3 pick: the operator's settings ("Oper1.nvr"),
-// the audits ("audt1.nvr") or the high scores ("HiSc1.nvr"), each with its second file missing.
+// the audits ("audt1.nvr") or the high scores ("HiSc1.nvr"), each with its second file missing;
+// or a pricing record taken by the coins, then coins in the slots the bytes after it name.
 // Odd: the rest is the hand-off block's save part from its size word (the checksum recomputed when
 // bit 1 is set) through the image's verify and build, every file read back, the operator's read
 // over it, and a pack that must verify again.
@@ -14,6 +15,7 @@
 #include "port/handoff.h"
 #include "tests/support/fuzz_seeds.h"
 #include "truck/game/audits.h"
+#include "truck/game/coins.h"
 #include "truck/game/highscore.h"
 #include "truck/game/nvram2.h"
 #include "truck/game/operator.h"
@@ -70,6 +72,23 @@ void WriteSeeds()
     seed[0] &= ~0x02;
     fuzz_seeds::Write(std::string(names[reader]) + "_as_stored", seed);
   }
+  // The default pricing and a custom one, each with a run of coins.
+  for (int custom : {0, 1})
+  {
+    OperatorPricing pricing{};
+    pricing.bCustom = static_cast<uint8_t>(custom);
+    pricing.nScheme = 4;
+    pricing.aCustom[PRICE_UNITS0] = 3;
+    pricing.aCustom[PRICE_UNITS_PER_CREDIT] = 2;
+    pricing.aCustom[PRICE_BONUS_UNITS] = 5;
+    pricing.aCustom[PRICE_MAXIMUM] = 32;
+    std::vector<uint8_t> seed{0x0C};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&pricing);
+    seed.insert(seed.end(), bytes, bytes + sizeof pricing);
+    for (int i = 0; i < 40; ++i)
+      seed.push_back(static_cast<uint8_t>(i % 5));
+    fuzz_seeds::Write(custom ? "pricing_custom" : "pricing_usa5", seed);
+  }
   // The block after a pack of two files.
   Fresh();
   operator_SetDefaults();
@@ -105,7 +124,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       const uint32_t crc = nvram2_Crc32(file.data() + 16, file.size() - 16);
       std::memcpy(&file[8], &crc, 4);
     }
-    const int reader = (data[0] >> 2) % 3;
+    const int reader = (data[0] >> 2) % 4;
+    if (reader == 3)
+    {
+      // A pricing record, then coins in the slots the following bytes name.
+      OperatorPricing pricing{};
+      if (!file.empty())
+        std::memcpy(&pricing, file.data(), std::min(file.size(), sizeof pricing));
+      coins_ModuleInit();
+      coins_ApplyPricing(&pricing);
+      const int32_t* settings = coins_Settings();
+      Check(settings[PRICE_UNITS_PER_CREDIT] >= 1);
+      for (size_t i = sizeof pricing; i < file.size() && i < sizeof pricing + 256; ++i)
+      {
+        coins_CoinIn(file[i] % 6);
+        const int maximum = settings[PRICE_MAXIMUM];
+        Check(maximum <= 0 || coins_GetCredits() <= maximum);
+      }
+      return 0;
+    }
     const int f = savefile_Open((std::string("/BASLUS-37580/") + FILES[reader]).c_str(),
                                 SAVEIMAGE_CREATE | SAVEIMAGE_WRITE);
     savefile_Write(f, file.data(), static_cast<int>(file.size()));

@@ -954,6 +954,14 @@ TEST_F(Coins, PricingThatNamesNoSchemeOrNeverGivesACreditFallsBackToUsa3)
   custom.aCustom[PRICE_UNITS0] = 2;
   custom.aCustom[PRICE_UNITS_PER_CREDIT] = 0;
   std::vector<OperatorPricing> cases = {custom};
+  // Unit counts no coin mechanism has.
+  OperatorPricing huge = custom;
+  huge.aCustom[PRICE_UNITS_PER_CREDIT] = 1;
+  huge.aCustom[PRICE_UNITS0] = 1454139348;
+  cases.push_back(huge);
+  OperatorPricing negative = huge;
+  negative.aCustom[PRICE_UNITS0] = -5;
+  cases.push_back(negative);
   for (int32_t OperatorPricing::*field :
        {&OperatorPricing::nRegion, &OperatorPricing::nCountry, &OperatorPricing::nScheme})
     for (int32_t v : {-1, 99})
