@@ -9,6 +9,7 @@
 #include "tools/mktruckdata/truck_assets.h"
 #include "tools/mktruckdata/truck_body.h"
 #include "tools/mktruckdata/truck_figure.h"
+#include "tools/mktruckdata/truck_font.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "tools/mktruckphys/truck_phys.h"
 #include "tools/mktps/picture_writer.h"
@@ -949,6 +950,23 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   flare("T_FFLR1_A20", 0.0f, 1.0f, 0xA0E0FFu, 120.0f);
   flare("T_FFLR2_A20", 0.6f, 0.95f, 0xFFC080u, 110.0f);
   flare("T_FFLR3_A20", 0.0f, 0.9f, 0x80FFC0u, 90.0f);
+  // The text pictures, stored with their rows turned over (the texture's first row is the foot
+  // of the picture as one looks at it): the font the raw font image replaces, the marquee
+  // glyphs and the grid background.
+  {
+    std::string error;
+    const std::vector<uint32_t> font = truckfont::TextFont(false, TRUCK_FONT_TTF, &error);
+    const std::vector<uint32_t> marquee = truckfont::MarqueeFont(TRUCK_FONT_TTF, &error);
+    const std::vector<uint32_t> box = truckfont::StatusBox();
+    const std::pair<const char*, const std::vector<uint32_t>*> texts[] = {
+        {"TGWFONTAI40", &font}, {"mststar1t20", &marquee}, {"TW_STATBX20", &box}};
+    for (const auto& [name, picture] : texts)
+      if (picture->size() == 256 * 256)
+        w.push_back(ParticleTexture(
+            name, 256,
+            [picture](uint32_t x, uint32_t y) { return (*picture)[(255 - y) * 256 + x]; },
+            pictures));
+  }
   // The racer tags of every game mode: a 4 x 4 grid of cells, a racer's cell a disc of its
   // colour (the units', the second team's, the nitro flashes, the drone, the flag carrier), cell
   // 14 the ring drawn over each. A cell's texture rows run from the picture's foot: cell n sits
@@ -1093,6 +1111,11 @@ std::vector<mkgdf::Input> DemoArchive(std::string* error)
   const std::vector<Entry> world = DemoWorld(&files);
   if (!Files(world, &files, error))
     return {};
+  // The raw font image the text renderer copies over "TGWFONTAI40", with the accent marks.
+  const std::vector<uint32_t> font = truckfont::TextFont(true, TRUCK_FONT_TTF, error);
+  if (font.empty())
+    return {};
+  files.push_back({"newfont.raw", truckfont::RawFont(font)});
   return files;
 }
 } // namespace truckworld

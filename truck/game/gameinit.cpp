@@ -45,6 +45,8 @@
 #include "truck/game/mproc.h"
 #include "truck/game/nvram2.h"
 #include "truck/game/operator.h"
+#include "truck/game/stringtab.h"
+#include "truck/game/text.h"
 #include "truck/game/timer.h"
 
 namespace

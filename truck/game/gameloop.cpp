@@ -26,12 +26,14 @@
 #include "truck/game/controls.h"
 #include "truck/game/game.h"
 #include "truck/game/gameinit.h"
+#include "truck/game/gametext.h"
 #include "truck/game/later.h"
 #include "truck/game/audits.h"
 #include "truck/game/coins.h"
 #include "truck/game/mproc.h"
 #include "truck/game/pads.h"
 #include "truck/game/port.h"
+#include "truck/game/text.h"
 #include "truck/game/timer.h"
 
 int Gameloop_bMusicOn = 1;

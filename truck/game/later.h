@@ -7,8 +7,6 @@
 #include <cstdint>
 
 // The modules' power-on entries (1 on success) and their resets.
-int text_ModuleInit();
-int stringtab_ModuleInit();
 int gamenet_ModuleInit();
 int race_ModuleInit();
 int tracks_ModuleInit();
@@ -24,7 +22,6 @@ int announce_ModuleInit();
 int mvplayer_ModuleInit();
 int credits_ModuleInit();
 int zeduvo_ModuleInit();
-void text_ModuleReset();
 void hud_ModuleReset();
 void marquee_ModuleReset();
 void democam_ModuleReset();
@@ -50,10 +47,10 @@ void sounddrv_ResumeType(int type);
 // The attract cycle.
 void attract_Cycle(int mode, int argument);
 void attract_ClearWord();
-// Text and HUD drawing, the game text items.
+// HUD drawing.
 void hud_Draw();
-void gametext_DrawAll(int pass);
-void text_Flush();
+// The front end's screen state (3 the game-type screen; -1 while no front end runs).
+int wrapper_ScreenState();
 // The pause menu: its page and answer cursor, its drawing and logic, the continue check of the
 // controller-removed screen (1 when pad 1 is back and CROSS was released).
 int pausemenu_Page();

@@ -86,9 +86,11 @@ class TruckDraw : public ::testing::Test
 protected:
   // The world the case opens (the demo world unless a case adds its own entries).
   virtual std::vector<Entry> World() { return Demo(); }
+  // Further files of the archive.
+  virtual std::vector<mkgdf::Input> Extra() { return {}; }
   void SetUp() override
   {
-    OpenWorld("draw", World());
+    OpenWorld("draw", World(), Extra());
     BeginFramePacket();
     truck_support::TakeDebugLog();
   }

@@ -62,16 +62,6 @@ void FailInit(const char* name)
 }
 } // namespace truck_later
 
-int text_ModuleInit()
-{
-  return Init("TEXT");
-}
-
-int stringtab_ModuleInit()
-{
-  return Init("STRINGTAB");
-}
-
 int gamenet_ModuleInit()
 {
   return Init("GAMENET");
@@ -147,7 +137,6 @@ int zeduvo_ModuleInit()
   return Init("ZEDUVO ZAVODA");
 }
 
-void text_ModuleReset() {}
 
 void hud_ModuleReset() {}
 
@@ -274,12 +263,13 @@ void attract_Cycle(int mode, int argument)
 
 void attract_ClearWord() {}
 
-// Coins, audits, text and HUD drawing, the game text items.
+// HUD drawing; the front end's screen state.
 void hud_Draw() {}
 
-void gametext_DrawAll(int) {}
-
-void text_Flush() {}
+int wrapper_ScreenState()
+{
+  return -1;
+}
 
 // The pause menu.
 int pausemenu_Page()
