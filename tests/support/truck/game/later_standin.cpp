@@ -1,5 +1,5 @@
 // later_standin.cpp -- the game's later modules until they land: inits answer 1 (one can be
-// told to fail), resets do nothing, the text, sound, pause menu and attract entries record their
+// told to fail), resets do nothing, the sound, pause menu and attract entries record their
 // calls, the options menu is done at once and the continue check of the controller-removed
 // screen answers from pad 1. Strong definitions, one file: the module that lands deletes its own.
 #include "tests/support/truck/game/later_standin.h"

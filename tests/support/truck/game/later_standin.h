@@ -18,6 +18,6 @@ struct LaterState
 extern LaterState g_state;
 // The recorded calls ("sound_Spawn 0x55c41d57", "attract_Cycle 14 0", ...), taken.
 std::vector<std::string> TakeCalls();
-// The next module init of this name ("TEXT" ...) answers 0.
+// The next module init of this name ("OPERATOR" ...) answers 0.
 void FailInit(const char* name);
 } // namespace truck_later
