@@ -151,14 +151,20 @@ std::vector<uint32_t> MarqueeFont(const std::string& ttf, std::string* error)
   if (!Open(ttf, 30, &lib, &face, error))
     return {};
   Canvas canvas;
-  const auto cell = [&](int c, const char* text)
+  // Each cell's ink keeps off its top and bottom rows, which the texture coordinates of the
+  // cells above and below touch.
+  const auto cell = [&](int c, const char* text, int line = 0)
   {
     const int x = 32 * (c % 8), y = 32 * (c / 8);
     const int n = static_cast<int>(std::strlen(text));
     const int each = 30 / n;
     for (int i = 0; i < n; ++i)
-      Draw(face, static_cast<unsigned char>(text[i]), x + 1 + i * each, y, each, 32, each,
-           n == 1 ? 24 : 14, n == 1 ? 27 : 21, &canvas);
+      Draw(face, static_cast<unsigned char>(text[i]), x + 1 + i * each, y + 1, each, 30, each,
+           n == 1 ? 24 : 14,
+           line     ? line
+           : n == 1 ? 26
+                    : 20,
+           &canvas);
   };
   char one[2] = {};
   for (int c = 0; c < 26; ++c)
@@ -175,7 +181,7 @@ std::vector<uint32_t> MarqueeFont(const std::string& ttf, std::string* error)
     one[0] = punct[i], cell(40 + i, one);
   cell(53, "END");
   cell(54, "DEL");
-  cell(55, "_");
+  cell(55, "_", 22);
   cell(56, "'");
   FT_Done_Face(face);
   FT_Done_FreeType(lib);

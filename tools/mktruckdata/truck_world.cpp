@@ -959,7 +959,7 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
     const std::vector<uint32_t> marquee = truckfont::MarqueeFont(TRUCK_FONT_TTF, &error);
     const std::vector<uint32_t> box = truckfont::StatusBox();
     const std::pair<const char*, const std::vector<uint32_t>*> texts[] = {
-        {"TGWFONTAI40", &font}, {"mststar1t20", &marquee}, {"TW_STATBX20", &box}};
+        {"TGWFONTAI40", &font}, {"MSTSTAR1T20", &marquee}, {"TW_STATBX20", &box}};
     for (const auto& [name, picture] : texts)
       if (picture->size() == 256 * 256)
         w.push_back(ParticleTexture(

@@ -42,6 +42,7 @@
 #include "truck/game/audits.h"
 #include "truck/game/coins.h"
 #include "truck/game/highscore.h"
+#include "truck/game/marquee.h"
 #include "truck/game/mproc.h"
 #include "truck/game/nvram2.h"
 #include "truck/game/operator.h"
@@ -85,7 +86,7 @@ const GameModule MODULES[GAME_MODULES + 1] = {
     {camera_ModuleInit, "CAMERA"},
     {sky_ModuleInit, "SKY"},
     {surface_ModuleInit, "SURFACE"},
-    {marquee_ModuleInit, "MARQUIS"},
+    {marquis_ModuleInit, "MARQUIS"},
     {tripwire_ModuleInit, "TRIPWIRE"},
     {destruct_ModuleInit, "DESTRUCT"},
     {gamecoll_ModuleInit, "GAMECOLL"},
@@ -149,7 +150,7 @@ const GameResetFn RESETS[GAME_RESETS + 1] = {
     powerup_ModuleReset,
     weather_ModuleReset,
     racecam_ModuleReset,
-    marquee_ModuleReset,
+    marquis_ModuleReset,
     democam_ModuleReset,
     racer_ModuleReset,
     rsound_ModuleReset,

@@ -1,7 +1,9 @@
 // text_fuzz.cpp -- the truck racer's text readers with strings and files of any content: the
 // formatter and the layout with any format and eight argument slots, the raw font image of any
-// size, grid cells and titles, and game text items with effects. The first byte picks the
+// size, grid cells and titles, game text items with effects, and marquee texts on panels of any
+// shape. The first byte picks the
 // reader; strings are cut at their zero bytes.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "truck/engine/levelheap.h"
 #include "truck/game/gametext.h"
 #include "truck/game/infogrid.h"
+#include "truck/game/marquee.h"
 #include "truck/game/text.h"
 
 namespace
@@ -35,6 +38,9 @@ void WriteSeeds()
   fuzz_seeds::Write("grid", {0x02}, grid.data(), grid.size());
   const std::string item = "\x05\x13\x40\x07YOU WON A FREE RACE!!";
   fuzz_seeds::Write("item", {0x03}, item.data(), item.size());
+  const std::string marquee = "\x18\x1e\x01"
+                              "1^SST^S PLACE: AbdcEf 50%";
+  fuzz_seeds::Write("marquee", {0x04}, marquee.data(), marquee.size());
 }
 
 // The zero-ended pieces of the bytes.
@@ -80,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 1)
     return 0;
   Fresh();
-  const uint8_t mode = data[0] % 4;
+  const uint8_t mode = data[0] % 5;
   ++data, --size;
   const std::vector<std::string> pieces = Pieces(data, size);
   switch (mode)
@@ -134,6 +140,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       infogrid_RowWidth(g, row);
     infogrid_Draw(g);
     text_Flush();
+    break;
+  }
+  case 4:
+  {
+    // A marquee: the first byte its capacity, the next its character size, the next its
+    // position's high byte and its kind; the first piece after them its text. Its glyphs are
+    // not loaded here, so the drawing goes through everything but the GS.
+    if (size < 3)
+      break;
+    const float corners[4][3] = {{-8, 2, 10}, {8, 2, 10}, {8, -1, 10}, {-8, -1, 10}};
+    Marquis_bEnabled = 1;
+    Marquee* m = marquis_New(corners, data[0], std::ldexp(1.0f, data[1] % 40 - 30));
+    const std::vector<std::string> text = Pieces(data + 3, size - 3);
+    if (m && marquis_SetText(m, text[0].c_str()) == 0)
+    {
+      if (data[2] & 1)
+        marquis_SetScreenFixed(m);
+      for (int k = 0; k < 4; ++k)
+      {
+        marquis_SetPosition(m, static_cast<uint16_t>(data[2] << 8 | k * 61));
+        marquis_Draw(m);
+        marquis_GetCentreOffset(m);
+        marquis_SetPosition(m, static_cast<uint16_t>(marquis_GetEnd(m) - 1 - k * 97));
+        marquis_Draw(m);
+      }
+    }
+    Marquis_bEnabled = 0;
     break;
   }
   default:

@@ -13,10 +13,12 @@
 #include "tools/mktruckdata/truck_font.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
+#include "truck/engine/ps2disp.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/tmu.h"
 #include "truck/game/gametext.h"
 #include "truck/game/infogrid.h"
+#include "truck/game/marquee.h"
 #include "truck/game/stringtab.h"
 #include "truck/game/text.h"
 
@@ -56,6 +58,7 @@ protected:
     truck_support::SetFrontEndScreenState(-1);
     gameloop_ResetFrameCounter(0);
     text_ModuleReset();
+    marquis_ModuleReset();
     truck_support::TakeDebugLog();
   }
   // Queued glyphs drawn into the frame and the frame compared with the golden.
@@ -659,5 +662,121 @@ TEST_F(Text, TheEightEffectTypesOnOneWordDrawAsTheGoldenShows)
   gametext_DrawAll(0);
   gametext_DrawAll(1);
   EXPECT_EQ(Draw("text_effects"), "");
+}
+// Marquees.
+const float PANEL[4][3] = {{-8, 2, 10}, {8, 2, 10}, {8, -1, 10}, {-8, -1, 10}};
+
+TEST_F(Text, AMarqueeLaysItsTextOutInPositionUnits)
+{
+  ASSERT_EQ(Marquis_bEnabled, 1);
+  Marquee* m = marquis_New(PANEL, 8, 1.6f);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(marquis_GetPosition(m), 16000);
+  // Escape pairs are left out; the capacity counts every character.
+  const struct
+  {
+    const char* text;
+    int result;
+    const char* kept;
+  } texts[] = {{"1^SST^S", 0, "1ST"},
+               {"F^UUR", 0, "FUR"},
+               {"ABCDEFGH", 0, "ABCDEFGH"},
+               {"ABCDEFGHI", -3, "ABCDEFGH"},
+               {"50%", 0, "50%"}};
+  for (const auto& t : texts)
+  {
+    EXPECT_EQ(marquis_SetText(m, t.text), t.result) << t.text;
+    EXPECT_STREQ(m->text, t.kept) << t.text;
+    EXPECT_EQ(m->length, std::strlen(t.kept));
+  }
+  // Three characters of 1.6 on an edge of 16: a span of 25.6 in 65536 units.
+  EXPECT_FLOAT_EQ(m->span, 25.6f);
+  EXPECT_EQ(m->step, 4096);
+  EXPECT_EQ(m->textSpan, 3 * 4096);
+  EXPECT_EQ(m->end, 3 * 4096 + 40960);
+  EXPECT_EQ(marquis_GetWidth(m), 3 * 4096);
+  EXPECT_EQ(marquis_GetEnd(m), 3 * 4096 + 40961);
+  EXPECT_EQ(marquis_GetCentreOffset(m), 32767 - 3 * 2048);
+  EXPECT_EQ(marquis_GetLeadIn(m), 0);
+  EXPECT_EQ(marquis_SetText(m, ""), 0);
+  EXPECT_EQ(m->length, 0);
+  EXPECT_EQ(marquis_Draw(m), -2);
+  EXPECT_EQ(marquis_SetText(nullptr, "A"), -2);
+  EXPECT_EQ(marquis_SetText(m, nullptr), -1);
+  EXPECT_EQ(marquis_Draw(nullptr), -1);
+  // A character tiny against its span gives a step of 0: laid out, nothing drawn.
+  Marquee* tiny = marquis_New(PANEL, 4, 1e-5f);
+  ASSERT_EQ(marquis_SetText(tiny, "ABC"), 0);
+  EXPECT_EQ(tiny->step, 0);
+  marquis_SetPosition(tiny, 0);
+  EXPECT_EQ(marquis_Draw(tiny), 0);
+}
+
+// The marquee over the panel, screen-fixed and in the world, scrolled in, across and out: the
+// entering character cut on its left, the leaving one on its right; "%" has no cell and keeps
+// its place.
+TEST_F(Text, MarqueesScrollInAndOutWithTheirEndCharactersCutAsTheGoldensShow)
+{
+  Marquee* fixed = marquis_New(PANEL, 16, 1.6f);
+  ASSERT_NE(fixed, nullptr);
+  ASSERT_EQ(marquis_SetText(fixed, "SCROLL 50% OFF!"), 0);
+  marquis_SetScreenFixed(fixed);
+  const float world[4][3] = {{-8, -3, 10}, {8, -3, 10}, {8, -5, 10}, {-8, -5, 10}};
+  Marquee* inWorld = marquis_New(world, 24, 1.2f);
+  ASSERT_EQ(marquis_SetText(inWorld, "1^SST^S PLACE: AbdcEf"), 0);
+  const int step = fixed->step, span = fixed->textSpan, end = fixed->end;
+  const struct
+  {
+    int position;
+    const char* golden;
+  } frames[] = {{span - 4 * step - step / 2, "marquee_in"},
+                {span + step / 3, "marquee_across"},
+                {end - 2 * step - step / 2, "marquee_out"}};
+  uint32_t frame = 10;
+  for (const auto& f : frames)
+  {
+    ps2disp_FrameStart();
+    gameloop_ResetFrameCounter(++frame);
+    marquis_SetPosition(fixed, static_cast<uint16_t>(f.position));
+    marquis_SetPosition(inWorld, static_cast<uint16_t>(f.position - span + inWorld->textSpan));
+    EXPECT_EQ(marquis_Draw(fixed), 0);
+    EXPECT_EQ(marquis_Draw(inWorld), 0);
+    EXPECT_EQ(Shot(f.golden, GOLDEN), "") << f.golden;
+  }
+  // Behind the eye nothing is projected or drawn.
+  const float behind[4][3] = {{-8, 2, -1}, {8, 2, -1}, {8, -1, -1}, {-8, -1, -1}};
+  Marquee* back = marquis_New(behind, 4, 1.6f);
+  marquis_SetText(back, "AB");
+  marquis_SetScreenFixed(back);
+  marquis_SetPosition(back, back->textSpan);
+  EXPECT_EQ(marquis_Draw(back), 0);
+}
+
+class TextNoMarqueeGlyphs : public Text
+{
+protected:
+  std::vector<Entry> World() override
+  {
+    std::vector<Entry> w = Demo();
+    std::erase_if(w, [](const Entry& e) { return e.name == "MSTSTAR1T20"; });
+    return w;
+  }
+};
+
+TEST_F(TextNoMarqueeGlyphs, WithoutItsGlyphsTheModuleIsDisabled)
+{
+  marquis_ModuleReset();
+  EXPECT_EQ(Marquis_bEnabled, 0);
+  EXPECT_NE(truck_support::TakeDebugLog().find("MARQUIS: Could not locate texture"),
+            std::string::npos);
+  EXPECT_EQ(marquis_New(PANEL, 8, 1.0f), nullptr);
+  Marquee m{};
+  for (uint16_t v : {marquis_GetPosition(&m), marquis_GetWidth(&m), marquis_GetCentreOffset(&m),
+                     marquis_GetEnd(&m), marquis_GetLeadIn(&m)})
+    EXPECT_EQ(v, 0xFFFF);
+  EXPECT_EQ(marquis_SetText(&m, "A"), -1);
+  EXPECT_EQ(marquis_SetPosition(&m, 1), -1);
+  EXPECT_EQ(marquis_SetScreenFixed(&m), -1);
+  EXPECT_EQ(marquis_Draw(&m), -1);
 }
 } // namespace

@@ -87,11 +87,6 @@ int democam_ModuleInit()
   return Init("DEMOCAM");
 }
 
-int marquee_ModuleInit()
-{
-  return Init("MARQUIS");
-}
-
 int tripwire_ModuleInit()
 {
   return Init("TRIPWIRE");
@@ -139,8 +134,6 @@ int zeduvo_ModuleInit()
 
 
 void hud_ModuleReset() {}
-
-void marquee_ModuleReset() {}
 
 void democam_ModuleReset() {}
 
