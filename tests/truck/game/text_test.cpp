@@ -743,6 +743,26 @@ TEST_F(Text, MarqueesScrollInAndOutWithTheirEndCharactersCutAsTheGoldensShow)
     EXPECT_EQ(marquis_Draw(inWorld), 0);
     EXPECT_EQ(Shot(f.golden, GOLDEN), "") << f.golden;
   }
+  // At the text span the first character stands at the start edge, uncut (within the whole
+  // units the step is rounded down to, one per character); one unit past end - step it is
+  // leaving past corner 1, cut on its right.
+  const double slack = fixed->length * fixed->span / 65536.0;
+  const float* c0 = fixed->corners[0];
+  ps2disp_FrameStart();
+  gameloop_ResetFrameCounter(++frame);
+  marquis_SetPosition(fixed, fixed->textSpan);
+  marquis_Draw(fixed);
+  for (int k = 0; k < 3; ++k)
+  {
+    EXPECT_NEAR(fixed->cells[0].first[k], c0[k], slack) << k;
+    EXPECT_NEAR(fixed->cells[1].first[k], c0[k] + 1.6f * fixed->direction[k], slack) << k;
+  }
+  gameloop_ResetFrameCounter(++frame);
+  marquis_SetPosition(fixed, static_cast<uint16_t>(fixed->end - fixed->step + 1));
+  marquis_Draw(fixed);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_FLOAT_EQ(fixed->cells[1].first[k], fixed->corners[1][k]) << k;
+  EXPECT_LT(fixed->cells[0].first[0], fixed->corners[1][0]);
   // Behind the eye nothing is projected or drawn.
   const float behind[4][3] = {{-8, 2, -1}, {8, 2, -1}, {8, -1, -1}, {-8, -1, -1}};
   Marquee* back = marquis_New(behind, 4, 1.6f);
