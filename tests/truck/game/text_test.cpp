@@ -316,6 +316,27 @@ TEST_F(Text, AccentsOrdinalsAndTheirRoomDrawAsTheGoldenShows)
   EXPECT_EQ(Draw("text_accents"), "");
 }
 
+// The language switch: the same entries (13, then the first two ordinals and entry 45) in each
+// of the five languages, one language a pair of lines.
+TEST_F(Text, EachLanguageShowsItsOwnTextsAsTheGoldenShows)
+{
+  text_SetFont(0);
+  Text_State.scaleX = 0.62f;
+  const float colours[5][3] = {
+      {250, 250, 250}, {250, 220, 90}, {120, 200, 250}, {110, 250, 110}, {250, 130, 180}};
+  for (int language = 0; language < STRINGTAB_LANGUAGES; ++language)
+  {
+    stringtab_SetLanguage(language);
+    Colour(colours[language][0], colours[language][1], colours[language][2]);
+    const float y = 392.0f - 78.0f * static_cast<float>(language);
+    text_Print(*stringtab_Get(13), 10, y);
+    text_Printf("%s %s  %s", 10, y - 32.0f,
+                {*stringtab_Get(28), *stringtab_Get(29), *stringtab_Get(45)});
+  }
+  stringtab_SetLanguage(0);
+  EXPECT_EQ(Draw("text_languages"), "");
+}
+
 TEST(Stringtab, LanguagesAreChosenByNumberAndEnglishIsTheDefault)
 {
   Stringtab_nLanguage = -1;
