@@ -186,7 +186,8 @@ inline int Wrap(int c, uint32_t mode, uint32_t size, uint32_t minv, uint32_t max
   case 1:
     return std::clamp(c, 0, static_cast<int>(size) - 1);
   case 2:
-    return std::clamp(c, static_cast<int>(minv), static_cast<int>(maxv));
+    // MIN first, then MAX: a region whose MIN is past its MAX gives MAX, as the lanes do.
+    return std::min(std::max(c, static_cast<int>(minv)), static_cast<int>(maxv));
   default:
     return static_cast<int>((static_cast<uint32_t>(c) & minv) | maxv);
   }

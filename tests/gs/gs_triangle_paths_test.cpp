@@ -135,10 +135,6 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
   cl.set_MAXU(rng() & 0x3FF);
   cl.set_MINV(rng() & 0x3FF);
   cl.set_MAXV(rng() & 0x3FF);
-  if (cl.WMS() == 2 && cl.MINU() > cl.MAXU())
-    cl.set_MAXU(cl.MINU());
-  if (cl.WMT() == 2 && cl.MINV() > cl.MAXV())
-    cl.set_MAXV(cl.MINV());
   // Source-over, what textures are drawn with most, a third of the time, under every mask,
   // alpha test and frame format.
   const uint64_t alpha =
@@ -1191,6 +1187,96 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
                                << " threads: first difference at byte 0x" << std::hex << first;
     }
   }
+}
+
+// A region clamp whose MIN is past its MAX: every way of drawing takes MAX, whatever the
+// coordinate, nearest or filtered, sprite or triangles (the per-pixel path and the lanes agree).
+TEST(GsTrianglePaths, ARegionClampWithMinimumPastMaximumTakesTheMaximum)
+{
+  struct Case
+  {
+    const char* name;
+    uint32_t minu, maxu, minv, maxv;
+  };
+  const Case cases[] = {
+      {"both ways inside the texture", 11, 4, 9, 3},
+      {"MAX past the texture", 60, 40, 50, 33},
+      {"MIN at the register's top", 0x3FF, 7, 0x3FF, 12},
+  };
+  constexpr uint32_t TBP = 0x2A00, TBW = 1, TEX = 64;
+  std::vector<uint32_t> texels(TEX * TEX);
+  for (uint32_t y = 0; y < TEX; y++)
+    for (uint32_t x = 0; x < TEX; x++)
+      texels[y * TEX + x] = 0x80000000u | (y << 16) | (x << 8) | 0x5A;
+  for (const Case& c : cases)
+    for (const DrawPath& path : PATHS)
+      for (const uint64_t filter : {uint64_t{0}, uint64_t{0x60}})
+      {
+        auto g = MakeGs(path);
+        std::memset(g->Memory().Bytes(), 0, gs::LOCAL_MEMORY_SIZE);
+        Upload(*g, TBP, TBW, gs::PSMCT32, 0, 0, TEX, TEX, texels.data(), texels.size() * 4);
+        gs::FrameReg f;
+        f.set_FBW(FBW);
+        gs::ScissorReg sc;
+        sc.set_SCAX1(FW - 1);
+        sc.set_SCAY1(FH - 1);
+        gs::ZbufReg z;
+        z.set_ZBP(Z_PAGE);
+        z.set_ZMSK(1);
+        gs::Tex0Reg tex;
+        tex.set_TBP0(TBP);
+        tex.set_TBW(TBW);
+        tex.set_PSM(gs::PSMCT32);
+        tex.set_TW(4);
+        tex.set_TH(4);
+        tex.set_TCC(1);
+        tex.set_TFX(1);
+        gs::ClampReg cl;
+        cl.set_WMS(2);
+        cl.set_WMT(2);
+        cl.set_MINU(c.minu);
+        cl.set_MAXU(c.maxu);
+        cl.set_MINV(c.minv);
+        cl.set_MAXV(c.maxv);
+        AdPacket a;
+        a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, sc.hex).Ad(gs::GS_ZBUF_1, z.hex);
+        a.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_COLCLAMP, 1);
+        a.Ad(gs::GS_TEX0_1, tex.hex).Ad(gs::GS_TEX1_1, filter).Ad(gs::GS_CLAMP_1, cl.hex);
+        // The coordinates run over the whole texture and past it: 0 to 48 texels across 64
+        // pixels, a sprite on the left and two triangles on the right.
+        auto vertex = [&](int x, int y, int u, int v)
+        {
+          a.Ad(gs::GS_UV, static_cast<uint64_t>(u * 16) | (static_cast<uint64_t>(v * 16) << 16));
+          a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x * 16) | (static_cast<uint64_t>(y * 16) << 16));
+        };
+        gs::PrimReg p;
+        p.set_PRIM(gs::PRIM_SPRITE);
+        p.set_TME(1);
+        p.set_FST(1);
+        a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, 0x80808080);
+        vertex(8, 8, 0, 0);
+        vertex(72, 72, 48, 48);
+        p.set_PRIM(gs::PRIM_TRIANGLE_STRIP);
+        a.Ad(gs::GS_PRIM, p.hex);
+        vertex(100, 8, 0, 0);
+        vertex(164, 8, 48, 0);
+        vertex(100, 72, 0, 48);
+        vertex(164, 72, 48, 48);
+        a.Send(*g);
+        const uint32_t want = g->Memory().ReadPixel(gs::PSMCT32, c.maxu, c.maxv, TBP, TBW);
+        int wrong = 0;
+        for (const uint32_t x0 : {8u, 100u})
+          for (uint32_t y = 8; y < 72; y++)
+            for (uint32_t x = x0; x < x0 + 64; x++)
+            {
+              const uint32_t v = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW);
+              if (v != want && wrong++ < 3)
+                ADD_FAILURE() << c.name << ", " << path.name << ", filter 0x" << std::hex << filter
+                              << ": pixel (" << std::dec << x << ", " << y << ") is 0x" << std::hex
+                              << v << ", not 0x" << want;
+            }
+        EXPECT_EQ(wrong, 0) << c.name << ", " << path.name << ", filter " << filter;
+      }
 }
 
 // A grid of quads whose inner corners are moved off the pixel grid, each quad two triangles
