@@ -8,7 +8,6 @@
 namespace game
 {
 struct CameraCar;
-struct SoundCar;
 // Start-up's controls and the race's simulation start.
 void later_start();
 // One attract frame; true when the start action was taken (the price paid).
@@ -32,9 +31,8 @@ int32_t link_own_slot();
 void world_objects_load(int32_t track);
 void car_particles_setup();
 void race_release();
-// The viewed car as the cameras and the sounds read it.
+// The viewed car as the cameras read it.
 void race_viewed_car(CameraCar& out);
-void race_viewed_sound(SoundCar& out);
 // Car c where the race has it (engine axes, on the road) and its unit heading on the level.
 void race_car_where(int32_t c, float pos[3], float forward[3]);
 // One race frame (cars, checkpoints, HUD); the race's finish sets ENDGAME itself.

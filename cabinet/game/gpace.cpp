@@ -14,7 +14,9 @@
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/gplace.h"
 #include "cabinet/game/gselect.h"
+#include "cabinet/game/gworld.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/libc/cab_math.h"
 #include "cabinet/sim/catchup.h"
 #include "cabinet/sim/detail.h"
 #include "cabinet/sim/drone.h"
@@ -54,6 +56,10 @@ bool s_followed[RACE_CARS]; // the cars whose states come from other cabinets
 RaceFeedback s_feedback;
 volatile bool s_feedback_live = false, s_feedback_reset = false;
 sim::FeedbackClock s_feedback_clock;
+SoundFill s_sound_fill; // the tick's, for the viewed car's sounds
+
+// The tick's steps: the human's car on the cabinet's controls, the drones, the wheel's motor.
+void CarsStep(uint32_t now_ms);
 
 void VoicePlay(int32_t c)
 {
@@ -171,11 +177,13 @@ void race_drones_start(const int32_t* grid_point, int32_t track)
   sim::pace_reset(g_pace);
   g_moobs.play = gsnd_play;
   moob_race_start(g_moobs);
+  world_moobs_place(g_moobs);
   {
     // The tick's feedback waits for the first frame's view, its clock from now.
     const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
     s_feedback_live = false;
     s_feedback_reset = true;
+    s_sound_fill = SoundFill{};
     sim::voices_race_start(sim::g_voices, g_demo != 0);
     sim::detail_governor(sim::g_detail, 0, 0);
     CabIntLevelSet(level);
@@ -258,6 +266,91 @@ void race_drone_where(int32_t c, float pos[3], float heading[3], float* mph)
   *mph = car.speed * (3600.0f / 5280.0f);
 }
 
+namespace
+{
+// A shift into a gear clunks (1, then 2 once heard), one into neutral too (3, then 0); the
+// first look at a car hears none.
+uint8_t Shift(SoundFill& last, int32_t c, int32_t gear)
+{
+  if (last.car != c)
+  {
+    last = SoundFill{};
+    last.car = c;
+    last.gear = gear;
+  }
+  const bool changed = gear != last.gear;
+  last.gear = gear;
+  if (gear == 0)
+    return changed ? 3 : 0;
+  return changed ? 1 : 2;
+}
+
+float Length(const float v[3])
+{
+  return libc::sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+} // namespace
+
+void car_sound_fill(const sim::Car& car, int32_t c, SoundFill& last, SoundCar& out)
+{
+  const bool seen = last.car == c;
+  out = SoundCar{};
+  out.shift_state = Shift(last, c, car.gear);
+  out.running = car.present;
+  out.rpm = car.rpm;
+  // The engine's load as the pedal's, on the scale the tuning's gains were set for.
+  out.load = car.throttle * 1024;
+  float slip = 0;
+  for (int w = 0; w < 4; w++)
+  {
+    const sim::Tire& t = car.tire[w];
+    out.surface[w] = car.g.wheel[w].surface;
+    out.wheel_speed[w] = t.spin * t.radius;
+    // How fast the tyre's contact slides over the ground, along and across.
+    const float along = t.spin * t.radius - car.wheel_vel[w][0];
+    slip += (along < 0 ? -along : along) +
+            (car.wheel_vel[w][1] < 0 ? -car.wheel_vel[w][1] : car.wheel_vel[w][1]);
+  }
+  out.slip = int32_t(slip * 2048);
+  out.forward = car.g.velocity[0] > 0;
+  out.speed = car.mph;
+  // A body corner that comes down on the ground or a wall is an impact; one that stays on it
+  // scrapes, on its side (corners 0 and 2 the right).
+  for (int k = 0; k < 4; k++)
+  {
+    const float* f = car.g.corner_force[k];
+    const float size = Length(f);
+    const bool touch = size > 0;
+    if (touch && seen && !last.touching[k])
+      out.corner_force[k] = size;
+    const float across = f[1] < 0 ? -f[1] : f[1], down = f[2] < 0 ? -f[2] : f[2];
+    if (touch && last.touching[k] && across > down)
+      (k == 0 || k == 2 ? out.wall_right : out.wall_left) = true;
+    last.touching[k] = touch;
+  }
+  // Another car's push, from the side and end it came.
+  out.body_force = Length(car.g.collision_force);
+  out.body_side = car.g.collision_force[1];
+  out.body_ahead = car.g.collision_force[0];
+  out.damage_state = uint8_t(car.crash_level < 0 ? 0 : car.crash_level > 3 ? 3 : car.crash_level);
+}
+
+void remote_sound_fill(const sim::RemoteCar& r, int32_t c, SoundFill& last, SoundCar& out)
+{
+  out = SoundCar{};
+  out.shift_state = Shift(last, c, r.gear);
+  out.running = r.started;
+  out.rpm = float(r.now.rpm);
+  out.load = float(r.now.torque < 0 ? -r.now.torque : r.now.torque);
+  for (int w = 0; w < 4; w++)
+  {
+    out.surface[w] = r.surface[w];
+    out.wheel_speed[w] = r.now.tire_v[w];
+  }
+  out.forward = r.speed > 0;
+  out.speed = r.speed * (3600.0f / 5280.0f);
+}
+
 void race_drones_tick(uint32_t now_ms)
 {
   // The cars driven elsewhere, interrupts masked so that no packet is taken half-copied.
@@ -278,8 +371,27 @@ void race_drones_tick(uint32_t now_ms)
     race_feedback(s_feedback);
     car_sounds_tick();
   }
-  if (!s_running)
+  if (s_running)
+    CarsStep(now_ms);
+  // The viewed car's sounds from its state after the steps, while the race runs: the next
+  // update (or the one after) hears them.
+  const int32_t v = s_feedback.viewed;
+  SoundCar sound;
+  if (!s_feedback_live || g_state != PLAYGAME || v < 0 || v >= RACE_CARS)
     return;
+  if (race_car_simulated(v))
+    car_sound_fill(sim::g_cars[v], v, s_sound_fill, sound);
+  else if (s_followed[v] && g_remote[v].started)
+    remote_sound_fill(g_remote[v], v, s_sound_fill, sound);
+  else
+    return;
+  car_sounds_view(sound);
+}
+
+namespace
+{
+void CarsStep(uint32_t now_ms)
+{
   sim::g_drone_world.switches = g_debug.level;
   sim::Car& local = sim::g_cars[LOCAL_CAR];
   sim::Controls in{};
@@ -300,6 +412,7 @@ void race_drones_tick(uint32_t now_ms)
                       ctl::race_force(ctl::g_ctl, g_options.wheel_force, g_select.force_feel));
   }
 }
+} // namespace
 
 int32_t race_car_state(const uint8_t* m, uint32_t length)
 {

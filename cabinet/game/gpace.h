@@ -37,6 +37,19 @@ sim::Controls race_local_controls(const ctl::Controls& in, uint32_t switches, bo
 // and the feedback update (at most every 10 ms of `now_ms`: the voices, the emitters, the
 // viewed car's sounds) on the race frame's last view.
 void race_drones_tick(uint32_t now_ms);
+// What the viewed car's sound fill keeps between calls: the car, its gear and which body
+// corners touched, so that a shift clunks once and a corner's first touch is an impact (a
+// touch that lasts is a scrape along the wall on that side).
+struct SoundFill
+{
+  int32_t car = -1;
+  int32_t gear = 0;
+  bool touching[4] = {};
+};
+// Car `c`'s sound state from its simulated state (the tick's, after the steps).
+void car_sound_fill(const sim::Car& car, int32_t c, SoundFill& last, SoundCar& out);
+// The same from the last state another cabinet sent of it: the engine, gear and tyres.
+void remote_sound_fill(const sim::RemoteCar& r, int32_t c, SoundFill& last, SoundCar& out);
 // What the race frame hands the feedback update: the listener (the viewed car, the engine's
 // axes, ft), the cars the voices choose from and how each sounds.
 struct RaceFeedback

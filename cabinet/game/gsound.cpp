@@ -407,6 +407,10 @@ void car_sounds_view(const SoundCar& car)
       next.body_side = s_view.body_side;
       next.body_ahead = s_view.body_ahead;
     }
+    // A clunk no update has heard yet waits for one, unless another shift came since.
+    if ((s_view.shift_state == 1 || s_view.shift_state == 3) &&
+        (next.shift_state == 2 || next.shift_state == 0))
+      next.shift_state = s_view.shift_state;
   }
   s_view = next;
   s_view_live = true;
@@ -423,8 +427,13 @@ void car_sounds_tick()
   for (float& f : s_view.corner_force)
     f = 0;
   s_view.body_force = 0;
+  if (s_view.shift_state == 1 || s_view.shift_state == 3)
+    s_view.shift_state = s_view.shift_state == 1 ? 2 : 0;
   CabIntLevelSet(level);
   car_sounds_update(car);
+  // A clunk heard leaves the gear settled, so that the next shift is heard as well.
+  if (s_car.shift == 1 || s_car.shift == 3)
+    s_car.shift = s_car.shift == 1 ? 2 : 0;
 }
 
 void car_sounds_update(const SoundCar& car)

@@ -77,8 +77,9 @@ void engine_sound_last(int32_t* pitch, int32_t* volume);
 // One update: the engine (not in demos), then, while the car runs and a view is on, the gear
 // clunks, the tyres and the wind, the impacts, the scrapes and the damage.
 void car_sounds_update(const SoundCar& car);
-// The race frame's view of the viewed car (interrupts masked). Impact forces of frames the
-// tick has not yet acted on are kept, the largest, so that each is heard once.
+// The tick's view of the viewed car after its steps (interrupts masked). Impact forces and a
+// gear's clunk (shift state 1 or 3) that no update has acted on yet are kept, the largest
+// force, so that each is heard once; the update that hears a clunk leaves 2 or 0.
 void car_sounds_view(const SoundCar& car);
 // The simulation tick's update on the last view handed over; nothing before the first view
 // or after the sounds were stopped.

@@ -323,9 +323,6 @@ void game_state_step()
     race_step();
     if (g_state != PLAYGAME)
       break;
-    SoundCar sound;
-    race_viewed_sound(sound);
-    car_sounds_view(sound);
     if (g_start_tune >= 0 && timer_elapsed() > TUNE_FOLLOW_MS)
     {
       gsnd_play(uint16_t(0x809D + 2 * g_start_tune));

@@ -13,6 +13,7 @@
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/geffect.h"
 #include "cabinet/game/glater.h"
+#include "cabinet/game/gmoob.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/libc/cab_math.h"
@@ -660,6 +661,25 @@ void marker_hit(WorldObject& marker, int32_t car)
       link_send_object(uint16_t(0x8000 | id), 0x20, uint32_t(car), 0);
     }
   }
+}
+
+int32_t world_moobs_place(Moobs& m)
+{
+  constexpr uint16_t CHEERS[2] = {0x8066, 0x8067};
+  constexpr float CHEER_RADIUS = 400;
+  int32_t placed = 0;
+  for (const WorldGroup& g : g_groups)
+    for (int32_t id = g.count > 0 ? g.first : -1; id >= 0; id = g_world[id].next)
+      if (g_world[id].type == WT_CROWD || g_world[id].type == WT_FLAG)
+      {
+        // The table's axes back to the engine's, where the listener is.
+        const float* p = g_world[id].pos;
+        const float at[3] = {p[1], -p[2], p[0]};
+        for (uint16_t code : CHEERS)
+          placed += moob_add(m, code, at, CHEER_RADIUS);
+        break;
+      }
+  return placed;
 }
 
 void world_apply_hit(int32_t id, int32_t car)

@@ -10,6 +10,7 @@
 
 namespace game
 {
+struct Moobs;
 constexpr int WORLD_OBJECTS = 300, WORLD_GROUPS = 30;
 enum WorldType : int8_t
 {
@@ -114,6 +115,10 @@ int32_t anim_free_count();
 // A slot of the same pool held by a car's effect (-1 none free), and given back.
 int16_t anim_take_effect(int32_t now);
 void anim_give_effect(int16_t k);
+// The race's start: each group that holds crowds or flags cheers near them, both cheering
+// sounds (0x8066, 0x8067) placed as moobs of radius 400 at its first crowd's or flag's
+// position (in the engine's axes, the listener's). Returns how many were placed.
+int32_t world_moobs_place(Moobs& m);
 // A marker's group set off by car `car`: its crowds and flags animated (not for a drone's car
 // when the group holds them), its markers made inactive, every other object reported.
 void marker_hit(WorldObject& marker, int32_t car);

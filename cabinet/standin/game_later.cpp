@@ -311,20 +311,6 @@ void race_car_where(int32_t c, float pos[3], float forward[3])
   Forward(r, forward);
 }
 
-void race_viewed_sound(SoundCar& out)
-{
-  // An engine that revs with the speed and pulls with the pedal; tyres that never slip.
-  const int32_t c = g_viewed_car < g_race_car_count ? g_viewed_car : LOCAL_CAR;
-  out = SoundCar{};
-  out.running = true;
-  out.rpm = float(800 + CarSpeed(c) * 50);
-  out.load = c == LOCAL_CAR ? float(s_gas) / 4 : 200;
-  for (float& w : out.wheel_speed)
-    w = float(CarSpeed(c)) * 1.4667f;
-  out.forward = CarSpeed(c) > 0;
-  out.speed = float(CarSpeed(c));
-}
-
 void race_step()
 {
   const int32_t now = game_clock();

@@ -4,9 +4,11 @@
 // transmit ring to be read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "cabinet/game/game.h"
+#include "cabinet/game/gpace.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/libc/cab_math.h"
@@ -207,6 +209,104 @@ TEST_F(CarSounds, TheTickHearsEachFramesImpactOnce)
     EXPECT_EQ(impacts, k.impacts) << k.name;
     EXPECT_EQ(level, k.level) << k.name;
   }
+}
+
+// A clunk handed over by one tick is heard by the next update even when later ticks hand
+// the settled gear over first; an update hears it once.
+TEST_F(CarSounds, AGearsClunkWaitsForTheUpdateAndIsHeardOnce)
+{
+  struct Case
+  {
+    const char* name;
+    const char* steps; // 1 / 3: a view shifting into a gear / neutral, 2 / 0: settled, t: a tick
+    Words clunks;
+  } cases[] = {
+      {"shifted, settled, then the update", "122t", {0x8086}},
+      {"heard, settled, heard no more", "1t2t2t", {0x8086}},
+      {"two shifts, each its update", "1t1t", {0x8086, 0x8086}},
+      {"out to neutral while waiting", "13t", {0x8087}},
+      {"into neutral and out again", "3t0t1t", {0x8087, 0x8086}},
+  };
+  for (const Case& k : cases)
+  {
+    car_sounds_stop();
+    Take();
+    Words clunks;
+    for (const char* p = k.steps; *p; p++)
+    {
+      if (*p == 't')
+        car_sounds_tick();
+      else
+      {
+        SoundCar c = Car();
+        c.shift_state = uint8_t(*p - '0');
+        car_sounds_view(c);
+      }
+      for (uint16_t w : Take())
+        if (w == 0x8086 || w == 0x8087)
+          clunks.push_back(w);
+    }
+    EXPECT_EQ(clunks, k.clunks) << k.name;
+  }
+}
+
+// The tick fills the viewed car's sounds from the simulated car: a shift clunks once, a body
+// corner's first touch is an impact and a lasting sideways touch a scrape on its side.
+TEST(CarSoundFill, ShiftsTouchesAndSlidesOfTheSimulatedCar)
+{
+  sim::Car car{};
+  car.present = true;
+  car.gear = 2;
+  for (sim::Tire& t : car.tire)
+    t.radius = 1;
+  SoundFill last;
+  SoundCar s;
+  car_sound_fill(car, 0, last, s);
+  EXPECT_EQ(s.shift_state, 2) << "no clunk at the first look";
+  car.gear = 0;
+  car_sound_fill(car, 0, last, s);
+  EXPECT_EQ(s.shift_state, 3);
+  car_sound_fill(car, 0, last, s);
+  EXPECT_EQ(s.shift_state, 0);
+  car.gear = 1;
+  car_sound_fill(car, 0, last, s);
+  EXPECT_EQ(s.shift_state, 1);
+  car_sound_fill(car, 5, last, s);
+  EXPECT_EQ(s.shift_state, 2) << "another car viewed: no clunk from the change of car";
+
+  // Corner 1 (front left) comes down on a wall, stays on it, then leaves it.
+  const float wall[3] = {0, -4000, 100};
+  for (int i = 0; i < 3; i++)
+    car.g.corner_force[1][i] = wall[i];
+  car_sound_fill(car, 5, last, s);
+  EXPECT_FLOAT_EQ(s.corner_force[1], std::sqrt(4000.0f * 4000 + 100 * 100));
+  EXPECT_FALSE(s.wall_left);
+  car.mph = 50;
+  car_sound_fill(car, 5, last, s);
+  EXPECT_EQ(s.corner_force[1], 0) << "a lasting touch is no new impact";
+  EXPECT_TRUE(s.wall_left);
+  EXPECT_FALSE(s.wall_right);
+  EXPECT_EQ(s.speed, 50);
+  // Straight down on the ground (the roof) is no scrape.
+  car.g.corner_force[1][1] = 0;
+  car.g.corner_force[1][2] = 3000;
+  car_sound_fill(car, 5, last, s);
+  EXPECT_FALSE(s.wall_left);
+  for (float& f : car.g.corner_force[1])
+    f = 0;
+  car_sound_fill(car, 5, last, s);
+  EXPECT_EQ(s.corner_force[1], 0);
+
+  // A rear wheel spinning 10 ft/s faster than it rolls, another sliding 5 ft/s sideways.
+  car.tire[2].spin = 10;
+  car.wheel_vel[3][1] = -5;
+  car.g.wheel[0].surface = 6;
+  car.g.velocity[0] = 3;
+  car_sound_fill(car, 5, last, s);
+  EXPECT_EQ(s.slip, 15 * 2048);
+  EXPECT_EQ(s.wheel_speed[2], 10);
+  EXPECT_EQ(s.surface[0], 6);
+  EXPECT_TRUE(s.forward);
 }
 
 TEST_F(CarSounds, APositionedSoundIsScaledAndSplit)

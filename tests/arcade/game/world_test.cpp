@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cabinet/engine/emsg.h"
 #include "cabinet/game/game.h"
 #include "cabinet/game/gcamera.h"
 #include "cabinet/game/gcheck.h"
 #include "cabinet/game/gfog.h"
+#include "cabinet/game/gmoob.h"
 #include "cabinet/game/geffect.h"
 #include "cabinet/game/gworld.h"
 #include "cabinet/sim/car.h"
@@ -243,6 +245,44 @@ TEST(WorldAnimation, AMarkerSetsOffItsGroupForThePlayersCarOnly)
     EXPECT_EQ(g_world[other].active, !human);
     EXPECT_TRUE(g_world[elsewhere].active);
   }
+}
+
+// Each cheering group gets both cheers at its first crowd or flag, where the listener (the
+// engine's axes) finds them; a group without crowds or flags gets none.
+TEST(WorldAnimation, CrowdsAndFlagsCheerAsMoobsAtTheirGroupsFirst)
+{
+  world_reset();
+  const float far[3] = {100, 200, 300}, near[3] = {10, 20, 30}, other[3] = {-50, 0, 7};
+  world_add("Cone", 0, 2, far, ID, 1);
+  world_add("Flag", 1, 2, near, ID, 1);
+  world_add("Crowd", 0, 2, far, ID, 1);
+  world_add("Crowd", 1, 5, other, ID, 1);
+  world_add("Pole", 0, 6, far, ID, 1);
+  Moobs m{};
+  moob_race_start(m);
+  ASSERT_EQ(world_moobs_place(m), 4);
+  ASSERT_EQ(m.count, 4);
+  const uint16_t codes[4] = {0x8066, 0x8067, 0x8066, 0x8067};
+  const float* at[4] = {near, near, other, other};
+  for (int k = 0; k < 4; k++)
+  {
+    EXPECT_EQ(m.dyn[k].start, codes[k]) << k;
+    EXPECT_EQ(m.dyn[k].radius2, 400 * 400) << k;
+    for (int i = 0; i < 3; i++)
+      EXPECT_EQ(m.dyn[k].pos[i], int32_t(at[k][i])) << k << " axis " << i;
+  }
+  // Heard by a listener beside the flag (world units x 128), two at once, then let go.
+  std::vector<uint16_t> heard;
+  static std::vector<uint16_t>* s_heard;
+  s_heard = &heard;
+  m.play = [](uint16_t c) { s_heard->push_back(c); };
+  const int32_t beside[3] = {(10 + 300) * 128, 20 * 128, 30 * 128};
+  moob_update(m, -1, beside, false);
+  EXPECT_EQ(heard, (std::vector<uint16_t>{0x8066, 0x8067}));
+  EXPECT_EQ(m.sounding, 2);
+  const int32_t away[3] = {5000 * 128, 0, 0};
+  moob_update(m, -1, away, false);
+  EXPECT_EQ(m.sounding, 0);
 }
 
 TEST(WorldAnimation, ATimeGateAddsWhatIsLeftBelowTheLimitForThisCabinetsCar)
