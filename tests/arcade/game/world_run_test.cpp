@@ -80,24 +80,79 @@ cabshot::Shot Picture(const std::string& name, int retraces,
   return shot;
 }
 
+// How many pixels of the rectangle from (x0, y0) to (x1, y1), excluded, show `colour`.
+struct Region
+{
+  int x0, y0, x1, y1;
+  bool (*colour)(int r, int g, int b);
+  int least; // the pixels that must show it
+};
+
+int Count(const cabshot::Shot& s, const Region& k)
+{
+  int n = 0;
+  for (int y = k.y0; y < k.y1 && y < int(s.h); y++)
+    for (int x = k.x0; x < k.x1 && x < int(s.w); x++)
+    {
+      const uint32_t p = s.pixels[size_t(y) * s.w + size_t(x)];
+      n += k.colour(int(p & 255), int(p >> 8 & 255), int(p >> 16 & 255)); // 0xAABBGGRR
+    }
+  return n;
+}
+
+// The cone's orange, the two panes' blue and peach, the blast's pale yellow (not the HUD's
+// deep yellow, whose blue is nearly none, nor the red car).
+bool ConeOrange(int r, int g, int b)
+{
+  return r > 150 && 4 * g > r && 10 * g < 6 * r && 4 * b < r;
+}
+bool GlassBlue(int r, int g, int b)
+{
+  return b > 150 && 4 * r < 3 * b && 20 * g > 11 * b && 20 * g < 17 * b;
+}
+bool GlassPeach(int r, int g, int b)
+{
+  return r > 160 && 20 * g > 13 * r && 20 * g < 17 * r && 20 * b > 9 * r && 10 * b < 7 * r;
+}
+bool BlastYellow(int r, int g, int b)
+{
+  return r > 180 && g > 150 && b > 50 && b < 210 && r > b + 50;
+}
+
 TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretch)
 {
-  // Some 12.9 s in, the loose stretch's panes across the road close ahead, the lap's notices
-  // over them; on the second lap, some 33.5 s in, the cones across the first straight's boost
-  // tiles, one knocked by the car (its impact heard) and flying.
+  // In the chase view, 1.1 s into the lane change, the cone the car knocked on the boost tiles
+  // flies behind it (its impact heard); with the gas held in the driver's view, some 12.4 s in,
+  // the loose stretch's blue and peach panes across the road are right ahead.
   struct Case
   {
     const char* name;
+    std::string script;
     int retraces;
     const char* heard; // the viewed car's impact by then; null: none asked
-  } cases[] = {{"cones", RACE + 2762, "command 0x807a"}, {"windows", RACE + 1523, nullptr}};
+    Region shows[2];
+  } cases[] = {{"cones",
+                RaceInTheChaseView(),
+                RACE + 1036,
+                "command 0x807a",
+                {{0, 250, 512, 384, ConeOrange, 200}, {0, 0, 0, 0, nullptr, 0}}},
+               {"windows",
+                RaceWithTheGasHeld(),
+                RACE + 1494,
+                nullptr,
+                {{0, 0, 512, 260, GlassBlue, 2000}, {0, 0, 512, 260, GlassPeach, 2000}}}};
   for (const Case& c : cases)
   {
-    const cabshot::Shot shot = Picture(c.name, c.retraces);
+    const cabshot::Shot shot = Picture(c.name, c.retraces, c.script);
     if (c.heard)
     {
       EXPECT_NE(shot.run.out.find(c.heard), std::string::npos) << c.name << "\n" << shot.run.out;
     }
+    for (const Region& k : c.shows)
+      if (k.colour)
+      {
+        EXPECT_GE(Count(shot, k), k.least) << c.name;
+      }
     EXPECT_EQ(
         golden::MatchGoldenPng(std::string("tests/arcade/game/golden/race_") + c.name + ".png",
                                shot.w, shot.h, shot.pixels, {.alpha = false}),
@@ -112,12 +167,17 @@ namespace
 {
 TEST(RaceWorld, ASlidingCarLaysSkidMarksThrowsSmokeCastsItsShadowAndBlowsUpInTheWall)
 {
-  // The slide: the car's shadow under it, a wheel's smoke beside it, the marks of its tyres
-  // and of the drones' behind; the crash 20 retraces on: the blast where the car was; then
-  // the wreck while the car is put back on the road.
-  for (const auto& [name, at] : {std::pair{"skids", 1118}, {"blast", 1138}, {"wreck", 1158}})
+  // The slide: the car's shadow under it, the marks of its tyres and of the drones' beside
+  // it; the crash 6 retraces on: the blast over the car, as wide as it; then the wreck
+  // while the car is put back on the road.
+  for (const auto& [name, at] : {std::pair{"skids", 1136}, {"blast", 1142}, {"wreck", 1158}})
   {
     const cabshot::Shot shot = Picture(name, RACE + at, RaceInTheChaseView());
+    if (std::string(name) == "blast")
+    {
+      const Region over_the_car{150, 60, 360, 220, BlastYellow, 2000};
+      EXPECT_GE(Count(shot, over_the_car), over_the_car.least);
+    }
     EXPECT_EQ(golden::MatchGoldenPng(std::string("tests/arcade/game/golden/race_") + name + ".png",
                                      shot.w, shot.h, shot.pixels, {.alpha = false}),
               "")
