@@ -227,6 +227,30 @@ void XlntHide()
   }
 }
 
+// The results' set: the banner, a chequered flag either side of the time and a rule above
+// and below the winner's line and the time (5 blits).
+constexpr int GAMEOVER_BLITS = 5;
+eng::Blit* s_gameover[GAMEOVER_BLITS] = {};
+
+void GameOverShow()
+{
+  s_gameover[0] = XlntBlit("GAMEOVER", 128, 8, 256, 32);
+  s_gameover[1] = XlntBlit("GAMEOVER2", 64, 64, 32, 32);
+  s_gameover[2] = XlntBlit("GAMEOVER2", 416, 64, 32, 32);
+  s_gameover[3] = XlntBlit("GAMEOVER3", 128, 42, 256, 4);
+  s_gameover[4] = XlntBlit("GAMEOVER3", 128, 108, 256, 4);
+}
+
+void GameOverHide()
+{
+  for (eng::Blit*& b : s_gameover)
+  {
+    if (b)
+      eng::RemoveBlit(b);
+    b = nullptr;
+  }
+}
+
 // The results' place figure "M8F%02ld", kept to the viewed car's place.
 eng::Blit* s_place_blit = nullptr;
 constexpr int16_t PLACE_W = 20, PLACE_H = 32;
@@ -847,6 +871,8 @@ int32_t race_winner()
 void results_show()
 {
   Clear();
+  GameOverHide();
+  GameOverShow();
   const RaceCar& me = g_cars[g_viewed_car];
   const int32_t ms = g_cars[LOCAL_CAR].result == 1 ? int32_t(me.finish_ms) : timer_elapsed();
   char line[48];
@@ -890,6 +916,7 @@ void results_show()
 void results_hide()
 {
   Clear();
+  GameOverHide();
   if (s_place_blit)
     eng::RemoveBlit(s_place_blit);
   s_place_blit = nullptr;

@@ -677,8 +677,9 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   // The results once the race is over: the only human car, in the first slot, wins.
   const cabshot::Shot results = Picture("results", game, f.results + 20);
   EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
-  // Its place's figure beside the time: the lone human won.
+  // Its place's figure beside the time: the lone human won. The results' banner over both.
   EXPECT_EQ(cabhud::Digit(results, {120, 72, 20, 32}), 1);
+  EXPECT_TRUE(cabhud::Plate(results, {128, 8, 256, 32}, 0x102060, 0xFFE020));
   // The race's time, which the table then shows beside the name.
   std::smatch time;
   ASSERT_TRUE(std::regex_search(results.text, time, std::regex("[0-9]:[0-9]{2}\\.[0-9]{2}")))
@@ -691,6 +692,7 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   EXPECT_TRUE(cabhud::Plate(typing, {128, 0, 256, 32}, 0x602010, 0xFFE020));
   EXPECT_TRUE(cabhud::Plate(typing, {0, 32, 16, 330}, 0x602010, 0xFFE020));
   EXPECT_EQ(cabhud::Digit(typing, {120, 72, 20, 32}), -1) << "the results' figure is gone";
+  EXPECT_FALSE(cabhud::Plate(typing, {128, 8, 256, 32}, 0x102060, 0xFFE020)) << "and its banner";
   // "}" ends it: the page's call, then the raced track's table with the new row first.
   const std::string ended = Play("entered", game, a + 560);
   EXPECT_GT(RetraceOf(ended, "command 0x805e"), a + 500) << ended;
