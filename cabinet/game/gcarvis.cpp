@@ -78,6 +78,84 @@ void Show(int16_t object, bool shown)
   else
     eng::obj_hide(object, 1);
 }
+
+bool OnGrid()
+{
+  return g_state == PREPLAY || g_state == PREPLAY2;
+}
+
+// The body's slot: in the driver's views the hood by the front's damage (not on the grid),
+// in the others the brake lights.
+void BodySlot(EffectSlot& slot, int run)
+{
+  if (!run)
+  {
+    slot.handler = nullptr;
+    return;
+  }
+  const int32_t c = slot.car;
+  CarScene& s = s_car[c];
+  if (s_view[c] == VIEW_WRECK)
+    return;
+  if (!DriverView(c))
+  {
+    Show(s.brakes, sim::g_cars[c].brake >= BRAKE_LIT);
+    return;
+  }
+  if (OnGrid())
+    return;
+  const int32_t hood = CAR_PARTS * c + PART_HOOD + 2 * damage_level(Damage(c), 1, g_options.damage);
+  if (hood != s.body_entry)
+  {
+    object_show_model(s.body, hood);
+    s.body_entry = hood;
+  }
+}
+
+// A wheel's slot: its blurred model while it spins fast, where the parts are shown; the slot's
+// frame remembers which is shown (-1 not yet).
+void WheelSlot(EffectSlot& slot, int run)
+{
+  if (!run)
+  {
+    slot.handler = nullptr;
+    return;
+  }
+  const int32_t c = slot.car;
+  if (DriverView(c) || s_view[c] == VIEW_WRECK)
+  {
+    slot.frame = -1; // hidden: shown afresh when the parts come back
+    return;
+  }
+  const float spin = sim::g_cars[c].tire[slot.part].spin;
+  const int16_t blur = (spin < 0 ? -spin : spin) >= BLUR_SPIN;
+  if (blur != slot.frame)
+  {
+    object_show_model(s_car[c].wheel[slot.part], CAR_PARTS * c + (blur ? PART_WBLUR : PART_WHEEL));
+    slot.frame = blur;
+  }
+}
+
+// A panel's slot: its model by its damage level (not on the grid).
+void PanelSlot(EffectSlot& slot, int run)
+{
+  if (!run)
+  {
+    slot.handler = nullptr;
+    return;
+  }
+  if (OnGrid())
+    return;
+  const int32_t c = slot.car;
+  CarScene& s = s_car[c];
+  const int p = slot.part;
+  const int32_t entry = damage_model_entry(c, p, damage_level(Damage(c), p, g_options.damage));
+  if (entry != s.panel_entry[p])
+  {
+    object_show_model(s.panel[p], entry);
+    s.panel_entry[p] = entry;
+  }
+}
 } // namespace
 
 int32_t model_handle(int32_t entry)
@@ -181,6 +259,15 @@ void car_objects_build()
   s_built = true;
   s_generation = eng::obj_generation();
   effects_build(s_cars);
+  for (int32_t c = 0; c < s_cars; c++)
+    if (s_car[c].body >= 0)
+    {
+      effect_slot_install(c, SLOT_BODY, BodySlot, 4);
+      for (uint8_t i = 0; i < 4; i++)
+        effect_slot_install(c, SLOT_WHEELS + i, WheelSlot, i);
+      for (uint8_t p = 0; p < 5; p++)
+        effect_slot_install(c, SLOT_PANELS + p, PanelSlot, p);
+    }
   car_visuals_frame();
 }
 
@@ -225,7 +312,6 @@ void car_visuals_frame()
 {
   if (!s_built || s_generation != eng::obj_generation())
     return;
-  const bool on_grid = g_state == PREPLAY || g_state == PREPLAY2;
   for (int32_t c = 0; c < s_cars; c++)
   {
     CarScene& s = s_car[c];
@@ -243,39 +329,7 @@ void car_visuals_frame()
                               s.body_entry == CAR_PARTS * c + PART_HOOD + 4;
     if (driver != shown_driver && s_view[c] != VIEW_WRECK)
       car_models_show(c, s_view[c] < 0 ? 0 : s_view[c], false);
-    // The wheels' spin blur and the brake lights, where the parts are shown.
-    const sim::Car& car = sim::g_cars[c];
-    if (!driver && s_view[c] != VIEW_WRECK)
-    {
-      for (int i = 0; i < 4; i++)
-      {
-        const float spin = car.tire[i].spin < 0 ? -car.tire[i].spin : car.tire[i].spin;
-        object_show_model(s.wheel[i],
-                          CAR_PARTS * c + (spin >= BLUR_SPIN ? PART_WBLUR : PART_WHEEL));
-      }
-      Show(s.brakes, car.brake >= BRAKE_LIT);
-    }
-    if (on_grid)
-      continue;
-    const uint32_t word = Damage(c);
-    for (int p = 0; p < 5; p++)
-    {
-      const int32_t entry = damage_model_entry(c, p, damage_level(word, p, g_options.damage));
-      if (entry != s.panel_entry[p])
-      {
-        object_show_model(s.panel[p], entry);
-        s.panel_entry[p] = entry;
-      }
-    }
-    if (driver && s_view[c] != VIEW_WRECK)
-    {
-      const int32_t hood = CAR_PARTS * c + PART_HOOD + 2 * damage_level(word, 1, g_options.damage);
-      if (hood != s.body_entry)
-      {
-        object_show_model(s.body, hood);
-        s.body_entry = hood;
-      }
-    }
+    // The wheels, brake lights, panels and hood are kept by the car's part slots.
   }
 }
 

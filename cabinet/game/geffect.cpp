@@ -694,6 +694,13 @@ void effects_remove()
   s_cars = 0;
 }
 
+void effect_slot_install(int32_t car, int32_t k, EffectHandler handler, uint8_t part)
+{
+  if (car < 0 || car >= CARS || k < 0 || k >= EFFECT_SLOTS)
+    return;
+  s_slot[car][k] = EffectSlot{-1, -1, int8_t(car), part, -1, s_now, handler};
+}
+
 void effect_slots_run(int32_t car, int32_t now)
 {
   s_now = now;

@@ -39,6 +39,10 @@ struct EffectSlot
   EffectHandler handler;
 };
 const EffectSlot& effect_slot(int32_t car, int32_t k);
+// The slots that keep the car's parts each frame: the body, the four wheels, the five panels.
+constexpr int SLOT_BODY = 2, SLOT_WHEELS = 3, SLOT_PANELS = 7;
+// Car `car`'s slot k given to `handler` for part `part` (a wheel or panel number), frame -1.
+void effect_slot_install(int32_t car, int32_t k, EffectHandler handler, uint8_t part);
 // Every used slot of car `car` a frame on at `now`.
 void effect_slots_run(int32_t car, int32_t now);
 // The frame the car's explosion shows, -1 when none runs.

@@ -280,10 +280,10 @@ TEST_F(GameLoad, EveryCarIsBuiltFromItsLibrarysPartsAndShowsItsDamageAndView)
     g_options.damage = on;
     sim::g_cars[1].damage = hit;
     g_state = PREPLAY;
-    car_visuals_frame();
+    world_frame(game_clock());
     EXPECT_EQ(car_scene(1).panel_entry[1], damage_model_entry(1, 1, on ? 0 : 1)) << "on the grid";
     g_state = PLAYGAME;
-    car_visuals_frame();
+    world_frame(game_clock());
     const int32_t want[5] = {0, on ? 1 : 0, on ? 2 : 0, 0, on ? 2 : 0};
     for (int p = 0; p < 5; p++)
     {
@@ -299,24 +299,24 @@ TEST_F(GameLoad, EveryCarIsBuiltFromItsLibrarysPartsAndShowsItsDamageAndView)
   const int32_t viewed = g_viewed_car;
   g_viewed_car = 1;
   g_camera.mode = CAM_INCAR;
-  car_visuals_frame();
+  world_frame(game_clock());
   EXPECT_EQ(eng::obj(car_scene(1).body)->model, g_model_handles[CAR_PARTS + 8 + 2]) << "H1_L";
   EXPECT_TRUE(eng::obj_get_flags(car_scene(1).wheel[0]) & eng::OBJ_HIDDEN);
   EXPECT_TRUE(eng::obj_get_flags(car_scene(1).panel[4]) & eng::OBJ_HIDDEN);
   g_camera.mode = CAM_CHASE;
-  car_visuals_frame();
+  world_frame(game_clock());
   EXPECT_EQ(eng::obj(car_scene(1).body)->model, g_model_handles[CAR_PARTS]);
   EXPECT_FALSE(eng::obj_get_flags(car_scene(1).wheel[0]) & eng::OBJ_HIDDEN);
   // A wheel spinning past some 20 mph shows its blur; a brake pressed lights the brakes.
   sim::g_cars[1].tire[2].spin = -40;
   sim::g_cars[1].brake = 1;
-  car_visuals_frame();
+  world_frame(game_clock());
   EXPECT_EQ(eng::obj(car_scene(1).wheel[2])->model, g_model_handles[CAR_PARTS + 2]) << "WBLUR0";
   EXPECT_EQ(eng::obj(car_scene(1).wheel[1])->model, g_model_handles[CAR_PARTS + 1]) << "WHEEL0";
   EXPECT_FALSE(eng::obj_get_flags(car_scene(1).brakes) & eng::OBJ_HIDDEN);
   sim::g_cars[1].tire[2].spin = 0;
   sim::g_cars[1].brake = 0;
-  car_visuals_frame();
+  world_frame(game_clock());
   EXPECT_EQ(eng::obj(car_scene(1).wheel[2])->model, g_model_handles[CAR_PARTS + 1]);
   EXPECT_TRUE(eng::obj_get_flags(car_scene(1).brakes) & eng::OBJ_HIDDEN);
   // The wreck: "HULKL1" alone.
