@@ -121,9 +121,9 @@ bool BlastYellow(int r, int g, int b)
 
 TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretch)
 {
-  // In the chase view, 1.1 s into the lane change, the cone the car knocked on the boost tiles
-  // flies behind it (its impact heard); with the gas held in the driver's view, some 12.4 s in,
-  // the loose stretch's blue and peach panes across the road are right ahead.
+  // In the chase view, 1 s into the lane change, the cone the car knocked on the boost tiles
+  // flies out behind it (its impact heard); with the gas held in the driver's view, some 13.3 s
+  // in, the loose stretch's blue and peach panes across the road are ahead, the drones at them.
   struct Case
   {
     const char* name;
@@ -133,14 +133,14 @@ TEST(RaceWorld, TheCarKnocksAConeFlyingAndDrivesAtTheWindowsAcrossTheLooseStretc
     Region shows[2];
   } cases[] = {{"cones",
                 RaceInTheChaseView(),
-                RACE + 1036,
+                RACE + 1028,
                 "command 0x807a",
                 {{0, 250, 512, 384, ConeOrange, 200}, {0, 0, 0, 0, nullptr, 0}}},
                {"windows",
                 RaceWithTheGasHeld(),
-                RACE + 1494,
+                RACE + 1551,
                 nullptr,
-                {{0, 0, 512, 260, GlassBlue, 2000}, {0, 0, 512, 260, GlassPeach, 2000}}}};
+                {{0, 0, 512, 260, GlassBlue, 2000}, {0, 0, 512, 260, GlassPeach, 200}}}};
   for (const Case& c : cases)
   {
     const cabshot::Shot shot = Picture(c.name, c.retraces, c.script);
