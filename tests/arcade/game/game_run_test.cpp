@@ -568,16 +568,22 @@ TEST(GameRun, TheGasHeldRunsTheLapsThroughTheCheckpointsToTheFinish)
     top = std::max(top, std::stoi(out.substr(out.find("parameter 0x", race) + 12, 4), nullptr, 16));
   EXPECT_GT(top, 800);
   // From the back of the grid past the seven drones into the lead, announced, and 3 s (180
-  // frames) after it its second call, once; a lead lost sooner (and taken again, announced
-  // again) has none.
+  // frames) after it its second call: each call follows the last announcement by 3 s, and no
+  // announcement has two (a lead lost sooner, and taken again, has none).
   const int lead = RetraceOf(out, "command 0x8088");
   ASSERT_GT(lead, RetraceOf(out, "command 0x8095")) << out;
-  const size_t second = out.find("command 0x8089");
-  ASSERT_NE(second, std::string::npos) << out;
-  EXPECT_EQ(out.find("command 0x8089", second + 1), std::string::npos) << out;
-  const size_t taken = out.rfind("command 0x8088", second);
+  ASSERT_NE(out.find("command 0x8089"), std::string::npos) << out;
   auto retrace = [&out](size_t at) { return std::stoi(out.substr(out.rfind("retrace ", at) + 8)); };
-  EXPECT_NEAR(retrace(second) - retrace(taken), 180, 2);
+  size_t last_taken = std::string::npos;
+  for (size_t second = out.find("command 0x8089"); second != std::string::npos;
+       second = out.find("command 0x8089", second + 1))
+  {
+    const size_t taken = out.rfind("command 0x8088", second);
+    ASSERT_NE(taken, std::string::npos) << out;
+    EXPECT_NEAR(retrace(second) - retrace(taken), 180, 2) << retrace(second);
+    EXPECT_NE(taken, last_taken) << "a second call twice for the lead at " << retrace(taken);
+    last_taken = taken;
+  }
   // The drones passed and passing are heard on their own channels (the third word), never
   // the viewed car's; each voice left behind is stopped on its channel. Only the race's part:
   // the attract demo after the results hears its viewed car too.
