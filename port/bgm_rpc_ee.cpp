@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
@@ -43,13 +44,21 @@ BgmPacket& Packet()
   return *C().send;
 }
 
-void PutString(BgmPacket& p, uint32_t from, const char* s)
+// A string with its terminator behind the words before it; false (nothing written) when it
+// does not fit: a cut name would name another file or sample.
+bool PutString(BgmPacket& p, uint32_t from, const char* s)
 {
   auto* bytes = reinterpret_cast<char*>(p.w);
   const size_t room = musicdrv::BGM_PACKET_SIZE - from - 1;
-  const size_t n = std::min(std::strlen(s), room);
+  const size_t n = s ? std::strlen(s) : room + 1;
+  if (n > room)
+  {
+    std::printf("bgm: the name \"%.64s\" does not fit its packet; not sent\n", s ? s : "");
+    return false;
+  }
   std::memcpy(bytes + from, s, n);
   bytes[from + n] = 0;
+  return true;
 }
 
 uint32_t EeAddr(const void* p)
@@ -124,6 +133,106 @@ int32_t eeBgmCall(int command, const BgmPacket* packet)
   return reply;
 }
 
+int32_t eeBgmStartSystem()
+{
+  eeBgmBind();
+  eeBgmCall(musicdrv::BGM_SPU2_INIT, nullptr);
+  eeBgmCall(musicdrv::BGM_START_SYSTEM, nullptr);
+  return 1;
+}
+
+namespace
+{
+int32_t Words(int command, std::initializer_list<int32_t> words)
+{
+  BgmPacket& p = Packet();
+  size_t i = 0;
+  for (int32_t w : words)
+    p.w[i++] = static_cast<uint32_t>(w);
+  return eeBgmCall(command, &p);
+}
+
+int32_t Row(int command, int32_t buffer, const char* name, int32_t dataSize, int32_t flags,
+            int32_t rate, int32_t durationUs)
+{
+  BgmPacket& p = Packet();
+  p.w[0] = static_cast<uint32_t>(buffer);
+  p.w[1] = static_cast<uint32_t>(dataSize);
+  p.w[2] = static_cast<uint32_t>(flags);
+  p.w[3] = static_cast<uint32_t>(rate);
+  p.w[4] = static_cast<uint32_t>(durationUs);
+  if (!PutString(p, 20, name))
+    return 0;
+  return eeBgmCall(command, &p);
+}
+} // namespace
+
+int32_t eeBgmRowCreate(int32_t buffer, const char* name, int32_t dataSize, int32_t flags,
+                       int32_t rate, int32_t durationUs)
+{
+  return Row(musicdrv::BGM_SAMPLE_CREATE, buffer, name, dataSize, flags, rate, durationUs);
+}
+
+int32_t eeBgmStreamRegister(int32_t buffer, const char* name, int32_t dataSize, int32_t flags,
+                            int32_t rate, int32_t durationUs)
+{
+  return Row(musicdrv::BGM_STREAM_REGISTER, buffer, name, dataSize, flags, rate, durationUs);
+}
+
+int32_t eeBgmRowPlay(int32_t buffer, int32_t voice)
+{
+  return Words(musicdrv::BGM_ROW_SETUP, {buffer, voice});
+}
+
+int32_t eeBgmRowStart(int32_t voice, int32_t plays)
+{
+  return Words(musicdrv::BGM_ROW_START, {voice, plays});
+}
+
+int32_t eeBgmRowStop(int32_t voice)
+{
+  return Words(musicdrv::BGM_ROW_STOP, {voice});
+}
+
+int32_t eeBgmRowIsActive(int32_t voice)
+{
+  return Words(musicdrv::BGM_ROW_ACTIVE, {voice});
+}
+
+int32_t eeBgmRowSetRateVolume(int32_t voice, int32_t ignored, int32_t rate, uint32_t volumeWord)
+{
+  return Words(musicdrv::BGM_RATE_VOLUME, {voice, ignored, rate, static_cast<int32_t>(volumeWord)});
+}
+
+int32_t eeBgmLoadBank(int32_t row, int32_t kind, const char* name)
+{
+  BgmPacket& p = Packet();
+  p.w[0] = static_cast<uint32_t>(row);
+  p.w[1] = static_cast<uint32_t>(kind);
+  if (!PutString(p, 8, name))
+    return 0;
+  return eeBgmCall(musicdrv::BGM_BANK_LOAD, &p);
+}
+
+int32_t eeBgmUnloadBank(int32_t row, const char* name)
+{
+  BgmPacket& p = Packet();
+  p.w[0] = static_cast<uint32_t>(row);
+  if (!PutString(p, 4, name))
+    return 0;
+  return eeBgmCall(musicdrv::BGM_BANK_UNLOAD, &p);
+}
+
+int32_t eeBgmPauseAll(int32_t kind, int32_t ignored)
+{
+  return Words(musicdrv::BGM_PAUSE, {kind, ignored});
+}
+
+int32_t eeBgmResumeAll(int32_t kind, int32_t ignored)
+{
+  return Words(musicdrv::BGM_RESUME, {kind, ignored});
+}
+
 int32_t eeGdfInit(uint32_t flags, uint32_t entries)
 {
   eeBgmBind();
@@ -139,7 +248,8 @@ int32_t eeGdfOpen(const char* path, uint32_t mode)
     return -1;
   BgmPacket& p = Packet();
   p.w[0] = mode;
-  PutString(p, 4, path);
+  if (!PutString(p, 4, path))
+    return 0;
   return eeBgmCall(musicdrv::GDF_CMD_OPEN, &p);
 }
 
@@ -241,7 +351,11 @@ int32_t eeLinerOpen(const char* name, uint32_t mode)
 {
   BgmPacket& p = Packet();
   p.w[0] = mode;
-  PutString(p, 4, name);
+  if (!PutString(p, 4, name))
+  {
+    C().liner = 0;
+    return 0;
+  }
   const int32_t h = eeBgmCall(musicdrv::LINER_CMD_OPEN, &p);
   C().liner = h;
   return h;

@@ -19,6 +19,29 @@ int eeBgmBind();
 // bound.
 int32_t eeBgmCall(int command, const musicdrv::BgmPacket* packet);
 
+// Binds, then command 0x440 (the driver starts the sound library) and 0x430 (its transfer
+// thread and master volume); 1.
+int32_t eeBgmStartSystem();
+// Sound rows: a bank sample's record (0x20) or a streamed one (0x120) for a buffer number, a
+// voice taking a buffer's sample (0x40), starting for a number of plays (0x50), stopping (0x60),
+// sounding (0x80, non-zero while it does), its rate and volume word (0x90: left << 16 | right).
+// A name that does not fit its packet is refused: nothing is sent and the result is 0.
+int32_t eeBgmRowCreate(int32_t buffer, const char* name, int32_t dataSize, int32_t flags,
+                       int32_t rate, int32_t durationUs);
+int32_t eeBgmStreamRegister(int32_t buffer, const char* name, int32_t dataSize, int32_t flags,
+                            int32_t rate, int32_t durationUs);
+int32_t eeBgmRowPlay(int32_t buffer, int32_t voice);
+int32_t eeBgmRowStart(int32_t voice, int32_t plays);
+int32_t eeBgmRowStop(int32_t voice);
+int32_t eeBgmRowIsActive(int32_t voice);
+int32_t eeBgmRowSetRateVolume(int32_t voice, int32_t ignored, int32_t rate, uint32_t volumeWord);
+// Banks: row 1000 a resident bank, 2000 the streamed one ("PS2AUD\" name ".bgs").
+int32_t eeBgmLoadBank(int32_t row, int32_t kind, const char* name);
+int32_t eeBgmUnloadBank(int32_t row, const char* name);
+// Pause and resume the voices of a kind (5: every voice that is playing).
+int32_t eeBgmPauseAll(int32_t kind, int32_t ignored);
+int32_t eeBgmResumeAll(int32_t kind, int32_t ignored);
+
 // Binds, then command 0x501: the driver sets up its read queue and mounts its archive.
 int32_t eeGdfInit(uint32_t flags, uint32_t entries);
 // Handle of a file ("cdrom0:" or "host0:" and the name inside the archive); negative when it

@@ -11,6 +11,7 @@
 #include "tools/mktruckdata/truck_figure.h"
 #include "tools/mktruckdata/truck_font.h"
 #include "tools/mktruckdata/truck_mesh.h"
+#include "tools/mktruckdata/truck_sound.h"
 #include "tools/mktruckphys/truck_phys.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mktrucktrack/track_builder.h"
@@ -1102,6 +1103,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   truckassets::Add(&w, pictures);
   // The trucks' bodies in their levels, their animation data and textures.
   truckbody::Add(&w, pictures);
+  // The sample files and their banks.
+  trucksound::Add(&w, pictures);
   return w;
 }
 

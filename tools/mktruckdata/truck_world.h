@@ -57,7 +57,7 @@ struct AnimTrack
   std::vector<AnimKeyR> turns;
 };
 Bytes AnimData(const std::vector<AnimTrack>& tracks);
-// The demo world's entries and pictures.
+// The demo world's entries, and into pictures the archive's other files (pictures, sample banks).
 std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures);
 // The pictures main loads at start-up (the white texture, the menu bar, the controller layouts,
 // the pause panel) as ".tps" files.

@@ -4,7 +4,9 @@
 // the title and in the loop (the controller-removed screen in both editions' wording).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
+#include "tools/mktruckdata/truck_sound.h"
 
 namespace
 {
@@ -54,6 +57,64 @@ void ExpectGolden(const fs::path& dir, int from, int to, const std::string& gold
       << golden;
 }
 
+// The console's recording (CONSOLE_WAV: 48 kHz stereo, 16 bits): its left side.
+std::vector<int16_t> ReadWavLeft(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+  std::vector<int16_t> left;
+  for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+    left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                        static_cast<uint8_t>(bytes[at + 1]) << 8));
+  return left;
+}
+
+// Samples of the recording a field (NTSC: 48,000 x 1,001 / 60,000).
+constexpr double FIELD_SAMPLES = 800.8;
+
+struct Heard
+{
+  double rms;
+  double hertz; // from the rising zero crossings
+};
+Heard Listen(const std::vector<int16_t>& v, double fromField, double toField)
+{
+  const auto a = static_cast<size_t>(fromField * FIELD_SAMPLES);
+  const auto b = std::min(v.size(), static_cast<size_t>(toField * FIELD_SAMPLES));
+  double sum = 0;
+  size_t first = 0, last = 0, crossings = 0;
+  for (size_t i = a; i < b; ++i)
+  {
+    sum += static_cast<double>(v[i]) * v[i];
+    if (i > a && v[i - 1] < 0 && v[i] >= 0)
+    {
+      if (crossings++ == 0)
+        first = i;
+      last = i;
+    }
+  }
+  const double rms = b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0.0;
+  const double hertz = crossings > 1 ? 48000.0 * static_cast<double>(crossings - 1) /
+                                           static_cast<double>(last - first)
+                                     : 0.0;
+  return {rms, hertz};
+}
+
+// A generated sample's tone as the driver plays it at pitch 128 of the octave range: the
+// sample's 24 kHz stretched by the pitch table's step, and the driver's rate-to-pitch scale
+// (48,000 / 50,000).
+double PlayedHertz(double toneHertz)
+{
+  return toneHertz * (1.0 + 0.5 * (std::pow(2.0, 1.0 / 127.0) - 1.0)) * 48000.0 / 50000.0;
+}
+
+// The title's sound, 0x55C41D57, as the content generates it.
+double TitleToneHz()
+{
+  return trucksound::Find(0x55C41D57)->hertz;
+}
+
 constexpr const char* OPEN_LOGO = "***Open* the liner file : l0_logo.lin";
 
 TEST(KlvrnBoot, TheTitleScreenComesUpAndStartEntersTheFrameLoop)
@@ -66,26 +127,43 @@ TEST(KlvrnBoot, TheTitleScreenComesUpAndStartEntersTheFrameLoop)
                           "g_stGameOptionInfo.autosave : 1", "Gameloop started."});
   EXPECT_EQ(r.out.find("Game module init failure"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Gameloop exited."), std::string::npos) << "the loop runs on";
-  for (const char* bank :
-       {"DG_SOUND100", "DG_SOUND200", "DG_SOUND300", "DG_SOUND400", "DG_SOUND600"})
-    EXPECT_NE(r.out.find(std::string("later: samples_LoadBank ") + bank), std::string::npos)
-        << bank;
+  // The general files' banks all load and their records all find their data.
+  EXPECT_EQ(r.out.find("***Error***"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Sample: "), std::string::npos) << r.out;
   ExpectGolden(shots, 61, 99, "title");
 }
 
+// SQUARE's sound is heard through the driver: silence before, its tone (0x55C41D57's, 0.4 s)
+// from the press on, silence again after it.
 TEST(KlvrnBoot, SquareOpensTheOptionsWithItsSoundAndStartThenStarts)
 {
+  const fs::path dir = FreshShots("square_wav");
+  const fs::path wav = dir / "console.wav";
   const bootrun::Result r =
-      Boot("", bootrun::Press(100, "SQUARE") + bootrun::Press(140, "START"), 220);
-  bootrun::ExpectInOrder(r.out, {"later: sound_Spawn 0x55c41d57 255 128 255 1",
-                                 "later: optmenu_Run", "Gameloop started."});
+      bootrun::Run({.disc = "klvrn_game",
+                    .script = bootrun::Press(100, "SQUARE") + bootrun::Press(140, "START"),
+                    .frames = 220,
+                    .wav = wav.string()});
+  bootrun::ExpectInOrder(r.out, {"later: optmenu_Run", "Gameloop started."});
+  const std::vector<int16_t> left = ReadWavLeft(wav);
+  ASSERT_GT(left.size(), 200 * FIELD_SAMPLES);
+  EXPECT_LT(Listen(left, 20, 99).rms, 30.0) << "heard before SQUARE";
+  const Heard tone = Listen(left, 106, 124);
+  EXPECT_GT(tone.rms, 200.0);
+  EXPECT_NEAR(tone.hertz, PlayedHertz(TitleToneHz()), 3.0);
+  EXPECT_LT(Listen(left, 135, 200).rms, 30.0) << "still heard after its 0.4 s";
 }
 
 TEST(KlvrnBoot, SquareAndCrossInOnePassStartTheGame)
 {
   const std::string script = "100 0 press SQUARE CROSS\n104 0 release SQUARE CROSS\n";
-  const bootrun::Result r = Boot("", script, 200);
-  bootrun::ExpectInOrder(r.out, {"later: sound_Spawn 0x55c41d57", "Gameloop started."});
+  const fs::path wav = FreshShots("square_cross_wav") / "console.wav";
+  const bootrun::Result r =
+      bootrun::Run({.disc = "klvrn_game", .script = script, .frames = 200, .wav = wav.string()});
+  bootrun::ExpectInOrder(r.out, {"Gameloop started."});
+  const Heard tone = Listen(ReadWavLeft(wav), 106, 124);
+  EXPECT_GT(tone.rms, 200.0) << "the options' sound";
+  EXPECT_NEAR(tone.hertz, PlayedHertz(TitleToneHz()), 3.0);
   EXPECT_EQ(r.out.find("later: optmenu_Run"), std::string::npos) << r.out;
 }
 
@@ -130,8 +208,7 @@ TEST(KlvrnBoot, PadOnePulledInTheLoopShowsTheRemovedScreenInBothEditions)
     const std::string script = bootrun::Press(100, "START") + "200 0 unplug\n" + "300 0 plug\n" +
                                bootrun::Press(320, "CROSS");
     const bootrun::Result r = Boot(edition, script, 360, shots);
-    bootrun::ExpectInOrder(r.out, {"Gameloop started.", "later: sounddrv_PauseType 5",
-                                   "later: sounddrv_ResumeType 5"});
+    bootrun::ExpectInOrder(r.out, {"Gameloop started."});
     ExpectGolden(shots, 241, 299, name);
   }
 }
@@ -176,7 +253,7 @@ TEST(KlvrnBoot, TheRemovedScreenStopsTheListsAndClockButNotDrawingCoinsOrControl
   EXPECT_TRUE(action) << "CROSS reached the control word under the screen";
   EXPECT_GT(lines.front().master, 0) << "the lists ran before the pull";
   // After CROSS let go the screen is gone and the loop runs on.
-  bootrun::ExpectInOrder(r.out, {"later: removed screen", "later: sounddrv_ResumeType 5"});
+  bootrun::ExpectInOrder(r.out, {"later: removed screen"});
 }
 
 TEST(KlvrnBoot, TheLaunchersTruckEntryStartsIt)

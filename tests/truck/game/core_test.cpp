@@ -599,11 +599,10 @@ TEST_F(ControlsTest, StartTogglesThePauseMenuOnlyWithoutALock)
     Frame(PADS_START);
     EXPECT_EQ(Game_bPauseMenu, opens ? 1 : 0) << "held, not pressed again: " << l.lock;
     const std::vector<std::string> calls = truck_later::TakeCalls();
-    EXPECT_EQ(calls.size(), opens ? 2u : 0u) << l.lock;
+    EXPECT_EQ(calls.size(), opens ? 1u : 0u) << l.lock;
     if (opens)
     {
-      EXPECT_EQ(calls[0], "sound_Spawn 0x9aac1c9d 255 128 255 1");
-      EXPECT_EQ(calls[1], "pausemenu_Opened");
+      EXPECT_EQ(calls[0], "pausemenu_Opened");
     }
     Game_bControllerRemoved = 0;
   }

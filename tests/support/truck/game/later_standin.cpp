@@ -151,78 +151,10 @@ void mvplayer_ModuleReset() {}
 
 void zeduvo_ModuleReset() {}
 
-// The sound engine.
-namespace
-{
-SoundMix s_mix{};
-bool s_soundOn = false;
-} // namespace
-
-uint32_t sound_SpawnPriority = 0;
-
+// The sound engine's parts that land later: the sample memory, modifiers, owners and routing.
 int sound_InitSampleMemory(void* base, uint32_t size)
 {
   return base != nullptr && size != 0;
-}
-
-int sound_InitBanks()
-{
-  return 1;
-}
-
-int sound_Init()
-{
-  return 1;
-}
-
-int sound_IsEnabled()
-{
-  return s_soundOn ? 1 : 0;
-}
-
-void sound_SetEnabled(int on)
-{
-  s_soundOn = on != 0;
-  Record(std::string("sound_SetEnabled ") + (on ? "1" : "0"));
-}
-
-void sound_Update() {}
-
-void sound_ResetSpawnDefaults()
-{
-  sound_SpawnPriority = 0;
-}
-
-SoundMix* sound_GetMix()
-{
-  return &s_mix;
-}
-
-void* sound_Spawn(uint32_t id, int volume, int pitch, int priority, int loops, const float*)
-{
-  char call[96];
-  std::snprintf(call, sizeof(call), "sound_Spawn 0x%08x %d %d %d %d", id, volume, pitch, priority,
-                loops);
-  Record(call);
-  if (id == COINS_SOUND)
-    ++truck_later::g_state.coinSounds;
-  return nullptr;
-}
-
-uint32_t samples_LoadBank(const char* name, void*)
-{
-  Record(std::string("samples_LoadBank ") + name);
-  return 0;
-}
-
-void sounddrv_PauseType(int type)
-{
-  Record("sounddrv_PauseType " + std::to_string(type));
-}
-
-void sounddrv_ResumeType(int type)
-{
-  Record("sounddrv_ResumeType " + std::to_string(type));
 }
 
 int stream_Init()
@@ -538,8 +470,6 @@ void raceflow_SetLamps(uint32_t, int) {}
 
 void raceflow_UnitDropped() {}
 
-void sound_ClearLink(void*) {}
-
 int sound_FadeVolume(void*, int, int)
 {
   return 0;
@@ -550,76 +480,20 @@ SoundModifier* sound_FindModifier(void*, int)
   return nullptr;
 }
 
-void* sound_GetCallbackValue(void*)
-{
-  return nullptr;
-}
-
-uint32_t sound_GetFlags(void*)
-{
-  return 0;
-}
-
 void* sound_GetOwner(void*)
 {
   return nullptr;
 }
 
-float sound_GetPlayProgress(void*, float*)
-{
-  return 0;
-}
-
-SoundSpawnDefaults* sound_GetSpawnDefaults()
-{
-  static SoundSpawnDefaults defaults = {nullptr, nullptr, 0xFFF7FFC0, 4, 0.5f, 1};
-  return &defaults;
-}
-
-uint32_t sound_GetState(void*)
-{
-  return 0;
-}
-
-int sound_GetVolume(void*)
-{
-  return 0;
-}
-
-void sound_Link(void*, void*, float) {}
-
-void* sound_Play(const SoundDesc*, int)
-{
-  return nullptr;
-}
-
-void sound_SetCallback(void*, SoundCallback, void*) {}
-
-void sound_SetCategory(uint32_t) {}
-
-void sound_SetFlags(void*, uint32_t) {}
-
 void sound_SetModifier(void*, SoundModifier*, int) {}
 
 void sound_SetOwner(void*, void*, void (*)(void* sound)) {}
 
-void sound_SetPitch(void*, int) {}
-
-void sound_SetPosition(void*, const float*) {}
-
 void sound_SetPositionCallback(void*, void (*)(void* sound)) {}
-
-void sound_SetRange(void*, float) {}
 
 void sound_SetReferenceDistance(void*, float) {}
 
 void sound_SetRoutingMask(uint32_t) {}
-
-void sound_SetVolume(void*, int) {}
-
-void sound_SetVolumePitch(void*, int, int, const float*) {}
-
-void sound_Stop(void*) {}
 
 void soundemit_Stop(void*, uint32_t) {}
 
@@ -643,12 +517,6 @@ int race_TrackNumber()
 RacerRecord* race_GetRacer(int)
 {
   return nullptr;
-}
-
-SoundListener* sound_GetListener()
-{
-  static SoundListener listener{};
-  return &listener;
 }
 
 void sound_LoadBanks(int, const char*) {}
