@@ -1,0 +1,329 @@
+// voices_test.cpp -- the sound engine over klvrn in process: every general sound of the
+// generated content heard at its own pitch, the live list's places and the 20 voices (the
+// default mask's 13, waiting, the time-out), place and direction attenuation, voice masks, the
+// block mask, and the game loop's pause of kind 5 silencing what plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "console/base/scheduler.h"
+#include "console/ee/kernel.h"
+#include "console/hw/spu2.h"
+#include "console/iop/libsd.h"
+#include "port/bgm_rpc_ee.h"
+#include "tests/musicdrv/musicdrv_support.h"
+#include "tools/mkbgs/bgs_builder.h"
+#include "tools/mktruckdata/truck_sound.h"
+#include "truck/engine/flow.h"
+#include "truck/game/dsound.h"
+#include "truck/game/later.h"
+#include "truck/game/sample.h"
+#include "truck/game/sound.h"
+
+namespace
+{
+namespace sd = console::iop::sd;
+namespace sched = console::sched;
+
+constexpr uint32_t LONG_ID = 0x7E570001;
+constexpr int LONG_FRAMES = 48000; // 2 s at 24 kHz
+constexpr double LONG_HZ = 600.0;
+
+// The sound processor mixed every 10 ms of console time into a capture.
+struct Mixer
+{
+  console::hw::spu2::Spu2 device;
+  std::mutex lock;
+  std::vector<int16_t> left;
+
+  void Tick(uint64_t at)
+  {
+    int16_t buf[480 * 2];
+    device.Mix(buf, 480);
+    {
+      std::lock_guard g(lock);
+      for (int i = 0; i < 480; ++i)
+        left.push_back(buf[2 * i]);
+    }
+    sched::Clock::Get().Schedule(at + 10000000, [this, at] { Tick(at + 10000000); });
+  }
+  size_t Frames()
+  {
+    std::lock_guard g(lock);
+    return left.size();
+  }
+  // RMS and the rising-crossing frequency of [from, now).
+  std::pair<double, double> Since(size_t from)
+  {
+    std::lock_guard g(lock);
+    double sum = 0;
+    size_t first = 0, last = 0, n = 0;
+    for (size_t i = from; i < left.size(); ++i)
+    {
+      sum += static_cast<double>(left[i]) * left[i];
+      if (i > from && left[i - 1] < 0 && left[i] >= 0)
+      {
+        if (n++ == 0)
+          first = i;
+        last = i;
+      }
+    }
+    const size_t count = left.size() > from ? left.size() - from : 1;
+    return {std::sqrt(sum / static_cast<double>(count)),
+            n > 1 ? 48000.0 * static_cast<double>(n - 1) / static_cast<double>(last - first) : 0};
+  }
+};
+Mixer* g_mixer = nullptr;
+
+void WaitMs(uint32_t ms)
+{
+  console::ee::DelayThread(ms * 1000);
+}
+
+const char* const GENERAL[] = {"DG_SOUND100", "DG_SOUND200", "DG_SOUND300", "DG_SOUND400",
+                               "DG_SOUND600"};
+
+// A file's records as the generator writes them, added in bank order after the bank.
+void LoadGenerated(const char* file)
+{
+  eeBgmLoadBank(1000, 0, file);
+  for (const trucksound::SampleTone& t : trucksound::Samples())
+  {
+    if (std::strcmp(t.file, file) != 0)
+      continue;
+    std::vector<int16_t> pcm(static_cast<size_t>(t.frames));
+    Sample_t s{};
+    std::snprintf(s.path, sizeof(s.path), "d:\\sound\\SND%08X.wav", t.id);
+    s.id = t.id;
+    s.size = t.frames * 2;
+    s.rate = t.rate;
+    s.loopPoint = static_cast<int32_t>(mkbgs::EncodeSample(pcm.data(), pcm.size(), 1).size());
+    ASSERT_GE(sample_Add(&s, 1, nullptr), 0) << std::hex << t.id;
+  }
+}
+
+int VoicesHeld()
+{
+  int n = 0;
+  for (int v = 0; v < SOUND_VOICES; ++v)
+    n += sound_VoiceOwner(v) != nullptr;
+  return n;
+}
+
+void StopAll()
+{
+  while (Sound* s = sound_First())
+    sound_Stop(s);
+  sound_Update();
+  WaitMs(20);
+}
+
+class TruckVoices : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    musicdrv_test::InitEe();
+    g_mixer = new Mixer;
+    sd::Attach(&g_mixer->device);
+    std::vector<r2build::Entry> world;
+    std::vector<mkgdf::Input> files;
+    trucksound::Add(&world, &files);
+    std::vector<int16_t> pcm(LONG_FRAMES);
+    for (int i = 0; i < LONG_FRAMES; ++i)
+      pcm[static_cast<size_t>(i)] =
+          static_cast<int16_t>(9000 * std::sin(2 * M_PI * LONG_HZ * i / 24000.0));
+    files.push_back({"ps2aud\\LONGTONE.bgs",
+                     mkbgs::BuildSampleBank({mkbgs::EncodeSample(pcm.data(), pcm.size(), 1)})});
+    musicdrv_test::MakeDriverDisc("voices", KLVRN_IRX, "KLVRN", "VXGDF/KELVRIN.GDF",
+                                  mkgdf::Build(files));
+    ASSERT_TRUE(musicdrv_test::BootDriver("KLVRN"));
+    ASSERT_EQ(eeGdfInit(64, 64), 1);
+    const uint64_t now = sched::Clock::Get().NowNanos();
+    sched::Clock::Get().Schedule(now + 10000000, [now] { g_mixer->Tick(now + 10000000); });
+    ASSERT_EQ(sound_InitBanks(), 1);
+    ASSERT_EQ(sound_Init(), 1);
+    sound_SetEnabled(1);
+    for (const char* file : GENERAL)
+      LoadGenerated(file);
+    eeBgmLoadBank(1000, 0, "LONGTONE");
+    Sample_t s{};
+    std::strcpy(s.path, "d:\\sound\\LONGTONE.wav");
+    s.id = LONG_ID;
+    s.size = LONG_FRAMES * 2;
+    s.rate = 24000;
+    s.loopPoint = static_cast<int32_t>(mkbgs::EncodeSample(pcm.data(), pcm.size(), 1).size());
+    ASSERT_GE(sample_Add(&s, 1, nullptr), 0);
+    WaitMs(20);
+  }
+};
+
+TEST_F(TruckVoices, EveryGeneralSoundIsHeardAtItsOwnPitch)
+{
+  const float* b = dsound_PitchTable(1);
+  const double step = b[126] + (b[127] - b[126]) * (127.0 * 254 / 255 - 126);
+  for (const trucksound::SampleTone& t : trucksound::Samples())
+  {
+    bool general = false;
+    for (const char* f : GENERAL)
+      general = general || std::strcmp(f, t.file) == 0;
+    if (!general)
+      continue;
+    Sound* s = static_cast<Sound*>(sound_Spawn(t.id, 255, 127, 200, 1, nullptr));
+    ASSERT_NE(s, nullptr) << std::hex << t.id;
+    sound_Update();
+    EXPECT_NE(s->state & SOUND_HAS_VOICE, 0u) << std::hex << t.id;
+    WaitMs(30);
+    const size_t from = g_mixer->Frames();
+    WaitMs(120);
+    const auto [rms, hertz] = g_mixer->Since(from);
+    EXPECT_GT(rms, 1000.0) << std::hex << t.id << " " << t.file;
+    EXPECT_NEAR(hertz, t.hertz * step * 48000.0 / 50000.0, t.hertz * 0.01)
+        << std::hex << t.id << " " << t.file;
+    StopAll();
+  }
+}
+
+TEST_F(TruckVoices, TwentyOneEqualSoundsTakeThirteenVoicesAndTheTwentiethPlaceTimesOut)
+{
+  std::vector<Sound*> spawned;
+  for (int i = 0; i < 21; ++i)
+    spawned.push_back(static_cast<Sound*>(sound_Spawn(LONG_ID, 255, 127, 100, 1, nullptr)));
+  sound_Update();
+  int waiting = 0, place = 0;
+  Sound* last = nullptr;
+  for (Sound* s = sound_First(); s; s = s->live, ++place)
+  {
+    EXPECT_EQ(s->place, place);
+    if (place < 13)
+    {
+      EXPECT_NE(s->state & SOUND_HAS_VOICE, 0u) << "place " << place;
+      EXPECT_GE(s->voice, 6);
+      EXPECT_LE(s->voice, 18);
+    }
+    else
+    {
+      EXPECT_NE(s->state & SOUND_WAITING, 0u) << "place " << place;
+      ++waiting;
+    }
+    last = s;
+  }
+  EXPECT_EQ(place, 21);
+  EXPECT_EQ(waiting, 8);
+  EXPECT_EQ(VoicesHeld(), 13);
+  for (int v : {0, 1, 2, 3, 4, 5, 19})
+    EXPECT_EQ(sound_VoiceOwner(v), nullptr) << "voice " << v;
+  // Without the time-out they all wait; with it, the one at place 20 goes after 0.5 s.
+  WaitMs(700);
+  sound_Update();
+  EXPECT_EQ(sound_FreeRecords(), SOUND_RECORDS - 21);
+  sound_EnableWaitTimeout(1);
+  WaitMs(300);
+  sound_Update();
+  EXPECT_EQ(sound_FreeRecords(), SOUND_RECORDS - 21) << "not yet 0.5 s since the switch";
+  WaitMs(300);
+  sound_Update();
+  EXPECT_EQ(sound_FreeRecords(), SOUND_RECORDS - 20);
+  int left = 0;
+  for (Sound* s = sound_First(); s; s = s->live)
+  {
+    EXPECT_NE(s, last) << "the twentieth place was dropped";
+    ++left;
+  }
+  EXPECT_EQ(left, 20);
+  sound_EnableWaitTimeout(0);
+  StopAll();
+}
+
+TEST_F(TruckVoices, PlaceDirectionAndTheListenerSetTheVolume)
+{
+  // Fifteen louder sounds ahead on any of the 20 voices, then one 80 units ahead.
+  sound_GetSpawnDefaults()->voiceMask = 0xFFFFF;
+  for (int i = 0; i < 15; ++i)
+    sound_Spawn(LONG_ID, 255, 127, 250, 1, nullptr);
+  const float ahead[3] = {0, 0, 80};
+  Sound* at15 = static_cast<Sound*>(sound_Spawn(LONG_ID, 255, 127, 200, 1, ahead));
+  sound_Update();
+  ASSERT_NE(at15, nullptr);
+  EXPECT_EQ(at15->place, 15);
+  EXPECT_NEAR(at15->currentVolume, 255 * (1 - 80.0 / 800) * 0.75, 0.5) << "place 15: 75 %";
+  StopAll();
+  for (int i = 0; i < 10; ++i)
+    sound_Spawn(LONG_ID, 255, 127, 250, 1, nullptr);
+  Sound* at10 = static_cast<Sound*>(sound_Spawn(LONG_ID, 255, 127, 200, 1, ahead));
+  sound_Update();
+  EXPECT_EQ(at10->place, 10);
+  EXPECT_NEAR(at10->currentVolume, 255 * (1 - 80.0 / 800), 0.5) << "place 10: whole";
+  StopAll();
+  sound_ResetSpawnDefaults();
+  const float here[3] = {0, 0, 0};
+  const float behind[3] = {0, 0, -8};
+  Sound* still = static_cast<Sound*>(sound_Spawn(LONG_ID, 200, 127, 200, 1, here));
+  Sound* back = static_cast<Sound*>(sound_Spawn(LONG_ID, 200, 127, 200, 1, behind));
+  Sound* plain = static_cast<Sound*>(sound_Spawn(LONG_ID, 200, 127, 10, 1, nullptr));
+  sound_Update();
+  EXPECT_FLOAT_EQ(still->currentVolume, 200.0f) << "at the listener: no bias, no fall-off";
+  EXPECT_EQ(still->pan, 128);
+  EXPECT_NEAR(back->currentVolume, 200 * (1 - 0.4) * (1 - 8.0 / 800), 0.5) << "rear bias";
+  EXPECT_FLOAT_EQ(plain->currentVolume, 200.0f);
+  StopAll();
+}
+
+TEST_F(TruckVoices, AMaskOfVoiceTwoWaitsForItAndABlockedCategorySpawnsNothing)
+{
+  SoundSpawnDefaults* d = sound_GetSpawnDefaults();
+  d->voiceMask = 1u << 2;
+  Sound* first = static_cast<Sound*>(sound_Spawn(LONG_ID, 255, 127, 200, 1, nullptr));
+  Sound* second = static_cast<Sound*>(sound_Spawn(LONG_ID, 255, 127, 100, 1, nullptr));
+  sound_ResetSpawnDefaults();
+  sound_Update();
+  EXPECT_EQ(first->voice, 2);
+  EXPECT_EQ(sound_VoiceOwner(2), first);
+  EXPECT_NE(second->state & SOUND_WAITING, 0u) << "voice 2 busy, others free";
+  EXPECT_EQ(VoicesHeld(), 1);
+  sound_Stop(first);
+  sound_Update();
+  EXPECT_EQ(sound_VoiceOwner(2), second);
+  StopAll();
+  const int free = sound_FreeRecords();
+  testing::internal::CaptureStdout();
+  const uint32_t before = sound_SetBlockMask(0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("No sounds will be spawned"),
+            std::string::npos);
+  EXPECT_EQ(sound_Spawn(LONG_ID, 255, 127, 200, 1, nullptr), nullptr);
+  EXPECT_EQ(sound_FreeRecords(), free);
+  sound_SetBlockMask(before);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(sound_Spawn(0x0BADBADB, 255, 127, 200, 1, nullptr), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("nonexistant sound: 0x0badbadb"),
+            std::string::npos);
+  EXPECT_EQ(sound_FreeRecords(), free);
+}
+
+TEST_F(TruckVoices, PauseOfKindFiveSilencesWhatPlaysAndResumeBringsItBack)
+{
+  sound_Spawn(LONG_ID, 255, 127, 200, 0, nullptr);
+  sound_Update();
+  WaitMs(60);
+  size_t from = g_mixer->Frames();
+  WaitMs(100);
+  EXPECT_GT(g_mixer->Since(from).first, 1000.0);
+  sounddrv_PauseType(5);
+  WaitMs(40);
+  from = g_mixer->Frames();
+  WaitMs(200);
+  EXPECT_LT(g_mixer->Since(from).first, 10.0) << "heard while paused";
+  sounddrv_ResumeType(5);
+  WaitMs(40);
+  from = g_mixer->Frames();
+  WaitMs(100);
+  const auto [rms, hertz] = g_mixer->Since(from);
+  EXPECT_GT(rms, 1000.0);
+  EXPECT_NEAR(hertz, LONG_HZ * 48000 / 50000, 12.0);
+  StopAll();
+}
+} // namespace
