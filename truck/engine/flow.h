@@ -10,12 +10,15 @@ void debug_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Sample memory on the second block main allocates; 0 on failure.
 int sound_InitSampleMemory(void* base, uint32_t size);
-// Start-up entries 24-26: sample banks, the sound system, the streams; non-zero on success.
+// Start-up entries 24-26: sample banks, the sound system, the streams (the program start runs
+// stream_Init before the engine's); non-zero on success.
 int sound_InitBanks();
 int sound_Init();
 // The sound engine's master switch (sound_SetEnabled): 0 while it is off.
 int sound_IsEnabled();
 int stream_Init();
+// The engine's start-up entry for the streams: 1 when the service started and is idle.
+int stream_CheckIdle();
 void stream_Shutdown();
 
 // The sound spawn defaults: the priority word (the object-collision pass sets 2) and their

@@ -56,7 +56,7 @@ constexpr SysStartupEntry STARTUP[SYS_STARTUP_ENTRIES] = {
     {"spark", spark_EngineInit},
     {"samplebanks", sound_InitBanks},
     {"sound", sound_Init},
-    {"streams", stream_Init},
+    {"streams", stream_CheckIdle},
 };
 } // namespace
 

@@ -41,6 +41,8 @@ struct Engine
   Sound* live = nullptr;
   Sound* free = nullptr;
   Sound records[SOUND_RECORDS];
+  SoundRamp ramps[SOUND_MODIFIERS];
+  SoundRamp* freeRamps = nullptr;
   Voice voices[SOUND_VOICES];
   uint32_t blockMask = 0xFFFFFFFF;
   uint32_t defaultCategory = 1;
@@ -236,7 +238,29 @@ int UpdateParams(Sound* s)
     if (r == -1 || r == -2)
       return -1;
   }
-  const float volume = s->volume;
+  float volume = s->volume;
+  // The next ramp is fetched first: an ended one leaves the list.
+  for (SoundRamp* r = s->modifiers; r;)
+  {
+    SoundRamp* next = r->next;
+    if (r->m.type == 0)
+    {
+      r->m.value += r->m.step;
+      volume = static_cast<float>(static_cast<int>(r->m.value));
+    }
+    if (--r->m.frames <= 0)
+    {
+      const bool stops = r->m.flags & SOUND_MODIFIER_STOPS;
+      s->state |= SOUND_MODIFIER_ENDED;
+      Callback(s, 0);
+      s->state &= ~SOUND_MODIFIER_ENDED;
+      sound_SetModifier(s, &r->m, 1);
+      volume = s->volume;
+      if (stops)
+        return -1;
+    }
+    r = next;
+  }
   s->currentPitch = s->pitch;
   if (s->flags & SOUND_POSITIONED)
   {
@@ -549,6 +573,12 @@ void InitTables()
     e.records[i] = Sound{};
     GiveBack(&e.records[i]);
   }
+  e.freeRamps = nullptr;
+  for (int i = SOUND_MODIFIERS - 1; i >= 0; --i)
+  {
+    e.ramps[i].next = e.freeRamps;
+    e.freeRamps = &e.ramps[i];
+  }
   e.defaultCategory = 1;
   e.waitFactor = 1.0f;
   e.defaultEar = SoundEar{};
@@ -704,6 +734,7 @@ void sound_Stop(void* handle)
   Callback(s, 0);
   s->state |= SOUND_STOPPED;
   Unlist(s);
+  sound_RemoveModifiers(s);
   if (s->state & SOUND_POOL)
     GiveBack(s);
 }
@@ -953,6 +984,117 @@ int sound_FreeRecords()
 {
   int n = 0;
   for (Sound* s = E().free; s; s = s->live)
+    ++n;
+  return n;
+}
+
+int sound_FadeVolume(void* handle, int target, int frames)
+{
+  return sound_StartFade(handle, target, frames) ? 1 : 0;
+}
+
+SoundModifier* sound_StartFade(void* handle, int target, int frames)
+{
+  Engine& e = E();
+  auto* s = static_cast<Sound*>(handle);
+  if (!e.on || !e.enabled || !s || !e.freeRamps)
+    return nullptr;
+  Locked hold;
+  SoundRamp* r = e.freeRamps;
+  e.freeRamps = r->next;
+  frames = std::max(1, frames);
+  const float from = s->volume;
+  r->m = SoundModifier{0, 0, from, (static_cast<float>(target) - from) / static_cast<float>(frames),
+                       frames};
+  r->next = nullptr;
+  SoundRamp** at = &s->modifiers;
+  while (*at)
+    at = &(*at)->next;
+  *at = r;
+  return &r->m;
+}
+
+int sound_FadeOutCategories(uint32_t categoryMask, int frames)
+{
+  Engine& e = E();
+  if (!e.on || !e.enabled)
+    return 0;
+  Locked hold;
+  for (Sound* s = e.live; s;)
+  {
+    Sound* next = s->live;
+    if (s->categoryMask & categoryMask)
+    {
+      if (frames > 0)
+      {
+        if (SoundModifier* m = sound_StartFade(s, 0, frames))
+          m->flags |= SOUND_MODIFIER_STOPS;
+        else
+        {
+          std::printf("Sound: Couldn't allocate a modifier\n");
+          sound_Stop(s);
+        }
+      }
+      else
+        sound_Stop(s);
+    }
+    s = next;
+  }
+  return 0;
+}
+
+SoundModifier* sound_FindModifier(void* handle, int type)
+{
+  auto* s = static_cast<Sound*>(handle);
+  for (SoundRamp* r = s ? s->modifiers : nullptr; r; r = r->next)
+    if (r->m.type == static_cast<uint32_t>(type))
+      return &r->m;
+  return nullptr;
+}
+
+void sound_RemoveModifier(void* handle, SoundModifier* modifier)
+{
+  auto* s = static_cast<Sound*>(handle);
+  if (!s || !modifier)
+    return;
+  for (SoundRamp** at = &s->modifiers; *at; at = &(*at)->next)
+    if (&(*at)->m == modifier)
+    {
+      SoundRamp* r = *at;
+      *at = r->next;
+      r->next = E().freeRamps;
+      E().freeRamps = r;
+      return;
+    }
+}
+
+void sound_RemoveModifiers(void* handle)
+{
+  auto* s = static_cast<Sound*>(handle);
+  while (s && s->modifiers)
+    sound_RemoveModifier(s, &s->modifiers->m);
+}
+
+void sound_SetModifier(void* handle, SoundModifier* modifier, int apply)
+{
+  Engine& e = E();
+  auto* s = static_cast<Sound*>(handle);
+  if (!e.on || !e.enabled || !s || !modifier)
+    return;
+  if (apply)
+  {
+    if (modifier->type == 0)
+      s->volume = static_cast<uint8_t>(std::clamp(static_cast<int>(modifier->value), 0, 255));
+    else
+      std::printf("Unknown modifier\n");
+  }
+  sound_RemoveModifier(s, modifier);
+}
+
+int sound_FreeModifiers()
+{
+  int n = 0;
+  for (SoundRamp* r = E().freeRamps; r; r = r->next)
     ++n;
   return n;
 }

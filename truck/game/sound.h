@@ -78,8 +78,29 @@ struct Sound
   float linkValue;
   float constants[2];
   float startTime;
+  struct SoundRamp* modifiers;
   Sound* live; // the next on the live list, or the next free record
 };
+
+constexpr int SOUND_MODIFIERS = 64;
+constexpr uint32_t SOUND_MODIFIER_STOPS = 1;
+
+// A volume modifier on its sound's list.
+struct SoundRamp
+{
+  SoundModifier m;
+  SoundRamp* next;
+};
+
+// A volume ramp from the sound's volume byte to target over frames (at least 1): the modifier,
+// or null (engine off, no free modifier). sound_FadeVolume answers 1 or 0 for it.
+SoundModifier* sound_StartFade(void* sound, int target, int frames);
+// Fades every live sound of the categories to 0 over frames and stops it there (at once for
+// frames <= 0); 0.
+int sound_FadeOutCategories(uint32_t categoryMask, int frames);
+void sound_RemoveModifier(void* sound, SoundModifier* modifier);
+void sound_RemoveModifiers(void* sound);
+int sound_FreeModifiers();
 
 // The current listener: the simulation's view of it first (position, forward x and z).
 struct SoundEar

@@ -136,6 +136,11 @@ int sound_Init()
 
 int stream_Init()
 {
+  return 1;
+}
+
+int stream_CheckIdle()
+{
   return truck_support::EntryOk("streams");
 }
 

@@ -15,6 +15,8 @@
 #include "console/hw/spu2.h"
 #include "console/iop/libsd.h"
 #include "port/bgm_rpc_ee.h"
+#include "port/ps2File.h"
+#include "port/ps2Helper.h"
 #include "tests/musicdrv/musicdrv_support.h"
 #include "tools/mkbgs/bgs_builder.h"
 #include "tools/mktruckdata/truck_sound.h"
@@ -23,6 +25,8 @@
 #include "truck/game/later.h"
 #include "truck/game/sample.h"
 #include "truck/game/sound.h"
+#include "truck/game/stream.h"
+#include "truck/engine/file.h"
 
 namespace
 {
@@ -139,10 +143,18 @@ protected:
           static_cast<int16_t>(9000 * std::sin(2 * M_PI * LONG_HZ * i / 24000.0));
     files.push_back({"ps2aud\\LONGTONE.bgs",
                      mkbgs::BuildSampleBank({mkbgs::EncodeSample(pcm.data(), pcm.size(), 1)})});
+    std::vector<uint8_t> streamed(300);
+    for (size_t i = 0; i < streamed.size(); ++i)
+      streamed[i] = static_cast<uint8_t>(i);
+    files.push_back({"stream.bin", streamed});
     musicdrv_test::MakeDriverDisc("voices", KLVRN_IRX, "KLVRN", "VXGDF/KELVRIN.GDF",
                                   mkgdf::Build(files));
     ASSERT_TRUE(musicdrv_test::BootDriver("KLVRN"));
     ASSERT_EQ(eeGdfInit(64, 64), 1);
+    GSettings.bCd = 1;
+    GSettings.bLinearLoad = 0;
+    ps2FileInit();
+    file_Init();
     const uint64_t now = sched::Clock::Get().NowNanos();
     sched::Clock::Get().Schedule(now + 10000000, [now] { g_mixer->Tick(now + 10000000); });
     ASSERT_EQ(sound_InitBanks(), 1);
@@ -325,5 +337,82 @@ TEST_F(TruckVoices, PauseOfKindFiveSilencesWhatPlaysAndResumeBringsItBack)
   EXPECT_GT(rms, 1000.0);
   EXPECT_NEAR(hertz, LONG_HZ * 48000 / 50000, 12.0);
   StopAll();
+}
+TEST_F(TruckVoices, FadesRampTheVolumeAndACategoryFadeStopsItsSounds)
+{
+  Sound* s = static_cast<Sound*>(sound_Spawn(LONG_ID, 200, 127, 200, 0, nullptr));
+  sound_Update();
+  ASSERT_NE(s->state & SOUND_HAS_VOICE, 0u);
+  // Frames 0 takes one frame; the sound keeps the final volume and the ramp leaves it.
+  const int modifiers = sound_FreeModifiers();
+  ASSERT_NE(sound_StartFade(s, 50, 0), nullptr);
+  EXPECT_EQ(sound_FreeModifiers(), modifiers - 1);
+  sound_Update();
+  EXPECT_EQ(s->volume, 50);
+  EXPECT_FLOAT_EQ(s->currentVolume, 50.0f);
+  EXPECT_EQ(sound_FindModifier(s, 0), nullptr);
+  EXPECT_EQ(sound_FreeModifiers(), modifiers);
+  sound_SetVolume(s, 200);
+  const uint32_t category = sound_GetSpawnDefaults()->categoryMask;
+  EXPECT_EQ(sound_FadeOutCategories(category, 30), 0);
+  ASSERT_NE(sound_FindModifier(s, 0), nullptr);
+  for (int frame = 1; frame <= 15; ++frame)
+    sound_Update();
+  EXPECT_NEAR(s->currentVolume, 100.0f, 1.0f) << "half way";
+  for (int frame = 16; frame < 30; ++frame)
+    sound_Update();
+  EXPECT_EQ(s->state & SOUND_STOPPED, 0u) << "still on at frame 29";
+  const int records = sound_FreeRecords();
+  sound_Update();
+  EXPECT_EQ(sound_FreeRecords(), records + 1) << "stopped at the 30th";
+  EXPECT_EQ(sound_First(), nullptr);
+  EXPECT_EQ(sound_FreeModifiers(), modifiers);
+  // Frames 0: the category stops at once.
+  sound_Spawn(LONG_ID, 200, 127, 200, 0, nullptr);
+  sound_FadeOutCategories(category, 0);
+  EXPECT_EQ(sound_First(), nullptr);
+  StopAll();
+}
+// The stream service with a file attached through its seam (nothing in the program attaches
+// one): reads in fours, the last bytes once the file is in, a read across the ring's end in file
+// order, and the start-up check refusing to start while a file is attached.
+TEST_F(TruckVoices, TheStreamRingDeliversTheFileInOrder)
+{
+  EXPECT_EQ(stream_Available(), STREAM_NOT_STARTED);
+  EXPECT_EQ(stream_Read(nullptr, 4), STREAM_NOT_STARTED);
+  ASSERT_EQ(stream_Init(), 1);
+  EXPECT_EQ(stream_CheckIdle(), 1);
+  EXPECT_EQ(stream_Available(), 0);
+  EXPECT_EQ(stream_Read(nullptr, 8), 0) << "no file: nothing to read";
+  FileSlot* file = file_Open("stream.bin", "rb");
+  ASSERT_NE(file, nullptr);
+  static uint8_t ring[128];
+  stream_Attach(file, ring, sizeof(ring), 300);
+  // 100 bytes in: a read of 10 gives 8, of 3 nothing while the file has more.
+  ASSERT_EQ(stream_Service(), 0);
+  EXPECT_EQ(stream_Available(), 128);
+  uint8_t got[300] = {};
+  size_t at = 0;
+  EXPECT_EQ(stream_Read(got, 10), 8);
+  at += 8;
+  EXPECT_EQ(stream_Read(got + at, 3), 0);
+  EXPECT_EQ(stream_Service(), 0) << "the ring's end: the room before the reader";
+  EXPECT_EQ(stream_BytesLeft(), 300 - 128 - 4);
+  // Round the ring until the file is in, then the odd bytes.
+  for (int round = 0; round < 40 && at < 300; ++round)
+  {
+    if (stream_BytesLeft() > 0)
+      stream_Service();
+    const int32_t n = stream_Read(got + at, 60);
+    ASSERT_GE(n, 0);
+    at += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(stream_BytesLeft(), 0);
+  EXPECT_EQ(at, 300u);
+  EXPECT_EQ(stream_BytesRead(), 300);
+  for (size_t i = 0; i < 300; ++i)
+    ASSERT_EQ(got[i], static_cast<uint8_t>(i)) << "byte " << i;
+  EXPECT_EQ(stream_Close(), 0);
+  EXPECT_EQ(stream_CheckIdle(), 1);
 }
 } // namespace

@@ -151,18 +151,11 @@ void mvplayer_ModuleReset() {}
 
 void zeduvo_ModuleReset() {}
 
-// The sound engine's parts that land later: the sample memory, modifiers, owners and routing.
+// The sound engine's parts that land later: the sample memory, owners and routing.
 int sound_InitSampleMemory(void* base, uint32_t size)
 {
   return base != nullptr && size != 0;
 }
-
-int stream_Init()
-{
-  return 1;
-}
-
-void stream_Shutdown() {}
 
 namespace
 {
@@ -470,22 +463,10 @@ void raceflow_SetLamps(uint32_t, int) {}
 
 void raceflow_UnitDropped() {}
 
-int sound_FadeVolume(void*, int, int)
-{
-  return 0;
-}
-
-SoundModifier* sound_FindModifier(void*, int)
-{
-  return nullptr;
-}
-
 void* sound_GetOwner(void*)
 {
   return nullptr;
 }
-
-void sound_SetModifier(void*, SoundModifier*, int) {}
 
 void sound_SetOwner(void*, void*, void (*)(void* sound)) {}
 
