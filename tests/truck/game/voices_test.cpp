@@ -415,4 +415,32 @@ TEST_F(TruckVoices, TheStreamRingDeliversTheFileInOrder)
   EXPECT_EQ(stream_Close(), 0);
   EXPECT_EQ(stream_CheckIdle(), 1);
 }
+// A callback that spawns and stops sounds during the frame update takes the engine's lock again
+// on the same thread: the update goes on instead of waiting for itself.
+TEST_F(TruckVoices, CallbacksSpawnAndStopInsideTheUpdate)
+{
+  static Sound* s_echo = nullptr;
+  static int s_calls = 0;
+  s_echo = nullptr;
+  s_calls = 0;
+  SoundSpawnDefaults* d = sound_GetSpawnDefaults();
+  d->callback = [](void* sound) -> int
+  {
+    ++s_calls;
+    if (!s_echo && (sound_GetState(sound) & SOUND_STARTING))
+      s_echo = static_cast<Sound*>(sound_Spawn(LONG_ID, 100, 127, 50, 1, nullptr));
+    return 0;
+  };
+  Sound* first = static_cast<Sound*>(sound_Spawn(LONG_ID, 255, 127, 200, 1, nullptr));
+  sound_ResetSpawnDefaults();
+  sound_Update();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->state & SOUND_HAS_VOICE, 0u);
+  ASSERT_NE(s_echo, nullptr) << "spawned from the start callback";
+  sound_Update();
+  EXPECT_NE(s_echo->state & SOUND_HAS_VOICE, 0u);
+  sound_Stop(first);
+  EXPECT_GE(s_calls, 2) << "start and stop";
+  StopAll();
+}
 } // namespace
