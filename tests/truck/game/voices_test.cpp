@@ -21,12 +21,14 @@
 #include "tools/mkbgs/bgs_builder.h"
 #include "tools/mktruckdata/truck_sound.h"
 #include "truck/engine/flow.h"
+#include "truck/game/announce.h"
 #include "truck/game/dsound.h"
 #include "truck/game/later.h"
 #include "truck/game/sample.h"
 #include "truck/game/sound.h"
 #include "truck/game/stream.h"
 #include "truck/engine/file.h"
+#include "truck/engine/gfx.h"
 
 namespace
 {
@@ -162,6 +164,7 @@ protected:
     sound_SetEnabled(1);
     for (const char* file : GENERAL)
       LoadGenerated(file);
+    LoadGenerated("DG_SOUND801");
     eeBgmLoadBank(1000, 0, "LONGTONE");
     Sample_t s{};
     std::strcpy(s.path, "d:\\sound\\LONGTONE.wav");
@@ -442,5 +445,78 @@ TEST_F(TruckVoices, CallbacksSpawnAndStopInsideTheUpdate)
   sound_Stop(first);
   EXPECT_GE(s_calls, 2) << "start and stop";
   StopAll();
+}
+TEST_F(TruckVoices, TheAnnouncerQueuesFourLinesByPriorityAndSpeaksTheHead)
+{
+  announce_ModuleInit();
+  const uint32_t line = 0x472FAF4E; // the first place's call
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(announce_Announce(50, 0, 0, 30, line), 0) << i;
+  EXPECT_EQ(announce_Announce(50, 0, 0, 30, line), -2) << "four channels";
+  EXPECT_EQ(announce_IsBusy(), 4);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(announce_Announce(90, 0, 0, 30, 0x0BADBADB), -1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("sampleID doesn't exist"),
+            std::string::npos);
+  announce_Stop(1);
+  EXPECT_EQ(announce_IsBusy(), 0);
+  // Delay 40 and timeout 30: the timeout becomes 41.
+  ASSERT_EQ(announce_Announce(50, 0, 40, 30, line), 0);
+  EXPECT_EQ(announce_Queue()->timeout, 41);
+  announce_Stop(1);
+  // The head speaks in the voice group; a higher line without interrupt speaks next, with
+  // interrupt it cuts the speaking one off at once.
+  ASSERT_EQ(announce_Announce(50, 0, 0, 60, LONG_ID), 0);
+  announce_Update();
+  sound_Update();
+  const AnnounceChannel* head = announce_Queue();
+  ASSERT_NE(head->sound, nullptr);
+  auto* speaking = static_cast<Sound*>(head->sound);
+  EXPECT_EQ(speaking->volumeGroup, 5);
+  EXPECT_NE(speaking->state & SOUND_HAS_VOICE, 0u);
+  ASSERT_EQ(announce_Announce(80, 0, 0, 60, line), 0);
+  EXPECT_EQ(announce_Queue(), head) << "the speaking line stays the head";
+  EXPECT_EQ(announce_Queue()->next->sampleId, line);
+  ASSERT_EQ(announce_Announce(90, 1, 0, 60, line), 0);
+  EXPECT_EQ(announce_Queue(), head) << "the head channel reused in place";
+  EXPECT_EQ(head->sampleId, line);
+  EXPECT_EQ(head->sound, nullptr);
+  announce_Update();
+  EXPECT_NE(head->sound, nullptr) << "the interrupting line speaks at once";
+  // A finished line leaves the queue.
+  auto* second = static_cast<Sound*>(head->sound);
+  sound_Update();
+  sound_Stop(second);
+  EXPECT_EQ(announce_IsBusy(), 1);
+  announce_Stop(1);
+  StopAll();
+}
+
+TEST_F(TruckVoices, WeightedPicksFavourLinesSaidLeastAndAStrictGapCanSayNothing)
+{
+  announce_ModuleInit();
+  gameloop_Clock.frameCounter = 1000;
+  // Nothing said yet: the highest weight of the overtake list wins (entry 4).
+  ASSERT_EQ(announce_PickSample(100, 0, 8, 30, -500, 3, ANNOUNCE_OVERTAKE), 0);
+  EXPECT_EQ(announce_Queue()->sampleId, announce_Entries()[4].sampleId);
+  EXPECT_EQ(announce_Entries()[4].picks, 1);
+  EXPECT_FLOAT_EQ(announce_Entries()[4].factor, 0.5f);
+  announce_Stop(1);
+  // Every entry picked within the reach: strict says nothing, a gap of 0 or more still picks.
+  for (int e : {1, 3, 4})
+    announce_Entries()[e].lastPick = 990;
+  EXPECT_EQ(announce_PickSample(100, 0, 8, 30, -500, 3, ANNOUNCE_OVERTAKE), -1);
+  EXPECT_EQ(announce_IsBusy(), 0);
+  EXPECT_EQ(announce_PickSample(100, 0, 8, 30, 500, 3, ANNOUNCE_OVERTAKE), 0);
+  EXPECT_EQ(announce_IsBusy(), 1);
+  announce_Stop(1);
+  // Out of reach again, the entry said longest ago wins over a heavier recent one.
+  gameloop_Clock.frameCounter = 5000;
+  announce_Entries()[1].lastPick = 100;
+  announce_Entries()[4].lastPick = 4900;
+  announce_Entries()[3].lastPick = 4900;
+  ASSERT_EQ(announce_PickSample(100, 0, 8, 30, -30, 3, ANNOUNCE_OVERTAKE), 0);
+  EXPECT_EQ(announce_Queue()->sampleId, announce_Entries()[1].sampleId);
+  announce_Stop(1);
 }
 } // namespace

@@ -112,11 +112,6 @@ int wrapper_ModuleInit()
   return Init("WRAPPER");
 }
 
-int announce_ModuleInit()
-{
-  return Init("ANNOUNCE");
-}
-
 int mvplayer_ModuleInit()
 {
   return Init("MVPLAYER");
@@ -144,8 +139,6 @@ void tracks_ModuleReset() {}
 void tripwire_ModuleReset() {}
 
 void wrapper_ModuleReset() {}
-
-void announce_ModuleReset() {}
 
 void mvplayer_ModuleReset() {}
 
