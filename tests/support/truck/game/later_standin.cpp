@@ -4,6 +4,7 @@
 // screen answers from pad 1. Strong definitions, one file: the module that lands deletes its own.
 #include "tests/support/truck/game/later_standin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "truck/game/later.h"
 #include "truck/game/mproc.h"
 #include "truck/game/pads.h"
+#include "truck/game/sound.h"
 #include "truck/engine/render_calls.h"
 #include "truck/sim/camera.h"
 #include "truck/sim/carai_calls.h"
@@ -204,6 +206,17 @@ int pausemenu_ContinueCheck()
   // comes in each frame, so the coins' frame update plays its sound each frame it runs.
   if (s_drawRuns > 0)
   {
+    // The coin sounds the coins' frame update started since the last look, by their start on
+    // the sound engine's clock.
+    static float s_coinStarted = -1;
+    float newest = s_coinStarted;
+    for (const Sound* s = sound_First(); s; s = s->live)
+      if (s->id == COINS_SOUND && s->startTime > s_coinStarted)
+      {
+        ++truck_later::g_state.coinSounds;
+        newest = std::max(newest, s->startTime);
+      }
+    s_coinStarted = newest;
     std::printf("later: removed screen: master %d game %d draw %d coins %d clock %d controls "
                 "0x%x\n",
                 s_masterRuns, s_gameRuns, s_drawRuns, truck_later::g_state.coinSounds, Clock_nTicks,
