@@ -129,7 +129,6 @@ int zeduvo_ModuleInit()
   return Init("ZEDUVO ZAVODA");
 }
 
-
 void hud_ModuleReset() {}
 
 void democam_ModuleReset() {}
