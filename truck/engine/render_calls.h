@@ -22,7 +22,7 @@ void mesh3d_AddDynamicLight(void* light);
 int mesh3d_Init();
 int light_ModuleInit();
 
-// What the world draw calls in a module that lands later: positional sound emitters (the game
-// flow's).
-void soundemit_Update(void* emitters, uint32_t count);
-void soundemit_Stop(void* emitters, uint32_t count);
+// The game flow's positional sound emitters (212-byte records), which the world draw updates
+// and silences.
+int sound_UpdateEmitters(void* emitters, uint32_t count);
+void sound_StopEmitters(void* emitters, uint32_t count);

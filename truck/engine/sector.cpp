@@ -1265,7 +1265,7 @@ void sector_ProcessVisibleChanges()
   for (uint32_t i = 0; i < sector_LeftCount; ++i)
   {
     Sector* s = sector_Left[i];
-    soundemit_Stop(s->sounds.get(), s->soundCount);
+    sound_StopEmitters(s->sounds.get(), s->soundCount);
     skid_ReleaseSector(s);
     sector_FreeSparks(s);
   }
@@ -1367,7 +1367,7 @@ void sector_DrawWhole(Sector* sector)
     sector_DrawWaterfalls(sector);
     particle_UpdateEmitterArray(static_cast<ParticleEmitter*>(sector->emitters.get()),
                                 static_cast<int>(sector->emitterCount));
-    soundemit_Update(sector->sounds.get(), sector->soundCount);
+    sound_UpdateEmitters(sector->sounds.get(), sector->soundCount);
     light_DrawSprites(static_cast<LightGlow*>(sector->sprites.get()), sector->spriteCount);
     mesh3d_SetLightWindow(window);
   }
@@ -1444,7 +1444,7 @@ void sector_RenderWorld(Sector* cameraSector)
         particle_UpdateEmitterArray(static_cast<ParticleEmitter*>(s.emitters.get()),
                                     static_cast<int>(s.emitterCount));
         light_DrawSprites(static_cast<LightGlow*>(s.sprites.get()), s.spriteCount);
-        soundemit_Update(s.sounds.get(), s.soundCount);
+        sound_UpdateEmitters(s.sounds.get(), s.soundCount);
         if (s.figureCount)
         {
           Lit lit;

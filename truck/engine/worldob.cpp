@@ -319,7 +319,7 @@ void emitter_UpdatePositions(WorldOb* ob)
     InstanceEmitter& e = list->records[i];
     orient_LocalToWorldScaled(e.world, e.local, &ob->orient, ob->scale);
   }
-  soundemit_Update(list->records, list->count);
+  sound_UpdateEmitters(list->records, list->count);
 }
 
 void worldob_CheckTripwires(WorldOb* ob, Sector* from, Sector* to)

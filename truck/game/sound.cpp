@@ -67,28 +67,8 @@ Engine& E()
 class Locked
 {
 public:
-  Locked()
-  {
-    Engine& e = E();
-    const int self = console::ee::GetThreadId();
-    if (e.lockOwner == self)
-    {
-      ++e.lockDepth;
-      return;
-    }
-    console::ee::WaitSema(e.lock);
-    e.lockOwner = self;
-    e.lockDepth = 1;
-  }
-  ~Locked()
-  {
-    Engine& e = E();
-    if (--e.lockDepth == 0)
-    {
-      e.lockOwner = -1;
-      console::ee::SignalSema(e.lock);
-    }
-  }
+  Locked() { sound_Lock(); }
+  ~Locked() { sound_Unlock(); }
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
 };
@@ -594,6 +574,58 @@ void InitTables()
   e.ear = &e.defaultEar;
 }
 } // namespace
+
+void sound_Lock()
+{
+  Engine& e = E();
+  const int self = console::ee::GetThreadId();
+  if (e.lockOwner == self)
+  {
+    ++e.lockDepth;
+    return;
+  }
+  console::ee::WaitSema(e.lock);
+  e.lockOwner = self;
+  e.lockDepth = 1;
+}
+
+void sound_Unlock()
+{
+  Engine& e = E();
+  if (--e.lockDepth == 0)
+  {
+    e.lockOwner = -1;
+    console::ee::SignalSema(e.lock);
+  }
+}
+
+Sound* sound_PlayCopy(const Sound* sound)
+{
+  return PlayRecord(const_cast<Sound*>(sound), 1);
+}
+
+int sound_RecordNumber(const Sound* sound)
+{
+  const Engine& e = E();
+  if (sound < e.records || sound >= e.records + SOUND_RECORDS)
+    return -1;
+  return static_cast<int>(sound - e.records);
+}
+
+Sound* sound_Record(int number)
+{
+  return number >= 0 && number < SOUND_RECORDS ? &E().records[number] : nullptr;
+}
+
+uint32_t sound_GetCategory()
+{
+  return E().defaultCategory;
+}
+
+int sound_IsRunning()
+{
+  return E().on && E().enabled ? 1 : 0;
+}
 
 int sound_Init()
 {

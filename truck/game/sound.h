@@ -128,3 +128,16 @@ Sound* sound_First();
 Sound* sound_VoiceOwner(int voice);
 // The pool's free records.
 int sound_FreeRecords();
+
+// The engine's lock, which the thread holding it may take again (the emitter walk, callbacks).
+void sound_Lock();
+void sound_Unlock();
+// Plays a copy of sound in a record of the pool; the record, or null.
+Sound* sound_PlayCopy(const Sound* sound);
+// A record's number in the pool (-1 for anything else) and the record of a number (or null).
+int sound_RecordNumber(const Sound* sound);
+Sound* sound_Record(int number);
+// The category mask sounds take by default.
+uint32_t sound_GetCategory();
+// Initialised and enabled.
+int sound_IsRunning();

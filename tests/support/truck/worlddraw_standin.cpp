@@ -14,12 +14,13 @@ void Note(const char* what, uint32_t count)
 }
 } // namespace
 
-void soundemit_Update(void*, uint32_t count)
+int sound_UpdateEmitters(void*, uint32_t count)
 {
-  Note("soundemit_Update", count);
+  Note("sound_UpdateEmitters", count);
+  return 0;
 }
 
-void soundemit_Stop(void*, uint32_t count)
+void sound_StopEmitters(void*, uint32_t count)
 {
-  Note("soundemit_Stop", count);
+  Note("sound_StopEmitters", count);
 }

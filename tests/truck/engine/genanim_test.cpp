@@ -435,7 +435,7 @@ TEST_F(TruckGenanim, ASoundEmitterOnAnAnimatedPartMovesWithIt)
     EXPECT_EQ(list->records[2].world[0], 103.0f);
   }
   const std::vector<std::string> calls = truck_support::TakeCalls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "soundemit_Update 3"), calls.end())
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "sound_UpdateEmitters 3"), calls.end())
       << "handed to the sound engine";
 }
 

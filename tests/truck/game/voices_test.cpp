@@ -4,6 +4,7 @@
 // block mask, and the game loop's pause of kind 5 silencing what plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "truck/game/later.h"
 #include "truck/game/sample.h"
 #include "truck/game/sound.h"
+#include "truck/game/soundemit.h"
 #include "truck/game/stream.h"
 #include "truck/engine/file.h"
 #include "truck/engine/gfx.h"
@@ -518,5 +520,208 @@ TEST_F(TruckVoices, WeightedPicksFavourLinesSaidLeastAndAStrictGapCanSayNothing)
   ASSERT_EQ(announce_PickSample(100, 0, 8, 30, -30, 3, ANNOUNCE_OVERTAKE), 0);
   EXPECT_EQ(announce_Queue()->sampleId, announce_Entries()[1].sampleId);
   announce_Stop(1);
+}
+SoundEmitter MakeEmitter(uint32_t flags, float x, float radius)
+{
+  SoundEmitter e{};
+  e.flags = EMIT_ACTIVE | flags;
+  e.voiceMask = 0xFFFFF;
+  e.entries = 1;
+  e.priority = 90;
+  e.volumeGroup = 1;
+  e.radius = radius;
+  e.entry[0] = {LONG_ID, SOUND_POSITIONED, 200, 127, 1, 8};
+  e.position[0] = x;
+  e.values[0] = 0.25f;
+  e.values[1] = 0.5f;
+  return e;
+}
+
+void PutListener(float x)
+{
+  SoundEar* ear = sound_GetEar();
+  ear->view.position[0] = x;
+  ear->view.position[1] = 0;
+  ear->view.position[2] = 0;
+}
+
+// Stops what the emitter plays, as its end would; the emitter forgets it through the callback.
+void EndItsSound(SoundEmitter* e)
+{
+  if (Sound* s = sound_EmitterSound(e))
+    sound_Stop(s);
+}
+
+TEST_F(TruckVoices, AnAreaEmitterStartsASoundEachTimeTheListenerEntersItsReach)
+{
+  sound_Update();
+  const float reach = std::sqrt(sound_GetEar()->radiusSquared + 100.0f * 100.0f);
+  SoundEmitter e = MakeEmitter(0x800, 5000, 100);
+  e.sound = 77; // the world data's word: no sound of this emitter
+  PutListener(5000 - reach - 10);
+  sound_UpdateEmitters(&e, 1);
+  EXPECT_EQ(sound_EmitterSound(&e), nullptr) << "out of reach";
+  EXPECT_EQ(sound_First(), nullptr);
+  Sound* previous = nullptr;
+  for (int entry = 0; entry < 3; ++entry)
+  {
+    PutListener(5000 - reach + 10);
+    sound_UpdateEmitters(&e, 1);
+    Sound* s = sound_EmitterSound(&e);
+    ASSERT_NE(s, nullptr) << "entry " << entry;
+    EXPECT_NE(e.state & EMIT_IN_REACH, 0u);
+    EXPECT_EQ(s->flags, SOUND_POSITIONED | 0x4810u);
+    EXPECT_EQ(s->voiceMask, 0xFFFFFu & ~EMIT_RESERVED_VOICES);
+    EXPECT_EQ(s->categoryMask, sound_GetCategory() | 0x8000u);
+    EXPECT_FLOAT_EQ(s->range, 100.0f);
+    EXPECT_FLOAT_EQ(s->waitFactor, 0.5f);
+    EXPECT_FLOAT_EQ(s->constants[1], 0.5f);
+    EXPECT_EQ(s->volume, 200);
+    // Staying in reach starts nothing more, even once its sound has ended.
+    EndItsSound(&e);
+    sound_UpdateEmitters(&e, 1);
+    EXPECT_EQ(sound_EmitterSound(&e), nullptr) << "no second sound while in reach";
+    if (entry == 0)
+      previous = s;
+    PutListener(5000 - reach - 10);
+    sound_UpdateEmitters(&e, 1);
+    EXPECT_EQ(e.state & EMIT_IN_REACH, 0u);
+  }
+  EXPECT_EQ(e.playCount, 3);
+  EXPECT_NE(previous, nullptr);
+  // Leaving reach with the sound on stops it.
+  PutListener(5000);
+  sound_UpdateEmitters(&e, 1);
+  ASSERT_NE(sound_EmitterSound(&e), nullptr);
+  PutListener(-5000);
+  sound_UpdateEmitters(&e, 1);
+  EXPECT_EQ(sound_EmitterSound(&e), nullptr);
+  EXPECT_EQ(sound_First(), nullptr);
+  PutListener(0);
+  StopAll();
+}
+
+TEST_F(TruckVoices, APeriodicEmitterWaitsItsIntervalAfterEachPlay)
+{
+  struct Case
+  {
+    uint32_t flags;
+    int16_t interval;
+    int low, high; // updates from a sound's end to the next start, that one included
+  };
+  for (const Case c : {Case{0x80, 40, 10, 39}, Case{0, 40, 40, 40}, Case{0, -7, 1, 1}})
+  {
+    SoundEmitter e = MakeEmitter(c.flags, 0, 50);
+    e.interval = c.interval;
+    int seenLow = 1000, seenHigh = -1;
+    for (int play = 0; play < 40; ++play)
+    {
+      int waited = 0;
+      do
+      {
+        ++waited;
+        sound_UpdateEmitters(&e, 1);
+      } while (!sound_EmitterSound(&e) && waited < 100);
+      ASSERT_NE(sound_EmitterSound(&e), nullptr) << "interval " << c.interval;
+      // Playing, it waits whatever its countdown says.
+      for (int i = 0; i < 50; ++i)
+        sound_UpdateEmitters(&e, 1);
+      EXPECT_EQ(e.playCount, play + 1);
+      EndItsSound(&e);
+      if (play > 0)
+      {
+        seenLow = std::min(seenLow, waited);
+        seenHigh = std::max(seenHigh, waited);
+      }
+    }
+    EXPECT_GE(seenLow, c.low) << "flags " << c.flags << " interval " << c.interval;
+    EXPECT_LE(seenHigh, c.high) << "flags " << c.flags << " interval " << c.interval;
+  }
+  StopAll();
+}
+
+TEST_F(TruckVoices, EmitterEntriesComeInTurnOrAtRandomAndTheWorldDataIsKeptInBounds)
+{
+  struct Case
+  {
+    uint32_t flags;
+    uint16_t entries;
+    int plays;     // of 24 chances
+    bool sequence; // entries in turn from the second
+  };
+  for (const Case c : {Case{0, 0, 0, false}, Case{0, 3, 24, true}, Case{0, 400, 24, true},
+                       Case{EMIT_RANDOM_ENTRY, 400, 24, false}, Case{EMIT_LIMITED, 3, 5, true}})
+  {
+    SoundEmitter e = MakeEmitter(c.flags, 0, 50);
+    e.entries = c.entries;
+    e.playLimit = 5;
+    e.nextEntry = 9000;
+    for (int k = 0; k < SOUND_EMITTER_ENTRIES; ++k)
+      e.entry[k] = {LONG_ID, 0, static_cast<uint8_t>(10 + k), 127, 1, 8};
+    std::vector<int> picked;
+    for (int i = 0; i < 24; ++i)
+    {
+      sound_UpdateEmitters(&e, 1);
+      if (Sound* s = sound_EmitterSound(&e))
+      {
+        picked.push_back(s->volume - 10);
+        EndItsSound(&e);
+      }
+    }
+    EXPECT_EQ(static_cast<int>(picked.size()), c.plays) << "entries " << c.entries;
+    const int entries = std::min<int>(c.entries, SOUND_EMITTER_ENTRIES);
+    for (size_t i = 0; i < picked.size(); ++i)
+    {
+      EXPECT_GE(picked[i], 0);
+      EXPECT_LT(picked[i], entries);
+      if (c.sequence)
+      {
+        EXPECT_EQ(picked[i], static_cast<int>(i % static_cast<size_t>(entries)))
+            << "entries " << c.entries << " play " << i;
+      }
+    }
+  }
+  // Random volume, pitch and loops stay within their spreads.
+  SoundEmitter e = MakeEmitter(EMIT_RANDOM_VOLUME | EMIT_RANDOM_PITCH | EMIT_RANDOM_LOOPS, 0, 50);
+  e.entry[0] = {LONG_ID, 0, 200, 200, 4, 8};
+  for (int i = 0; i < 30; ++i)
+  {
+    sound_UpdateEmitters(&e, 1);
+    Sound* s = sound_EmitterSound(&e);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GE(s->volume, 50);
+    EXPECT_LE(s->volume, 50 + 150);
+    EXPECT_GE(s->pitch, 28);
+    EXPECT_LE(s->pitch, 255) << "128 - 100 + up to 199, kept to the table";
+    EXPECT_GE(s->loops, 1);
+    EXPECT_LE(s->loops, 3);
+    EndItsSound(&e);
+  }
+  StopAll();
+}
+
+TEST_F(TruckVoices, SilencedEmittersFadeLoudSoundsOutAndStopQuietOnes)
+{
+  SoundEmitter e[2] = {MakeEmitter(0, 0, 50), MakeEmitter(0, 0, 50)};
+  e[1].entry[0].volume = 30;
+  sound_UpdateEmitters(e, 2);
+  Sound* loud = sound_EmitterSound(&e[0]);
+  ASSERT_NE(loud, nullptr);
+  ASSERT_NE(sound_EmitterSound(&e[1]), nullptr);
+  sound_Update();
+  ASSERT_FLOAT_EQ(loud->currentVolume, 200.0f);
+  e[0].state |= EMIT_IN_REACH;
+  sound_StopEmitters(e, 2);
+  EXPECT_EQ(e[0].state & EMIT_IN_REACH, 0u);
+  EXPECT_EQ(sound_EmitterSound(&e[1]), nullptr);
+  EXPECT_EQ(sound_First(), loud) << "the quiet one stopped at once";
+  const int frames = static_cast<int>((200.0f - 32.0f) * 0.40358746f) + 10; // 77
+  for (int f = 1; f < frames; ++f)
+    sound_Update();
+  EXPECT_EQ(loud->state & SOUND_STOPPED, 0u);
+  EXPECT_LT(loud->currentVolume, 10.0f);
+  sound_Update();
+  EXPECT_EQ(sound_First(), nullptr) << "faded out and stopped at frame " << frames;
+  StopAll();
 }
 } // namespace

@@ -481,10 +481,6 @@ void sound_SetReferenceDistance(void*, float) {}
 
 void sound_SetRoutingMask(uint32_t) {}
 
-void soundemit_Stop(void*, uint32_t) {}
-
-void soundemit_Update(void*, uint32_t) {}
-
 void* weather_NewWindgen(WorldOb*, const float*, int, WindgenCallback, float, float)
 {
   return nullptr;
