@@ -1,6 +1,6 @@
-// sound_bench.cpp -- one frame of the truck racer's sound engine: 256 live sounds spread round
-// the listener, the first 20 places on the 20 voices, their parameters sent to klvrn in process
-// every frame. Real clock; the main thread's processor time is given beside it (the rest of the
+// sound_bench.cpp -- one frame of the truck racer's sound engine: 64 area emitters in reach, each
+// playing, and 192 spawned sounds, all 256 records live round the listener, the first 20 places
+// on the 20 voices, their parameters sent to klvrn in process every frame. Real clock; the main thread's processor time is given beside it (the rest of the
 // frame is the wait for the driver's replies).
 #include <benchmark/benchmark.h>
 
@@ -19,11 +19,14 @@
 #include "truck/game/later.h"
 #include "truck/game/sample.h"
 #include "truck/game/sound.h"
+#include "truck/game/soundemit.h"
 
 namespace
 {
 constexpr uint32_t ID = 0x7E570001;
 constexpr int FRAMES = 48000;
+constexpr int EMITTERS = 64;
+SoundEmitter g_emitters[EMITTERS];
 
 bool Start()
 {
@@ -52,9 +55,25 @@ bool Start()
   s.rate = 24000;
   s.loopPoint = static_cast<int32_t>(adpcm.size());
   sample_Add(&s, 0, nullptr);
-  // 256 endless sounds on a spiral round the listener, in 16 priorities, on all 20 voices.
+  // 192 endless sounds on a spiral round the listener, in 16 priorities, on all 20 voices,
+  // and 64 area emitters on a wider one, each starting its sound at the first update.
   sound_GetSpawnDefaults()->voiceMask = 0xFFFFF;
-  for (int i = 0; i < SOUND_RECORDS; ++i)
+  for (int i = 0; i < EMITTERS; ++i)
+  {
+    SoundEmitter& e = g_emitters[i];
+    e.flags = EMIT_ACTIVE | 0x800;
+    e.voiceMask = 0xFFFFF;
+    e.entries = 1;
+    e.priority = static_cast<uint8_t>(100 + (i & 15));
+    e.volumeGroup = 1;
+    e.radius = 200.0f;
+    e.entry[0] = {ID, SOUND_POSITIONED, 255, 127, 255, 8};
+    const float a = static_cast<float>(i) * 1.3f, d = 30.0f + 7.0f * static_cast<float>(i);
+    e.position[0] = d * std::sin(a);
+    e.position[2] = d * std::cos(a);
+  }
+  sound_UpdateEmitters(g_emitters, EMITTERS);
+  for (int i = 0; i < SOUND_RECORDS - EMITTERS; ++i)
   {
     const float a = static_cast<float>(i) * 0.7f, d = 20.0f + 3.0f * static_cast<float>(i);
     const float at[3] = {d * std::sin(a), 0, d * std::cos(a)};
@@ -73,7 +92,7 @@ double ThreadSeconds()
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void BM_SoundUpdate256(benchmark::State& state)
+void BM_SoundFrame256With64Emitters(benchmark::State& state)
 {
   if (!Start())
   {
@@ -87,6 +106,7 @@ void BM_SoundUpdate256(benchmark::State& state)
   for (auto _ : state)
   {
     const double before = ThreadSeconds();
+    sound_UpdateEmitters(g_emitters, EMITTERS);
     sound_Update();
     cpu += ThreadSeconds() - before;
   }
@@ -94,6 +114,10 @@ void BM_SoundUpdate256(benchmark::State& state)
   state.counters["main_cpu_us"] = 1e6 * cpu / n;
   state.counters["voices"] = held;
   state.counters["live"] = SOUND_RECORDS - sound_FreeRecords();
+  int emitting = 0;
+  for (const SoundEmitter& e : g_emitters)
+    emitting += sound_EmitterSound(&e) != nullptr;
+  state.counters["emitting"] = emitting;
 }
-BENCHMARK(BM_SoundUpdate256)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoundFrame256With64Emitters)->UseRealTime()->Unit(benchmark::kMicrosecond);
 } // namespace
