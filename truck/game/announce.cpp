@@ -8,6 +8,7 @@
 #include "truck/game/later.h"
 #include "truck/game/sample.h"
 #include "truck/game/sound.h"
+#include "truck/sim/racer_calls.h"
 
 const AnnouncePick ANNOUNCE_CONTACT[3] = {{0, 0.17f}, {2, 0.29f}, {13, 0.37f}};
 const AnnouncePick ANNOUNCE_HARD_CONTACT[6] = {{0, 0.17f}, {2, 0.29f},  {13, 0.37f},
@@ -175,6 +176,12 @@ int announce_Announce(int priority, int interrupt, int delay, int timeout, uint3
   c->timeout = timeout;
   c->sound = nullptr;
   return 0;
+}
+
+// The simulation's lines (the arena's calls): queued at once, waiting up to 30 frames.
+void announce_Play(uint32_t line, int priority)
+{
+  announce_Announce(priority, 0, 0, 30, line);
 }
 
 int announce_IsBusy()

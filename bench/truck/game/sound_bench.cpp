@@ -1,7 +1,8 @@
 // sound_bench.cpp -- one frame of the truck racer's sound engine: 64 area emitters in reach, each
 // playing, and 192 spawned sounds, all 256 records live round the listener, the first 20 places
-// on the 20 voices, their parameters sent to klvrn in process every frame. Real clock; the main thread's processor time is given beside it (the rest of the
-// frame is the wait for the driver's replies).
+// on the 20 voices, their parameters sent to klvrn in process every frame. Real clock; the main
+// thread's processor time is given beside it (the rest of the frame is the wait for the driver's
+// replies).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -466,6 +466,13 @@ TEST_F(TruckVoices, TheAnnouncerQueuesFourLinesByPriorityAndSpeaksTheHead)
   ASSERT_EQ(announce_Announce(50, 0, 40, 30, line), 0);
   EXPECT_EQ(announce_Queue()->timeout, 41);
   announce_Stop(1);
+  // The simulation's line (the arena's): at its priority, at once, waiting up to 30 frames.
+  announce_Play(line, 70);
+  ASSERT_EQ(announce_IsBusy(), 1);
+  EXPECT_EQ(announce_Queue()->priority, 70);
+  EXPECT_EQ(announce_Queue()->delay, 0);
+  EXPECT_EQ(announce_Queue()->timeout, 30);
+  announce_Stop(1);
   // The head speaks in the voice group; a higher line without interrupt speaks next, with
   // interrupt it cuts the speaking one off at once.
   ASSERT_EQ(announce_Announce(50, 0, 0, 60, LONG_ID), 0);

@@ -288,8 +288,6 @@ void optmenu_FreeTextures() {}
 
 // What the simulation and the engine call in the race flow, the link, the bookkeeping, the HUD,
 // the announcer and the sound engine: no race runs before the front end lands.
-void announce_Play(uint32_t, int) {}
-
 void announce_TruckCollision(RacerRecord*, RacerRecord*, const float*, const float*, int, int,
                              float, float)
 {
