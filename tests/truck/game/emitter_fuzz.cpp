@@ -78,9 +78,9 @@ void Boot()
   for (int i = 0; i < TONE_FRAMES; ++i)
     pcm[static_cast<size_t>(i)] = static_cast<int16_t>(8000 * std::sin(i * 0.2));
   const std::vector<uint8_t> encoded = mkbgs::EncodeSample(pcm.data(), pcm.size(), 1);
-  musicdrv_test::MakeDriverDisc("emitter_fuzz", KLVRN_IRX, "KLVRN", "VXGDF/KELVRIN.GDF",
-                                mkgdf::Build({{"ps2aud\\TONE.bgs",
-                                               mkbgs::BuildSampleBank({encoded})}}));
+  musicdrv_test::MakeDriverDisc(
+      "emitter_fuzz", KLVRN_IRX, "KLVRN", "VXGDF/KELVRIN.GDF",
+      mkgdf::Build({{"ps2aud\\TONE.bgs", mkbgs::BuildSampleBank({encoded})}}));
   if (!musicdrv_test::BootDriver("KLVRN") || eeGdfInit(64, 64) != 1)
     std::abort();
   GSettings.bCd = 1;
