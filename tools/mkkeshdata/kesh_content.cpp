@@ -148,6 +148,41 @@ float EntryRadius(int entry)
 constexpr int WINGS_ROW = RES_FIRST_FRONT_END + 16, VEHICLES_ROW = RES_FIRST_FRONT_END + 17;
 // "selcom.lzs", one of the sets the front end holds from the logo on: the menus' pictures.
 constexpr int MENU_SET_ROW = RES_FIRST_FRONT_END + 4;
+// "hud.lzs", which every race loads: the countdown's numbers among its pictures.
+constexpr int HUD_ROW = RES_FIRST_FRONT_END + 7;
+
+// A number's picture as seven bars, white edged in black, over a clear ground.
+std::vector<uint32_t> DigitPixels(int digit, uint32_t side)
+{
+  // Bars a to g: top, upper right, lower right, bottom, lower left, upper left, middle.
+  static const uint8_t BARS[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const int s = int(side), t = s / 8, x0 = s / 4, x1 = s - s / 4, y0 = s / 16, y1 = s - s / 16,
+            ym = s / 2;
+  struct Box
+  {
+    int l, tp, r, b;
+  };
+  const Box boxes[7] = {{x0, y0, x1, y0 + t},
+                        {x1 - t, y0, x1, ym},
+                        {x1 - t, ym, x1, y1},
+                        {x0, y1 - t, x1, y1},
+                        {x0, ym, x0 + t, y1},
+                        {x0, y0, x0 + t, ym},
+                        {x0, ym - t / 2, x1, ym + t - t / 2}};
+  const auto inBar = [&](int x, int y, int grow)
+  {
+    for (int b = 0; b < 7; ++b)
+      if ((BARS[digit] >> b & 1) && x >= boxes[b].l - grow && x < boxes[b].r + grow &&
+          y >= boxes[b].tp - grow && y < boxes[b].b + grow)
+        return true;
+    return false;
+  };
+  std::vector<uint32_t> px;
+  for (int y = 0; y < s; ++y)
+    for (int x = 0; x < s; ++x)
+      px.push_back(inBar(x, y, 0) ? 0xFFFFFFFFu : inBar(x, y, 2) ? 0xFF000000u : 0u);
+  return px;
+}
 
 void AddVehicleModels(int row, carset::Set& s)
 {
@@ -278,6 +313,13 @@ carset::Set SetOf(int i)
     s.pictures.push_back({"KESH_SPLASH_B", 130, 448});
     return s;
   }
+  if (i == HUD_ROW)
+  {
+    carset::Set s = PictureSet(6, 3, i % 3, 0);
+    for (const char* number : {"CNTDWN1", "CNTDWN2", "CNTDWN3"})
+      s.pictures.push_back({number, 64, 64, 1});
+    return s;
+  }
   if (i < RES_FIRST_CAR)
     return PictureSet(6, 3, i % 3, i == 41 ? 200000u : 0u);
   if (i < RES_FIRST_PAINT_JOB)
@@ -372,6 +414,12 @@ std::vector<carset::Texture> SetTextures(int i)
           const uint32_t g = 0xE0 - 0xB0 * y / t.height;
           t.pixels.push_back(0xFF000000u | 0x10u << 16 | g << 8 | 0xFFu);
         }
+    }
+    if (p.name.rfind("CNTDWN", 0) == 0 && i == HUD_ROW)
+    {
+      t.format = 0;
+      t.swapped = false;
+      t.pixels = DigitPixels(p.name.back() - '0', t.width);
     }
     if (i >= RES_FIRST_PAINT_JOB && i < RES_FIRST_TRACK)
     {

@@ -997,7 +997,6 @@ void hud_Free()
   }
 }
 void hud_FreeSplitFrame() {}
-void countdown_Update(int) {}
 void trackanim_Init() {}
 void trackanim_Update() {}
 void fx_InitForTrack() {}

@@ -10,12 +10,14 @@
 // and back to the launcher through its EXIT GAME.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/boot_run.h"
@@ -40,6 +42,50 @@ int ChangeFrame(const std::string& out, const char* from, const char* to)
 double CueHz(int bank, int sample)
 {
   return kesh_sounds::SampleTone(bank, sample).hz;
+}
+
+// The start countdown's number as a frame shows it: the box of the label's warm white pixels
+// (255, 255, 192, as the screen shows it 248, 248, 184) read as seven bars; -1 when there is no
+// number or the bars spell none. Only the part of the frame from (left, top) to (right, bottom) is
+// read.
+int CountdownDigit(const fs::path& shot, int left = 0, int top = 0, int right = 1 << 16,
+                   int bottom = 1 << 16)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!golden::ReadPng(shot.string(), w, h, px))
+    return -1;
+  const auto lit = [&](int x, int y)
+  {
+    const uint32_t p = px[size_t(y) * w + size_t(x)];
+    const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+    return r >= 240 && g >= 240 && b >= 178 && b <= 190;
+  };
+  int x0 = int(w), y0 = int(h), x1 = -1, y1 = -1;
+  for (int y = top; y < std::min(int(h), bottom); ++y)
+    for (int x = left; x < std::min(int(w), right); ++x)
+      if (lit(x, y))
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  if (x1 < 0 || y1 - y0 < 20)
+    return -1;
+  const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+  // A one is its right-hand bars alone.
+  if (bw * 3 < bh)
+    return 1;
+  const int t = bw / 4;
+  const int at[7][2] = {
+      {bw / 2, t / 2},          {bw - 1 - t / 2, bh / 4}, {bw - 1 - t / 2, 3 * bh / 4},
+      {bw / 2, bh - 1 - t / 2}, {t / 2, 3 * bh / 4},      {t / 2, bh / 4},
+      {bw / 2, bh / 2}};
+  int bars = 0;
+  for (int b = 0; b < 7; ++b)
+    if (lit(x0 + at[b][0], y0 + at[b][1]))
+      bars |= 1 << b;
+  static const int DIGITS[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  for (int d = 0; d < 10; ++d)
+    if (DIGITS[d] == bars)
+      return d;
+  return -1;
 }
 
 void ExpectGolden(const fs::path& shot, const char* name)
@@ -74,24 +120,27 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                     .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
-      r.out, {"**MC**:No memcard, or No speical directory!\n",
-              // the option menu's confirm sound, then CROSS ends the prompt in the same pass
-              "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
-              "g_stGameOptionInfo.autosave : 1\n",
-              // the first frame's two passes, then logo, boot, intro, title, profiles, the main
-              // menu and the set-up page
-              "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n",
-              "mode: 0x1 -> 0x2 (frame ", "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n",
-              "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
-              // the movie, once, then the splash page that CROSS leaves with the start sound
-              "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
-              // the title's menu music, then CROSS on its first slot
-              "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
-              "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
-              "kesh: bank:race.kat,0\n",
-              // the track's sets load in the first loading call: on to the countdown
-              "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000",
-              "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
+      r.out,
+      {"**MC**:No memcard, or No speical directory!\n",
+       // the option menu's confirm sound, then CROSS ends the prompt in the same pass
+       "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
+       "g_stGameOptionInfo.autosave : 1\n",
+       // the first frame's two passes, then logo, boot, intro, title, profiles, the main menu
+       // and the set-up page
+       "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n", "mode: 0x1 -> 0x2 (frame ",
+       "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n", "mode: 0x2 -> 0x40000000",
+       "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
+       // the movie, once, then the splash page that CROSS leaves with the start sound
+       "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
+       // the title's menu music, then CROSS on its first slot
+       "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
+       "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
+       "kesh: bank:race.kat,0\n",
+       // the track's sets load in the first loading call: on to the countdown
+       // each number of the countdown with its sound, then the start's
+       "mode: 0x40000 -> 0x200000", "kesh: raceaudio_Play:88\n", "kesh: raceaudio_Play:90\n",
+       "kesh: raceaudio_Play:78\n", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
+       "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
   EXPECT_EQ(r.out.find("type(0:PCM big", r.out.find("type(0:PCM big") + 1), std::string::npos)
       << "the movie plays once";
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
@@ -160,16 +209,88 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 431, 431), "kesh-mainmenu.png");
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 461, 461), "kesh-setup.png");
+  // The countdown's numbers as the shots show them, in their order: nothing in the first half
+  // second, then 3, 2 and 1 for a second (six shots) each, then nothing once the race runs.
+  for (const char* sound : {"raceaudio_Play:88\n", "raceaudio_Play:90\n", "raceaudio_Play:78\n"})
+    EXPECT_EQ(r.out.find(sound, r.out.find(sound) + 1), std::string::npos) << "once: " << sound;
+  std::vector<std::pair<int, int>> numbers; // (number, shots) as the count runs
+  for (int field = 501; field <= 881; field += 10)
+  {
+    const int n = CountdownDigit(bootrun::ShotBetween(shots, "kesh", field, field));
+    if (numbers.empty() || numbers.back().first != n)
+      numbers.push_back({n, 0});
+    ++numbers.back().second;
+  }
+  ASSERT_EQ(numbers.size(), 5u);
+  EXPECT_EQ(numbers[0].first, -1);
+  EXPECT_EQ(numbers[4].first, -1);
+  for (int k = 1; k <= 3; ++k)
+  {
+    EXPECT_EQ(numbers[size_t(k)].first, 4 - k);
+    EXPECT_GE(numbers[size_t(k)].second, 5);
+    EXPECT_LE(numbers[size_t(k)].second, 6);
+  }
   // The countdown opens with the fly-in: from ahead of the player's car and to its side, the
   // field on the grid with the ground picture of the first area and the scenery the area's mask
-  // shows; then from behind the grid, closing in. A corner of a track picture is drawn over the
-  // scene as a cut 2D element.
+  // shows, the 3 held in front of the camera; then from behind the grid, closing in, under the 2.
+  // A corner of a track picture is drawn over the scene as a cut 2D element.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 631, 631), "kesh-flyin-ahead.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 661, 661), "kesh-flyin-behind.png");
   // The race in the far chase behind the player's car, still on the grid (no pedal): the car as
   // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
   // the drones gone ahead down the road.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 881, 881), "kesh-chase.png");
+}
+
+// Two players on the set-up page: each of the two views shows the countdown's numbers in front
+// of its own camera, the same number at once, and each number's sound plays once.
+TEST(KeshBoot, TwoPlayersSeeTheCountdownEachInTheirOwnView)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "two";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  // A second pad in port 2; as the first case to the set-up page, then DOWN twice to the players'
+  // row, RIGHT for two and CROSS.
+  const std::string script = "0 1 plug\n" + bootrun::Press(40, "CROSS") +
+                             bootrun::Press(100, "CROSS") + bootrun::Press(380, "CROSS") +
+                             bootrun::Press(410, "CROSS") + bootrun::Press(450, "CROSS") +
+                             bootrun::Press(470, "DOWN") + bootrun::Press(480, "DOWN") +
+                             bootrun::Press(490, "RIGHT") + bootrun::Press(510, "CROSS");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "kesh_game",
+                    .script = script,
+                    .frames = 1120,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"kesh: setup:type 0 track 0 players 2 drones 3 laps 3\n",
+                                 "mode: 0x40000 -> 0x200000", "kesh: raceaudio_Play:88\n",
+                                 "kesh: raceaudio_Play:90\n", "kesh: raceaudio_Play:78\n",
+                                 "mode: 0x200000 -> 0x100000"});
+  for (const char* sound : {"raceaudio_Play:88\n", "raceaudio_Play:90\n", "raceaudio_Play:78\n"})
+    EXPECT_EQ(r.out.find(sound, r.out.find(sound) + 1), std::string::npos) << "once: " << sound;
+  // The views one above the other: each half reads its own number, the same in both, through
+  // 3, 2 and 1; on the frame a number changes the last view shows it first, and the other
+  // catches up on the next frame.
+  std::vector<int> numbers;
+  int swapFrames = 0;
+  for (int field = 701; field <= 1111; field += 10)
+  {
+    const fs::path shot = bootrun::ShotBetween(shots, "kesh", field, field);
+    const int top = CountdownDigit(shot, 0, 0, 640, 224), bottom = CountdownDigit(shot, 0, 224);
+    SCOPED_TRACE(field);
+    if (top != bottom)
+    {
+      EXPECT_EQ(bottom, top == 1 ? -1 : top - 1);
+      ++swapFrames;
+    }
+    if (top != -1 && (numbers.empty() || numbers.back() != top))
+      numbers.push_back(top);
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{3, 2, 1}));
+  EXPECT_LE(swapFrames, 3) << "one frame a number at most";
+  // The 2 in both views, each before its own player's car on the grid.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 901, 901), "kesh-countdown-two.png");
 }
 
 // Left alone, the splash page gives way to the attract demo after its 30 s: the demo field of six
