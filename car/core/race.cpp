@@ -17,6 +17,7 @@
 #include "car/core/track.h"
 #include "car/core/view.h"
 #include "car/sim/cartype.h"
+#include "car/visuals/stunt.h"
 #include "port/d2d_mem.h"
 #include "port/ps2LoadEffect.h"
 
@@ -307,7 +308,10 @@ void CrashEvent(int s)
       raceaudio_Play3D(&at, &still, 9, s, 0, 0x80, 400.0f, 0.0f, 1.0f, 0.0f);
     }
     if (g_gameType == 4)
+    {
       banner_Clear(c);
+      stunt_Cancel(c);
+    }
   }
   else
   {
@@ -498,6 +502,7 @@ int game_RaceInit(int withHud, int reset)
   }
   if (g_gameType == 4)
     banner_Init();
+  stunt_Init();
   if (!Attract())
     rumble_Enable();
   g_screenInverted = g_screenInvertToggle;
@@ -511,6 +516,7 @@ void game_RaceFrame()
   switch (g_gameType)
   {
   case 4:
+    stunt_Update();
     banner_Update();
     break;
   case 6:

@@ -14,6 +14,7 @@
 #include "car/sim/drone.h"
 #include "car/sim/racer.h"
 #include "car/sim/route.h"
+#include "car/visuals/stunt.h"
 
 int8_t g_noAutoRespawn = 0;
 const int16_t g_attractStartNodes[ATTRACT_START_LISTS][6] = {
@@ -191,7 +192,10 @@ void car_CheckRespawns()
     {
       car.resetGranted = 1;
       if (g_gameType == 4)
+      {
         banner_Clear(slot);
+        stunt_Cancel(slot);
+      }
       if (g_gameType == 6)
         weapon_ResetCar(slot);
       car_Respawn(2, &car);
@@ -256,7 +260,10 @@ void car_RequestRespawn(int slot, int keepRacing)
   if (g_raceTime < 5.0f || slot < 0 || slot >= CAR_SLOTS)
     return;
   if (g_gameType == 4)
+  {
     banner_Clear(slot);
+    stunt_Cancel(slot);
+  }
   if (g_gameType == 6)
     weapon_ResetCar(slot);
   car_Respawn(2, &g_cars[slot]);

@@ -58,6 +58,7 @@
 #include "car/visuals/msg.h"
 #include "car/visuals/popup.h"
 #include "car/visuals/text.h"
+#include "car/visuals/stunt.h"
 #include "console/ee/kernel.h"
 #include "port/d2d_main.h"
 #include "port/di_rpc_ee.h"
@@ -1005,12 +1006,29 @@ void fx_Spawn(int effect, int car, float)
 {
   Say("fx_Spawn:%d,%d", effect, car);
 }
+// The stunt display: each new event printed from the player's record, which the display then
+// marks seen; a cancelled combo is shown (printed) once and its mark cleared.
 void banner_Init() {}
-void banner_Update() {}
+void banner_Update()
+{
+  for (int p = 0; p < g_numPlayers && p < STUNT_PLAYERS; p++)
+  {
+    StuntScore& s = g_stuntScores[p];
+    if (!s.newEvent && !s.cancelled)
+      continue;
+    if (s.ended)
+      Say("stunt:%d combo %d of type %d, total %d%s", p, s.lastCombo, s.lastComboType, s.totalScore,
+          s.cancelled ? " (cancelled)" : "");
+    else if (s.newEvent)
+      Say("stunt:%d kind %d", p, s.lastKind);
+    s.newEvent = 0;
+    s.cancelled = 0;
+  }
+}
 void banner_Clear(int) {}
 int banner_StuntScore(int player)
 {
-  return player >= 0 && player < 4 ? standins::Race().stuntScore[player] : 0;
+  return player >= 0 && player < STUNT_PLAYERS ? g_stuntScores[player].totalScore : 0;
 }
 void tevent_Update() {}
 void scorch_Init() {}

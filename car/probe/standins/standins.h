@@ -28,7 +28,7 @@ struct SetupPage
 };
 SetupPage& Setup();
 // The six racers' flow words (the racer records', car_sim's) and what the stand-in end queries
-// answer (the stunt scores, the battle teams).
+// answer (the battle teams).
 struct RacerWords
 {
   RacerFlow& operator[](int slot) const;
@@ -36,7 +36,6 @@ struct RacerWords
 struct Sim
 {
   RacerWords racers;
-  int stuntScore[4];
   int team[4];
 };
 Sim& Race();

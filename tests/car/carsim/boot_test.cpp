@@ -532,3 +532,26 @@ TEST(CarsimBoot, TheAttractDemoRacesSixComputerCarsUnderTheDirectorsShots)
       });
 }
 } // namespace
+
+// On the first stunt arena (game type 4) the human's car thrown up turning head over heels: the
+// stunt tracker credits its flips in the air, and the combo ends and scores a second after it is
+// back on its wheels.
+TEST(CarsimBoot, ACarTossedOnAStuntArenaScoresItsFlips)
+{
+  const bootrun::Result r =
+      bootrun::Run({.disc = "carsim",
+                    .args = "--track 14 --game-type 4 --drones 0 --frames 600 --toss 0@120",
+                    .frames = 100000});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  // Two half turns forward in the air, then the combo of flips alone: 10 points x (1 + 25).
+  bootrun::ExpectInOrder(r.out, {"carsim: frame 120 car 0: tossed at 2.02 s\n",
+                                 "kesh: stunt:0 kind 1\n", "kesh: stunt:0 kind 1\n",
+                                 "kesh: stunt:0 combo 260 of type 13, total 260\n",
+                                 "carsim: checks: 0 under the ground, 0 not finite, 0 off the "
+                                 "road, 0 off the route section, 0 out of place\n",
+                                 "carsim: done\n"});
+  const size_t end = r.out.find("kesh: stunt:0 combo");
+  EXPECT_EQ(r.out.find("kesh: stunt:", end + 1), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("cancelled"), std::string::npos) << r.out;
+}

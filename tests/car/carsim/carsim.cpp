@@ -6,7 +6,7 @@
 //   CARSIM.ELF [--track N] [--humans N] [--drones N] [--game-type N] [--frames N]
 //              [--hash-every N] [--catch-up 0-5] [--laps N] [--script road|deadend|gap]
 //              [--twice] [--ghost]
-//              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--flip SLOT@FRAME]
+//              [--crash SLOT@FRAME] [--drop SLOT@FRAME] [--flip SLOT@FRAME] [--toss SLOT@FRAME]
 //              [--camera MODE@FRAME ...] [--car SLOT:TYPE:PAINT ...] [--wings SLOT@FRAME]
 //              [--effects SLOT] [--attract]
 // --frames counts racing frames after the countdown (default 600); --hash-every prints the hash
@@ -23,7 +23,8 @@
 // --crash crashes the car in SLOT at racing frame FRAME, --drop moves it to 250 ft below zero
 // (under the world's floor), --flip turns it over onto its roof, 4 ft up; each car's respawn
 // flights are printed as they start and land, and each car's look as it changes: its body's
-// model, the wreck bit, a reset pending and the race's refresh of the car for it.
+// model, the wreck bit, a reset pending and the race's refresh of the car for it. --toss throws
+// it up at 45 ft/s turning head over heels at 2.2 rad/s, as a kicker ramp would.
 // --camera puts view 0 in camera MODE (0-10) at racing frame FRAME, as the change-view action or
 // the attract director would (a trackside shot is placed afresh); up to eight of them.
 // --car gives the car in SLOT car type TYPE (0-12) and paint PAINT (0-7), as the car selection
@@ -94,7 +95,7 @@ struct Options
   bool ghost = false;
   bool attract = false;
   int crashSlot = -1, crashFrame = 0, dropSlot = -1, dropFrame = 0, flipSlot = -1, flipFrame = 0;
-  int wingsSlot = -1, wingsFrame = 0;
+  int wingsSlot = -1, wingsFrame = 0, tossSlot = -1, tossFrame = 0;
   int effectsSlot = -1;
   int cameraCount = 0;
   int cameraMode[8], cameraFrame[8];
@@ -163,6 +164,8 @@ bool Parse(int argc, char** argv, Options* o)
       ok = SlotAt(v, &o->dropSlot, &o->dropFrame);
     else if (!std::strcmp(a, "--flip"))
       ok = SlotAt(v, &o->flipSlot, &o->flipFrame);
+    else if (!std::strcmp(a, "--toss"))
+      ok = SlotAt(v, &o->tossSlot, &o->tossFrame);
     else if (!std::strcmp(a, "--wings"))
       ok = SlotAt(v, &o->wingsSlot, &o->wingsFrame);
     else if (!std::strcmp(a, "--effects"))
@@ -706,6 +709,15 @@ bool Race(const Options& o, bool print, std::vector<uint32_t>* hashes, PoseLog* 
       car.position.y += 4.0f;
       std::printf("carsim: frame %d car %d: turned over at %.2f s, %.0f ft/s\n", f, o.flipSlot,
                   double(car.carTime), double(car.speed));
+    }
+    if (f == o.tossFrame && o.tossSlot >= 0 && g_cars[o.tossSlot].inUse)
+    {
+      CarState& car = g_cars[o.tossSlot];
+      car.velocity.y += 45.0f;
+      car.angularVelocity.x = 2.2f;
+      car.position.y += 1.0f;
+      std::printf("carsim: frame %d car %d: tossed at %.2f s\n", f, o.tossSlot,
+                  double(car.carTime));
     }
     if (f == o.wingsFrame && o.wingsSlot >= 0 && g_cars[o.wingsSlot].inUse)
     {

@@ -18,6 +18,7 @@
 #include "car/probe/standins/standins.h"
 #include "car/sim/cartype.h"
 #include "car/sim/racer.h"
+#include "car/visuals/stunt.h"
 #include "tests/support/car/sound_asks.h"
 
 namespace
@@ -370,13 +371,13 @@ TEST_F(CarRaceEnd, StuntsEndByTimeScoreOrEveryHumansCrashes)
   Moving(true);
   g_raceOptions.stuntRule = 1;
   g_raceOptions.stuntScoreTarget = 500;
-  standins::Race().stuntScore[1] = 499;
+  g_stuntScores[1].totalScore = 499;
   Frame();
   EXPECT_EQ(g_raceEnding, 0);
-  standins::Race().stuntScore[1] = 500;
+  g_stuntScores[1].totalScore = 500;
   Frame();
   EXPECT_EQ(g_raceEnding, 1) << "any human's score reaching the target";
-  standins::Race().stuntScore[1] = 0;
+  g_stuntScores[1].totalScore = 0;
   g_playerCrashes[0] = g_playerCrashes[1] = 0;
 }
 
