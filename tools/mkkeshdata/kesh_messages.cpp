@@ -21,6 +21,8 @@ struct Language
   const char* logo;      // the logo page's line (message 243)
   const char* splash[2]; // the splash page's prompt and second line (messages 32 and 244)
   const char* title[11]; // the title's heading (message 39), then its slots' texts (group 21)
+  const char* hud[5];    // the race HUD's: wrong way (26), the speed units (213, 214), the
+                         // gear's label (215) and the lap counter (217, the lap and the laps)
 };
 const Language LANGUAGES[6] = {
     {"MESSAGE",
@@ -30,8 +32,8 @@ const Language LANGUAGES[6] = {
       "BATTLE"},
      "A GAME OF OUR OWN, MADE FOR THIS MACHINE",
      {"PRESS START", "FRONT END BUILD 1"},
-     {"KESH", "PLAY", "STATISTICS", "OPTIONS", "AUDIO", "DISPLAY", "-", "SEQUENCES", "-", "-",
-      "-"}},
+     {"KESH", "PLAY", "STATISTICS", "OPTIONS", "AUDIO", "DISPLAY", "-", "SEQUENCES", "-", "-", "-"},
+     {"WRONG WAY", "MPH", "KM/H", "GEAR", "LAP %d/%d"}},
     {"MENSAJE",
      {"INGLES", "ESPA\x84OL", "ITALIANO", "ALEMAN", "HOLANDES", "FRANCES"},
      {"TIPO DE JUEGO", "CIRCUITO", "JUGADORES", "RIVALES", "VUELTAS", "PULSA X PARA CORRER"},
@@ -40,7 +42,8 @@ const Language LANGUAGES[6] = {
      "UN JUEGO PROPIO, HECHO PARA ESTA MAQUINA",
      {"PULSA START", "VERSION 1"},
      {"KESH", "JUGAR", "ESTADISTICAS", "OPCIONES", "SONIDO", "PANTALLA", "-", "SECUENCIAS", "-",
-      "-", "-"}},
+      "-", "-"},
+     {"SENTIDO CONTRARIO", "MPH", "KM/H", "MARCHA", "VUELTA %d/%d"}},
     {"MESSAGGIO",
      {"INGLESE", "SPAGNOLO", "ITALIANO", "TEDESCO", "OLANDESE", "FRANCESE"},
      {"TIPO DI GIOCO", "PISTA", "GIOCATORI", "AVVERSARI", "GIRI", "PREMI X PER CORRERE"},
@@ -48,7 +51,8 @@ const Language LANGUAGES[6] = {
      "UN GIOCO NOSTRO, FATTO PER QUESTA MACCHINA",
      {"PREMI START", "VERSIONE 1"},
      {"KESH", "GIOCA", "STATISTICHE", "OPZIONI", "AUDIO", "SCHERMO", "-", "SEQUENZE", "-", "-",
-      "-"}},
+      "-"},
+     {"CONTROMANO", "MPH", "KM/H", "MARCIA", "GIRO %d/%d"}},
     {"NACHRICHT",
      {"ENGLISCH", "SPANISCH", "ITALIENISCH", "DEUTSCH", "NIEDERLANDISCH", "FRANZOSISCH"},
      {"SPIELART", "STRECKE", "SPIELER", "GEGNER", "RUNDEN", "X DRUCKEN ZUM START"},
@@ -56,15 +60,16 @@ const Language LANGUAGES[6] = {
       "KAMPF"},
      "EIN EIGENES SPIEL FUR DIESE MASCHINE",
      {"START DRUCKEN", "VERSION 1"},
-     {"KESH", "SPIELEN", "STATISTIK", "OPTIONEN", "TON", "BILD", "-", "SEQUENZEN", "-", "-", "-"}},
+     {"KESH", "SPIELEN", "STATISTIK", "OPTIONEN", "TON", "BILD", "-", "SEQUENZEN", "-", "-", "-"},
+     {"FALSCHE RICHTUNG", "MPH", "KM/H", "GANG", "RUNDE %d/%d"}},
     {"BERICHT",
      {"ENGELS", "SPAANS", "ITALIAANS", "DUITS", "NEDERLANDS", "FRANS"},
      {"SPELSOORT", "CIRCUIT", "SPELERS", "TEGENSTANDERS", "RONDES", "DRUK X OM TE RACEN"},
      {"KIES EEN SPEL", "RACE", "SPRINT", "SPOOKRACE", "SERIE", "STUNTS", "UITDAGING", "GEVECHT"},
      "EEN EIGEN SPEL, GEMAAKT VOOR DEZE MACHINE",
      {"DRUK OP START", "VERSIE 1"},
-     {"KESH", "SPELEN", "STATISTIEKEN", "OPTIES", "GELUID", "BEELD", "-", "REEKSEN", "-", "-",
-      "-"}},
+     {"KESH", "SPELEN", "STATISTIEKEN", "OPTIES", "GELUID", "BEELD", "-", "REEKSEN", "-", "-", "-"},
+     {"VERKEERDE KANT", "MPH", "KM/U", "VERSNELLING", "RONDE %d/%d"}},
     {"MESSAGE",
      {"ANGLAIS", "ESPAGNOL", "ITALIEN", "ALLEMAND", "NEERLANDAIS",
       "FRAN\x82"
@@ -73,10 +78,20 @@ const Language LANGUAGES[6] = {
      {"CHOISIS UN JEU", "COURSE", "SPRINT", "FANTOME", "SERIE", "CASCADES", "DEFI", "BATAILLE"},
      "UN JEU A NOUS, FAIT POUR CETTE MACHINE",
      {"APPUIE SUR START", "VERSION 1"},
-     {"KESH", "JOUER", "STATISTIQUES", "OPTIONS", "SON", "ECRAN", "-", "SEQUENCES", "-", "-", "-"}},
+     {"KESH", "JOUER", "STATISTIQUES", "OPTIONS", "SON", "ECRAN", "-", "SEQUENCES", "-", "-", "-"},
+     {"MAUVAIS SENS", "MPH", "KM/H", "VITESSE", "TOUR %d/%d"}},
 };
 // Bytes each file is made up to: under its row's reserved size, the last language the largest.
 constexpr size_t FILE_SIZES[6] = {11500, 12000, 11900, 12200, 12100, 12400};
+// Where message m is in a language's HUD texts, -1 elsewhere.
+int HudText(int m)
+{
+  constexpr int HUD_MESSAGES[5] = {26, 213, 214, 215, 217};
+  for (int k = 0; k < 5; k++)
+    if (HUD_MESSAGES[k] == m)
+      return k;
+  return -1;
+}
 constexpr int MESSAGES = 245, SECTIONS = 59, LISTS = 5, LIST_ENTRIES = 15, LIST_STRINGS = 12;
 // Sections and their entry counts; the others hold three entries each.
 int SectionSize(int s)
@@ -144,6 +159,8 @@ Bytes MessageFile(int language)
       messages.push_back(std::string(l.splash[m == 244]) + '\0');
     else if (m == 39)
       messages.push_back(std::string(l.title[0]) + '\0');
+    else if (HudText(m) >= 0)
+      messages.push_back(std::string(l.hud[HudText(m)]) + '\0');
     else if (m % 40 == 20) // a few coded strings (20, 60, 100, ...), 120 among them
     {
       std::snprintf(text, sizeof text, "%s %d %s", l.word, m, l.names[language]);

@@ -906,8 +906,7 @@ int series_CarSkill(int)
 }
 // No track object slows a computer driver.
 void tobj_LimitDroneSpeed(const CarState*, float*) {}
-// The lap times on the HUD and in the progress tables: printed.
-void hud_ShowLapTime(int, float) {}
+// The lap times in the progress tables: printed.
 void progress_RecordLap(int slot, float time)
 {
   Say("lap:%d,%.2f", slot, double(time));
@@ -946,10 +945,6 @@ int tobj_Place(AreaNode*, int16_t, int, int, int, int, int)
 }
 void sky_Build() {}
 void sky_Reset() {}
-// The race HUD's labels, one a pass: a track picture lying on the ground at the first area
-// (pass 0), a view-space marker of the same picture (pass 2) and a half-transparent screen bar
-// (pass 1).
-Label* s_hudLabels[3] = {};
 // The race's set-up as the probe prints it: the routes and where the field was placed.
 static void ReportRaceStart()
 {
@@ -965,39 +960,6 @@ static void ReportRaceStart()
           double(g_cars[s].position.y), double(g_cars[s].position.z));
   }
 }
-void hud_Build()
-{
-  if (s_hudLabels[0] && s_hudLabels[0]->vertexCount)
-    return;
-  Vec3 at{0.0f, 0.0f, 0.0f};
-  if (g_areaTree)
-    at = g_areaTree[0].transform.position;
-  uint16_t id = 0;
-  const PictureRecord* picture = model_FindPicture("grass", &id, 0, g_displaySetLimit - 1);
-  const float ground[12] = {at.x - 60, at.y, at.z + 60, at.x + 60, at.y, at.z + 60,
-                            at.x + 60, at.y, at.z - 60, at.x - 60, at.y, at.z - 60};
-  const float marker[9] = {-60, -40, 100, -40, -40, 100, -50, -25, 100};
-  const float bar[6] = {24, 404, 0, 216, 420, 0};
-  // Colour bytes as the labels keep them: the fill reads the third as red.
-  const uint8_t plain[4] = {128, 128, 128, 128}, bright[4] = {255, 255, 255, 255},
-                amber[4] = {40, 160, 255, 128};
-  s_hudLabels[0] = label_Create(4, ground, id, plain, 0x000F, picture != nullptr);
-  s_hudLabels[1] =
-      label_Create(3, marker, id, bright, 0x0800 | 0x0010 | 0x000F, picture != nullptr);
-  s_hudLabels[2] = label_Create(2, bar, 0, amber, 0x0040 | 0x4000 | 0x2000 | 0x000F, 0);
-  if (s_hudLabels[2])
-    label_SetValue(s_hudLabels[2], 10000);
-}
-void hud_Free()
-{
-  for (Label*& l : s_hudLabels)
-  {
-    if (l && l->vertexCount)
-      label_Free(l);
-    l = nullptr;
-  }
-}
-void hud_FreeSplitFrame() {}
 void trackanim_Init() {}
 void trackanim_Update() {}
 void fx_InitForTrack() {}
@@ -1039,12 +1001,11 @@ void rumble_Enable()
   ReportRaceStart();
   Say("rumble_Enable");
 }
-// No sky follows the views yet; the HUD's update, once a published frame, is where the probe
-// prints where the cars are in a race.
-void sky_Follow(int16_t) {}
-void hud_Update()
+// No sky follows the views yet; its call for the last view, once a published frame, is where
+// the probe prints where the cars are in a race.
+void sky_Follow(int16_t view)
 {
-  if (g_gameMode & MODE_RACE_RUNNING_MASK)
+  if (view == g_numViews - 1 && (g_gameMode & MODE_RACE_RUNNING_MASK))
     ReportField();
 }
 // The profiles' stored camera view: the choice of the first profile, kept in memory.
@@ -1062,10 +1023,4 @@ void profile_SetCameraView(uint32_t, uint8_t view)
     return;
   s_cameraView = view;
   Say("profile_SetCameraView:%d", view);
-}
-void hud_DrawText()
-{
-  // In a race, a corner of one of the track set's pictures over the scene.
-  if ((g_gameMode & MODE_RACE_RUNNING_MASK) && g_areaFirstInstance >= 0 && s_frameSprites.empty())
-    PictureSprite("grass", 560, 16, 64, 48);
 }

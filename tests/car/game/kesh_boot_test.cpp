@@ -44,6 +44,24 @@ double CueHz(int bank, int sample)
   return kesh_sounds::SampleTone(bank, sample).hz;
 }
 
+// How many pixels of the shot's box from (left, top) to (right, bottom) the test takes.
+template <typename Test>
+int Pixels(const fs::path& shot, int left, int top, int right, int bottom, Test test)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!golden::ReadPng(shot.string(), w, h, px))
+    return -1;
+  int n = 0;
+  for (int y = top; y < std::min(int(h), bottom); ++y)
+    for (int x = left; x < std::min(int(w), right); ++x)
+    {
+      const uint32_t p = px[size_t(y) * w + size_t(x)];
+      n += test(int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)) ? 1 : 0;
+    }
+  return n;
+}
+
 // The start countdown's number as a frame shows it: the box of the label's warm white pixels
 // (255, 255, 192, as the screen shows it 248, 248, 184) read as seven bars; -1 when there is no
 // number or the bars spell none. Only the part of the frame from (left, top) to (right, bottom) is
@@ -233,13 +251,27 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   // The countdown opens with the fly-in: from ahead of the player's car and to its side, the
   // field on the grid with the ground picture of the first area and the scenery the area's mask
   // shows, the 3 held in front of the camera; then from behind the grid, closing in, under the 2.
-  // A corner of a track picture is drawn over the scene as a cut 2D element.
+  // No HUD read-out shows before the race runs.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 631, 631), "kesh-flyin-ahead.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 661, 661), "kesh-flyin-behind.png");
   // The race in the far chase behind the player's car, still on the grid (no pedal): the car as
   // the car model assembly builds it (body, sheen layer and four wheels) over its blob shadow,
-  // the drones gone ahead down the road.
+  // the drones gone ahead down the road. Over it the HUD: the speedometer's 000 and its unit top
+  // left, the place 4/4 and the lap counter top right, the race clock below them.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 881, 881), "kesh-chase.png");
+  // The speedometer's yellow digits and player 0's blue place digit, each in its own corner and
+  // only once the race runs.
+  const auto yellow = [](int red, int green, int blue)
+  { return red >= 200 && green >= 200 && blue <= 20; };
+  const auto playerBlue = [](int red, int green, int blue)
+  { return red >= 50 && red <= 70 && green >= 110 && green <= 135 && blue >= 205; };
+  const fs::path flyin = bootrun::ShotBetween(shots, "kesh", 631, 631),
+                 racing = bootrun::ShotBetween(shots, "kesh", 881, 881);
+  EXPECT_EQ(Pixels(flyin, 0, 0, 160, 80, yellow), 0);
+  EXPECT_EQ(Pixels(flyin, 480, 0, 640, 60, playerBlue), 0);
+  EXPECT_GE(Pixels(racing, 0, 0, 160, 80, yellow), 500);
+  EXPECT_GE(Pixels(racing, 480, 0, 640, 60, playerBlue), 100);
+  EXPECT_EQ(Pixels(racing, 0, 0, 320, 80, playerBlue), 0);
 }
 
 // Two players on the set-up page: each of the two views shows the countdown's numbers in front
