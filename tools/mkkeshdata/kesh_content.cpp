@@ -184,6 +184,43 @@ std::vector<uint32_t> DigitPixels(int digit, uint32_t side)
   return px;
 }
 
+// The HUD's plates and the tachometer, as pictures of w x h texels (the texture capped; its
+// sides are powers of two).
+struct HudPicture
+{
+  const char* name;
+  uint16_t width, height;
+};
+constexpr HudPicture HUD_PICTURES[] = {
+    {"SPEEDBG", 256, 128},     {"SPEEDBG2", 128, 64},      {"ELAPSEBG", 256, 64},
+    {"ELAPSEBG2", 128, 32},    {"TACHOMETER_LG", 128, 64}, {"TACHOMETER_MD", 64, 64},
+    {"TACHOMETER_SM", 64, 32},
+};
+
+// A plate: dark blue with a lighter edge. A tachometer: the dial (a plate with ten marks) over
+// its lit bar, green to red from left to right.
+std::vector<uint32_t> HudPixels(const std::string& name, uint32_t w, uint32_t h)
+{
+  const bool tacho = name.rfind("TACHOMETER", 0) == 0;
+  std::vector<uint32_t> px;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+    {
+      const uint32_t half = tacho ? h / 2 : h, row = tacho && y >= half ? y - half : y;
+      const bool edge = x < 2 || x + 2 >= w || row < 2 || row + 2 >= half;
+      if (tacho && y >= half)
+      {
+        const uint32_t red = 255 * x / (w - 1), green = 255 - red;
+        px.push_back(0xFF000000u | (green << 8) | red);
+      }
+      else if (tacho && row + 4 >= half && x % (w / 10) == 0)
+        px.push_back(0xFFFFFFFFu);
+      else
+        px.push_back(edge ? 0xFFA08060u : 0xFF402010u);
+    }
+  return px;
+}
+
 void AddVehicleModels(int row, carset::Set& s)
 {
   const bool wings = row == WINGS_ROW;
@@ -318,6 +355,8 @@ carset::Set SetOf(int i)
     carset::Set s = PictureSet(6, 3, i % 3, 0);
     for (const char* number : {"CNTDWN1", "CNTDWN2", "CNTDWN3"})
       s.pictures.push_back({number, 64, 64, 1});
+    for (const HudPicture& p : HUD_PICTURES)
+      s.pictures.push_back({p.name, p.width, p.height});
     return s;
   }
   if (i < RES_FIRST_CAR)
@@ -421,6 +460,13 @@ std::vector<carset::Texture> SetTextures(int i)
       t.swapped = false;
       t.pixels = DigitPixels(p.name.back() - '0', t.width);
     }
+    for (const HudPicture& hud : HUD_PICTURES)
+      if (i == HUD_ROW && p.name == hud.name)
+      {
+        t.format = 0;
+        t.swapped = false;
+        t.pixels = HudPixels(p.name, t.width, t.height);
+      }
     if (i >= RES_FIRST_PAINT_JOB && i < RES_FIRST_TRACK)
     {
       // The paint's colour over a checker of its darker shade.
