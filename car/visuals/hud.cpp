@@ -178,6 +178,17 @@ bool Variant(SpriteNode* node, uint32_t arg)
   return fits;
 }
 
+// The renderer runs the 2D pass once a HUD view; a custom-drawn display queues its text (which
+// covers every view) on the first pass of a frame only.
+bool FirstPass(SpriteNode* node)
+{
+  const uint32_t frame = static_cast<uint32_t>(g_frameCounter);
+  if (node->userWord == frame)
+    return false;
+  node->userWord = frame;
+  return true;
+}
+
 // The text pattern: depth layer 0, then each string's shadow and the string.
 void Begin(int font, int horizontal, int vertical)
 {
@@ -253,8 +264,10 @@ int DrawSpeedBack(SpriteNode* node)
         On(SHOW_SPEED) && Running() && Races(v));
   return 1;
 }
-void DrawSpeed(SpriteNode*)
+void DrawSpeed(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (!On(SHOW_SPEED) || !Running())
     return;
   Begin(SpeedFont(), 1, 3);
@@ -318,8 +331,10 @@ int DrawTacho(SpriteNode* node)
         On(SHOW_TACHO) && Running() && Manual(v) && Races(v));
   return 1;
 }
-void DrawGear(SpriteNode*)
+void DrawGear(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (!On(SHOW_GEAR) || !Running())
     return;
   Begin(Views() == 1 ? MENU_LG : Views() == 2 ? MENU_MD : MENU_SM, 0, 3);
@@ -356,8 +371,10 @@ int DrawLapTimeBack(SpriteNode* node)
         !Attract() && On(SHOW_CLOCKS) && t > 0.0f && Races(v));
   return 1;
 }
-void DrawLapTime(SpriteNode*)
+void DrawLapTime(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (Attract() || !On(SHOW_CLOCKS))
     return;
   Begin(ClockFont(), 1, 3);
@@ -399,8 +416,10 @@ int DrawRaceClockBack(SpriteNode* node)
   Place(node, At(RACE_CLOCK_AT)[0] - (7 * w8 + 2 * wc) / 2, At(RACE_CLOCK_AT)[1] - 1, ClockShown());
   return 1;
 }
-void DrawRaceClock(SpriteNode*)
+void DrawRaceClock(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (!ClockShown())
     return;
   Begin(ClockFont(), 1, 3);
@@ -432,8 +451,10 @@ bool TimedRound()
     return true;
   }
 }
-void DrawTimeLimit(SpriteNode*)
+void DrawTimeLimit(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (!Running() || !On(SHOW_TIME_LIMIT) || !TimedRound())
     return;
   int t = static_cast<int>(clock_TimerRemaining());
@@ -486,8 +507,10 @@ void FormatNumbers(char* out, size_t size, const uint8_t* message, int a, int b)
 }
 
 // Lap counter and place.
-void DrawLapCounter(SpriteNode*)
+void DrawLapCounter(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (Attract() || !Running() || g_gameType == 1 || g_gameType == 5 || !On(SHOW_LAP_PLACE))
     return;
   Begin(Views() == 1 ? MENU_MD : MENU_SM, 1, 3);
@@ -503,8 +526,10 @@ void DrawLapCounter(SpriteNode*)
   }
   End();
 }
-void DrawPlace(SpriteNode*)
+void DrawPlace(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (Attract() || !Running() || FieldSize() < 2 || g_gameType == 1 || !On(SHOW_LAP_PLACE))
     return;
   const int big = Views() == 1 ? HUD_XL : HUD_LG, small = Views() == 1 ? HUD_LG : HUD_MD;
@@ -531,8 +556,10 @@ void DrawPlace(SpriteNode*)
 }
 
 // Wrong way: after 2 s facing back along the track.
-void DrawWrongWay(SpriteNode*)
+void DrawWrongWay(SpriteNode* node)
 {
+  if (!FirstPass(node))
+    return;
   if (g_gameType == 5)
     return;
   font_SetDepthLayer(0.0f);

@@ -1,6 +1,7 @@
 // hud_test.cpp -- the race HUD's lifetime and the plates' rules: the split frame by view count,
 // no instruments in the coin-mode game types nor any display in the attract demo, building once,
-// what freeing keeps, the lap-time state, the coins' spin, and which plates stay for a view count.
+// what freeing keeps, the lap-time state and its count once a frame, the coins' spin, and which
+// plates stay for a view count.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "car/core/clock.h"
 #include "car/core/flow.h"
+#include "car/core/gs.h"
 #include "car/core/input.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
@@ -221,6 +223,34 @@ TEST_F(Hud, TheLapTimePlateFadesOverItsLastThreeSeconds)
   g_carRacers[0].flow.finished = 1;
   ui_RunCallbacks();
   EXPECT_EQ(plate->hidden, 1);
+}
+
+TEST_F(Hud, TheLapTimeCountsDownOnceAFrameWhateverTheViewPasses)
+{
+  g_numViews = 2;
+  g_numPlayers = 2;
+  hud_Build();
+  SpriteNode* plate = Plate("ELAPSEBG2", 0x23);
+  ASSERT_NE(plate, nullptr);
+  SpriteNode* digits = plate->next; // the lap time's custom-drawn node follows its plates
+  ASSERT_NE(digits, nullptr);
+  ASSERT_NE(digits->draw, nullptr);
+  hud_ShowLapTime(0, 30.0f);
+  hud_ShowLapTime(1, 31.0f);
+  g_frameSeconds = 0.5f;
+  g_frameCounter = 100;
+  for (int pass = 0; pass < 2; pass++)
+    digits->draw(digits);
+  EXPECT_FLOAT_EQ(g_hud.lapShowTimer[0], 5.5f);
+  EXPECT_FLOAT_EQ(g_hud.lapShowTimer[1], 5.5f);
+  g_frameCounter = 101;
+  digits->draw(digits);
+  EXPECT_FLOAT_EQ(g_hud.lapShowTimer[0], 5.0f);
+  // Held by the in-race menu, it does not count.
+  g_inRaceMenuState = 1;
+  g_frameCounter = 102;
+  digits->draw(digits);
+  EXPECT_FLOAT_EQ(g_hud.lapShowTimer[0], 5.0f);
 }
 
 TEST_F(Hud, SetHiddenAnswersTheFlag)
