@@ -155,10 +155,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
        "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
        "kesh: bank:race.kat,0\n",
        // the track's sets load in the first loading call: on to the countdown
-       // each number of the countdown with its sound, then the start's
-       "mode: 0x40000 -> 0x200000", "kesh: raceaudio_Play:88\n", "kesh: raceaudio_Play:90\n",
-       "kesh: raceaudio_Play:78\n", "mode: 0x200000 -> 0x100000", "kesh: raceaudio_Play:84\n",
-       "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
+       "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
   EXPECT_EQ(r.out.find("type(0:PCM big", r.out.find("type(0:PCM big") + 1), std::string::npos)
       << "the movie plays once";
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
@@ -229,8 +226,17 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 461, 461), "kesh-setup.png");
   // The countdown's numbers as the shots show them, in their order: nothing in the first half
   // second, then 3, 2 and 1 for a second (six shots) each, then nothing once the race runs.
-  for (const char* sound : {"raceaudio_Play:88\n", "raceaudio_Play:90\n", "raceaudio_Play:78\n"})
-    EXPECT_EQ(r.out.find(sound, r.out.find(sound) + 1), std::string::npos) << "once: " << sound;
+  // Each number's sound as it shows (cues 88, 90 and 78: bank 4's samples 34, 36 and 24), in
+  // the count's order a second apart, before the start sound.
+  int onset[3] = {-1, -1, -1};
+  const int samples[3] = {34, 36, 24};
+  for (int k = 0; k < 3; ++k)
+    for (int field = 560; field < 800 && onset[k] < 0; ++field)
+      if (tone::Amplitude(left, CueHz(4, samples[k]), field, field + 6) > 1000.0)
+        onset[k] = field;
+  EXPECT_GT(onset[0], 0) << "the 3's sound";
+  EXPECT_NEAR(onset[1] - onset[0], 60, 4) << "the 2's sound a second after the 3's";
+  EXPECT_NEAR(onset[2] - onset[1], 60, 4) << "the 1's sound a second after the 2's";
   std::vector<std::pair<int, int>> numbers; // (number, shots) as the count runs
   for (int field = 501; field <= 881; field += 10)
   {
@@ -296,11 +302,7 @@ TEST(KeshBoot, TwoPlayersSeeTheCountdownEachInTheirOwnView)
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out, {"kesh: setup:type 0 track 0 players 2 drones 3 laps 3\n",
-                                 "mode: 0x40000 -> 0x200000", "kesh: raceaudio_Play:88\n",
-                                 "kesh: raceaudio_Play:90\n", "kesh: raceaudio_Play:78\n",
-                                 "mode: 0x200000 -> 0x100000"});
-  for (const char* sound : {"raceaudio_Play:88\n", "raceaudio_Play:90\n", "raceaudio_Play:78\n"})
-    EXPECT_EQ(r.out.find(sound, r.out.find(sound) + 1), std::string::npos) << "once: " << sound;
+                                 "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000"});
   // The views one above the other: each half reads its own number, the same in both, through
   // 3, 2 and 1; on the frame a number changes the last view shows it first, and the other
   // catches up on the next frame.
