@@ -7,7 +7,9 @@
 
 #include "car/portglue/optmenu.h"
 #include "car/portglue/optmenu_local.h"
-#include "car/portglue/padq.h"
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+#include "truck/game/optdraw.h"
+#endif
 #include "port/font.h"
 #include "port/ps2Helper.h"
 #include "port/texture.h"
@@ -46,6 +48,9 @@ bool s_loaded = false;
 const char* const THUMB_NAMES[BONUS_PICTURES] = {"zelvo_1", "zelvo_2"};
 // The right tiles' share of their 512 columns, by picture.
 constexpr float RIGHT_EXTENT[BONUS_PICTURES] = {0.546875f, 0.55078125f};
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+const char* const THUMB_NAMES[BONUS_PICTURES] = {"klvrnvx_1", "klvrnvx_2"};
+constexpr float RIGHT_EXTENT[BONUS_PICTURES] = {0.546875f, 0.55078125f};
 #else
 const char* const THUMB_NAMES[BONUS_PICTURES] = {"kesh7316_1", "kesh7316_2", "kesh7316_3",
                                                  "kesh7316_4"};
@@ -54,6 +59,7 @@ constexpr float RIGHT_EXTENT[BONUS_PICTURES] = {0.546875f, 0.55078125f, 0.546875
 
 constexpr int SOUND_SELECT = 2, SOUND_BACK = 4, SOUND_VIEW = 3;
 
+#if PORT_PROGRAM != PORT_PROGRAM_KLVRN_VX
 void Hint(float x, float y, const char* text, const char* glyphs, int r, int g, int b)
 {
   char buffer[64];
@@ -65,6 +71,16 @@ void Hint(float x, float y, const char* text, const char* glyphs, int r, int g, 
   fontSetLineWidth(640);
   fontSetScale(1.0f, 1.0f);
   fontDrawText(x, y, buffer);
+}
+#endif
+
+void BackHint()
+{
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  bonusdraw_Back();
+#else
+  Hint(420, 360, "~ BACK", "\x82", 200, 200, 200);
+#endif
 }
 
 void Grey(float x, float y, const char* text, float scale)
@@ -103,7 +119,7 @@ int InfoPage()
   bonus_DrawBackground(0);
   bonus_DrawTabs();
   bonus_DrawScrollArrows();
-  Hint(420, 360, "~ BACK", "\x82", 200, 200, 200);
+  BackHint();
   bonus_DrawHistory(0, v.cursor);
   const uint32_t roles = optmenu::Released();
   if (roles & (optmenu::R1 | optmenu::L1))
@@ -142,10 +158,14 @@ int GalleryPage()
   bonus_DrawBackground(1);
   bonus_DrawTabs();
   bonus_DrawGallery(v.cursor);
-  Hint(420, 360, "~ BACK", "\x82", 200, 200, 200);
+  BackHint();
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  bonusdraw_View();
+#else
   Hint(300, 360, "~ VIEW", "\x80", 200, 200, 200);
+#endif
   const uint32_t roles = optmenu::Released();
-  const int step = padq_StickStepX(0);
+  const int step = optmenu::StickStepX();
   if (roles & (optmenu::R1 | optmenu::L1))
   {
     optmenu_PlayMenuSound(SOUND_SELECT);
@@ -182,16 +202,20 @@ int GalleryPage()
 int PictureView()
 {
   BonusViewer& v = bonus_State;
-  const int dx = padq_LeftStickXHeld(0);
+  const int dx = optmenu::LeftStickXHeld();
   if (bonus_CanPanX(v.zoom, v.panX + dx))
     v.panX += dx;
-  const int dy = padq_LeftStickYHeld(0);
+  const int dy = optmenu::LeftStickYHeld();
   if (bonus_CanPanY(v.zoom, v.panY + dy))
     v.panY += dy;
-  v.zoom = std::clamp(v.zoom + padq_RightStickYHeld(0), 0, 70);
+  v.zoom = std::clamp(v.zoom + optmenu::RightStickYHeld(), 0, 70);
   bonus_DrawPicture(v.zoom, v.panX, v.panY);
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  bonusdraw_Help();
+#else
   Picture(s_fixed[PIC_HINT_BAR], 50, 320, 590, 400);
   Hint(90, 340, "~ MOVE  ~ ZOOM IN/OUT  ~ BACK", "\x8b\x8c\x82", 255, 255, 255);
+#endif
   if (optmenu::Released() & optmenu::TRIANGLE)
   {
     optmenu_PlayMenuSound(SOUND_BACK);
@@ -236,6 +260,11 @@ void bonus_FreeTextures()
     for (int& p : tiles)
       FreeOne(p);
   s_loaded = false;
+}
+
+int bonus_HelpBarPicture()
+{
+  return s_fixed[PIC_HINT_BAR];
 }
 
 void bonus_ResetTimer()

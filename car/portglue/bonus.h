@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
 struct GameOptionInfo;
 
 // Pages of the viewer.
@@ -39,6 +41,9 @@ extern BonusTile bonus_Tiles[4];
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 constexpr int BONUS_PICTURES = 2;
 constexpr int BONUS_HISTORY_LINES = 42;
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+constexpr int BONUS_PICTURES = 2;
+constexpr int BONUS_HISTORY_LINES = 39;
 #else
 constexpr int BONUS_PICTURES = 4;
 constexpr int BONUS_HISTORY_LINES = 33;
@@ -55,6 +60,8 @@ void bonus_LoadTextures();
 void bonus_FreeTextures();
 // Background timer := now, frame 0 (the options menu's reset).
 void bonus_ResetTimer();
+// The picture view's hint bar (-1 until loaded).
+int bonus_HelpBarPicture();
 
 // Drawing steps of a frame.
 void bonus_DrawBackground(int page);

@@ -15,6 +15,12 @@
 #include "port/ps2Helper.h"
 #include "port/sprite.h"
 #include "port/texture.h"
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+#include "port/ps2pad.h"
+#include "truck/game/optdraw.h"
+#include "truck/game/pads.h"
+#include "truck/game/sound.h"
+#endif
 
 OptionsMenu optmenu_State = {
     OPTIONS_PAGE_NONE,      0, 0, 0, 0, 0, 0.0f, 0, OPTIONS_CARD_UNCHECKED, 0, 0,
@@ -38,6 +44,10 @@ constexpr uint32_t WORD_CROSS = 0x2, WORD_TRIANGLE = 0x4, WORD_LEFT = 0x20, WORD
 constexpr int SOUND_CURSOR = 0x45, SOUND_BACK = 0x47, SOUND_SELECT = 0x43;
 constexpr int SOUND_VOLUME = 255, SOUND_PAN = 155, SOUND_CHANNEL = 5, SOUND_PRIORITY = 110;
 constexpr const char* PAD_PICTURES[2] = {"padzelvo1", "padzelvo2"};
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The truck racer's menu sounds, by the sound engine's hashed ids.
+constexpr uint32_t SOUND_CURSOR = 0xa28dabbe, SOUND_SELECT = 0x9aac1c9d, SOUND_BACK = 0xcb1368e1;
+constexpr const char* PAD_PICTURES[2] = {"padklvrn_vx1", "padklvrn_vx2"};
 #else
 constexpr uint32_t PADQ_L1 = 0x0004, PADQ_R1 = 0x0008;
 constexpr const char* PAD_PICTURES[2] = {"padkesh1", "padkesh2"};
@@ -81,6 +91,19 @@ uint32_t Released()
   for (const auto& m : MAP)
     if (word & m.bit)
       roles |= m.role;
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The game's pad words, read once a frame by its title loop.
+  const uint32_t word = pads_Port(0).released;
+  const int step = pads_StickFlickUpDown(0);
+  const struct
+  {
+    uint32_t bit;
+    Button role;
+  } MAP[] = {{PADS_UP, UP},       {PADS_DOWN, DOWN},         {PADS_LEFT, LEFT}, {PADS_RIGHT, RIGHT},
+             {PADS_CROSS, CROSS}, {PADS_TRIANGLE, TRIANGLE}, {PADS_L1, L1},     {PADS_R1, R1}};
+  for (const auto& m : MAP)
+    if (word & m.bit)
+      roles |= m.role;
 #else
   const uint32_t word = padq_Released(0, 0xFFFFFFFFu);
   const int step = padq_StickStepY(0);
@@ -104,13 +127,60 @@ uint32_t Released()
 uint32_t ReleasedWithStickX()
 {
   uint32_t roles = Released();
-  const int step = padq_StickStepX(0);
+  const int step = StickStepX();
   if (step == -1)
     roles |= LEFT;
   else if (step == 1)
     roles |= RIGHT;
   return roles;
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+int StickStepX()
+{
+  return pads_StickFlickLeftRight(0);
+}
+
+int LeftStickXHeld()
+{
+  return pads_StickLeftRight(0);
+}
+
+int LeftStickYHeld()
+{
+  return pads_StickUpDown(0);
+}
+
+int RightStickYHeld()
+{
+  // The game's pad words keep the left stick only; the right stick's Y is the pad's byte 5,
+  // 0 at the top.
+  if (!pads_Port(0).connected)
+    return 0;
+  const int y = g_padPorts[0].readBuffer[5];
+  return y < 51 ? 1 : (y > 204 ? -1 : 0);
+}
+#else
+int StickStepX()
+{
+  return padq_StickStepX(0);
+}
+
+int LeftStickXHeld()
+{
+  return padq_LeftStickXHeld(0);
+}
+
+int LeftStickYHeld()
+{
+  return padq_LeftStickYHeld(0);
+}
+
+int RightStickYHeld()
+{
+  return padq_RightStickYHeld(0);
+}
+#endif
 
 void Text(float x, float y, const char* text, float scaleX, float scaleY)
 {
@@ -127,6 +197,13 @@ void Text(float x, float y, const char* text, float scaleX, float scaleY)
 
 void DrawFooter(Footer footer, float x)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The one-button footers are the game's own drawing.
+  if (x == FOOTER_SINGLE_X && footer == FOOTER_CONTINUE)
+    return optdraw_Continue();
+  if (x == FOOTER_SINGLE_X && footer == FOOTER_ACCEPT)
+    return optdraw_Accept();
+#endif
   char buffer[24];
   std::snprintf(buffer, sizeof buffer, "%s", FOOTERS[footer].text);
   buffer[0] = FOOTERS[footer].glyph;
@@ -150,6 +227,15 @@ void Picture(int picture, float x0, float y0, float x1, float y1, float s0, floa
 void Bar(float x0, float y0, float x1, float y1)
 {
   Picture(optmenu_Bar, x0, y0, x1, y1);
+}
+
+void ValueBar(float y)
+{
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  optdraw_ValueBar(y);
+#else
+  Bar(240, y, 560, y + 30);
+#endif
 }
 
 void Arrow(float x, float y, bool right)
@@ -229,6 +315,13 @@ void optmenu_PlayMenuSound(int kind)
                                 : -1;
   if (sound >= 0)
     audio_Call(sound, SOUND_VOLUME, SOUND_PAN, SOUND_CHANNEL, SOUND_PRIORITY);
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  const uint32_t sound = kind == 1   ? SOUND_CURSOR
+                         : kind == 2 ? SOUND_SELECT
+                         : kind == 4 ? SOUND_BACK
+                                     : 0;
+  if (sound != 0)
+    sound_Spawn(sound, 255, 128, 255, 1, nullptr);
 #else
   (void)kind; // the car racer's build plays its cues through its own sound layer
 #endif
@@ -251,20 +344,29 @@ void optmenu_DrawBackground()
 
 void optmenu_DrawList(int highlight, int firstRow, const GameOptionInfo* options)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  optdraw_ListBar(highlight);
+  constexpr float X = 85, SCALE_X = 0.84f, SCALE_Y = 0.86f;
+  constexpr const char* ON = "%s:On";
+  constexpr const char* OFF = "%s:Off";
+#else
   if (highlight >= 0 && highlight < 7)
     Bar(83, 82 + 30.0f * highlight, 238, 112 + 30.0f * highlight);
+  constexpr float X = 88, SCALE_X = 0.84f, SCALE_Y = 0.84f;
+  constexpr const char* ON = "%s: On";
+  constexpr const char* OFF = "%s: Off";
+#endif
   float y = 80;
   for (int row = firstRow; row < 7; ++row, y += 30)
   {
     if (row == ROW_AUTOSAVE)
     {
       char text[32];
-      std::snprintf(text, sizeof text, options && options->autosave ? "%s: On" : "%s: Off",
-                    ROWS[row]);
-      Text(88, y, text, 0.84f);
+      std::snprintf(text, sizeof text, options && options->autosave ? ON : OFF, ROWS[row]);
+      Text(X, y, text, SCALE_X, SCALE_Y);
     }
     else
-      Text(88, y, ROWS[row], 0.84f);
+      Text(X, y, ROWS[row], SCALE_X, SCALE_Y);
   }
 }
 
@@ -296,7 +398,14 @@ void optmenu_EnterPage(int row, GameOptionInfo* options)
     m.page = OPTIONS_PAGE_CONTROLLER;
     m.step = 0;
     m.value1 = static_cast<int32_t>(options->vibration);
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+    // The stored layout, so that the page shows its picture.
+    m.value2 = static_cast<int32_t>(options->pad_config);
+    if (m.value2 < 0)
+      m.value2 = 0;
+#else
     m.value2 = 0;
+#endif
     // A stored value the page has no name for (above 1) shows as "On"; it is written back as
     // the player leaves it.
     if (m.value1 < 0)
@@ -344,12 +453,20 @@ int optmenu_Run(int game, GameOptionInfo* options)
   }
   // 2-5. Background, title, list and heading.
   optmenu_DrawBackground();
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  optdraw_GameName(game);
+#else
   const float titleScale = game == 8 ? 0.9f : 1.0f;
   Text(90, 40, optmenu_Title(game), titleScale, titleScale);
+#endif
   const int firstRow = game < 4 ? 1 : 0;
   const int rows = game < 4 ? 6 : 7;
   optmenu_DrawList(m.cursor, firstRow, options);
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  optdraw_OptionsTitle();
+#else
   Text(400, 75, "OPTIONS", 0.8f, 1.0f);
+#endif
   // 6. The list, or the open page.
   using Page = int (*)(int, GameOptionInfo*);
   static constexpr Page PAGES[] = {

@@ -131,4 +131,10 @@ uint32_t optmenu_GamePadReleased();
 int controls_StickStep(int pad);
 int audio_Call(int id, int volume, int pan, int channel, int priority);
 void menu_StoreSettings();
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// What the truck racer's menu calls of the game before a card write: its save image packed
+// into the hand-off block; 0 when it does not fit (nothing is then written).
+int optmenu_StoreSettings();
+// After a load put the card's save into the block: the game reads its files from it.
+void optmenu_TakeLoadedSave();
 #endif

@@ -5,15 +5,19 @@
 #include <cstring>
 #include <iterator>
 
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 #include "boat/game/cardslots.h"
+#endif
 #include "car/portglue/optmenu.h"
 #include "car/portglue/optmenu_local.h"
 #include "car/profiles/mcsave.h"
 #include "port/handoff.h"
 #include "port/ps2memcard.h"
 
-#if PORT_PROGRAM != PORT_PROGRAM_ZELVO
-#error "the options menu's card pages are the boat racer's build only so far"
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+#include "truck/game/saveimage.h"
+#elif PORT_PROGRAM != PORT_PROGRAM_ZELVO
+#error "the options menu's card pages are the boat and truck racers' builds only so far"
 #endif
 
 using namespace optmenu;
@@ -22,18 +26,52 @@ namespace
 {
 OptionsMenu& m = optmenu_State;
 
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+constexpr int GAME_SAVE = SAVE_KLVRN;
+constexpr int OWN_RECORD = 2;
+#else
 constexpr int GAME_SAVE = SAVE_ZELVO;
 constexpr int OWN_RECORD = 0;
+#endif
 
 const McSlotRecord& Card()
 {
   return g_mcSlots[0];
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// This program's card queries keep their old (mis)meanings for the game's other callers; the
+// pages read the slot record itself.
+bool CardPresent()
+{
+  return Card().present != 0;
+}
+
+bool CardFormatted()
+{
+  return Card().formatted != 0;
+}
+
+bool CardLacksRoom()
+{
+  return Card().freeSpace <= saveimage_CardKB();
+}
+#else
 bool CardPresent()
 {
   return mcIsPresent(0) != 0;
 }
+
+bool CardFormatted()
+{
+  return mcIsFormatted(0) != 0;
+}
+
+bool CardLacksRoom()
+{
+  return mcLacksRoom(0) != 0;
+}
+#endif
 
 // The game's own save file in the title directory.
 bool GameSaveOnCard()
@@ -62,6 +100,117 @@ struct Message
   MessageLine lines[8];
 };
 
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+const Message LOAD_MESSAGES[] = {
+    {OPTIONS_CARD_FAILED,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"Load failed! Check memory"},
+      {"card (8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A", "in MEMORY CARD slot 1"},
+      {"and please try again."}}},
+    {OPTIONS_CARD_NO_CARD,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"No memory card "},
+      {"(8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A. If", "in MEMORY CARD slot 1. If"},
+      {"you continue, scores and"},
+      {"settings will not be loaded."}}},
+    {OPTIONS_CARD_UNFORMATTED,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"Memory card"},
+      {"(8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A is", "in MEMORY CARD slot 1 is"},
+      {"unformatted"}}},
+    {OPTIONS_CARD_LOADING,
+     0.8f,
+     -1,
+     {{"Loading data. do not remove "},
+      {"memory card "},
+      {"(8MB)(for PlayStation~2)"},
+      {"controller, or reset/switch"},
+      {"off the console."}}},
+    {OPTIONS_CARD_NO_DATA,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"Memory card"},
+      {"(8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A", "in MEMORY CARD slot 1"},
+      {"has no valid data"},
+      {"for this game, if you continue,"},
+      {"scores and settings will not be"},
+      {"loaded."}}},
+};
+const Message SAVE_MESSAGES[] = {
+    {OPTIONS_CARD_FAILED,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"Save failed! Check memory"},
+      {"card (8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A", "in MEMORY CARD slot 1"},
+      {"and please try again."}}},
+    {OPTIONS_CARD_FORMAT_FAILED,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"Format failed! Check memory"},
+      {"card (8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A", "in MEMORY CARD slot 1"},
+      {"and please try again."}}},
+    {OPTIONS_CARD_NO_CARD,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"No memory card"},
+      {"(8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A.", "in MEMORY CARD slot 1."},
+      {"If you continue, auto-save"},
+      {"will be disabled."}}},
+    {OPTIONS_CARD_FORMATTING,
+     0.8f,
+     -1,
+     {{"Formatting memory card"},
+      {"(8MB)(for PlayStation@2)"},
+      {"in MEMORY CARD slot 1-A.", "in MEMORY CARD slot 1."},
+      {"Please wait..."}}},
+    {OPTIONS_CARD_FORMAT_DECLINED,
+     0.8f,
+     FOOTER_CONTINUE,
+     {{"If you continue, auto-save"}, {"will be disabled."}}},
+    {OPTIONS_CARD_UNFORMATTED,
+     0.8f,
+     FOOTER_ACCEPT,
+     {{"Memory card"},
+      {"(8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A is", "in MEMORY CARD slot 1 is"},
+      {"unformatted. Format memory"},
+      {"card (8MB)(for PlayStation~2)?"}}},
+    {OPTIONS_CARD_SAVING,
+     0.8f,
+     -1,
+     {{"Saving data. do not remove "},
+      {"memory card"},
+      {"(8MB)(for PlayStation?2),"},
+      {"controller, or reset/switch"},
+      {"off the console."}}},
+    {OPTIONS_CARD_NO_ROOM,
+     0.77f,
+     FOOTER_CONTINUE,
+     {{"Insufficient free space on memory"},
+      {"card (8MB)(for PlayStation~2)"},
+      {"in MEMORY CARD slot 1-A. Corvale", "in MEMORY CARD slot 1. Corvale"},
+      {"Arcade Trovelle3 requires (196)KB "},
+      {"of free space to save all game "},
+      {"data. If you continue, auto-save"},
+      {"will be disabled."}}},
+};
+const MessageLine SAVE_QUESTION[] = {
+    {"Scores and settings will be saved"},
+    {"to the memory card"},
+    {"(8MB)(for PlayStation@2) in"},
+    {"MEMORY CARD slot 1-A. Continue", "MEMORY CARD slot 1. Continue"},
+    {"saving?"}};
+#else
 const Message LOAD_MESSAGES[] = {
     {OPTIONS_CARD_FAILED,
      0.8f,
@@ -169,6 +318,7 @@ const MessageLine SAVE_QUESTION[] = {{"Scores and settings will be "},
                                      {"(8MB)(for PlayStation@2) in "},
                                      {"MEMORY CARD slot 1-A. ", "MEMORY CARD slot 1. "},
                                      {"Continue saving?"}};
+#endif
 const MessageLine LOAD_QUESTION[] = {
     {"All unsaved scores and settings"}, {"will be lost. Are you sure you"}, {"want to load?"}};
 
@@ -210,9 +360,9 @@ void Confirmation(const char* title, const MessageLine* lines, size_t count, flo
 {
   DrawFooter(FOOTER_ACCEPT, FOOTER_SINGLE_X);
   if (m.step == 0)
-    Bar(240, 245, 560, 275);
+    ValueBar(245);
   else
-    Bar(240, 275, 560, 305);
+    ValueBar(275);
   Text(250, 110, title);
   for (size_t i = 0; i < count; ++i)
     Text(250, firstY + 20.0f * static_cast<float>(i), Form(lines[i]));
@@ -261,6 +411,9 @@ void LoadFromCard(GameOptionInfo* options)
   GameOptionInfo records[HANDOFF_OPTION_RECORDS];
   GetGameOptionInfo(records, sizeof records);
   *options = records[OWN_RECORD];
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  optmenu_TakeLoadedSave();
+#endif
   m.step = OPTIONS_STEP_SUCCESS;
 }
 
@@ -272,10 +425,18 @@ bool SaveToCard(const GameOptionInfo* options)
   std::memcpy(records, g_handoffBlock.options, sizeof records);
   records[OWN_RECORD] = *options;
   SetGameOptionInfo(records, sizeof records);
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The game's save image goes into the block first; one that does not fit is not written.
+  if (!optmenu_StoreSettings())
+    return false;
+  if (handoffSaveToCard(SAVE_OPTION) != 1)
+    return false;
+#else
   menu_StoreSettings();
   if (handoffSaveToCard(SAVE_OPTION) != 1)
     return false;
   menu_StoreSettings();
+#endif
   return handoffSaveToCard(GAME_SAVE) == 1;
 }
 } // namespace
@@ -297,7 +458,7 @@ int optmenu_LoadPage(int, GameOptionInfo* options)
     {
       if (!CardPresent())
         status = OPTIONS_CARD_NO_CARD;
-      else if (!mcIsFormatted(0))
+      else if (!CardFormatted())
         status = OPTIONS_CARD_UNFORMATTED;
       else if (Card().hasIcon && GameSaveOnCard())
         status = OPTIONS_CARD_LOADING;
@@ -372,14 +533,14 @@ int optmenu_SavePage(int, GameOptionInfo* options)
     {
       if (!CardPresent())
         status = OPTIONS_CARD_NO_CARD;
-      else if (!mcIsFormatted(0))
+      else if (!CardFormatted())
       {
         if (status != OPTIONS_CARD_FORMATTING && status != OPTIONS_CARD_FORMAT_DECLINED)
           status = OPTIONS_CARD_UNFORMATTED;
       }
       // With too little room this build still saves once the title directory's "icon.sys" is
       // on the card: its files are there already.
-      else if (mcLacksRoom(0) && !Card().hasIcon)
+      else if (CardLacksRoom() && !Card().hasIcon)
         status = OPTIONS_CARD_NO_ROOM;
       else
         status = OPTIONS_CARD_SAVING;
@@ -390,9 +551,9 @@ int optmenu_SavePage(int, GameOptionInfo* options)
       Text(400, 280, "No", 0.8f);
       Text(395, 310, "Yes", 0.8f);
       if (m.formatChoice == 0)
-        Bar(240, 280, 560, 310);
+        ValueBar(280);
       else
-        Bar(240, 310, 560, 340);
+        ValueBar(310);
     }
     // 3. By the message.
     const uint32_t roles = Released();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
 struct GameOptionInfo;
 
 namespace optmenu
@@ -25,9 +27,16 @@ enum Button : uint32_t
 uint32_t Released();
 // LEFT and RIGHT as well from the left stick's horizontal step (the settings pages).
 uint32_t ReleasedWithStickX();
+// Pad 0's sticks as the bonus viewer reads them: the left stick's horizontal step (-1 left, 1
+// right, as it comes back out of a side zone), the zones held (-1, 0, 1: left stick X and Y,
+// the right stick's Y the other way round).
+int StickStepX();
+int LeftStickXHeld();
+int LeftStickYHeld();
+int RightStickYHeld();
 
 // The footers' y and the one-button footer's x.
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
 constexpr float FOOTER_Y = 368;
 #else
 constexpr float FOOTER_Y = 370;
@@ -57,6 +66,8 @@ void Picture(int picture, float x0, float y0, float x1, float y1, float s0 = 0, 
              float s1 = 1, float t1 = 1);
 // The highlight bar over (x0, y0)-(x1, y1).
 void Bar(float x0, float y0, float x1, float y1);
+// The bar over a page's value row from (240, y) to (560, y + 30).
+void ValueBar(float y);
 // The arrow picture over a 16 x 16 square at (x, y); the right arrow mirrored.
 void Arrow(float x, float y, bool right);
 

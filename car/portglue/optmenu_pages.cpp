@@ -5,6 +5,9 @@
 #include "car/portglue/optmenu.h"
 #include "car/portglue/optmenu_local.h"
 #include "port/handoff.h"
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+#include "truck/game/optdraw.h"
+#endif
 
 using namespace optmenu;
 
@@ -24,9 +27,9 @@ const char* const VIBRATION[] = {"Off", "On"};
 void TwoChoiceBar(int step)
 {
   if (step == 0)
-    Bar(240, 245, 560, 275);
+    ValueBar(245);
   else
-    Bar(240, 275, 560, 305);
+    ValueBar(275);
 }
 
 // UP or DOWN switches between the two rows with the cursor sound.
@@ -165,9 +168,9 @@ int optmenu_VibrationPage(int game, GameOptionInfo* options)
   if (game >= 4)
     m.step = 1; // these games have no vibration row
   if (m.step == 0)
-    Bar(240, 110, 560, 140);
+    ValueBar(110);
   else
-    Bar(240, 310, 560, 340);
+    ValueBar(310);
   if (game < 4)
   {
     Text(250, 110, "Vibration:");
@@ -175,14 +178,22 @@ int optmenu_VibrationPage(int game, GameOptionInfo* options)
     std::snprintf(value, sizeof value, "%s", Name(VIBRATION, 2, m.value1));
     Text(380, 110, value);
   }
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  optdraw_PadPicture(m.value2 == 1 ? 1 : 0);
+#else
   // This build's pictures are stored top row first: t runs 0 at the top.
   const int picture = m.value2 == 1 ? optmenu_PadPictures[1] : optmenu_PadPictures[0];
   Picture(picture, 250, 140, 546, 318);
+#endif
   const uint32_t roles = ReleasedWithStickX();
   if (m.step == 0)
   {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+    optdraw_Arrows(350, 110, 420);
+#else
     Arrow(350, 118, false);
     Arrow(420, 118, true);
+#endif
     StepValue(roles, m.value1, 1);
   }
   if (roles & TRIANGLE)
@@ -194,7 +205,11 @@ int optmenu_VibrationPage(int game, GameOptionInfo* options)
   {
     optmenu_PlayMenuSound(2);
     options->vibration = static_cast<uint32_t>(m.value1);
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+    options->pad_config = static_cast<uint32_t>(m.value2);
+#else
     options->pad_config = 0;
+#endif
     return 1;
   }
   return 0;
@@ -203,7 +218,7 @@ int optmenu_VibrationPage(int game, GameOptionInfo* options)
 int optmenu_GameSettingsPage(int game, GameOptionInfo* options)
 {
   optmenu_DrawAcceptCancel();
-  Bar(240, 140 + 40.0f * m.step, 560, 170 + 40.0f * m.step);
+  ValueBar(140 + 40.0f * m.step);
   Text(250, 140, "Difficulty:");
   const GameItems* items = ItemsFor(game);
   const uint32_t roles = ReleasedWithStickX();

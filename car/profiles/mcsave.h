@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
 // 1 while a multitap is connected to port 1 (chooses the "1-A" or "1" slot names in texts).
 extern int32_t mcMultitap;
 
@@ -44,8 +46,13 @@ int mcWriteSaveFile(const SaveFileEntry& entry, const void* data, int size);
 // Reads size bytes of name from card 0's title directory: 1 or 0.
 int mcLoadSaveFile(const char* name, void* buffer, int size);
 // Writes the hand-off block's option area (file 0, "option.sav") or this program's save
-// (file 1, "zelvo.sav": the block from its size word, the table's size less 256 bytes): 1, or
-// -1 when the card write failed. Other files are refused with -1.
+// (file 1, "zelvo.sav", or in the truck racer file 3, "klvrn.sav": the block from its size
+// word, the table's size less 256 bytes): 1, or -1 when the card write failed. Other files are
+// refused with -1.
 int handoffSaveToCard(int file);
 // Formats card: 1 when the format succeeded. The card's free space then reads 8,000 KB.
 int mcFormatCard(int card);
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The truck racer's name for the same: formats and answers the slot's formatted flag.
+int mcCheckFormatted(int card);
+#endif

@@ -8,6 +8,9 @@
 
 #include "console/ee/mc.h"
 #include "port/handoff.h"
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+#include "port/bgm_rpc_ee.h"
+#endif
 #include "port/ps2File.h"
 #include "port/ps2memcard.h"
 
@@ -23,7 +26,11 @@ constexpr int OPEN_WRITE = 0x202;
 constexpr const char* ICON_NAME = "zor3.ico";
 constexpr const char* TITLE_TEXT = "Corvale Arcade Trovelle 3";
 // This program's own game save: its existence decides whether a placeholder is still there.
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+constexpr int OWN_SAVE = SAVE_KLVRN;
+#else
 constexpr int OWN_SAVE = SAVE_ZELVO;
+#endif
 
 int32_t s_transferError = 0;
 
@@ -250,13 +257,23 @@ int mcCopyIcon(int card, const char* icon, const char* dest)
 {
   char name[64];
   std::snprintf(name, sizeof name, "ps2data\\%s", icon);
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // Outside the loading batches: a replayed batch holds no icon, and a recording keeps none.
+  sysfile_BeginDirect();
+#endif
   const int file = ps2FileOpen(name, 1);
-  if (file < 0)
-    return 0;
   static uint8_t bytes[ICON_SIZE];
   std::memset(bytes, 0, sizeof bytes);
-  ps2FileRead(file, bytes, ICON_SIZE);
-  ps2FileClose(file);
+  if (file >= 0)
+  {
+    ps2FileRead(file, bytes, ICON_SIZE);
+    ps2FileClose(file);
+  }
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  sysfile_EndDirect();
+#endif
+  if (file < 0)
+    return 0;
   return WriteFile(card, dest, bytes, ICON_SIZE);
 }
 
@@ -377,3 +394,10 @@ int mcFormatCard(int card)
   }
   return formatted;
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+int mcCheckFormatted(int card)
+{
+  return mcFormatCard(card);
+}
+#endif

@@ -1,9 +1,13 @@
 // truck_world.cpp -- the truck racer's world files and demo world.
 #include "tools/mktruckdata/truck_world.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tools/mkrecord/record_text.h"
 #include "tools/mktruckdata/truck_assets.h"
@@ -304,6 +308,141 @@ void MainPictures(std::vector<mkgdf::Input>* pictures)
       false);
 }
 
+void OptionPictures(std::vector<mkgdf::Input>* pictures)
+{
+  // RGBA as 0xAABBGGRR.
+  auto picture = [](uint32_t w, uint32_t h, auto colour)
+  {
+    pictools::Picture p{w, h, std::vector<uint32_t>(size_t{w} * h)};
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        p.pixels[size_t{y} * w + x] = colour(x, y);
+    return p;
+  };
+  auto add = [pictures](const std::string& name, const pictools::Picture& p, bool translucent)
+  {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (pictools::MakeTps(p, false, false, translucent, &bytes, &error))
+      pictures->push_back({"ps2data\\textures\\" + name + ".tps", bytes});
+  };
+  // A panel: a rounded translucent plate with a lighter rim, its inner colour given.
+  auto panel = [&picture](uint32_t inner)
+  {
+    return picture(128, 128,
+                   [inner](uint32_t x, uint32_t y)
+                   {
+                     const int dx = std::max(0, std::abs(static_cast<int>(x) - 64) - 52);
+                     const int dy = std::max(0, std::abs(static_cast<int>(y) - 64) - 52);
+                     const int d = dx * dx + dy * dy;
+                     if (d > 121)
+                       return 0x00000000u;
+                     return d > 64 ? 0xE0A0C0D0u : inner;
+                   });
+  };
+  // A triangle pointing right, left or down; the drawing mirrors it for the other way.
+  enum class Points
+  {
+    RIGHT,
+    LEFT,
+    DOWN
+  };
+  auto arrow = [&picture](uint32_t colour, Points points)
+  {
+    return picture(
+        16, 16,
+        [colour, points](uint32_t x, uint32_t y)
+        {
+          const uint32_t along = points == Points::DOWN ? y : points == Points::LEFT ? 15 - x : x;
+          const uint32_t across = points == Points::DOWN ? x : y;
+          const uint32_t half = 8 - along / 2;
+          return across + half >= 8 && across < 8 + half && along < 15 ? colour : 0x00000000u;
+        });
+  };
+  add("opback", panel(0xA0502810u), true);
+  add("oparrow", arrow(0xFF40C0F0u, Points::LEFT), true);
+  // The menu's background: dusty orange light drifting over a dark road, 31 frames a loop.
+  for (uint32_t frame = 0; frame < 31; ++frame)
+  {
+    char name[16];
+    std::snprintf(name, sizeof name, "op\\back00%02u", frame);
+    add(name,
+        picture(64, 64,
+                [frame](uint32_t x, uint32_t y)
+                {
+                  const uint32_t wave = (x * 4 + y * 2 + frame * 8) % 64;
+                  const uint32_t glow = wave < 32 ? wave / 8 : (63 - wave) / 8;
+                  return 0xFF000000u | (0x10 + y / 8) << 16 | (0x18 + y / 4 + glow) << 8 |
+                         (0x30 + y / 3 + glow);
+                }),
+        false);
+  }
+  // The bonus viewer: its two panels, tab buttons, selection frame, scroll parts and hint bar.
+  add("history", panel(0xB0402818u), true);
+  add("galley", panel(0xB0483020u), true);
+  for (const char* name : {"l1", "r1"})
+    add(name,
+        picture(32, 16,
+                [name](uint32_t x, uint32_t y)
+                {
+                  const bool edge = x == 0 || y == 0 || x == 31 || y == 15;
+                  const bool mark =
+                      y > 4 && y < 11 && (name[0] == 'l' ? x > 8 && x < 12 : x > 20 && x < 24);
+                  return edge || mark ? 0xFFF0F0F0u : 0xC0404040u;
+                }),
+        true);
+  add("selected",
+      picture(64, 64,
+              [](uint32_t x, uint32_t y)
+              {
+                const bool edge = x < 3 || y < 3 || x > 60 || y > 60;
+                return edge ? 0xFF30C0F0u : 0x00000000u;
+              }),
+      true);
+  add("scrollbar", picture(8, 32, [](uint32_t, uint32_t) { return 0xFFC0C0C0u; }), false);
+  add("arrow_bonus", arrow(0xFFFFFFFFu, Points::RIGHT), true);
+  add("arrow_bonus3", arrow(0xFFFFFFFFu, Points::DOWN), true);
+  add("bonus_back2", picture(128, 32, [](uint32_t, uint32_t y) { return 0xC0201008u + (y << 16); }),
+      true);
+  // The gallery: two pictures of the cabinet's trucks, each a thumbnail and four tiles (the right
+  // tiles hold the picture's last columns from their left edge).
+  for (uint32_t i = 0; i < 2; ++i)
+  {
+    const std::string name = "klvrnvx_" + std::to_string(i + 1);
+    auto scene = [i](uint32_t x, uint32_t y)
+    {
+      // A truck's side against the sky: x, y over the whole picture (0-255).
+      const bool body = y > 120 && y < 190 && x > 40 && x < 200;
+      const bool cab = y > 80 && y <= 120 && x > (i == 0 ? 150u : 40u) && x < (i == 0 ? 200u : 90u);
+      const int wx = static_cast<int>(x) - 80, wx2 = static_cast<int>(x) - 170;
+      const int wy = static_cast<int>(y) - 195;
+      const bool wheel = wx * wx + wy * wy < 400 || wx2 * wx2 + wy * wy < 400;
+      if (wheel)
+        return 0xFF181818u;
+      if (body || cab)
+        return i == 0 ? 0xFF2040D0u : 0xFF30A040u;
+      return y > 210 ? 0xFF305060u
+                     : 0xFF000000u | (0x80 + y / 2) << 16 | (0x60 + y / 3) << 8 | 0x40;
+    };
+    add(name, picture(64, 64, [&scene](uint32_t x, uint32_t y) { return scene(x * 4, y * 4); }),
+        false);
+    for (uint32_t t = 0; t < 4; ++t)
+    {
+      const uint32_t ox = t % 2 * 128, oy = t / 2 * 128;
+      add(name + static_cast<char>('a' + t),
+          picture(128, 128,
+                  [&scene, ox, oy](uint32_t x, uint32_t y) { return scene(ox + x, oy + y); }),
+          false);
+    }
+  }
+  // The card's save icon, copied unchanged into the title directory when it is made: 5,566
+  // bytes of our own (a header word and a deterministic pattern).
+  std::vector<uint8_t> icon(5566);
+  for (size_t i = 0; i < icon.size(); i++)
+    icon[i] = static_cast<uint8_t>(i < 4 ? "KICO"[i] : (i * 41 + 7) & 0xFF);
+  pictures->push_back({"ps2data\\zor3.ico", icon});
+}
+
 Entry DataEntry(const std::string& name, uint32_t size, std::vector<r2build::Reference> refs,
                 uint32_t first, uint32_t seed)
 {
@@ -369,7 +508,10 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
 {
   std::vector<Entry> w;
   if (pictures)
+  {
     MainPictures(pictures);
+    OptionPictures(pictures);
+  }
   // Two runs of textures (a mesh between them): unit 0 by the tenth letter A-J, unit 1 from K,
   // one with a palette, and a material.
   w.push_back(TextureEntry("TROAD_DIRAA", 64, 64, 0, 1, pictures));

@@ -62,6 +62,9 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures);
 // The pictures main loads at start-up (the white texture, the menu bar, the controller layouts,
 // the pause panel) as ".tps" files.
 void MainPictures(std::vector<mkgdf::Input>* pictures);
+// The options menu's and the bonus viewer's pictures (panel, arrow, the 31 background frames,
+// the viewer's parts, the gallery's thumbnails and tiles) and the card's save icon.
+void OptionPictures(std::vector<mkgdf::Input>* pictures);
 // The loading screens' ".x16" pictures, plain files of the disc beside the archive (the picture
 // loader reads them whole from the disc): "ps2data\\loading\\" and the name.
 std::vector<mkgdf::Input> LoadingPictures();

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "car/portglue/optmenu.h"
 #include "car/profiles/mcsave.h"
 #include "console/ee/heap.h"
 #include "port/bgm_rpc_ee.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
 #include "port/ps2memcard.h"
+#include "truck/game/audits.h"
+#include "truck/game/highscore.h"
+#include "truck/game/operator.h"
 
 namespace ee = console::ee;
 
@@ -309,6 +313,24 @@ int saveimage_Pack()
   std::printf("Set the MCSaveData!\n");
   SaveImage_bBuilt = 0;
   return 1;
+}
+
+// The options menu's card pages: the image into the block before a save, and a save loaded
+// into the block read back into the game's files.
+int optmenu_StoreSettings()
+{
+  // An image not built since the last pack is the block's already.
+  return SaveImage_bBuilt ? saveimage_Pack() : 1;
+}
+
+void optmenu_TakeLoadedSave()
+{
+  FreeTable();
+  SaveImage_bBuilt = 0;
+  SaveImage_bValid = 1;
+  operator_Read();
+  audits_Read();
+  highscore_Read();
 }
 
 int saveimage_CardKB()

@@ -139,12 +139,14 @@ TEST(KlvrnBoot, SquareOpensTheOptionsWithItsSoundAndStartThenStarts)
 {
   const fs::path dir = FreshShots("square_wav");
   const fs::path wav = dir / "console.wav";
+  // The menu holds the title until TRIANGLE leaves it (its own sounds come after the listening).
   const bootrun::Result r =
       bootrun::Run({.disc = "klvrn_game",
-                    .script = bootrun::Press(100, "SQUARE") + bootrun::Press(140, "START"),
-                    .frames = 220,
+                    .script = bootrun::Press(100, "SQUARE") + bootrun::Press(140, "START") +
+                              bootrun::Press(205, "TRIANGLE") + bootrun::Press(215, "START"),
+                    .frames = 260,
                     .wav = wav.string()});
-  bootrun::ExpectInOrder(r.out, {"later: optmenu_Run", "Gameloop started."});
+  bootrun::ExpectInOrder(r.out, {"g_stGameOptionInfo.vibration", "Gameloop started."});
   const std::vector<int16_t> left = ReadWavLeft(wav);
   ASSERT_GT(left.size(), 200 * FIELD_SAMPLES);
   EXPECT_LT(Listen(left, 20, 99).rms, 30.0) << "heard before SQUARE";
@@ -164,7 +166,133 @@ TEST(KlvrnBoot, SquareAndCrossInOnePassStartTheGame)
   const Heard tone = Listen(ReadWavLeft(wav), 106, 124);
   EXPECT_GT(tone.rms, 200.0) << "the options' sound";
   EXPECT_NEAR(tone.hertz, PlayedHertz(TitleToneHz()), 3.0);
-  EXPECT_EQ(r.out.find("later: optmenu_Run"), std::string::npos) << r.out;
+  // No TRIANGLE: had the menu opened, it would hold the title and the loop would not start.
+}
+
+// The options menu from the title by SQUARE: its list (Game Settings not shown), Controller
+// Setup, the bar on the last row, the bonus viewer's INFO, GALLERY and picture view, each left
+// by TRIANGLE; the
+// vibration switched off on Controller Setup reaches the game.
+TEST(KlvrnBoot, TheOptionsMenuShowsItsPagesAndHandsItsSettingsToTheGame)
+{
+  const fs::path shots = FreshShots("options");
+  std::string script = bootrun::Press(100, "SQUARE") + bootrun::Press(130, "CROSS") +
+                       bootrun::Press(160, "LEFT") + bootrun::Press(175, "CROSS");
+  for (int field = 190; field <= 230; field += 10)
+    script += bootrun::Press(field, "DOWN");
+  script += bootrun::Press(245, "CROSS") + bootrun::Press(275, "R1") +
+            bootrun::Press(305, "CROSS") + bootrun::Press(335, "TRIANGLE") +
+            bootrun::Press(345, "TRIANGLE") + bootrun::Press(360, "TRIANGLE") +
+            bootrun::Press(375, "START");
+  const bootrun::Result r = Boot("", script, 420, shots);
+  bootrun::ExpectInOrder(r.out, {"g_stGameOptionInfo.vibration : 0",
+                                 "g_stGameOptionInfo.pad_config : 0", "Gameloop started."});
+  ExpectGolden(shots, 118, 125, "options_list");
+  ExpectGolden(shots, 150, 157, "options_controller");
+  ExpectGolden(shots, 238, 242, "options_list_last_row");
+  ExpectGolden(shots, 262, 270, "options_bonus_info");
+  ExpectGolden(shots, 292, 300, "options_bonus_gallery");
+  ExpectGolden(shots, 322, 330, "options_bonus_picture");
+}
+
+// The menu's Save to a blank card: "option.sav" and "klvrn.sav" replace their placeholders in
+// the title directory, and the next boot takes the settings and the operator's and the high
+// scores' files from the card. A card pulled while either file is written keeps the save it
+// held byte for byte and leaves every other program's file alone; the menu says
+// the save failed, then, the card gone, that auto-save is off, and the game runs without it.
+TEST(KlvrnBoot, SaveWritesTheCardAndACardPulledMidSaveKeepsWhatItHeld)
+{
+  const std::string toSave = bootrun::Press(100, "SQUARE") + bootrun::Press(120, "DOWN") +
+                             bootrun::Press(130, "CROSS") + bootrun::Press(140, "DOWN") +
+                             bootrun::Press(150, "CROSS");
+  const fs::path cards = fs::path(PNG_DIR) / "save_cards";
+  fs::remove_all(cards);
+  fs::create_directories(cards);
+  const fs::path title = cards / "slot1" / "BASLUS-37580";
+  auto Bytes = [](const fs::path& file)
+  {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  {
+    const fs::path shots = FreshShots("options_save");
+    const std::string script = toSave + bootrun::Press(270, "CROSS") +
+                               bootrun::Press(285, "TRIANGLE") + bootrun::Press(300, "START");
+    const bootrun::Result r =
+        bootrun::Run({.disc = "klvrn_game",
+                      .script = script,
+                      .frames = 340,
+                      .env = "CONSOLE_MEMCARD_DIR=" + cards.string() +
+                             " CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=" + shots.string()});
+    bootrun::ExpectInOrder(r.out, {"Gameloop started."});
+    ExpectGolden(shots, 140, 147, "options_save_question");
+    ExpectGolden(shots, 200, 210, "options_saving");
+    ExpectGolden(shots, 255, 265, "options_saved");
+  }
+  EXPECT_EQ(fs::file_size(title / "option.sav"), 256u);
+  EXPECT_EQ(fs::file_size(title / "klvrn.sav"), 32512u);
+  for (const char* gone : {"option.mc", "klvrn.mc", "klvrn.sav.new"})
+    EXPECT_FALSE(fs::exists(title / gone)) << gone;
+  for (const char* kept : {"zelvo.mc", "kesh.mc", "quarn.mc", "qtgames.sav", "icon.sys"})
+    EXPECT_TRUE(fs::exists(title / kept)) << kept;
+  {
+    const bootrun::Result r = bootrun::Run({.disc = "klvrn_game",
+                                            .script = bootrun::Press(100, "START"),
+                                            .frames = 160,
+                                            .env = "CONSOLE_MEMCARD_DIR=" + cards.string()});
+    bootrun::ExpectInOrder(r.out, {"Loaded the GameOptionInfo data form MC",
+                                   "Loaded the Savedata from MC", "Gameloop started."});
+    // The audits are first written by a race, so a save from the title has none yet.
+    for (const char* line :
+         {"CheckSum checking ERROR!", "** operator.c:", "** highscore.c:", "**MC**:No memcard"})
+      EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  const std::string saved = Bytes(title / "klvrn.sav");
+  std::vector<std::pair<std::string, std::string>> others;
+  for (const char* other : {"zelvo.mc", "kesh.mc", "quarn.mc", "qtgames.sav"})
+    others.emplace_back(other, Bytes(title / other));
+  // The card's operations counted from the boot: 60 falls in the option file's write, 85 in the
+  // game save's (the half-written ".new" beside it shows the pull landed there).
+  const struct
+  {
+    int operation;
+    const char* leftOver;
+  } PULLS[] = {{60, "option.sav.new"}, {85, "klvrn.sav.new"}};
+  for (const auto& pull : PULLS)
+  {
+    SCOPED_TRACE(pull.operation);
+    const fs::path copy = fs::path(PNG_DIR) / "save_cards_pulled";
+    fs::remove_all(copy);
+    fs::copy(cards, copy, fs::copy_options::recursive);
+    const fs::path shots = FreshShots("options_pulled");
+    const std::string script = toSave + bootrun::Press(270, "CROSS") +
+                               bootrun::Press(290, "CROSS") + bootrun::Press(305, "TRIANGLE") +
+                               bootrun::Press(320, "START");
+    const bootrun::Result r =
+        bootrun::Run({.disc = "klvrn_game",
+                      .script = script,
+                      .frames = 360,
+                      .env = "CONSOLE_MEMCARD_DIR=" + copy.string() +
+                             " CONSOLE_FAULTS=card0=pull:" + std::to_string(pull.operation) +
+                             " CONSOLE_SCREENSHOT_EVERY=1 CONSOLE_SCREENSHOTS=" + shots.string()});
+    bootrun::ExpectInOrder(r.out, {"g_stGameOptionInfo.autosave : 0", "Gameloop started."});
+    ExpectGolden(shots, 255, 265, "options_save_failed");
+    ExpectGolden(shots, 280, 288, "options_save_no_card");
+    const fs::path pulledTitle = copy / "slot1" / "BASLUS-37580";
+    EXPECT_TRUE(fs::exists(pulledTitle / pull.leftOver)) << "the pull did not land in the save";
+    EXPECT_EQ(Bytes(pulledTitle / "klvrn.sav"), saved);
+    for (const auto& [name, bytes] : others)
+      EXPECT_EQ(Bytes(pulledTitle / name), bytes) << name;
+    // Put back, the card's save loads as good.
+    const bootrun::Result again = bootrun::Run({.disc = "klvrn_game",
+                                                .script = bootrun::Press(100, "START"),
+                                                .frames = 160,
+                                                .env = "CONSOLE_MEMCARD_DIR=" + copy.string()});
+    bootrun::ExpectInOrder(again.out, {"Loaded the Savedata from MC", "Gameloop started."});
+    EXPECT_EQ(again.out.find("CheckSum checking ERROR!"), std::string::npos) << again.out;
+    fs::remove_all(copy);
+  }
+  fs::remove_all(cards);
 }
 
 TEST(KlvrnBoot, TheArgumentsChooseTheEditionAndTheLoadingMode)

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "car/portglue/optmenu.h"
 #include "port/handoff.h"
 #include "truck/engine/flow.h"
 #include "truck/game/clock.h"
@@ -272,19 +271,6 @@ void save_SetAutosave(int on)
 {
   Record("save_SetAutosave " + std::to_string(on));
 }
-
-// The options menu (the port's shared code, not in this program's build yet): done at once.
-void optmenu_Reset() {}
-
-void optmenu_LoadTextures() {}
-
-int optmenu_Run(int, GameOptionInfo*)
-{
-  Record("optmenu_Run");
-  return 1;
-}
-
-void optmenu_FreeTextures() {}
 
 // What the simulation and the engine call in the race flow, the link, the bookkeeping, the HUD,
 // the announcer and the sound engine: no race runs before the front end lands.
