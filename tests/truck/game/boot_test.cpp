@@ -295,6 +295,48 @@ TEST(KlvrnBoot, SaveWritesTheCardAndACardPulledMidSaveKeepsWhatItHeld)
   fs::remove_all(cards);
 }
 
+// Save on cards that are not ready: none in the slot and too little room end with auto-save
+// off and nothing written; an unformatted card is formatted on "Yes" and then saved to.
+TEST(KlvrnBoot, SaveOnAMissingFullOrUnformattedCard)
+{
+  const std::string toSave = bootrun::Press(100, "SQUARE") + bootrun::Press(120, "DOWN") +
+                             bootrun::Press(130, "CROSS") + bootrun::Press(140, "DOWN") +
+                             bootrun::Press(150, "CROSS");
+  const std::string leave = bootrun::Press(215, "TRIANGLE") + bootrun::Press(230, "START");
+  const struct
+  {
+    const char* fault;
+    std::string script;
+    int frames;
+    const char* autosave;
+    bool saved;
+  } CASES[] = {
+      {"card0=none", bootrun::Press(190, "CROSS") + leave, 280, "autosave : 0", false},
+      {"card0=full:10", bootrun::Press(190, "CROSS") + leave, 280, "autosave : 0", false},
+      // The format question: DOWN to "Yes", 41 frames formatting, 41 saving, then success.
+      {"card0=unformatted",
+       bootrun::Press(180, "DOWN") + bootrun::Press(190, "CROSS") + bootrun::Press(400, "CROSS") +
+           bootrun::Press(415, "TRIANGLE") + bootrun::Press(430, "START"),
+       480, "autosave : 1", true},
+  };
+  for (const auto& c : CASES)
+  {
+    SCOPED_TRACE(c.fault);
+    const fs::path cards = fs::path(PNG_DIR) / "fault_cards";
+    fs::remove_all(cards);
+    fs::create_directories(cards);
+    const bootrun::Result r = bootrun::Run(
+        {.disc = "klvrn_game",
+         .script = toSave + c.script,
+         .frames = c.frames,
+         .env = "CONSOLE_MEMCARD_DIR=" + cards.string() + " CONSOLE_FAULTS=" + c.fault});
+    bootrun::ExpectInOrder(r.out,
+                           {std::string("g_stGameOptionInfo.") + c.autosave, "Gameloop started."});
+    EXPECT_EQ(fs::exists(cards / "slot1" / "BASLUS-37580" / "klvrn.sav"), c.saved);
+    fs::remove_all(cards);
+  }
+}
+
 TEST(KlvrnBoot, TheArgumentsChooseTheEditionAndTheLoadingMode)
 {
   const struct
