@@ -197,9 +197,10 @@ TEST(KlvrnBoot, TheOptionsMenuShowsItsPagesAndHandsItsSettingsToTheGame)
 
 // The menu's Save to a blank card: "option.sav" and "klvrn.sav" replace their placeholders in
 // the title directory, and the next boot takes the settings and the operator's and the high
-// scores' files from the card. A card pulled while either file is written keeps the save it
-// held byte for byte and leaves every other program's file alone; the menu says
-// the save failed, then, the card gone, that auto-save is off, and the game runs without it.
+// scores' files from the card, and Load brings the card's settings back. A card pulled while either
+// file is written keeps the save it held byte for byte and leaves every other program's file alone;
+// the menu says the save failed, then, the card gone, that auto-save is off, and the game runs
+// without it.
 TEST(KlvrnBoot, SaveWritesTheCardAndACardPulledMidSaveKeepsWhatItHeld)
 {
   const std::string toSave = bootrun::Press(100, "SQUARE") + bootrun::Press(120, "DOWN") +
@@ -246,6 +247,22 @@ TEST(KlvrnBoot, SaveWritesTheCardAndACardPulledMidSaveKeepsWhatItHeld)
     for (const char* line :
          {"CheckSum checking ERROR!", "** operator.c:", "** highscore.c:", "**MC**:No memcard"})
       EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  {
+    // Vibration switched off, then Load: the card's record (vibration on) comes back.
+    std::string script = bootrun::Press(100, "SQUARE") + bootrun::Press(130, "CROSS") +
+                         bootrun::Press(160, "LEFT") + bootrun::Press(175, "CROSS") +
+                         bootrun::Press(190, "DOWN") + bootrun::Press(200, "DOWN") +
+                         bootrun::Press(215, "CROSS") + bootrun::Press(225, "DOWN") +
+                         bootrun::Press(235, "CROSS") + bootrun::Press(350, "CROSS") +
+                         bootrun::Press(365, "TRIANGLE") + bootrun::Press(380, "START");
+    const bootrun::Result r = bootrun::Run({.disc = "klvrn_game",
+                                            .script = script,
+                                            .frames = 430,
+                                            .env = "CONSOLE_MEMCARD_DIR=" + cards.string()});
+    bootrun::ExpectInOrder(r.out, {"Loaded the Savedata from MC", "Loaded the Savedata from MC",
+                                   "g_stGameOptionInfo.vibration : 1", "Gameloop started."});
+    EXPECT_EQ(r.out.find("CheckSum checking ERROR!"), std::string::npos) << r.out;
   }
   const std::string saved = Bytes(title / "klvrn.sav");
   std::vector<std::pair<std::string, std::string>> others;
