@@ -138,24 +138,24 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                     .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
-      r.out,
-      {"**MC**:No memcard, or No speical directory!\n",
-       // the option menu's confirm sound, then CROSS ends the prompt in the same pass
-       "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
-       "g_stGameOptionInfo.autosave : 1\n",
-       // the first frame's two passes, then logo, boot, intro, title, profiles, the main menu
-       // and the set-up page
-       "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n", "mode: 0x1 -> 0x2 (frame ",
-       "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n", "mode: 0x2 -> 0x40000000",
-       "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
-       // the movie, once, then the splash page that CROSS leaves with the start sound
-       "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
-       // the title's menu music, then CROSS on its first slot
-       "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
-       "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
-       "kesh: bank:race.kat,0\n",
-       // the track's sets load in the first loading call: on to the countdown
-       "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000", "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
+      r.out, {"**MC**:No memcard, or No speical directory!\n",
+              // the option menu's confirm sound, then CROSS ends the prompt in the same pass
+              "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
+              "g_stGameOptionInfo.autosave : 1\n",
+              // the first frame's two passes, then logo, boot, intro, title, profiles, the main
+              // menu and the set-up page
+              "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n",
+              "mode: 0x1 -> 0x2 (frame ", "kesh: pak_Init\n", "kesh: pak_Refresh:1,0\n",
+              "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4", "kesh: bank:front.kat,0\n",
+              // the movie, once, then the splash page that CROSS leaves with the start sound
+              "type(0:PCM big, 1:PCM little, 2:ADPCM): 1\n", "mode: 0x4 -> 0x10",
+              // the title's menu music, then CROSS on its first slot
+              "mode: 0x10 -> 0x20", "mode: 0x20 -> 0x40", "mode: 0x40 -> 0x80",
+              "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x80 -> 0x40000",
+              "kesh: bank:race.kat,0\n",
+              // the track's sets load in the first loading call: on to the countdown
+              "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000",
+              "mode: 0x100000 -> 0x400000", "console: frame limit of 890 fields reached"});
   EXPECT_EQ(r.out.find("type(0:PCM big", r.out.find("type(0:PCM big") + 1), std::string::npos)
       << "the movie plays once";
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
