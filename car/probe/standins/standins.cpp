@@ -255,7 +255,6 @@ void voicerpc_LoadBanksForMode(const char* bank, int flag)
 {
   Say("bank:%s,%d", bank, flag);
 }
-void raceaudio_StopCarSounds(int) {}
 
 // ---- profiles and progress -----------------------------------------------------------------
 // Profiles: nothing kept. At start-up the probe's frame hook that frees its screens' elements
@@ -915,8 +914,6 @@ int banner_ReadyToEnd()
 {
   return 1;
 }
-void raceaudio_StartCarSounds(int) {}
-void raceaudio_UpdateCar(int) {}
 void rumble_Request(int, int) {}
 void rumble_StopAll() {}
 void hud_NotifyCoinMode(int8_t slot, int8_t other, int8_t event)

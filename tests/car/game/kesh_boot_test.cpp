@@ -177,7 +177,7 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                                  "classes 0 0 0 0\n",
                                  "kesh: car 3 on the track: wheels -0.26 -0.26 -0.22 -0.22 over "
                                  "classes 0 0 0 0\n",
-                                 "kesh: field at tick 90: state hash 269a9aef\n",
+                                 "kesh: field at tick 90: state hash 13affbc4\n",
                                  "kesh: car 0 at tick 90: 0 from the grid, 0 ft/s in gear 0, "
                                  "its racer's speedometer 0, wheels down\n",
                                  "kesh: car 1 at tick 90: 51 from the grid, 61 ft/s in gear 1, "
@@ -186,13 +186,22 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
                                  "its racer's speedometer 169, wheels down\n"});
   EXPECT_EQ(r.out.find("kesh: car 4 "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("kesh: reverb"), std::string::npos) << "no echo on the grid's road";
-  // Heard: silence through the countdown, then as the race runs the start sound (cue 84, bank
-  // 4's sample 30) and track 0's ambience, whose first update fires every record at once: the
+  // Heard: no start sound through the countdown, then as the race runs the start sound (cue 84,
+  // bank 4's sample 30) and track 0's ambience, whose first update fires every record at once: the
   // eight announcement speakers over the grid and the birds, all on the fallback sample 10.
   const std::vector<int16_t> left = wavleft::Read(wav.string());
   EXPECT_LT(tone::Amplitude(left, CueHz(0, 10), 600, 740), 50.0);
   EXPECT_GT(tone::Peak(left, CueHz(0, 10), 740, 800), 3000.0);
   EXPECT_GT(tone::Peak(left, CueHz(4, 30), 740, 800), 1000.0);
+  // The computer cars rev on the grid (cues 80-82, bank 4's samples 26-28); once the race runs
+  // the engines follow: the player's first layer (cue 36) and each drone's (cues 39, 44, 34).
+  EXPECT_GT(
+      std::max({tone::Peak(left, CueHz(4, 26), 600, 740), tone::Peak(left, CueHz(4, 27), 600, 740),
+                tone::Peak(left, CueHz(4, 28), 600, 740)}),
+      2000.0);
+  EXPECT_GT(tone::Peak(left, CueHz(2, 3), 740, 800), 1000.0);
+  for (int drone : {6, 11, 1})
+    EXPECT_GT(tone::Peak(left, CueHz(2, drone), 740, 800), 400.0) << drone;
   EXPECT_EQ(r.out.find("pad detected!"), std::string::npos) << "the pad was there all along";
   // Every model of the sets loaded found its objects, and every object its model.
   EXPECT_EQ(r.out.find("cannot be found!"), std::string::npos) << r.out;
