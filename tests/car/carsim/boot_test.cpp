@@ -108,14 +108,14 @@ TEST(CarsimBoot, AHumanOnTheRoadScriptAndFiveComputerCarsRaceTwoLapsOfTrackZero)
   // out; no car is put back on the way.
   bootrun::ExpectInOrder(
       r.out, {"carsim: track 0, game type 0, 1 humans, 5 drones, 21000 frames\n",
-              "carsim: frame 2400 tick 2401 hash 38d0a938\n", "kesh: lap:2,111.35\n",
+              "carsim: frame 2400 tick 2401 hash 6961495b\n", "kesh: lap:2,111.35\n",
               "kesh: lap:5,123.28\n", "kesh: lap:0,141.31\n",
-              "carsim: frame 9600 tick 9601 hash 12a824f0\n", "kesh: lap:2,226.75\n",
-              "carsim: frame 14400 tick 14401 hash a4d52080\n", "kesh: lap:5,244.69\n",
+              "carsim: frame 9600 tick 9601 hash 11073553\n", "kesh: lap:2,226.75\n",
+              "carsim: frame 14400 tick 14401 hash c22befb7\n", "kesh: lap:5,244.69\n",
               "kesh: lap:0,281.85\n", "carsim: frame 17004: the race left its racing mode",
               "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
               "section, 0 out of place\n",
-              "carsim: race hash 7c3b1c63 over 17003 frames\n", "carsim: done\n"});
+              "carsim: race hash 5d1cdf70 over 17003 frames\n", "carsim: done\n"});
   EXPECT_EQ(r.out.find("respawn flight"), std::string::npos) << r.out;
   for (int c = 0; c <= 5; c++)
     EXPECT_GE(Laps(r.out, c), 2.0) << "car " << c << "\n" << r.out;
@@ -140,7 +140,7 @@ TEST(CarsimBoot, ARecordedDriveRacesAsAGhostCar)
   bootrun::ExpectInOrder(r.out,
                          {"carsim: track 0, game type 2, 1 humans, 0 drones, 9000 frames\n",
                           "kesh: lap:0,141.76\n", "kesh: ghost saved:8716 ticks, 141.76 s\n",
-                          "carsim: race hash 18ae8faf over 8598 frames\n", "kesh: lap:1,141.76\n",
+                          "carsim: race hash be3c7955 over 8598 frames\n", "kesh: lap:1,141.76\n",
                           "kesh: lap:1,141.76\n", "finished at frame 8505 (recorded 8505)\n",
                           "carsim: ghost raced twice: every pose agreed", "carsim: done\n"});
 }
@@ -174,7 +174,7 @@ TEST(CarsimBoot, ACrashedCarAndAFallenOneRespawn)
               "carsim: frame 906 car 3: respawn flight lands at 15.12 s\n",
               "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
               "section, 0 out of place\n",
-              "carsim: race hash 9c7e6114 over 1500 frames\n", "carsim: done\n"});
+              "carsim: race hash 2d959554 over 1500 frames\n", "carsim: done\n"});
   // Both drive on after landing: no second flight (car 3 was put back once on its own before it
   // was dropped).
   EXPECT_EQ(r.out.find("car 3: respawn flight starts",
@@ -278,7 +278,7 @@ TEST(CarsimBoot, ARaceRunTwiceInOneProcessHashesTheSameEveryFrame)
   ASSERT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out,
-      {"carsim: frame 300 tick 301 hash b3197258\n", "carsim: frame 900 tick 901 hash b6315340\n",
+      {"carsim: frame 300 tick 301 hash 2906a38b\n", "carsim: frame 900 tick 901 hash 09260b23\n",
        "carsim: checks: 0 under the ground, 0 not finite, 0 off the road, 0 off the route "
        "section, 0 out of place\n",
        "carsim: second race: every frame's hash agreed\n", "carsim: done\n"});

@@ -193,8 +193,9 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   EXPECT_LT(tone::Amplitude(left, CueHz(0, 10), 600, 740), 50.0);
   EXPECT_GT(tone::Peak(left, CueHz(0, 10), 740, 800), 3000.0);
   EXPECT_GT(tone::Peak(left, CueHz(4, 30), 740, 800), 1000.0);
-  // The computer cars rev on the grid (cues 80-82, bank 4's samples 26-28); once the race runs
-  // the engines follow: the player's first layer (cue 36) and each drone's (cues 39, 44, 34).
+  // The computer cars rev on the grid (cues 80-82, bank 4's samples 26-28). The engines idle
+  // below their recorded pitch there; once the race runs their rpm rises through it and each
+  // sample's own tone is heard: the player's first layer (cue 36), each drone's (39, 44, 34).
   EXPECT_GT(
       std::max({tone::Peak(left, CueHz(4, 26), 600, 740), tone::Peak(left, CueHz(4, 27), 600, 740),
                 tone::Peak(left, CueHz(4, 28), 600, 740)}),
