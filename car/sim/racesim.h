@@ -32,8 +32,8 @@ void race_PlaceCar(int reason, int slot);
 void race_EnableCar(int slot);
 void race_Resume();
 
-// Neighbours of the step not built yet: the car sounds, the vibration, the cars' part slots and
-// the stunt banners.
+// Neighbours of the step: the car sounds (car/sound/carsnd.h); not built yet: the vibration,
+// the cars' part slots and the stunt banners.
 void raceaudio_UpdateCar(int slot);
 void raceaudio_UpdateListeners();
 void rumble_Request(int port, int level);
