@@ -1,5 +1,6 @@
-// gattract.cpp -- the attract sequence, its pages and the results screen. The pages draw on
-// the text layer until their blit sets are built; the movies show their frames on one blit.
+// gattract.cpp -- the attract sequence, its pages and the results screen. The pages' titles
+// are screen texts (font blits); the credit message and the results still draw on the text
+// layer until their blit sets are built; the movies show their frames on one blit.
 #include "cabinet/game/gattract.h"
 
 #include "cabinet/controls/ffeel.h"
@@ -15,6 +16,7 @@
 #include "cabinet/game/ghiscore.h"
 #include "cabinet/game/glater.h"
 #include "cabinet/game/gload.h"
+#include "cabinet/game/gscreen.h"
 #include "cabinet/game/gsound.h"
 #include "cabinet/game/glinkev.h"
 #include "cabinet/game/gstats.h"
@@ -55,6 +57,14 @@ void Centre(int row, uint16_t colour, const char* text)
 {
   const int n = int(libc::strlen(text));
   eng::text_printf(row, n < TXT_COLUMNS ? (TXT_COLUMNS - n) / 2 : 0, colour, "%s", text);
+}
+
+// A page's line of text centred across the screen with its top at `y`, in font 1 (white) or
+// 5 (yellow).
+void Title(int y, int font, const char* text)
+{
+  if (screen_font(font, false))
+    screen_print(SCREEN_CENTRE, y, text, 0, nullptr, 0);
 }
 
 int32_t MovieOf(int32_t page)
@@ -311,17 +321,17 @@ void ShowPage(int32_t page)
     name_entry_start();
     ctl::gas_disarm(ctl::g_ctl);
     race_time_text(int32_t(g_name_entry.time), line, sizeof line, 'h');
-    Centre(6, TXT_YELLOW, "ENTER YOUR NAME");
-    Centre(8, TXT_LIGHT, line);
+    Title(48, 5, "ENTER YOUR NAME");
+    Title(66, 1, line);
   }
   else if (table >= 0)
   {
     DemoShow(table, false);
     XlntShow(table);
     libc::snprintf(line, sizeof line, "TRACK %ld BEST TIMES", long(table + 1));
-    Centre(4, TXT_YELLOW, line);
+    Title(32, 5, line);
     if (!g_tournament.on && g_continues_offered && g_credits.after_game && g_credits.cost)
-      Centre(17, TXT_YELLOW, "CONTINUE");
+      Title(136, 5, "CONTINUE");
   }
   else if (const int32_t movie = MovieOf(page))
   {
@@ -348,16 +358,16 @@ void ShowPage(int32_t page)
       gsnd_play(0x80D3);
   }
   else if (page == 7)
-    Centre(8, TXT_YELLOW, "CREDITS");
+    Title(64, 5, "CREDITS");
   else if (page == 9)
-    Centre(10, TXT_YELLOW, "GRAPHICS BY OUR CHIP MAKER");
+    Title(80, 5, "GRAPHICS BY OUR CHIP MAKER");
   else if (page == 12)
-    Centre(10, TXT_YELLOW, "THE TEAM");
+    Title(80, 5, "THE TEAM");
   else if (page == PAGE_LOGO)
-    Centre(10, TXT_YELLOW, "RACE");
+    Title(80, 5, "RACE");
   else if (page == PAGE_JOIN)
   {
-    Centre(10, TXT_LIGHT, "JOINING");
+    Title(80, 1, "JOINING");
     g_tourney_join_screen = 1;
   }
   else if (page == PAGE_TOURNAMENT)
@@ -368,11 +378,11 @@ void ShowPage(int32_t page)
   {
     // The advisory and "WINRACE" screens with the demo race behind them.
     DemoShow(-1, false);
-    Centre(6, TXT_YELLOW, page == 13 ? "ADVISORY" : "WINRACE");
+    Title(48, 5, page == 13 ? "ADVISORY" : "WINRACE");
     libc::snprintf(line, sizeof line, "Version %3.2f", double(GAME_VERSION));
-    Centre(16, TXT_LIGHT, line);
+    Title(128, 1, line);
     if (page == 13 && g_debug.level)
-      Centre(17, TXT_LIGHT, __DATE__ " " __TIME__);
+      Title(144, 1, __DATE__ " " __TIME__);
   }
   a.shown = page;
 }
@@ -407,6 +417,7 @@ void HidePage()
   DemoHide();
   Clear();
   eng::text_clear_rows(ROW_CREDITS, ROW_CREDITS + 1, 0, TXT_COLUMNS - 1);
+  screen_remove_all();
   XlntHide();
   a.shown = -1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/board_run.h"
+#include "tests/support/cab_blittext.h"
 #include "tests/support/cab_hud.h"
 #include "tests/support/cab_shot.h"
 #include "tests/support/wav_left.h"
@@ -112,6 +113,24 @@ cabshot::Shot Picture(const std::string& name, const std::string& script, int re
   cabshot::Shot shot = cabshot::Take(r, dir / "shots");
   fs::remove_all(dir);
   return shot;
+}
+
+// Where the picture shows `text` as a screen's font blits in the 12-pixel fonts.
+cabblit::Found Title(const cabshot::Shot& s, const std::string& text)
+{
+  static const cabblit::Font font = cabblit::Load(std::string(CONTENT) + "/STATIC", "FONT1");
+  EXPECT_TRUE(font.ok) << "no FONT1 in the content";
+  return cabblit::Find(s.pixels, s.w, s.h, font, text);
+}
+bool Yellow(const cabblit::Found& f)
+{
+  const int r = int(f.colour & 0xFF), g = int(f.colour >> 8 & 0xFF), b = int(f.colour >> 16 & 0xFF);
+  return f && r > 200 && g > 170 && b < 100;
+}
+bool White(const cabblit::Found& f)
+{
+  return f && (f.colour & 0xFF) > 200 && (f.colour >> 8 & 0xFF) > 200 &&
+         (f.colour >> 16 & 0xFF) > 200;
 }
 
 // Pixels of the countdown numeral's yellow within its rectangle.
@@ -420,11 +439,11 @@ TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
   // Between the games the raced track's table offers the continue.
   const cabshot::Shot table =
       Picture("continue-table", Start(GAME), GAME + 3460, "", "--counter 0x15=0x40");
-  EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
-  EXPECT_TRUE(cabshot::Has(table, "CONTINUE")) << table.text;
+  EXPECT_TRUE(Yellow(Title(table, "TRACK 1 BEST TIMES")));
+  EXPECT_TRUE(Yellow(Title(table, "CONTINUE")));
   const cabshot::Shot plain = Picture("plain-table", Start(GAME), GAME + 3460);
-  EXPECT_TRUE(cabshot::Has(plain, "TRACK 1 BEST TIMES")) << plain.text;
-  EXPECT_FALSE(cabshot::Has(plain, "CONTINUE")) << "no continue price, no continue";
+  EXPECT_TRUE(Yellow(Title(plain, "TRACK 1 BEST TIMES")));
+  EXPECT_FALSE(Title(plain, "CONTINUE")) << "no continue price, no continue";
 }
 
 TEST(GameRun, MusicStepsThroughTheTunesAndSilenceAndWraps)
@@ -692,7 +711,7 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
       << results.text;
   // The page's title over the race's track behind it.
   const cabshot::Shot typing = Picture("typing", game, a + 300);
-  EXPECT_TRUE(cabshot::Has(typing, "ENTER YOUR NAME")) << typing.text;
+  EXPECT_TRUE(Yellow(Title(typing, "ENTER YOUR NAME")));
   EXPECT_TRUE(cabshot::Has(typing, "AB")) << typing.text;
   // The high-score pages' banner over it, the frame down both sides.
   EXPECT_TRUE(cabhud::Plate(typing, {128, 0, 256, 32}, 0x602010, 0xFFE020));
@@ -703,7 +722,7 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   const std::string ended = Play("entered", game, a + 560);
   EXPECT_GT(RetraceOf(ended, "command 0x805e"), a + 500) << ended;
   const cabshot::Shot table = Picture("table", game, a + 560);
-  EXPECT_TRUE(cabshot::Has(table, "TRACK 1 BEST TIMES")) << table.text;
+  EXPECT_TRUE(Yellow(Title(table, "TRACK 1 BEST TIMES")));
   EXPECT_TRUE(std::regex_search(table.text, std::regex(" 1 ABC +" + time.str(0))))
       << time.str(0) << "\n"
       << table.text;
@@ -789,28 +808,32 @@ TEST(GameRun, TheAttractPagesRunWithTheCreditMessage)
   // Its 60 frames of 44 ms end the page early: the advisory follows, its texts over the demo
   // race's track.
   const cabshot::Shot after = Picture("after", "", GAME + 400);
-  EXPECT_TRUE(cabshot::Has(after, "ADVISORY")) << after.text;
+  EXPECT_TRUE(Yellow(Title(after, "ADVISORY")));
   EXPECT_GT(Lit(after), 512 * 384 / 4);
   // The advisory page over a demo race (at a frame with no car right behind its lines),
   // then "WINRACE".
   const cabshot::Shot advisory = Picture("advisory", coins, 1380);
-  EXPECT_TRUE(cabshot::Has(advisory, "ADVISORY")) << advisory.text;
-  EXPECT_TRUE(cabshot::Has(advisory, "Version 1.00")) << advisory.text;
+  EXPECT_TRUE(Yellow(Title(advisory, "ADVISORY")));
+  EXPECT_TRUE(White(Title(advisory, "Version 1.00")));
   EXPECT_TRUE(cabshot::Has(advisory, "PRESS START")) << advisory.text;
   EXPECT_TRUE(cabshot::Has(advisory, "CREDITS 2 1/3")) << advisory.text;
   EXPECT_EQ(cabhud::Speed(advisory), -1) << "a demo without the race displays";
   const cabshot::Shot winrace = Picture("winrace", coins, 2200);
-  EXPECT_TRUE(cabshot::Has(winrace, "WINRACE")) << winrace.text;
+  EXPECT_TRUE(Yellow(Title(winrace, "WINRACE")));
   // Page 16: a demo race with its displays, every car a drone driving itself; in Km/h with
   // Speed Units (the game options' bit 15): the same race, its mph x 1.61.
   const cabshot::Shot demo = Picture("demo", coins, 2800);
   const int mph = cabhud::Speed(demo);
   EXPECT_GT(mph, 10);
   EXPECT_EQ(cabhud::Units(demo), 'M');
-  EXPECT_FALSE(cabshot::Has(demo, "WINRACE")) << demo.text;
+  EXPECT_FALSE(Title(demo, "WINRACE"));
   const cabshot::Shot kph = Picture("kph", coins, 2800, "", "--counter 0x17=0x8000");
   EXPECT_EQ(cabhud::Units(kph), 'K');
-  EXPECT_EQ(cabhud::Speed(kph), mph * 161 / 100);
+  // That record clears the other game options too (the attract effects and music among them),
+  // so the two demos may be a frame apart: within one mph of the conversion.
+  const int km = cabhud::Speed(kph);
+  EXPECT_GE(km, (mph - 1) * 161 / 100) << mph;
+  EXPECT_LE(km, (mph + 1) * 161 / 100) << mph;
 }
 
 // Pixels of the rectangle at (x, y), w x h, within 40 of colour 0xRRGGBB in every channel.
