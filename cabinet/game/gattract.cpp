@@ -882,13 +882,13 @@ int32_t race_winner()
 void results_show()
 {
   Clear();
+  screen_remove_all();
   GameOverHide();
   GameOverShow();
   const RaceCar& me = g_cars[g_viewed_car];
   const int32_t ms = g_cars[LOCAL_CAR].result == 1 ? int32_t(me.finish_ms) : timer_elapsed();
   char line[48];
   race_time_text(ms, line, sizeof line, 'h');
-  Centre(8, TXT_YELLOW, "RESULTS");
   Centre(10, TXT_LIGHT, line);
   // The place's figure beside the time.
   if (!s_place_blit)
@@ -902,12 +902,13 @@ void results_show()
     }
   }
   if (g_tournament.on)
-    Centre(18, TXT_LIGHT, "TOURNAMENT");
+    Title(329, 1, "TOURNAMENT");
   const int32_t winner = race_winner();
-  if (winner >= 0)
+  if (winner >= 0 && screen_font(5, false))
   {
     libc::snprintf(line, sizeof line, "%s car wins!", car_colour_name(winner));
-    Centre(6, TXT_YELLOW, line);
+    screen_scale(1.5f);
+    screen_print(SCREEN_CENTRE, 55, line, 0, nullptr, 0);
   }
   // The free game: the winner is this cabinet, which had not played a free game.
   s_free_game_shown = false;
@@ -927,6 +928,7 @@ void results_show()
 void results_hide()
 {
   Clear();
+  screen_remove_all();
   GameOverHide();
   if (s_place_blit)
     eng::RemoveBlit(s_place_blit);

@@ -47,6 +47,11 @@ bool screen_font(int font, bool clear)
   return true;
 }
 
+void screen_scale(float scale)
+{
+  s_cursor.scale_x = s_cursor.scale_y = scale;
+}
+
 int screen_print(int x, int y, const char* text, int32_t value, eng::BlitFn callback,
                  int32_t parameter)
 {

@@ -20,6 +20,8 @@ constexpr int SCREEN_MIDDLE_X = 248, SCREEN_MIDDLE_Y = 187;
 // not loaded, the current one kept); with `clear` the list forgets its blits without removing
 // them.
 bool screen_font(int font, bool clear);
+// The current font's size: `scale` times its own, both ways, until the next font is chosen.
+void screen_scale(float scale);
 // One blit a character of `text` at (x, y) (y the top of the line) in the current font, each
 // with `value` and `parameter` in its spares and `callback`; centred horizontally when x is
 // below -255, and vertically too when y is. A text that does not fit into the list's free

@@ -82,8 +82,9 @@ inline Font Load(const std::string& dir, const std::string& name)
   return f;
 }
 
-// One line of `text` laid out as the engine's printing does, the pen at (0, 0) on the
-// baseline: the texels that must show the ink (solid) and those that must not (clear).
+// One line of `text` laid out as the engine's printing does at `scale`, the pen at (0, 0) on
+// the baseline: the pixels that must show the ink (solid) and those that must not (clear). A
+// pixel counts only when every texel that a filtered sample there could take agrees.
 struct Mask
 {
   struct Dot
@@ -94,45 +95,67 @@ struct Mask
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-inline Mask Lay(const Font& f, const std::string& text)
+inline int Round(float v)
+{
+  return v < 0 ? -int(-v + 0.5f) : int(v + 0.5f);
+}
+
+inline Mask Lay(const Font& f, const std::string& text, float scale = 1.0f)
 {
   Mask m;
-  int pen = 0;
+  float pen = 0;
   bool first = true;
+  // The texels a sample at pixel p of n over `texels` could take: one at a texel's centre, the
+  // two around it elsewhere.
+  auto span = [](int p, int n, int texels, int& a, int& b)
+  {
+    const float u = (float(p) + 0.5f) * float(texels) / float(n) - 0.5f;
+    a = int(u < 0 ? -1.0f : u);
+    b = float(a) == u ? a : a + 1;
+    a = a < 0 ? 0 : a;
+    b = b >= texels ? texels - 1 : b;
+  };
   for (const char ch : text)
   {
     const unsigned c = uint8_t(ch);
     if (c == ' ')
     {
-      pen += f.space;
+      pen += float(f.space) * scale;
       continue;
     }
     if (c >= 128 || !f.glyph[c].have)
       continue;
     const Glyph& g = f.glyph[c];
-    const int x0 = pen + g.left, y0 = -g.baseline;
-    for (int y = 0; y < g.height; y++)
-      for (int x = 0; x < g.width; x++)
+    const int x0 = Round(pen + float(g.left) * scale), y0 = Round(-float(g.baseline) * scale);
+    const int w = Round(float(g.width) * scale), h = Round(float(g.height) * scale);
+    auto alpha = [&](int tx, int ty)
+    {
+      const int sx = g.x + tx, sy = g.y + ty;
+      return sx < f.sheet_w && sy < f.sheet_h ? f.alpha[size_t(sy) * size_t(f.sheet_w) + size_t(sx)]
+                                              : uint8_t(0);
+    };
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
       {
-        const int sx = g.x + x, sy = g.y + y;
-        if (sx >= f.sheet_w || sy >= f.sheet_h)
-          continue;
-        const uint8_t a = f.alpha[size_t(sy) * size_t(f.sheet_w) + size_t(sx)];
-        if (a == 15)
+        int xa, xb, ya, yb;
+        span(x, w, g.width, xa, xb);
+        span(y, h, g.height, ya, yb);
+        const uint8_t a[4] = {alpha(xa, ya), alpha(xb, ya), alpha(xa, yb), alpha(xb, yb)};
+        if (a[0] == 15 && a[1] == 15 && a[2] == 15 && a[3] == 15)
           m.solid.push_back({x0 + x, y0 + y});
-        else if (a == 0)
+        else if ((a[0] | a[1] | a[2] | a[3]) == 0)
           m.clear.push_back({x0 + x, y0 + y});
       }
     if (first || x0 < m.left)
       m.left = x0;
     if (first || y0 < m.top)
       m.top = y0;
-    if (first || x0 + g.width > m.right)
-      m.right = x0 + g.width;
-    if (first || y0 + g.height > m.bottom)
-      m.bottom = y0 + g.height;
+    if (first || x0 + w > m.right)
+      m.right = x0 + w;
+    if (first || y0 + h > m.bottom)
+      m.bottom = y0 + h;
     first = false;
-    pen += g.width;
+    pen += float(g.width) * scale;
   }
   return m;
 }
@@ -145,12 +168,12 @@ struct Found
 };
 
 // Where the picture (w x h RGBA words, red in the low byte, the top line first) shows `text`
-// in font `f`, the first from the top.
+// in font `f` at `scale`, the first from the top.
 inline Found Find(const std::vector<uint32_t>& pixels, uint32_t w, uint32_t h, const Font& f,
-                  const std::string& text)
+                  const std::string& text, float scale = 1.0f)
 {
   Found found;
-  const Mask m = Lay(f, text);
+  const Mask m = Lay(f, text, scale);
   if (!f.ok || m.solid.empty() || pixels.size() < size_t(w) * h)
     return found;
   auto near = [](uint32_t a, uint32_t b, int tol)

@@ -133,6 +133,14 @@ bool White(const cabblit::Found& f)
          (f.colour >> 16 & 0xFF) > 200;
 }
 
+// The results' winner line at one and a half times the size.
+cabblit::Found Winner(const cabshot::Shot& s, const std::string& text)
+{
+  static const cabblit::Font font = cabblit::Load(std::string(CONTENT) + "/STATIC", "FONT1YEL");
+  EXPECT_TRUE(font.ok) << "no FONT1YEL in the content";
+  return cabblit::Find(s.pixels, s.w, s.h, font, text, 1.5f);
+}
+
 // Pixels of the countdown numeral's yellow within its rectangle.
 int NumeralPixels(const cabshot::Shot& s)
 {
@@ -420,7 +428,7 @@ TEST(GameRun, SevenDronesRaceTheHumanPacedByTheirRules)
   const std::string race = out.substr(0, out.find("latch 4 = 0x08", out.find("command 0x803c")));
   EXPECT_EQ(race.find("command 0x805c"), std::string::npos) << "the human did not finish";
   const cabshot::Shot results = Picture("pace-results", two, home + 60);
-  EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
+  EXPECT_TRUE(Yellow(Winner(results, "RED car wins!")));
 }
 
 TEST(GameRun, AfterARaceTheContinuePriceIsTakenBeforeTheStartPrice)
@@ -701,7 +709,7 @@ TEST(GameRun, AFinishedRaceEntersItsNameOnTheWheelAndItsTableShowsIt)
   EXPECT_EQ(RetraceOf(out, "command 0x803c"), f.home) << "letting the gas go once home moved it";
   // The results once the race is over: the only human car, in the first slot, wins.
   const cabshot::Shot results = Picture("results", game, f.results + 20);
-  EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
+  EXPECT_TRUE(Yellow(Winner(results, "RED car wins!")));
   // Its place's figure beside the time: the lone human won. The results' banner over both.
   EXPECT_EQ(cabhud::Digit(results, {120, 72, 20, 32}), 1);
   EXPECT_TRUE(cabhud::Plate(results, {128, 8, 256, 32}, 0x102060, 0xFFE020));
@@ -780,7 +788,7 @@ TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
   const int home = RetraceOf(out, "command 0x803c");
   ASSERT_EQ(home, f.home) << out;
   const cabshot::Shot results = Picture("free", game, home + 70, "", free);
-  EXPECT_TRUE(cabshot::Has(results, "RED car wins!")) << results.text;
+  EXPECT_TRUE(Yellow(Winner(results, "RED car wins!")));
   EXPECT_TRUE(cabshot::Has(results, "FREE GAME")) << results.text;
   // The free game starts after the race with no coin and no button.
   const std::string after = out.substr(out.find("command 0x803c"));
@@ -790,7 +798,7 @@ TEST(GameRun, TheWinnerWithFreeGameOnGetsAGameWithoutPaying)
   const Finish paid_race = RaceToFinish("paid-race");
   ASSERT_GT(paid_race.home, 0);
   const cabshot::Shot paid = Picture("paid", NameEntryGame(paid_race), paid_race.home + 60);
-  EXPECT_TRUE(cabshot::Has(paid, "RED car wins!")) << paid.text;
+  EXPECT_TRUE(Yellow(Winner(paid, "RED car wins!")));
   EXPECT_FALSE(cabshot::Has(paid, "FREE GAME")) << paid.text;
 }
 
