@@ -20,7 +20,7 @@
 #include "port/rpc_ee.h"
 #include "port/sound_rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
-#include "tests/support/car/sound_banks.h"
+#include "bench/car/sound/race_sound.h"
 
 namespace
 {
@@ -32,15 +32,7 @@ void Setup()
   if (s_done)
     return;
   s_done = true;
-  fake_server::Start();
-  heap_Init(500, 250);
-  eeRpcInit(0);
-  diInit();
-  diOpenImage("host0:KESH.IMG");
-  sound_banks::Serve();
-  ps2FileInit();
-  sndInit();
-  sound_Init(64, 1, 5, 64, 1.0f, 200.0f, 1);
+  race_sound::Start();
   g_gameMode = MODE_RACING;
   g_gameType = 0;
   g_numPlayers = 1;

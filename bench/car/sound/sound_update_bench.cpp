@@ -15,7 +15,7 @@
 #include "port/rpc_ee.h"
 #include "port/sound_rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
-#include "tests/support/car/sound_banks.h"
+#include "bench/car/sound/race_sound.h"
 
 namespace
 {
@@ -27,15 +27,7 @@ void Setup()
   if (s_done)
     return;
   s_done = true;
-  fake_server::Start();
-  heap_Init(500, 250);
-  eeRpcInit(0);
-  diInit();
-  diOpenImage("host0:KESH.IMG");
-  sound_banks::Serve();
-  ps2FileInit();
-  sndInit();
-  sound_Init(64, 1, 5, 64, 1.0f, 200.0f, 1);
+  race_sound::Start();
   const float zero[3] = {0, 0, 0}, up[3] = {0, 1, 0}, back[3] = {0, 0, -1};
   for (int l = 0; l < 5; ++l)
   {
